@@ -463,6 +463,12 @@ ArchiveInfo* ArchiveRoot::findInfo() const
     return cache && path ? cache->find(path) : nullptr;
 }
 
+bool ArchiveRoot::listsCategory(int16_t category, int16_t subCategory) const
+{
+    ArchiveInfo* info = findInfo();
+    return !info || info->hasCategory(VsPatchCategory{category, subCategory});
+}
+
 bool ArchiveRoot::isUnderList() const
 {
     return cmCast<ArchiveListNode>(getParent()) != nullptr;

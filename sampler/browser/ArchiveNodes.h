@@ -148,6 +148,10 @@ public:
     // leave the media database. The file system's answer (true when not mounted).
     bool unmount();
 
+    // Whether the archive's description lists programs of the category (a
+    // negative sub-category: any of it); true when it has no description.
+    bool listsCategory(int16_t category, int16_t subCategory) const;
+
     // IImportItem: the archive's bank "all.fxb", when it has one.
     bool importTo(CmContainer& remaining, CmContainer& next, ImportOptions& options) override;
 

@@ -64,6 +64,8 @@ public:
     GTree* getTree() const;
     GTreeViewer* getTreeViewer() const { return treeViewer; }
     GFolderViewer* getFolderViewer() const { return folderViewer; }
+    GTreeView* getTreeView() const { return treeView; }
+    GFolderView* getFolderView() const { return folderView; }
     // The viewer that has the focus (tree first), else null.
     CmObject* getFocusViewer() const;
     BrowserNodeFilter* getNodeFilter() const { return nodeFilter; }

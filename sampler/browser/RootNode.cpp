@@ -9,43 +9,43 @@ RootNode::RootNode(const char* name, void* owner) : BrowserNode(nullptr, name), 
 
 RootNode::RootNode(const RootNode& other) : BrowserNode(other), controller(other.controller), owner(other.owner)
 {
-    for (const auto& [key, object] : other.attributes)
-        setAttribute(key.c_str(), object);
+    for (const Attribute& entry : other.attributes)
+        setAttribute(entry.key.c_str(), entry.object, entry.held);
 }
 
 RootNode::~RootNode()
 {
-    for (auto& entry : attributes)
-        entry.second->removeReference();
+    for (Attribute& entry : attributes)
+        if (entry.held)
+            entry.object->removeReference();
 }
 
-void RootNode::setAttribute(const char* key, CmObject* object)
+void RootNode::setAttribute(const char* key, CmObject* object, bool hold)
 {
     if (!key)
         return;
+    if (object && hold)
+        object->addReference();
     for (auto it = attributes.begin(); it != attributes.end(); ++it) {
-        if (it->first != key)
+        if (it->key != key)
             continue;
-        it->second->removeReference();
-        if (object) {
-            object->addReference();
-            it->second = object;
-        } else {
+        if (it->held)
+            it->object->removeReference();
+        if (object)
+            *it = {it->key, object, hold};
+        else
             attributes.erase(it);
-        }
         return;
     }
-    if (object) {
-        object->addReference();
-        attributes.emplace_back(key, object);
-    }
+    if (object)
+        attributes.push_back({key, object, hold});
 }
 
 CmObject* RootNode::getAttribute(const char* key) const
 {
-    for (const auto& [name, object] : attributes)
-        if (key && name == key)
-            return object;
+    for (const Attribute& entry : attributes)
+        if (key && entry.key == key)
+            return entry.object;
     return nullptr;
 }
 

@@ -5,7 +5,6 @@
 // "GTree". Messages it receives go on to every node of the tree's top level.
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "sampler/browser/BrowserNode.h"
@@ -31,12 +30,19 @@ public:
     void setController(BrowserController* value) { controller = value; }
     void* getOwner() const { return owner; }
 
-    // Named objects, each held with a reference; null removes the name.
-    void setAttribute(const char* key, CmObject* object);
+    // Named objects, held with a reference unless `hold` is false (an object
+    // that holds the root itself); null removes the name.
+    void setAttribute(const char* key, CmObject* object, bool hold = true);
     CmObject* getAttribute(const char* key) const;
 
 private:
     BrowserController* controller = nullptr;
     void* owner;
-    std::vector<std::pair<std::string, CmObject*>> attributes;
+    struct Attribute
+    {
+        std::string key;
+        CmObject* object;
+        bool held;
+    };
+    std::vector<Attribute> attributes;
 };

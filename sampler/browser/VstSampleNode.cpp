@@ -4,10 +4,14 @@
 #include <cstdint>
 
 #include "framework/core/CmContainer.h"
+#include "framework/core/FInitializer.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/gui/controls/UContextMenu.h"
+#include "sampler/browser/ImportController.h"
 #include "sampler/browser/RootNode.h"
+#include "sampler/browser/VstPatchNode.h"
+#include "sampler/editor/TesselEditor.h"
 #include "sampler/engine/IVsEditor.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplesPool.h"
@@ -59,6 +63,18 @@ int32_t lastLoopFrame(int32_t start, int64_t end)
 {
     const int64_t last = end - 1;
     return last < start ? start : int32_t(last);
+}
+
+ImportController* importControllerOf(BrowserNode& node)
+{
+    auto* root = cmCast<RootNode>(node.getRoot());
+    return root ? cmCast<ImportController>(root->getAttribute("ImportController")) : nullptr;
+}
+
+VstSampler* samplerOfImportPage(CmObject* controller)
+{
+    auto* page = cmCast<ImportController>(controller);
+    return page ? page->getSampler() : nullptr;
 }
 
 } // namespace
@@ -117,3 +133,106 @@ bool playZonePreview(VstSample* zone, VstSampler* sampler, float position, float
     return sampler->auditionZone(zone, level * level * level, loop);
 }
 
+// ---- VstSampleNode ----
+
+VstSampleNode::VstSampleNode(BrowserNode* parent, const char* name, int32_t zoneIndex)
+    : BrowserNode(parent, name), zoneIndex(zoneIndex)
+{
+    setChildState(kChildrenLeaf);
+}
+
+tresult VstSampleNode::queryInterface(const FUID& iid, void** object)
+{
+    if (answerInterface<ISampleNode>(this, iid, kISampleNodeIID, object) ||
+        answerInterface<IImportItem>(this, iid, kIImportItemIID, object))
+        return kResultOk;
+    return CmObject::queryInterface(iid, object);
+}
+
+VstSample* VstSampleNode::getZone() const
+{
+    auto* program = cmCast<VstPatchNode>(getParent());
+    VstSamplerPatch* patch = program ? program->loadProgram() : nullptr;
+    return patch ? patch->getSample(zoneIndex) : nullptr;
+}
+
+UBitmap* VstSampleNode::getIcon()
+{
+    return lookupIcon("sampleIcon");
+}
+
+void VstSampleNode::appendContextMenu(UContextMenu* menu)
+{
+    VstSample* zone = menu ? getZone() : nullptr;
+    if (!zone || zone->loaded || (zone->path && zone->path->exists()))
+        return;
+    menu->addItem(translateText("Locate..."), kLocate, this);
+    menu->addItem(translateText("Search in Directories..."), kSearchInDirectories, this);
+}
+
+int32_t VstSampleNode::notify(FMessage& message)
+{
+    if (!message.isNamed("MenuSelect"))
+        return 0;
+    VstSample* zone = getZone();
+    PatchTreeNode* program = zone && zone->owner ? zone->owner->getProgram() : nullptr;
+    ImportController* controller = importControllerOf(*this);
+    VstSampler* sampler = VstPatchNode::importSamplerOf(this);
+    if (sampler && zone && zone->pool != sampler->getSamplesPool())
+        sampler = nullptr;
+    auto* editor = sampler ? dynamic_cast<TesselEditor*>(sampler->getEditor()) : nullptr;
+    if (!program || !editor)
+        return -1;
+    VstSamplesPool* pool = sampler->getSamplesPool();
+    pool->setPatch(program);
+    int32_t answer = 0;
+    switch (message.getIntAttribute("Tag")) {
+    case kLocate:
+        editor->locateOrReplaceSample(zone, true, true, false);
+        if (controller)
+            controller->refreshSampleInfo();
+        editor->onProgramChanged(kVsEditZoneChanged);
+        answer = 1;
+        break;
+    case kSearchInDirectories:
+        editor->searchSamples(zone, true);
+        editor->changed(kVsEditZoneChanged);
+        if (controller)
+            controller->refreshSampleInfo();
+        answer = 1;
+        break;
+    default:
+        break;
+    }
+    pool->setPatch(nullptr);
+    return answer;
+}
+
+bool VstSampleNode::getSampleInfo(SampleInfo& info)
+{
+    return fillSampleInfo(info, getZone(), false);
+}
+
+bool VstSampleNode::playPreview(VstSampler* sampler, float position, float volume, bool loop)
+{
+    return playZonePreview(getZone(), sampler, position, volume, loop);
+}
+
+bool VstSampleNode::importTo(CmContainer& remaining, CmContainer& next, ImportOptions&)
+{
+    // Zones dropped from program files import with the drop's own import
+    // (not built yet): until then every item goes on unimported.
+    for (int32_t i = 0; i < remaining.count(); ++i)
+        next.add(remaining.at(i));
+    return false;
+}
+
+bool installImportSamplerLookup()
+{
+    VstPatchNode::setImportSamplerLookup(&samplerOfImportPage);
+    return true;
+}
+
+namespace {
+FInitializer gImportSamplerHook(&installImportSamplerLookup, "ImportSamplerLookup");
+} // namespace

@@ -410,8 +410,8 @@ public:
     void fillOutputMenu(UMenu* menu, int32_t kind, int32_t base, CmObject* target);
     // Returns the marked zone's command, -1 without it; number runs across the tree.
     int32_t fillSampleMenu(VstSamplerPatch* patch, UMenu* menu, VstSample* marked, int32_t& number);
-    void fillSubCategoryMenu(UMenu* menu, int32_t category, CmObject* target, int32_t base, bool withAll);
-    void fillCategoryMenu(UMenu* menu, CmObject* target, bool withSubMenus, bool withAll);
+    static void fillSubCategoryMenu(UMenu* menu, int32_t category, CmObject* target, int32_t base, bool withAll);
+    static void fillCategoryMenu(UMenu* menu, CmObject* target, bool withSubMenus, bool withAll);
     // The program chooser: "07. name", "12. name [3]" (the MIDI channel of a slot playing it).
     static std::string programChooserText(int32_t number, const char* name, int32_t midiChannel);
     void fillProgramMenu(UMenu* menu);

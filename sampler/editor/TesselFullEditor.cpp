@@ -29,6 +29,15 @@
 const char* const TesselFullEditor::kViewSettingNames[kViewSettingCount] = {
     "showGlobal", "showKeyzones", "showProgramFX", "showSendFX", "showQuickControls"};
 
+namespace {
+TesselFullEditor::ImportPageFactory gImportPageFactory = nullptr;
+}
+
+void TesselFullEditor::setImportPageFactory(ImportPageFactory factory)
+{
+    gImportPageFactory = factory;
+}
+
 TesselFullEditor::TesselFullEditor(VstSampler* s) : TesselEditor(s) {}
 
 TesselFullEditor::~TesselFullEditor()
@@ -52,7 +61,8 @@ bool TesselFullEditor::createController()
     };
     add("options", new (std::nothrow) VsOptionsEditorController(this));
     add("global", new (std::nothrow) VsGlobalEditorController(this));
-    // "import" joins here with the browser's import page.
+    if (gImportPageFactory)
+        add("import", gImportPageFactory(getSampler(), "import"));
     add("sound", new (std::nothrow) VsSoundEditorController(this));
     add("list", new (std::nothrow) VsListEditorController(this));
     add("waveLoop", new (std::nothrow) VsWaveLoopEditorController(this));
@@ -66,9 +76,12 @@ bool TesselFullEditor::createController()
         panels->addPanel("condtrigPanel", getController("condtrig"), 0);
         panels->addPanel("alternatePanel", getController("alternate"), 0);
         panels->addPanel("quickControlsPanel", getController("quickControls"), 0);
-        // Sizable, its size remembered too; its own import controller comes with the import page.
+        // Sizable, its size remembered too; a page of its own beside the editor's import page.
         constexpr int32_t kImportPanelStyle = 12499;
-        panels->addPanel("importBrowserWindow", nullptr, kImportPanelStyle);
+        IController* importPanel = gImportPageFactory ? gImportPageFactory(getSampler(), "importPanel") : nullptr;
+        panels->addPanel("importBrowserWindow", importPanel, kImportPanelStyle);
+        if (importPanel)
+            importPanel->release();
         add("panels", panels);
     }
     if (auto* settings = new (std::nothrow) CmValueContainer) {

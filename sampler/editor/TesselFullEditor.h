@@ -19,6 +19,11 @@ public:
     static const char* const kViewSettingNames[kViewSettingCount];
 
     explicit TesselFullEditor(VstSampler* sampler);
+
+    // The import page lives above the editor: the browser installs the
+    // factory of its controllers (the creator's reference for the caller).
+    using ImportPageFactory = IController* (*)(VstSampler* sampler, const char* name);
+    static void setImportPageFactory(ImportPageFactory factory);
     ~TesselFullEditor() override;
 
     bool createController() override;

@@ -10,13 +10,13 @@
 #include "sampler/import/UsfBaseNode.h"
 #include "sampler/import/UsfLib.h"
 
-UsfDiscImportController::UsfDiscImportController(CmObject* target) : target(target)
+UsfDiscImportController::UsfDiscImportController(CmObject* target) : DiscImportController(target)
 {
     addValue(this, kBrowseDiscTag, "browseDisc");
 }
 
 UsfDiscImportController::UsfDiscImportController(const UsfDiscImportController& other)
-    : CmObject(other), UValueContainer(), target(other.target)
+    : DiscImportController(other)
 {
     addValue(this, kBrowseDiscTag, "browseDisc");
 }
@@ -25,7 +25,7 @@ UsfDiscImportController::~UsfDiscImportController() = default;
 
 void UsfDiscImportController::update(CmObject* changed, int32_t code)
 {
-    if (changed && changed == target)
+    if (changed && changed == getOwner())
         searchDiscs();
 }
 
@@ -53,7 +53,7 @@ bool UsfDiscImportController::sendDiscNodes(CmContainer& nodes)
     FMessage message("openDiscNodes");
     message.setObjectAttribute("nodes", &nodes, false);
     message.setStringAttribute("treeTitle", title.text());
-    if (target)
+    if (CmObject* target = getOwner())
         target->notify(message);
     return true;
 }

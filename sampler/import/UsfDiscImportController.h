@@ -6,17 +6,16 @@
 
 #include <cstdint>
 
-#include "framework/core/CmObject.h"
 #include "framework/core/FString.h"
-#include "framework/gui/value/UValueContainer.h"
+#include "sampler/browser/DiscImportController.h"
 
 class CmContainer;
 class FMessage;
 class UProgressHook;
 
-class UsfDiscImportController : public CmObject, public UValueContainer
+class UsfDiscImportController : public DiscImportController
 {
-    CM_DECLARE_CLASS(UsfDiscImportController, CmObject)
+    CM_DECLARE_CLASS(UsfDiscImportController, DiscImportController)
 
 public:
     static constexpr int32_t kBrowseDiscTag = 100;
@@ -28,7 +27,6 @@ public:
     UsfDiscImportController& operator=(const UsfDiscImportController&) = delete;
     ~UsfDiscImportController() override;
 
-    CmObject* getObject() override { return this; }
     int32_t notify(FMessage& message) override { return 0; }
     // A change announced by the target starts a search; the controller's own
     // "browseDisc" value does not.
@@ -42,8 +40,5 @@ public:
     // The node's name for one disc; with several, "%d Discs: " and the names.
     static void makeTreeTitle(CmContainer& nodes, FString& title);
 
-    CmObject* getTarget() const { return target; }
-
-private:
-    CmObject* target;
+    CmObject* getTarget() const { return getOwner(); }
 };

@@ -19,13 +19,23 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/CmLinkedList.h"
+#include "framework/foundation/FMessage.h"
+#include "framework/foundation/FNPath.h"
+#include "framework/gui/controls/UContextMenu.h"
+#include "sampler/browser/AudioFileNode.h"
+#include "sampler/browser/FileNode.h"
+#include "sampler/browser/ImportController.h"
+#include "sampler/browser/RootNode.h"
 #include "sampler/browser/SampleInfoController.h"
+#include "sampler/browser/VstPatchNode.h"
 #include "sampler/browser/VstSampleNode.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplesPool.h"
 #include "sampler/files/AudioFile.h"
 #include "sampler/files/VstPath.h"
 #include "sampler/plugin/VstSampler.h"
+#include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempHome.h"
@@ -315,6 +325,191 @@ TEST_F(SampleNodesTest, TwoGigabyteFileReadsItsHeaderForInfoAndTenSecondsToPlay)
     EXPECT_EQ(sampler->getAuditionPlayer().getLength(), 441000);
     EXPECT_LT(bytesRead() - before, 3 << 20) << "ten seconds and the preload, not the file";
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+}
+
+class SampleNodeTreeTest : public SampleNodesTest
+{
+protected:
+    void SetUp() override
+    {
+        SampleNodesTest::SetUp();
+        // The kinds' node classes as this process had them, given back after.
+        for (int32_t k = FileNode::kEffectBank; k <= FileNode::kRex2; ++k)
+            factories.push_back(FileNode::getFileKind(k)->factory);
+        registerAudioFileKinds();
+        installImportSamplerLookup();
+        controller = new ImportController(sampler, "import");
+        root->setAttribute("ImportController", controller);
+    }
+    void TearDown() override
+    {
+        root->removeReference();
+        controller->removeReference();
+        for (int32_t k = FileNode::kEffectBank; k <= FileNode::kRex2; ++k)
+            FileNode::setFileKindFactory(k, factories[size_t(k - FileNode::kEffectBank)], nullptr);
+        SampleNodesTest::TearDown();
+    }
+    BrowserNode* nodeOf(const fs::path& file)
+    {
+        FNPath path(file.c_str(), kPathFile);
+        return FileNode::createNodeForPath(root, path);
+    }
+    static ISampleNode* sampleOf(BrowserNode* node)
+    {
+        ISampleNode* sample = nullptr;
+        if (node->queryInterface(kISampleNodeIID, reinterpret_cast<void**>(&sample)) != kResultOk)
+            return nullptr;
+        sample->release();
+        return sample;
+    }
+    int32_t zonesInPool() const { return sampler->getSamplesPool()->zoneCount; }
+
+    std::vector<FileNode::FileTypeDesc::Factory> factories;
+    ImportController* controller = nullptr;
+    RootNode* root = new RootNode("import");
+};
+
+TEST_F(SampleNodeTreeTest, AudioFilesBecomeAudioFileNodes)
+{
+    for (const char* name : {"a.wav", "b.aif", "c.aifc", "d.rex", "e.rx2"}) {
+        SCOPED_TRACE(name);
+        std::ofstream(folder / name) << "x";
+        BrowserNode* node = nodeOf(folder / name);
+        ASSERT_NE(node, nullptr);
+        EXPECT_STREQ(node->getClassName(), "AudioFileNode");
+        EXPECT_TRUE(node->isTypeOf("FileNode") && node->isTypeOf("BrowserNode"));
+        EXPECT_STREQ(node->getTypeName(), "Audio File");
+        EXPECT_EQ(node->getChildState(), kChildrenLeaf);
+        EXPECT_NE(sampleOf(node), nullptr);
+        node->removeReference();
+    }
+}
+
+TEST_F(SampleNodeTreeTest, AnAudioFileNodesZoneLivesUntilGivenBackOrTheNodeGoes)
+{
+    const fs::path file = soxFile("looped.wav", 0.5);
+    appendSamplerChunk(file, 100, 199, 60);
+    const float filePeak = peak(framesOf(file));
+    const int32_t before = zonesInPool();
+
+    BrowserNode* node = nodeOf(file);
+    ISampleNode* sample = sampleOf(node);
+    ASSERT_NE(sample, nullptr);
+    SampleInfo info;
+    ASSERT_TRUE(sample->getSampleInfo(info));
+    EXPECT_EQ(info.loopOn, 1);
+    EXPECT_EQ(info.loopEnd, 199) << "the file's own loop record";
+    EXPECT_EQ(info.rootKey, 60);
+    EXPECT_EQ(zonesInPool(), before + 1);
+    ASSERT_TRUE(sample->playPreview(sampler, 0.0f, 0.8f, false));
+    EXPECT_NEAR(peak(render(20)), 0.512f * filePeak, 0.01 * filePeak);
+    EXPECT_EQ(zonesInPool(), before + 1) << "one zone for information and audition";
+
+    // A copy starts without a zone; the page gives the selected one back.
+    auto* copy = static_cast<BrowserNode*>(node->clone());
+    EXPECT_EQ(zonesInPool(), before + 1);
+    sample->releaseSample(sampler);
+    EXPECT_EQ(zonesInPool(), before);
+    ASSERT_TRUE(sample->getSampleInfo(info));
+    EXPECT_EQ(zonesInPool(), before + 1) << "selected again, a new zone";
+    // Nodes that go with a zone still held give it back.
+    ASSERT_TRUE(sampleOf(copy)->getSampleInfo(info));
+    EXPECT_EQ(zonesInPool(), before + 2);
+    node->removeReference();
+    copy->removeReference();
+    EXPECT_EQ(zonesInPool(), before);
+
+    // Without the import page there is no sampler to make a zone in.
+    root->setAttribute("ImportController", nullptr);
+    BrowserNode* alone = nodeOf(file);
+    SampleInfo untouched;
+    EXPECT_FALSE(sampleOf(alone)->getSampleInfo(untouched));
+    EXPECT_FALSE(sampleOf(alone)->playPreview(sampler, 0.0f, 1.0f, false));
+    EXPECT_EQ(zonesInPool(), before);
+    alone->removeReference();
+}
+
+// The nodes of one list, found by name.
+BrowserNode* childNamed(CmContainer& list, const char* name)
+{
+    for (int32_t i = 0; i < list.count(); ++i) {
+        auto* node = cmCast<BrowserNode>(list.at(i));
+        if (node && std::strcmp(node->getName().text(), name) == 0)
+            return node;
+    }
+    return nullptr;
+}
+
+TEST_F(SampleNodeTreeTest, AZoneNodeOfABankReadsItsProgramOnceAndOffersToFindAMissingFile)
+{
+    registerVstPatchFileKinds();
+    const fs::path tone = soxFile("tone.wav", 0.05);
+    const fs::path lost = soxFile("lost.wav", 0.05);
+    VstSamplerPatch* program = sampler->getProgramPatch(3);
+    for (const fs::path& file : {tone, lost}) {
+        VstSample* zone = sampler->getSamplesPool()->newSample(program);
+        VstPath path(file.c_str());
+        ASSERT_TRUE(zone->setSampleFile(&path, nullptr, false, true));
+        ASSERT_TRUE(program->addSample(zone));
+    }
+    program->getSample(0)->setLoopMode(0, VstSampleLoop::kModeContinuous);
+    program->getSample(0)->setLoopStart(0, 100.0);
+    program->getSample(0)->setLoopEnd(0, 200.0);
+    const fs::path bank = folder / "bank.fxb";
+    ASSERT_TRUE(sampler->saveBankFile(bank.c_str()));
+    fs::remove(lost);
+
+    BrowserNode* file = nodeOf(bank);
+    ASSERT_NE(file, nullptr);
+    CmLinkedList programs;
+    programs.setOwnership(CmContainer::kOwned);
+    file->getSubNodes(programs);
+    auto* programNode = cmCast<VstPatchNode>(childNamed(programs, program->getName().c_str()));
+    ASSERT_NE(programNode, nullptr);
+    CmLinkedList zoneNodes;
+    zoneNodes.setOwnership(CmContainer::kOwned);
+    programNode->getSubNodes(zoneNodes);
+    auto* toneNode = cmCast<VstSampleNode>(childNamed(zoneNodes, "tone"));
+    auto* lostNode = cmCast<VstSampleNode>(childNamed(zoneNodes, "lost"));
+    ASSERT_NE(toneNode, nullptr);
+    ASSERT_NE(lostNode, nullptr);
+    EXPECT_EQ(toneNode->getChildState(), kChildrenLeaf);
+    EXPECT_STREQ(toneNode->getTypeName(), "Sample");
+
+    // The first request reads the bank's program; later ones use it again.
+    SampleInfo info;
+    ASSERT_TRUE(sampleOf(toneNode)->getSampleInfo(info));
+    VstSamplerPatch* read = programNode->getLoadedProgram();
+    ASSERT_NE(read, nullptr);
+    const int32_t zonesRead = zonesInPool();
+    EXPECT_EQ(info.loopOn, 1);
+    EXPECT_EQ(info.loopStart, 100);
+    EXPECT_EQ(info.loopEnd, 199) << "the zone's loop, ending one past its last frame";
+    ASSERT_TRUE(sampleOf(lostNode)->getSampleInfo(info));
+    EXPECT_EQ(info.channels, 0) << "its file is gone";
+    ASSERT_TRUE(sampleOf(toneNode)->playPreview(sampler, 0.0f, 1.0f, false));
+    EXPECT_GT(peak(render(4)), 0.4f);
+    EXPECT_EQ(programNode->getLoadedProgram(), read);
+    EXPECT_EQ(zonesInPool(), zonesRead);
+    sampleOf(toneNode)->releaseSample(sampler);
+    EXPECT_EQ(zonesInPool(), zonesRead) << "the zone is the program's";
+
+    // Only the zone whose file is missing offers to find it.
+    UContextMenu found("Popup Menu", nullptr), missing("Popup Menu", nullptr);
+    toneNode->appendContextMenu(&found);
+    lostNode->appendContextMenu(&missing);
+    EXPECT_EQ(found.countItems(), 0);
+    EXPECT_EQ(missing.countItems(), 2);
+    // Without the sampler's editor the commands answer -1.
+    FMessage locate("MenuSelect");
+    locate.setIntAttribute("Tag", VstSampleNode::kLocate);
+    EXPECT_EQ(lostNode->notify(locate), -1);
+
+    // No such zone, or a parent that is no program: no zone.
+    VstSampleNode beyond(programNode, "beyond", 99), orphan(root, "orphan", 0);
+    EXPECT_FALSE(beyond.getSampleInfo(info));
+    EXPECT_FALSE(orphan.playPreview(sampler, 0.0f, 1.0f, false));
+    file->removeReference();
 }
 
 } // namespace samplenodes

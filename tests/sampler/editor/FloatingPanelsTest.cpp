@@ -343,12 +343,11 @@ TEST_F(FloatingPanels, TheFullEditorsPanelsInOrderWithTheirStyles)
 }
 
 // The page controllers close the editor's list in this order, so that a
-// name two pages might answer goes to the earlier one. "import" takes its
-// place after "global" when the browser's import page comes.
+// name two pages might answer goes to the earlier one.
 TEST_F(FloatingPanels, ThePageControllersCloseTheListInTheirOrder)
 {
-    const char* const pages[] = {"options",  "global",    "sound", "list",   "waveLoop", "modulation",
-                                 "condtrig", "alternate", "macro", "panels", "viewSettings"};
+    const char* const pages[] = {"options",    "global",   "import",    "sound", "list",   "waveLoop",
+                                 "modulation", "condtrig", "alternate", "macro", "panels", "viewSettings"};
     // The list is the editor's own; a member pointer named through a subclass reaches it.
     struct Pages : TesselFullEditor
     {
@@ -364,7 +363,6 @@ TEST_F(FloatingPanels, ThePageControllersCloseTheListInTheirOrder)
         ASSERT_TRUE(page) << pages[i];
         EXPECT_EQ(list.getControllerAt(first + i), page) << pages[i] << " out of its place";
     }
-    EXPECT_EQ(editor->getController("import"), nullptr);
 }
 
 // A panel the skin has no template for stays closed, its value as it was.

@@ -1,0 +1,102 @@
+// The import page's page buttons clicked as a person does, through XTest:
+// "2" shows File Browser 2, "Auto" turns it into Auto Browse 2 and back, and
+// each page comes back with the tree it had. Runs with a window manager
+// placing the window and without.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "framework/gui/value/UValue.h"
+#include "platform/gui/Window.h"
+#include "tests/platform/gui/WindowManagerSupport.h"
+#include "tests/sampler/browser/ImportPageSupport.h"
+#include "tests/support/XTestInput.h"
+
+namespace importpagerealinput {
+
+using namespace importpage;
+
+class ImportPageRealInput : public ImportPageWindowFixture
+{
+protected:
+    ImportPageRealInput() : ImportPageWindowFixture(true) {}
+    void SetUp() override
+    {
+        ASSERT_TRUE(x.ok()) << "needs an X display with XTest";
+        ImportPageWindowFixture::SetUp();
+    }
+    void open()
+    {
+        showImportPage();
+        wmtest::waitManaged(x, xwin(), [this] { pump(); });
+        ASSERT_TRUE(settle([&] {
+            const platform::IPoint ours = platform::clientToScreen(window->getHandle(), {0, 0});
+            return x.rootOrigin(xwin()) == std::pair<int, int>{ours.x, ours.y};
+        }));
+    }
+    Window xwin() { return Window(platform::nativeWindow(window->getHandle())); }
+    bool settle(const std::function<bool()>& done)
+    {
+        return testsupport::pumpUntil(
+            [&] {
+                x.sync();
+                return done();
+            },
+            [this] { pump(); });
+    }
+    // The middle of a button of the template (its left edge and width).
+    void clickButton(int32_t left, int32_t width)
+    {
+        const platform::IPoint p = platform::clientToScreen(window->getHandle(), {left + width / 2, 14});
+        x.waitPointerFree();
+        x.moveTo(p.x, p.y);
+        x.click();
+    }
+    std::string treeTitle()
+    {
+        FString title;
+        page->getValueText("treeTitle", title);
+        return title.text();
+    }
+
+    testsupport::XTestInput x;
+};
+
+TEST_F(ImportPageRealInput, TheAutoButtonTurnsAFileBrowserPageIntoItsAutoBrowsePageAndBack)
+{
+    open();
+    EXPECT_EQ(page->getCurrentPage(), 1);
+    EXPECT_EQ(treeTitle(), "File Browser 1");
+    clickButton(124, 56); // "2"
+    ASSERT_TRUE(settle([&] { return page->getCurrentPage() == 2; }));
+    EXPECT_EQ(treeTitle(), "File Browser 2");
+    const std::vector<std::string> files = rootTitles(*page);
+    ASSERT_FALSE(files.empty());
+
+    clickButton(248, 64); // "Auto"
+    ASSERT_TRUE(settle([&] { return page->getCurrentPage() == 5; }));
+    EXPECT_EQ(treeTitle(), "Auto Browse 2");
+    EXPECT_EQ(page->getValueNumber("browseFiles2"), 1);
+    // Auto-browse pages list no drives.
+    for (const std::string& title : rootTitles(*page))
+        EXPECT_EQ(title.find("STICK"), std::string::npos) << title;
+
+    clickButton(248, 64);
+    ASSERT_TRUE(settle([&] { return page->getCurrentPage() == 2; }));
+    EXPECT_EQ(treeTitle(), "File Browser 2");
+    EXPECT_EQ(rootTitles(*page), files);
+
+    // With "Auto" on, "3" goes to Auto Browse 3.
+    clickButton(248, 64);
+    ASSERT_TRUE(settle([&] { return page->getCurrentPage() == 5; }));
+    clickButton(184, 56);
+    ASSERT_TRUE(settle([&] { return page->getCurrentPage() == 6; }));
+    EXPECT_EQ(page->getValueNumber("browseFiles2"), 0);
+}
+
+} // namespace importpagerealinput
