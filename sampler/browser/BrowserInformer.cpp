@@ -11,6 +11,7 @@
 #include "framework/core/CmLinkedList.h"
 #include "framework/foundation/FPath.h"
 #include "framework/gui/draw/USkinBitmap.h"
+#include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UScheme.h"
 #include "sampler/browser/BrowserBitmaps.h"

@@ -264,10 +264,11 @@ TEST_F(BrowserPage, ADragFromTheTreeBecomesImportItems)
 {
     ::mkdir((top + "/sub").c_str(), 0777);
     makeFile(top + "/f.wav", "");
+    makeFile(top + "/g.zgr", "");
     openPage();
     auto* selection = new GTreeSelection;
     selection->add(child(folder, "sub"));
-    selection->add(child(folder, "f.wav")); // a plain file node is no import item
+    selection->add(child(folder, "g.zgr")); // a plain file node is no import item
     auto* path = new FNPath((top + "/f.wav").c_str(), kPathFile);
     auto* upper = new CmString("<?XML version=\"1.0\"?>"); // the XML filter wants the exact case
     UDataPackage package;

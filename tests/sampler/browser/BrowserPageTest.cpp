@@ -25,6 +25,7 @@
 #include "framework/gui/window/UMenu.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/window/UKeyCode.h"
+#include "sampler/browser/AudioFileNode.h"
 #include "sampler/browser/BrowserNodeInfoController.h"
 #include "framework/gui/window/UWindow.h"
 #include "platform/gui/Keys.h"
@@ -94,6 +95,8 @@ TEST_F(BrowserPageWindow, RefreshAndUpAreTheKeysF5AndBackspace)
 
 TEST_F(BrowserPageWindow, PropertiesShowsTheNodesNameTypePathAndSize)
 {
+    // Audio files have their node class, as at the plug-in's start-up.
+    registerAudioFileKinds();
     showPage();
     select(folder);
     GTreeEntry* file = child(folder, "Case.wav");
@@ -117,7 +120,7 @@ TEST_F(BrowserPageWindow, PropertiesShowsTheNodesNameTypePathAndSize)
     fieldtest::matchReferencePicture(image, "properties.png", image.at(image.width() - 1, image.height() - 1) & 0xFFFFFF,
                                      kPageReferences);
     BrowserNodeInfoController values(nodeOf(file));
-    EXPECT_EQ(std::string(values.getText("type").text()), "Wave File");
+    EXPECT_EQ(std::string(values.getText("type").text()), "Audio File");
     EXPECT_EQ(std::string(values.getText("path").text()), top + "/Case.wav");
     EXPECT_EQ(std::string(values.getText("info").text()), "4 Bytes");
     EXPECT_TRUE(values.checkCondition("isNativeFile"));

@@ -64,16 +64,16 @@ TEST_F(FileNodes, AFolderListsFoldersFirstInAStableOrderAndAtOnce)
     ASSERT_EQ(::symlink("real", (top + "/linked").c_str()), 0);
     ASSERT_EQ(::symlink("../a", (top + "/a/b").c_str()), 0); // a/b is a again
     ASSERT_EQ(::symlink("gone", (top + "/broken.wav").c_str()), 0);
-    ASSERT_EQ(::mkfifo((top + "/x.wav").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((top + "/x.zgr").c_str(), 0600), 0);
 
     openPage();
     const std::vector<std::string> expected = {"a",          "linked",   "locked",   "real",        "50%.wav",
-                                               "_under.wav", "Case.wav", "case.wav", "quote\"s.wav", "x.wav"};
+                                               "_under.wav", "Case.wav", "case.wav", "quote\"s.wav", "x.zgr"};
     EXPECT_EQ(titles(folder), expected);
     // A linked folder is a folder; a kind without a node class of its own gets a plain file node.
     EXPECT_TRUE(cmCast<FolderNode>(nodeOf(child(folder, "linked"))));
-    EXPECT_STREQ(nodeOf(child(folder, "x.wav"))->getClassName(), "FileNode");
-    EXPECT_STREQ(nodeOf(child(folder, "x.wav"))->getTypeName(), "Wave File");
+    EXPECT_STREQ(nodeOf(child(folder, "x.zgr"))->getClassName(), "FileNode");
+    EXPECT_STREQ(nodeOf(child(folder, "x.zgr"))->getTypeName(), "Zero-X Groove File");
     EXPECT_TRUE(tree->setExpanded(child(folder, "a"), true));
     EXPECT_EQ(titles(child(folder, "a")), std::vector<std::string>{"b"});
     ::chmod((top + "/locked").c_str(), 0700);
