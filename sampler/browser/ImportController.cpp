@@ -40,6 +40,7 @@
 #include "sampler/browser/ImportOptions.h"
 #include "sampler/browser/ImportSettings.h"
 #include "sampler/browser/RootImportNode.h"
+#include "sampler/browser/VstPatchNode.h"
 #include "sampler/editor/TesselFullEditor.h"
 #include "sampler/editor/VsEditorController.h"
 #include "sampler/editor/VsWaitCursor.h"
@@ -188,7 +189,8 @@ ImportController::ImportController(VstSampler* sampler, const char* name)
     addValue(this, kPlay, "play");
     addValue(this, kAutoPlay, "autoPlay");
     addValue(this, kLoopPlay, "loopPlay");
-    addIntDefValue(this, kVolume, "volume", 0, 1000, 800);
+    // The default is what a reset goes back to; the value starts there too.
+    addIntDefValue(this, kVolume, "volume", 0, 1000, 800)->setValue(800);
     addIntDefValue(this, kPosition, "position", 0, 1000, 0);
     addValue(this, kImport, "import");
     auto* categories = new UMenu;
@@ -905,9 +907,17 @@ IController* makeImportPage(VstSampler* sampler, const char* name)
     return new (std::nothrow) ImportController(sampler, name);
 }
 
+VstSampler* samplerOfPage(CmObject* controller)
+{
+    auto* page = cmCast<ImportController>(controller);
+    return page ? page->getSampler() : nullptr;
+}
+
 bool installImportPage()
 {
     TesselFullEditor::setImportPageFactory(&makeImportPage);
+    // The program and sample nodes read and play with the sampler of the page they are listed on.
+    VstPatchNode::setImportSamplerLookup(&samplerOfPage);
     return true;
 }
 
