@@ -115,6 +115,8 @@ protected:
     void SetUp() override
     {
         WizardFixture::SetUp();
+        // A media database an earlier test opened under its own home is not this one's.
+        AutoBrowseDB::destroyInstance();
         ASSERT_TRUE(registerStandardFolders("Tessel"));
         top = dir.path() + "/top";
         ::mkdir(top.c_str(), 0777);
