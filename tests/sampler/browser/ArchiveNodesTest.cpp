@@ -31,6 +31,7 @@
 #include "framework/persistence/FFileDialogHook.h"
 #include "platform/draw/ImageCodecs.h"
 #include "sampler/browser/ArchiveNodes.h"
+#include "sampler/browser/VstPatchNode.h"
 #include "sampler/browser/AutoBrowseController.h"
 #include "sampler/browser/BrowserBitmaps.h"
 #include "sampler/browser/ImportOptions.h"
@@ -106,6 +107,7 @@ protected:
         Page::SetUp();
         // As the plug-in's start-up hooks do; archive files then also detect by content.
         ASSERT_TRUE(registerArchiveFileKind());
+        ASSERT_TRUE(registerVstPatchFileKinds());
         // The listings' own scan stays out: these tests put the database's rows themselves.
         ArchiveListNode::setArchiveScan(nullptr);
         FResourceArchive::registerFileType();

@@ -115,7 +115,7 @@ protected:
     void SetUp() override
     {
         WizardFixture::SetUp();
-        // A media database an earlier test opened lies under a home since removed.
+        // A media database an earlier test opened under its own home is not this one's.
         AutoBrowseDB::destroyInstance();
         ASSERT_TRUE(registerStandardFolders("Tessel"));
         top = dir.path() + "/top";
