@@ -115,6 +115,8 @@ protected:
     void SetUp() override
     {
         WizardFixture::SetUp();
+        // A media database left open by an earlier test lives in that test's home, gone by now.
+        AutoBrowseDB::destroyInstance();
         ASSERT_TRUE(registerStandardFolders("Tessel"));
         top = dir.path() + "/top";
         ::mkdir(top.c_str(), 0777);
