@@ -292,7 +292,9 @@ void VsModAdjustController::onValue(UValue* value)
             s->setZoneParameter(parameter, value->getNormalized(), false);
         break;
     }
-    case kFunction:
+    case kFunction: {
+        // The table and the function a note reads change as one.
+        ModulationEdit edit(s);
         if (v == kUserDefined) {
             if (zoneCurve())
                 zone->setModulationCurveTable(source.curve, true);
@@ -309,6 +311,7 @@ void VsModAdjustController::onValue(UValue* value)
         }
         redrawViews();
         break;
+    }
     case kXfadeEdit:
         if (v != 0) {
             runSkinDialog("modulation:XFadeDialog", this, 0, translatedText("Crossfade"));

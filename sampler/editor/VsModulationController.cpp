@@ -536,75 +536,79 @@ bool VsModulationController::applyPreset(const VsModulationPreset& preset, bool 
         }
     }
 
-    if (!merge) {
-        for (int32_t r = 0; r < kRows; ++r) {
-            const VsModulationPreset::Entry& e = preset.entries[r];
-            set(kSourceParameter + r, codeOf(source(e.src), kSourceCount - 1));
-            set(kAmountParameter + r, codeOf(source(e.mod), kSourceCount - 1));
-            set(kDestinationParameter + r, codeOf(destination(e.dst), kDestinationCount - 1));
-            set(kSourceValueParameter + r, e.srcVal);
-            set(kAmountValueParameter + r, e.modVal);
+    {
+        // Notes starting meanwhile take the zone's rows before or after the preset, not a mix.
+        ModulationEdit edit(s);
+        if (!merge) {
+            for (int32_t r = 0; r < kRows; ++r) {
+                const VsModulationPreset::Entry& e = preset.entries[r];
+                set(kSourceParameter + r, codeOf(source(e.src), kSourceCount - 1));
+                set(kAmountParameter + r, codeOf(source(e.mod), kSourceCount - 1));
+                set(kDestinationParameter + r, codeOf(destination(e.dst), kDestinationCount - 1));
+                set(kSourceValueParameter + r, e.srcVal);
+                set(kAmountValueParameter + r, e.modVal);
+            }
         }
-    }
-    for (int32_t k = 0; k < 12; ++k)
-        if (!merge || presetSlots[k]) {
-            set(kSlotOffsetParameter + slotMap[k], preset.entries[k].rangeLo);
-            set(kSlotRangeParameter + slotMap[k], preset.entries[k].rangeHi);
-        }
-    for (int32_t k = 0; k < 4; ++k) {
-        if (sourceUsed[kMidiController1 + k])
-            continue;
-        const VsModulationPreset::Triple& t = preset.controllerTriples[k];
-        set(kControllerParameter + k, codeOf(preset.controllers[k], 127));
-        set(243 + 3 * k, t.offset);
-        set(244 + 3 * k, t.range);
-        set(245 + 3 * k, codeOf(t.func, 9));
-    }
-    for (int32_t i = 0; i < 8; ++i) {
-        if (sourceUsed[kStandardSources[i]])
-            continue;
-        const VsModulationPreset::Triple& t = preset.triples[i];
-        set(170 + 3 * i, t.offset);
-        set(171 + 3 * i, t.range);
-        set(172 + 3 * i, codeOf(t.func, 9));
-    }
-    for (int32_t curve = 0; curve < VsModAdjustController::kCurveCount; ++curve) {
-        if (sourceUsed[sourceOfCurve(curve)])
-            continue;
-        XFadeEnvelope* target = zone->getModulationCurve(curve, true);
-        if (!target)
-            continue;
-        const XFadeEnvelope* stored = preset.getEnvelope(curve);
-        if (stored)
-            target->assign(*stored);
-        else
-            *target = XFadeEnvelope(4);
-        zone->setModulationCurveTable(curve, stored != nullptr);
-        s->copyModulationCurveToSelected(target, curve, stored != nullptr);
-    }
-
-    if (merge) {
-        auto renumberSource = [&](int32_t code) {
-            const int32_t slot = slotOfSource(code);
-            return slot >= 0 ? kFirstAmountSource + slotMap[slot] : code;
-        };
-        int32_t row = 0;
-        for (const VsModulationPreset::Entry& e : preset.entries) {
-            const int32_t dst = destination(e.dst);
-            if (dst == 0)
+        for (int32_t k = 0; k < 12; ++k)
+            if (!merge || presetSlots[k]) {
+                set(kSlotOffsetParameter + slotMap[k], preset.entries[k].rangeLo);
+                set(kSlotRangeParameter + slotMap[k], preset.entries[k].rangeHi);
+            }
+        for (int32_t k = 0; k < 4; ++k) {
+            if (sourceUsed[kMidiController1 + k])
                 continue;
-            while (row < kRows && zone->routeTarget[row] != 0)
+            const VsModulationPreset::Triple& t = preset.controllerTriples[k];
+            set(kControllerParameter + k, codeOf(preset.controllers[k], 127));
+            set(243 + 3 * k, t.offset);
+            set(244 + 3 * k, t.range);
+            set(245 + 3 * k, codeOf(t.func, 9));
+        }
+        for (int32_t i = 0; i < 8; ++i) {
+            if (sourceUsed[kStandardSources[i]])
+                continue;
+            const VsModulationPreset::Triple& t = preset.triples[i];
+            set(170 + 3 * i, t.offset);
+            set(171 + 3 * i, t.range);
+            set(172 + 3 * i, codeOf(t.func, 9));
+        }
+        for (int32_t curve = 0; curve < VsModAdjustController::kCurveCount; ++curve) {
+            if (sourceUsed[sourceOfCurve(curve)])
+                continue;
+            XFadeEnvelope* target = zone->getModulationCurve(curve, true);
+            if (!target)
+                continue;
+            const XFadeEnvelope* stored = preset.getEnvelope(curve);
+            if (stored)
+                target->assign(*stored);
+            else
+                *target = XFadeEnvelope(4);
+            zone->setModulationCurveTable(curve, stored != nullptr);
+            s->copyModulationCurveToSelected(target, curve, stored != nullptr);
+        }
+
+        if (merge) {
+            auto renumberSource = [&](int32_t code) {
+                const int32_t slot = slotOfSource(code);
+                return slot >= 0 ? kFirstAmountSource + slotMap[slot] : code;
+            };
+            int32_t row = 0;
+            for (const VsModulationPreset::Entry& e : preset.entries) {
+                const int32_t dst = destination(e.dst);
+                if (dst == 0)
+                    continue;
+                while (row < kRows && zone->routeTarget[row] != 0)
+                    ++row;
+                if (row >= kRows)
+                    break;
+                const int32_t slot = slotOfDestination(dst);
+                set(kSourceParameter + row, codeOf(renumberSource(source(e.src)), kSourceCount - 1));
+                set(kAmountParameter + row, codeOf(renumberSource(source(e.mod)), kSourceCount - 1));
+                set(kDestinationParameter + row,
+                    codeOf(slot >= 0 ? kFirstAmountDestination + slotMap[slot] : dst, kDestinationCount - 1));
+                set(kSourceValueParameter + row, e.srcVal);
+                set(kAmountValueParameter + row, e.modVal);
                 ++row;
-            if (row >= kRows)
-                break;
-            const int32_t slot = slotOfDestination(dst);
-            set(kSourceParameter + row, codeOf(renumberSource(source(e.src)), kSourceCount - 1));
-            set(kAmountParameter + row, codeOf(renumberSource(source(e.mod)), kSourceCount - 1));
-            set(kDestinationParameter + row,
-                codeOf(slot >= 0 ? kFirstAmountDestination + slotMap[slot] : dst, kDestinationCount - 1));
-            set(kSourceValueParameter + row, e.srcVal);
-            set(kAmountValueParameter + row, e.modVal);
-            ++row;
+            }
         }
     }
     refresh();

@@ -68,3 +68,21 @@ public:
 private:
     EditSequence& edits;
 };
+
+// A group read whole on the reader's side: the group as read when a try
+// found no edit around it, else the last whole one this reader took (kept by
+// the reader only), so a group still under edit after every try is never
+// taken half old, half new.
+template <class Group, class Read>
+inline Group readGroup(const EditSequence& edits, Group& lastWhole, Read read)
+{
+    for (int32_t tries = 0; tries < EditSequence::kReadTries; ++tries) {
+        const uint32_t begun = edits.readBegin();
+        const Group group = read();
+        if (edits.readEnd(begun)) {
+            lastWhole = group;
+            return group;
+        }
+    }
+    return lastWhole;
+}

@@ -137,6 +137,12 @@ VstSample::VstSample(VstSamplesPool* ownerPool, double rate, int32_t size) : eng
     updateModulationState();
     directMod[7].range = 0.05f;
     setSampleRate(rate);
+    // Before any note read them, the groups the voices fall back on are the new zone's.
+    routesNow();
+    for (int32_t curve = 0; curve < 13; ++curve)
+        shapingNow(curve);
+    for (int32_t slot = 0; slot < 12; ++slot)
+        amountNow(slot);
 }
 
 VstSample::~VstSample()
@@ -307,7 +313,8 @@ void VstSample::setModSource(int32_t row, int32_t n)
 {
     if (row < 0 || row > 11 || n < 0 || n >= kSourceCount)
         return;
-    routeSource[row] = uint8_t(n);
+    EditScope edit(modEdits);
+    storeShared(routeSource[row], uint8_t(n));
     updateActiveRoutings();
     updateModulationState();
 }
@@ -316,7 +323,8 @@ void VstSample::setModAmount(int32_t row, int32_t n)
 {
     if (row < 0 || row > 11 || n < 0 || n >= kSourceCount)
         return;
-    routeAmount[row] = uint8_t(n);
+    EditScope edit(modEdits);
+    storeShared(routeAmount[row], uint8_t(n));
     updateActiveRoutings();
     updateModulationState();
 }
@@ -325,7 +333,8 @@ void VstSample::setModTarget(int32_t row, int32_t n)
 {
     if (row < 0 || row > 11 || n < 0 || n >= kTargetCount)
         return;
-    routeTarget[row] = uint8_t(n);
+    EditScope edit(modEdits);
+    storeShared(routeTarget[row], uint8_t(n));
     updateActiveRoutings();
     updateModulationState();
 }
@@ -335,12 +344,12 @@ void VstSample::setRouting(int32_t row, int32_t source, float sourceValue, int32
 {
     if (row < 0 || row > 11)
         return;
+    // A starting note takes the row before or after, never half of it.
+    EditScope edit(modEdits);
     setModSource(row, source);
-    if (routeSource[row] >= 22 && routeSource[row] <= 33)
-        modValue[routeSource[row] - 22] = sourceValue;
+    setSourceValue(row, sourceValue);
     setModAmount(row, amount);
-    if (routeAmount[row] >= 22 && routeAmount[row] <= 33)
-        modValue[routeAmount[row] - 22] = amountValue;
+    setAmountValue(row, amountValue);
     setModTarget(row, target);
 }
 
@@ -360,14 +369,18 @@ float VstSample::getAmountValue(int32_t row) const
 
 void VstSample::setSourceValue(int32_t row, float value)
 {
-    if (row >= 0 && row <= 11 && routeSource[row] >= 22 && routeSource[row] <= 33)
-        modValue[routeSource[row] - 22] = value;
+    if (row >= 0 && row <= 11 && routeSource[row] >= 22 && routeSource[row] <= 33) {
+        EditScope edit(modEdits);
+        storeShared(modValue[routeSource[row] - 22], value);
+    }
 }
 
 void VstSample::setAmountValue(int32_t row, float value)
 {
-    if (row >= 0 && row <= 11 && routeAmount[row] >= 22 && routeAmount[row] <= 33)
-        modValue[routeAmount[row] - 22] = value;
+    if (row >= 0 && row <= 11 && routeAmount[row] >= 22 && routeAmount[row] <= 33) {
+        EditScope edit(modEdits);
+        storeShared(modValue[routeAmount[row] - 22], value);
+    }
 }
 
 XFadeEnvelope* VstSample::getModulationCurve(int32_t index, bool create)
@@ -383,6 +396,8 @@ bool VstSample::setModulationCurveTable(int32_t index, bool enable)
 {
     if (index < 0 || index > 12 || !modCurve[index])
         return false;
+    // The table goes with the source's shaping (a function chosen in its place).
+    EditScope edit(modEdits);
     if (!enable) {
         // Only unpublished: a note starting now may still read the buffer.
         storeShared(modTable[index], nullptr);
@@ -447,21 +462,65 @@ void VstSample::setSampleRate(double rate)
 
 void VstSample::updateActiveRoutings()
 {
-    activeRouteCount = 0;
-    activeAmountCount = 0;
+    EditScope edit(modEdits);
+    int32_t routes = 0, amounts = 0;
     for (int32_t row = 0; row < 12; ++row) {
         const uint8_t source = routeSource[row], amount = routeAmount[row], target = routeTarget[row];
         if (!source || !amount || !target)
             continue;
-        activeSource[activeRouteCount] = source;
-        activeAmount[activeRouteCount] = amount;
-        activeTarget[activeRouteCount] = target;
-        ++activeRouteCount;
+        storeShared(activeSource[routes], source);
+        storeShared(activeAmount[routes], amount);
+        storeShared(activeTarget[routes], target);
+        ++routes;
         if (source >= 22 && source <= 33)
-            activeAmountIndex[activeAmountCount++] = uint8_t(source - 22);
+            storeShared(activeAmountIndex[amounts++], uint8_t(source - 22));
         if (amount >= 22 && amount <= 33)
-            activeAmountIndex[activeAmountCount++] = uint8_t(amount - 22);
+            storeShared(activeAmountIndex[amounts++], uint8_t(amount - 22));
     }
+    storeShared(activeRouteCount, routes);
+    storeShared(activeAmountCount, amounts);
+}
+
+ZoneRoutes VstSample::routesNow() const
+{
+    return readGroup(modEdits, routesTaken, [this] {
+        ZoneRoutes r;
+        // Counts and indexes as stored; the voice keeps them inside its tables.
+        r.count = loadShared(activeRouteCount);
+        r.amountCount = loadShared(activeAmountCount);
+        for (int32_t i = 0; i < 12; ++i) {
+            r.source[i] = loadShared(activeSource[i]);
+            r.amount[i] = loadShared(activeAmount[i]);
+            r.target[i] = loadShared(activeTarget[i]);
+        }
+        for (int32_t i = 0; i < 24; ++i)
+            r.amountIndex[i] = loadShared(activeAmountIndex[i]);
+        return r;
+    });
+}
+
+ModShaping VstSampleParameters::shapingNow(int32_t curve) const
+{
+    if (curve < 0 || curve > 12)
+        return {};
+    return readGroup(modEdits, shapingTaken[curve], [this, curve] {
+        const uint16_t* table = loadShared(modTable[curve]);
+        if (curve < 9)
+            return ModShaping{loadShared(directMod[curve].offset), loadShared(directMod[curve].range),
+                              loadShared(directModShape[curve]), 0, table};
+        const int32_t k = curve - 9;
+        return ModShaping{loadShared(controllerModOffset[k]), loadShared(controllerModRange[k]),
+                          loadShared(controllerModShape[k]), loadShared(controllerNumber[k]), table};
+    });
+}
+
+ModAmount VstSampleParameters::amountNow(int32_t slot) const
+{
+    if (slot < 0 || slot > 11)
+        return {};
+    return readGroup(modEdits, amountTaken[slot], [this, slot] {
+        return ModAmount{loadShared(modValue[slot]), loadShared(modValueLow[slot]), loadShared(modValueHigh[slot])};
+    });
 }
 
 void VstSample::updateModulationState()

@@ -43,6 +43,37 @@ struct DirectModulation
     float range;
 };
 
+// What a voice reads of one modulation source's shaping (offset, range,
+// function, the curve's table when it has one) and, for the four controller
+// sources, the controller it follows.
+struct ModShaping
+{
+    float offset = 0.5f;
+    float range = 1.0f;
+    uint8_t shape = 0;
+    uint8_t controller = 0;
+    const uint16_t* table = nullptr;
+};
+
+// One amount slot: the value and the low and high ends it moves between.
+struct ModAmount
+{
+    float value = 0.5f;
+    float low = 0.0f;
+    float high = 1.0f;
+};
+
+// The zone's active modulation rows as a starting note takes them.
+struct ZoneRoutes
+{
+    int32_t count = 0;
+    int32_t amountCount = 0;
+    uint8_t source[12] = {};
+    uint8_t amount[12] = {};
+    uint8_t target[12] = {};
+    uint8_t amountIndex[24] = {};
+};
+
 class VstSampleParameters : public VstPlugObject, public ISampleAudioStreamSource
 {
     CM_DECLARE_CLASS(VstSampleParameters, VstPlugObject)
@@ -210,6 +241,14 @@ public:
     ZonePlayRange playRangeNow() const;
     EditSequence playEdits;
 
+    // The modulation rows (sources, amount sources, destinations), the
+    // amounts, the sources' shaping and the controller numbers are stored by
+    // the zone's setters inside modEdits (storeShared); the voices read each
+    // group whole through these.
+    ModShaping shapingNow(int32_t curve) const;
+    ModAmount amountNow(int32_t slot) const;
+    EditSequence modEdits;
+
     // ---- Derived and bound state (VstSample fills these) ----
     uint32_t usage = 0;
     uint32_t usageCopy = 0;
@@ -229,6 +268,10 @@ public:
     void dropModTable(int32_t index);
 
 protected:
+    // The last whole groups the voices took, touched by the audio thread only.
+    mutable ModShaping shapingTaken[13];
+    mutable ModAmount amountTaken[12];
+
     // What the parameter rows trigger; the zone supplies them.
     virtual void rangeNotice() = 0;
     virtual void renderUpdate() = 0;
@@ -309,6 +352,8 @@ public:
     void setBlockSize(int32_t size) { blockSize = size; }
     void updateActiveRoutings();
     void updateModulationState();
+    // The active rows as a starting note takes them (see modEdits).
+    ZoneRoutes routesNow() const;
     void copySettingsFrom(VstSample* source, bool settingsOnly);
     VstSample* duplicate();
 
@@ -378,6 +423,9 @@ public:
     int32_t keyVoiceLimit = 0;
     int32_t reserved2 = 0;
     uint8_t editEnvelopeIsAmp = 1;
+
+private:
+    mutable ZoneRoutes routesTaken; // the audio thread's only
 
 protected:
     void rangeNotice() override;

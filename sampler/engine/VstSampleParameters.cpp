@@ -428,36 +428,30 @@ void VstSampleParameters::setParameter(int32_t index, float x)
     }
     auto setSwitch = [&](uint32_t bit) { storeFlag(bit, x >= 0.5f); };
 
-    if (index >= 32 && index <= 43) {
-        modValue[index - 32] = x;
-        return;
-    }
-    if (index >= 44 && index <= 55) {
-        modValueLow[index - 44] = x;
-        return;
-    }
-    if (index >= 56 && index <= 67) {
-        modValueHigh[index - 56] = x;
-        return;
-    }
-    if (index >= 68 && index <= 71) {
-        controllerNumber[index - 68] = uint8_t(toRange(x, 0, 127));
-        return;
-    }
-    if (index >= 78 && index <= 113) {
-        if (index <= 89)
-            routeSource[index - 78] = uint8_t(toRange(x, 0, 34));
-        else if (index <= 101)
-            routeAmount[index - 90] = uint8_t(toRange(x, 0, 34));
-        else
-            routeTarget[index - 102] = uint8_t(toRange(x, 0, 21));
-        routingRebuild();
-        renderUpdate();
-        return;
-    }
-    if (index >= 114 && index <= 137) {
-        if (float* value = routingValue(index))
-            *value = x;
+    // The modulation fields: voices take them at note start and while they
+    // play, so they are stored inside the zone's modulation edits.
+    if ((index >= 32 && index <= 71) || (index >= 78 && index <= 137)) {
+        EditScope edit(modEdits);
+        if (index <= 43) {
+            storeShared(modValue[index - 32], x);
+        } else if (index <= 55) {
+            storeShared(modValueLow[index - 44], x);
+        } else if (index <= 67) {
+            storeShared(modValueHigh[index - 56], x);
+        } else if (index <= 71) {
+            storeShared(controllerNumber[index - 68], uint8_t(toRange(x, 0, 127)));
+        } else if (index <= 113) {
+            if (index <= 89)
+                storeShared(routeSource[index - 78], uint8_t(toRange(x, 0, 34)));
+            else if (index <= 101)
+                storeShared(routeAmount[index - 90], uint8_t(toRange(x, 0, 34)));
+            else
+                storeShared(routeTarget[index - 102], uint8_t(toRange(x, 0, 21)));
+            routingRebuild();
+            renderUpdate();
+        } else if (float* value = routingValue(index)) {
+            storeShared(*value, x);
+        }
         return;
     }
     if (index >= 138 && index <= 169) {
@@ -478,12 +472,13 @@ void VstSampleParameters::setParameter(int32_t index, float x)
     }
     ShapingSlot slot{};
     if (shapingSlot(*this, index, slot)) {
+        EditScope edit(modEdits);
         if (slot.member == 0)
-            *slot.offset = x;
+            storeShared(*slot.offset, x);
         else if (slot.member == 1)
-            *slot.range = x;
+            storeShared(*slot.range, x);
         else
-            *slot.shape = uint8_t(toRange(x, 0, 9));
+            storeShared(*slot.shape, uint8_t(toRange(x, 0, 9)));
         return;
     }
     if (index >= 194 && index <= 209) {

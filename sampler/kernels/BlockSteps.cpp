@@ -36,8 +36,8 @@ void blockAmount(VoiceRenderState& v, int32_t j)
 {
     if (j < 0 || j >= kMaxRoutings)
         return;
-    const VstSample& zone = *v.zone;
-    v.amounts[j] = zone.modValueLow[j] + (zone.modValueHigh[j] - zone.modValueLow[j]) * zone.modValue[j];
+    const ModAmount a = v.zone->amountNow(j);
+    v.amounts[j] = a.low + (a.high - a.low) * a.value;
 }
 
 BlockSources startBlock(VoiceRenderState& v, float* const* outputs, int32_t frames)

@@ -205,18 +205,14 @@ float VstSamplerVoice::modCurve(int32_t curve, double x) const
     const VstSample* zone = rs.zone;
     if (!zone || curve < 0 || curve > 12)
         return 0.0f;
-    double o, r;
-    int32_t shape;
-    if (curve < 9) {
-        o = zone->directMod[curve].offset;
-        r = zone->directMod[curve].range;
-        shape = zone->directModShape[curve];
-    } else {
-        o = zone->controllerModOffset[curve - 9];
-        r = zone->controllerModRange[curve - 9];
-        shape = zone->controllerModShape[curve - 9];
-    }
-    if (const uint16_t* table = loadShared(zone->modTable[curve]))
+    return modCurve(zone->shapingNow(curve), x);
+}
+
+float VstSamplerVoice::modCurve(const ModShaping& shaping, double x) const
+{
+    const double o = shaping.offset, r = shaping.range;
+    const int32_t shape = shaping.shape;
+    if (const uint16_t* table = shaping.table)
         return float(loadShared(table[int32_t(x * 127.0) & 127]) * r / 65535.0 + (2.0 * o - 1.0));
     const double y = x * r;
     const float* T = curveShapes[shape & 15];
@@ -496,8 +492,9 @@ void VstSamplerVoice::setController(int32_t number, int32_t value)
         return;
     const double x = value / 128.0;
     for (int32_t k = 0; k < 4; ++k) {
-        if (rs.zone->controllerNumber[k] == number)
-            rs.sourceValues[7 + k] = modCurve(9 + k, x);
+        const ModShaping shaping = rs.zone->shapingNow(9 + k);
+        if (shaping.controller == number)
+            rs.sourceValues[7 + k] = modCurve(shaping, x);
     }
 }
 

@@ -158,6 +158,7 @@ public:
     // Curve n of the zone (0 Note, 1 Note2, 2 Velo, 3 Velo2, 4 VelocityOff,
     // 5 Pitch, 6 Pitch2, 7 Mod, 8 Mod2, 9-12 Ctrl 1-4) at x.
     float modCurve(int32_t curve, double x) const;
+    float modCurve(const ModShaping& shaping, double x) const;
     // Binds the four send pairs to the allocator's send buffers.
     void setSendBuffers(float* const* sends);
 
@@ -227,6 +228,8 @@ private:
     float* sendBases[8] = {};
     float* sourceTable[35] = {};
     float* targetTable[22] = {};
+    // The destination of the first row the note took (the routine choice reads it).
+    uint8_t firstTarget = 0;
     RenderRoutine routine = &renderGeneric;
     ISamplerVoiceHost* host;
     VstSamplerVoices* voices;

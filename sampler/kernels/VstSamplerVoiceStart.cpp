@@ -243,8 +243,9 @@ void VstSamplerVoice::setUpModulation(const VstSample& zone, double& start)
     rs.velocityPower = float(velocity * velocity * velocity * velocity);
     setRoutings(zone);
     for (int32_t c = 0; c < 4; ++c) {
-        const double x = voices->getPartController(channel, zone.controllerNumber[c]) / 128.0;
-        rs.sourceValues[7 + c] = modCurve(9 + c, x);
+        const ModShaping shaping = zone.shapingNow(9 + c);
+        const double x = voices->getPartController(channel, shaping.controller) / 128.0;
+        rs.sourceValues[7 + c] = modCurve(shaping, x);
     }
     if (rs.flags & VoiceFlags::filterOn)
         setUpFilter(zone);
@@ -258,17 +259,20 @@ void VstSamplerVoice::setUpModulation(const VstSample& zone, double& start)
 
 void VstSamplerVoice::setRoutings(const VstSample& zone)
 {
-    // Counts and selectors from the zone are kept inside the tables.
-    rs.routingCount = uint8_t(std::clamp(zone.activeRouteCount, 0, kMaxRoutings));
-    rs.blockRoutingCount = uint8_t(std::clamp(zone.activeAmountCount, 0, kMaxBlockRoutings));
+    // The rows as one whole (the editor may be changing them); counts and
+    // selectors are kept inside the tables.
+    const ZoneRoutes routes = zone.routesNow();
+    rs.routingCount = uint8_t(std::clamp(routes.count, 0, kMaxRoutings));
+    rs.blockRoutingCount = uint8_t(std::clamp(routes.amountCount, 0, kMaxBlockRoutings));
+    firstTarget = routes.target[0];
     for (int32_t i = 0; i < rs.routingCount; ++i) {
-        rs.routingSource[i] = sourceTable[std::min<int32_t>(zone.activeSource[i], 34)];
-        rs.routingDepth[i] = sourceTable[std::min<int32_t>(zone.activeAmount[i], 34)];
-        rs.routingTarget[i] = targetTable[std::min<int32_t>(zone.activeTarget[i], 21)];
+        rs.routingSource[i] = sourceTable[std::min<int32_t>(routes.source[i], 34)];
+        rs.routingDepth[i] = sourceTable[std::min<int32_t>(routes.amount[i], 34)];
+        rs.routingTarget[i] = targetTable[std::min<int32_t>(routes.target[i], 21)];
         *rs.routingTarget[i] = 0.0f;
     }
     for (int32_t i = 0; i < rs.blockRoutingCount; ++i)
-        rs.blockRoutingIndex[i] = uint8_t(std::min<int32_t>(zone.activeAmountIndex[i], kMaxRoutings - 1));
+        rs.blockRoutingIndex[i] = uint8_t(std::min<int32_t>(routes.amountIndex[i], kMaxRoutings - 1));
 }
 
 void VstSamplerVoice::setUpFilter(const VstSample& zone)
@@ -408,7 +412,7 @@ void VstSamplerVoice::chooseRoutine()
             routine = sends ? &renderFastSvfSends : &renderFastSvf;
         return;
     }
-    const int32_t target = rs.routingCount == 1 ? zone->activeTarget[0] : -1;
+    const int32_t target = rs.routingCount == 1 ? firstTarget : -1;
     if (rs.routingCount == 1 && (target == 3 || target == 18) && !(rs.flags & VoiceFlags::modEnvelopeOn) &&
         !(rs.usage & 0x77)) {
         placeGains();

@@ -250,6 +250,11 @@ public:
     void copyEnvelopeToSelected(const MultiPointEnvelope* envelope, int32_t kind);
     void copyStepEnvelopeToSelected(const StepEnvelope* envelope);
     void copyModulationCurveToSelected(const XFadeEnvelope* curve, int32_t routing, bool table);
+    // Zone parameters a note takes together (a modulation row, a source's
+    // shaping, a preset): between begin and end every zone of the edit
+    // program holds them in one edit of its modulation fields. Nests.
+    void beginModulationEdit();
+    void endModulationEdit();
     // ---- Clipboard and edits that take zones out (VstSamplerZoneEdits.cpp) ----
     // The instance's clipboard; made on first use, gone with the programs.
     VstSamplerClipboard* getClipboard();
@@ -455,6 +460,8 @@ protected:
     std::atomic<VstSamplerPatch*> programs[kNumPrograms] = {};
     VstSamplerPatch* editPatch = nullptr;
     VstSample* editZone = nullptr;
+    std::vector<VstSample*> modulationEditZones;
+    int32_t modulationEditDepth = 0;
     VstSamplesPool* samplesPool = nullptr;
     std::unique_ptr<VsEffectSlots> globalSends;
     // What the audio thread reads of globalSends; the row it replaces goes
@@ -614,4 +621,25 @@ public:
 
 private:
     std::atomic<IVsEditor*> editorController{nullptr};
+};
+
+// The bracket of VstSampler::beginModulationEdit / endModulationEdit.
+class ModulationEdit
+{
+public:
+    explicit ModulationEdit(VstSampler* s) : sampler(s)
+    {
+        if (sampler)
+            sampler->beginModulationEdit();
+    }
+    ~ModulationEdit()
+    {
+        if (sampler)
+            sampler->endModulationEdit();
+    }
+    ModulationEdit(const ModulationEdit&) = delete;
+    ModulationEdit& operator=(const ModulationEdit&) = delete;
+
+private:
+    VstSampler* sampler;
 };

@@ -585,6 +585,25 @@ void VstSampler::copyModulationCurveToSelected(const XFadeEnvelope* curve, int32
     });
 }
 
+void VstSampler::beginModulationEdit()
+{
+    if (modulationEditDepth++ > 0 || !editPatch)
+        return;
+    forEachZone(editPatch, [this](VstSample* zone) {
+        zone->modEdits.begin();
+        modulationEditZones.push_back(zone);
+    });
+}
+
+void VstSampler::endModulationEdit()
+{
+    if (modulationEditDepth <= 0 || --modulationEditDepth > 0)
+        return;
+    for (VstSample* zone : modulationEditZones)
+        zone->modEdits.end();
+    modulationEditZones.clear();
+}
+
 double VstSampler::getTempo(double* ppq)
 {
     if (!ownTempo && timeInfo && timeInfo->tempo > 0.0) {

@@ -321,7 +321,7 @@ void VstSampler::setQuickControl(int32_t channel, int32_t number, float value, b
         if (!zone)
             return;
         // Controllers reach the voices only on the audio thread, at the next block.
-        queueController(channel, zone->controllerNumber[target - kFirstControllerTarget], int32_t(value * 127.0f + 0.5f));
+        queueController(channel, loadShared(zone->controllerNumber[target - kFirstControllerTarget]), int32_t(value * 127.0f + 0.5f));
         if (channel == editChannel && controller)
             controller->setControlValue(target, value);
     }
