@@ -213,7 +213,8 @@ protected:
     // The drive clicked in the tree: the folder view lists the library.
     void openLibrary()
     {
-        clickAt(rowOnRoot(page->getTreeViewer(), drive()));
+        // On its icon: a click on the title of the entry already focused would rename it.
+        clickAt(rowOnRoot(page->getTreeViewer(), drive(), 26));
         ASSERT_TRUE(waitFor([&] { return page->getTreeViewer()->getCurrentEntry() == drive() && listed("loop.wav"); }));
         settleFor(300);
     }
@@ -233,21 +234,20 @@ protected:
     platform::Bitmap pageShown()
     {
         platform::Bitmap shown = shownInHost();
-        auto blank = [&](UView* view, URect r) {
-            UPoint o(r.left, r.top);
-            view->localToWindow(o);
-            for (int32_t y = o.y; y < o.y + r.getHeight() && y < shown.height(); ++y)
-                for (int32_t px = o.x; px < o.x + r.getWidth() && px < shown.width(); ++px)
+        auto blank = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
+            for (int32_t y = top; y < bottom && y < shown.height(); ++y)
+                for (int32_t px = left; px < right && px < shown.width(); ++px)
                     shown.at(px, y) = 0xFF252930;
         };
         GTreeRow row(drive());
         URect r;
-        if (page->getTreeViewer()->getRowRectOf(row, r))
-            blank(page->getTreeViewer(), URect(r.left + 20, r.top, page->getTreeViewer()->getWidth(), r.bottom));
-        const UPoint titleAt = UPoint(kBodyLeft + 268, kBodyTop + 64);
-        for (int32_t y = titleAt.y; y < titleAt.y + 16; ++y)
-            for (int32_t px = titleAt.x; px < titleAt.x + 292; ++px)
-                shown.at(px, y) = 0xFF252930;
+        if (page->getTreeViewer()->getRowRectOf(row, r)) {
+            UPoint o(r.left + 20, r.top);
+            page->getTreeViewer()->localToWindow(o);
+            // To the tree's scroll bar: the viewer itself is wider than its view.
+            blank(o.x, o.y, kBodyLeft + 252, o.y + r.getHeight());
+        }
+        blank(kBodyLeft + 268, kBodyTop + 64, kBodyLeft + 560, kBodyTop + 80);
         return shown;
     }
     // The plug-in ended with its editor and made again, its editor not yet open.
@@ -362,8 +362,9 @@ TEST_F(ImportPageEditorRealInput, ReopeningRestoresThePlaceScrollAndSelectionUnl
     EXPECT_NE(page->getTreeViewer()->getCurrentEntry(), drive());
 }
 
-// A removable drive holding an E-mu disc: "Disc" searches the drives, and
-// the disc page shows what it found, titled by it.
+// A removable drive holding an E-mu disc: "Disc" shows the disc page, a
+// second press searches the drives, and the page shows the disc found,
+// titled by it.
 TEST_F(ImportPageEditorRealInput, DiscSearchesTheDrivesAndThePageShowsTheSamplerDiscFound)
 {
     const fs::path sys = fs::path(home.path()) / "sys", dev = fs::path(home.path()) / "dev";
@@ -381,12 +382,12 @@ TEST_F(ImportPageEditorRealInput, DiscSearchesTheDrivesAndThePageShowsTheSampler
     // The first press shows the disc page, the second searches the drives.
     clickAt(onRoot(kDiscX, kDiscY));
     ASSERT_TRUE(waitFor([&] { return page->getCurrentPage() == 0; }));
+    EXPECT_EQ(page->getValue("browseDisc")->getValue(), 1) << "the Disc button lit";
     clickAt(onRoot(kDiscX, kDiscY));
     ASSERT_TRUE(waitFor([&] { return drive() != nullptr; })) << "no disc found";
     BrowserNode* disc = BrowserInformer::nodeOfEntry(drive());
     ASSERT_TRUE(disc);
-    EXPECT_STREQ(disc->getName().text(), "sdb");
-    EXPECT_EQ(page->getValue("browseDisc")->getValue(), 1) << "the Disc button lit";
+    EXPECT_STREQ(disc->getName().text(), "EMU 3/4");
     settleFor(300);
     fieldtest::matchReferencePicture(shownInHost(), "import-disc-page.png", kBackground, kReferences);
 }
