@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,11 +35,13 @@
 #include "sampler/browser/FileNode.h"
 #include "sampler/browser/ImportController.h"
 #include "sampler/editor/TesselFullEditor.h"
+#include "sampler/editor/VstPanelController.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplesPool.h"
 #include "sampler/files/VstPath.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/framework/gui/controls/FieldTestSupport.h"
+#include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/sampler/editor/EditorRealInput.h"
 #include "tests/support/RunProgram.h"
 
@@ -229,25 +232,32 @@ protected:
         return node ? node->getName().text() : "";
     }
     int32_t folderScroll() { return -page->getFolderViewer()->getSize().top; }
-    // What X shows of the page, the rows naming the test's own folder blanked
-    // (the drive's title and the folder view's title line).
+    // The picture with the rows naming the test's own folder blanked: the
+    // drive's title and the folder view's title line (the body's left edge
+    // at `left`, its top at `top`).
+    static void blankOwnFolder(platform::Bitmap& shown, ImportController* on, int32_t left, int32_t top)
+    {
+        auto blank = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+            for (int32_t y = std::max(0, y0); y < y1 && y < shown.height(); ++y)
+                for (int32_t px = std::max(0, x0); px < x1 && px < shown.width(); ++px)
+                    shown.at(px, y) = 0xFF252930;
+        };
+        GTree* tree = on->getTree();
+        GTreeRow row(tree && tree->getRoot() ? tree->getRoot()->getFirstChild() : nullptr);
+        URect r;
+        if (on->getTreeViewer()->getRowRectOf(row, r)) {
+            UPoint o(r.left + 20, r.top);
+            on->getTreeViewer()->localToWindow(o);
+            // To the tree's scroll bar: the viewer itself is wider than its view.
+            blank(o.x, o.y, left + 252, o.y + r.getHeight());
+        }
+        blank(left + 268, top + 64, left + 560, top + 80);
+    }
+    // What X shows of the editor, the test's own folder blanked.
     platform::Bitmap pageShown()
     {
         platform::Bitmap shown = shownInHost();
-        auto blank = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
-            for (int32_t y = top; y < bottom && y < shown.height(); ++y)
-                for (int32_t px = left; px < right && px < shown.width(); ++px)
-                    shown.at(px, y) = 0xFF252930;
-        };
-        GTreeRow row(drive());
-        URect r;
-        if (page->getTreeViewer()->getRowRectOf(row, r)) {
-            UPoint o(r.left + 20, r.top);
-            page->getTreeViewer()->localToWindow(o);
-            // To the tree's scroll bar: the viewer itself is wider than its view.
-            blank(o.x, o.y, kBodyLeft + 252, o.y + r.getHeight());
-        }
-        blank(kBodyLeft + 268, kBodyTop + 64, kBodyLeft + 560, kBodyTop + 80);
+        blankOwnFolder(shown, page, kBodyLeft, kBodyTop);
         return shown;
     }
     // The plug-in ended with its editor and made again, its editor not yet open.
@@ -390,6 +400,53 @@ TEST_F(ImportPageEditorRealInput, DiscSearchesTheDrivesAndThePageShowsTheSampler
     EXPECT_STREQ(disc->getName().text(), "EMU 3/4");
     settleFor(300);
     fieldtest::matchReferencePicture(shownInHost(), "import-disc-page.png", kBackground, kReferences);
+}
+
+// Ctrl with the Browser button opens the browser window beside the editor
+// instead: the same body with a page of its own, which takes the room when
+// the window is made larger.
+TEST_F(ImportPageEditorRealInput, CtrlWithTheBrowserButtonOpensTheBrowserWindowWithAPageOfItsOwn)
+{
+    openOnX();
+    const int32_t shownPage = editor->getCurrentPageIndex();
+    // A click into the editor first: it takes the keyboard, so it hears Ctrl go down.
+    clickAt(onRoot(kBrowserButtonX + 230, kHeaderButtonY));
+    settleFor(200);
+    const UPoint button = onRoot(kBrowserButtonX, kHeaderButtonY);
+    x.waitPointerFree();
+    x.moveTo(button.x, button.y);
+    // Ctrl held through the click, let go once the editor has taken it, as a hand does.
+    x.keyDown(XK_Control_L);
+    x.click();
+    x.sync();
+    settleFor(300);
+    x.keyUp(XK_Control_L);
+    x.sync();
+    auto* panels = static_cast<VstPanelController*>(editor->getController("panels"));
+    ASSERT_TRUE(panels);
+    PanelItem* item = panels->findPanel("importBrowserWindow");
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(waitFor([&] { return item->isOpen() && item->getWindow(); }));
+    EXPECT_EQ(editor->getCurrentPageIndex(), shownPage);
+    auto* own = static_cast<ImportController*>(item->getController());
+    ASSERT_TRUE(own && own->isTypeOf("ImportController"));
+    EXPECT_NE(own, editor->getController("import"));
+    ASSERT_TRUE(waitFor([&] { return own->getFolderViewer() && own->getTree()->getRoot()->getFirstChild(); }));
+    const platform::WindowHandle window = item->getWindow()->getHandle();
+    settleFor(300);
+    platform::Bitmap shown = xscreenshot::shown(window, [this] { settle(); });
+    blankOwnFolder(shown, own, 0, 0);
+    fieldtest::matchReferencePicture(shown, "import-browser-window.png", 0x252930, kReferences);
+
+    // 160 pixels wider and 80 taller: the folder view takes them, the right column moves along.
+    const int32_t folderWidth = own->getFolderViewer()->getParent()->getWidth();
+    XWindowAttributes a{};
+    const Window native = Window(platform::nativeWindow(window));
+    XGetWindowAttributes(x.display(), native, &a);
+    XResizeWindow(x.display(), native, unsigned(a.width + 160), unsigned(a.height + 80));
+    x.sync();
+    EXPECT_TRUE(waitFor([&] { return own->getFolderViewer()->getParent()->getWidth() == folderWidth + 160; }))
+        << "the folder view is " << own->getFolderViewer()->getParent()->getWidth() << " wide";
 }
 
 } // namespace importpageeditor
