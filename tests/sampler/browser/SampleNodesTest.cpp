@@ -24,6 +24,7 @@
 #include "framework/foundation/FNPath.h"
 #include "framework/gui/controls/UContextMenu.h"
 #include "sampler/browser/AudioFileNode.h"
+#include "sampler/browser/AutoBrowseDB.h"
 #include "sampler/browser/FileNode.h"
 #include "sampler/browser/ImportController.h"
 #include "sampler/browser/RootNode.h"
@@ -537,6 +538,8 @@ protected:
     {
         for (int32_t k = FileNode::kEffectBank; k <= FileNode::kRex2; ++k)
             FileNode::setFileKindFactory(k, factories[size_t(k - FileNode::kEffectBank)], nullptr);
+        // The search for missing samples opened the media database of this test's home.
+        AutoBrowseDB::destroyInstance();
         editortest::EditorFixture::TearDown();
     }
     std::vector<FileNode::FileTypeDesc::Factory> factories;
