@@ -40,6 +40,7 @@
 #include "sampler/browser/ImportOptions.h"
 #include "sampler/browser/ImportSettings.h"
 #include "sampler/browser/RootImportNode.h"
+#include "sampler/browser/VstPatchNode.h"
 #include "sampler/editor/TesselFullEditor.h"
 #include "sampler/editor/VsEditorController.h"
 #include "sampler/editor/VsWaitCursor.h"
@@ -188,7 +189,8 @@ ImportController::ImportController(VstSampler* sampler, const char* name)
     addValue(this, kPlay, "play");
     addValue(this, kAutoPlay, "autoPlay");
     addValue(this, kLoopPlay, "loopPlay");
-    addIntDefValue(this, kVolume, "volume", 0, 1000, 800);
+    // The default is what a reset goes back to; the value starts there too.
+    addIntDefValue(this, kVolume, "volume", 0, 1000, 800)->setValue(800);
     addIntDefValue(this, kPosition, "position", 0, 1000, 0);
     addValue(this, kImport, "import");
     auto* categories = new UMenu;
@@ -222,7 +224,6 @@ ImportController::~ImportController()
     // Mount messages and a pending "restoreFocusEntry" may still wait for this page.
     if (FMessenger* messenger = FMessenger::getInstance())
         messenger->cancelMessages(this);
-    stopPreview();
     if (currentSample) {
         currentSample->releaseSample(sampler);
         currentSample->release();
@@ -358,14 +359,17 @@ void ImportController::switchPage(int32_t page, bool reload)
         tree->invalidateAllRowCounts();
         // The viewers forget what left the tree before they show the page.
         tree->changed(kChanged);
-        next->restoreView(getTreeViewer(), getTreeView(), getFolderView());
         if (UValue* title = getValue("treeTitle"))
             title->setText(next->getTitle().text());
         currentPage = page;
         if (reload)
             getInformer()->notifyEntryChanged(top, true, true);
-        tree->setExpanded(top, true);
+        // A page no view shows yet lists itself when its tree view comes.
+        if (getTreeViewer() || top->hasChildEntries())
+            tree->setExpanded(top, true);
         tree->invalidateAllRowCounts();
+        // A page shown for the first time finds its focused entry among what it just listed.
+        next->restoreView(getTreeViewer(), getTreeView(), getFolderView());
         tree->deferChanged(kChanged);
     }
     const int32_t position = page >= kFirstAutoBrowsePage ? page - 3 : page;
@@ -414,7 +418,7 @@ void ImportController::showPage(int32_t page, bool autoBrowse)
     scanner->release();
     GTreeEntry* focused = BrowseTree::findEntry(tree, shown->getBrowsePath().text());
     if (GTreeViewer* viewer = getTreeViewer(); viewer && focused)
-        viewer->setCurrentEntry(focused, false, true);
+        viewer->selectRow(GTreeRow(focused), true);
 }
 
 // ---- the tree ----
@@ -437,6 +441,7 @@ GTreeEntry* ImportController::findTreeItem(const FPath& path, bool create)
     GTreeEntry* top = tree ? tree->getRoot() : nullptr;
     if (!top)
         return nullptr;
+    tree->setExpanded(top, true);
     // The folders from the path up to its volume, then down again.
     std::vector<FPath*> chain;
     auto* at = static_cast<FPath*>(path.clone());
@@ -515,8 +520,9 @@ void ImportController::nodeSelected(BrowserNode* node, CmObject* viewer, bool se
     ISampleNode* face = nullptr;
     if (node->queryInterface(kISampleNodeIID, reinterpret_cast<void**>(&face)) != kResultOk)
         face = nullptr;
-    if (face && face == currentSample) {
-        face->release();
+    if (face == currentSample) {
+        if (face)
+            face->release();
         return;
     }
     if (currentSample) {
@@ -768,8 +774,9 @@ void ImportController::update(CmObject* sender, int32_t code)
         }
         break;
     default:
-        // The tree's view going away: its page keeps where it stood.
-        if (sender && code == kDestroyed && sender == static_cast<CmObject*>(getTreeView()))
+        // The page's views going away (the first of the two): the page keeps where it stood.
+        if (sender && code == kDestroyed && getTreeViewer() && getFolderViewer() &&
+            (sender == static_cast<CmObject*>(getTreeView()) || sender == static_cast<CmObject*>(getFolderView())))
             savePage();
         break;
     }
@@ -778,6 +785,9 @@ void ImportController::update(CmObject* sender, int32_t code)
 
 void ImportController::treeViewCreated(int32_t, int32_t)
 {
+    GTree* tree = getTree();
+    if (tree && tree->getRoot() && getPage(currentPage))
+        tree->setExpanded(tree->getRoot(), true);
     if (FMessenger* messenger = FMessenger::getInstance())
         messenger->postMessage(this, new FMessage("restoreFocusEntry"));
 }
@@ -897,9 +907,17 @@ IController* makeImportPage(VstSampler* sampler, const char* name)
     return new (std::nothrow) ImportController(sampler, name);
 }
 
+VstSampler* samplerOfPage(CmObject* controller)
+{
+    auto* page = cmCast<ImportController>(controller);
+    return page ? page->getSampler() : nullptr;
+}
+
 bool installImportPage()
 {
     TesselFullEditor::setImportPageFactory(&makeImportPage);
+    // The program and sample nodes read and play with the sampler of the page they are listed on.
+    VstPatchNode::setImportSamplerLookup(&samplerOfPage);
     return true;
 }
 

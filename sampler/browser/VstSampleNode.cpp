@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "framework/core/CmContainer.h"
-#include "framework/core/FInitializer.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/gui/controls/UContextMenu.h"
@@ -23,8 +22,9 @@
 namespace {
 
 // The zone's audio file opened for its header alone: the busy mark keeps the
-// load from preloading frames. Undone by the destructor, which gives the
-// file back (the zone stays wanted, so a later load opens it again).
+// load from preloading frames. The destructor gives an opened file back as
+// released on purpose; a file that did not open leaves the zone missing, so
+// the search for missing samples still finds it.
 class HeaderOnlyLoad
 {
 public:
@@ -32,11 +32,13 @@ public:
     {
         zone.setStateBit(VstSample::kStatePreview, true);
         zone.loadSample(false);
+        opened = file() != nullptr;
     }
     ~HeaderOnlyLoad()
     {
         zone.setStateBit(VstSample::kStatePreview, wasBusy);
-        zone.releaseAudio(true);
+        if (opened)
+            zone.releaseAudio(true);
     }
     HeaderOnlyLoad(const HeaderOnlyLoad&) = delete;
     HeaderOnlyLoad& operator=(const HeaderOnlyLoad&) = delete;
@@ -49,6 +51,7 @@ public:
 private:
     VstSample& zone;
     bool wasBusy;
+    bool opened = false;
 };
 
 int32_t wholeFrame(double frame)
@@ -69,12 +72,6 @@ ImportController* importControllerOf(BrowserNode& node)
 {
     auto* root = cmCast<RootNode>(node.getRoot());
     return root ? cmCast<ImportController>(root->getAttribute("ImportController")) : nullptr;
-}
-
-VstSampler* samplerOfImportPage(CmObject* controller)
-{
-    auto* page = cmCast<ImportController>(controller);
-    return page ? page->getSampler() : nullptr;
 }
 
 } // namespace
@@ -226,13 +223,3 @@ bool VstSampleNode::importTo(CmContainer& remaining, CmContainer& next, ImportOp
         next.add(remaining.at(i));
     return false;
 }
-
-bool installImportSamplerLookup()
-{
-    VstPatchNode::setImportSamplerLookup(&samplerOfImportPage);
-    return true;
-}
-
-namespace {
-FInitializer gImportSamplerHook(&installImportSamplerLookup, "ImportSamplerLookup");
-} // namespace

@@ -304,3 +304,38 @@ TEST_F(ImportPageWindow, ANativeFolderOffersFavoritesAndTheXmlConversion)
 }
 
 } // namespace importcontrollertest
+
+namespace importcontrollertest {
+
+// Closed and opened again, the page comes back where it was: the folder
+// focused in the tree, and the sorting switched off.
+TEST_F(ImportPageWindow, APageOpenedAgainShowsTheFolderItWasAt)
+{
+    showImportPage();
+    press(*page, "browseSorted", 0);
+    page->showFolder(FNPath((top + "/Drums/Kicks").c_str(), kPathFolder));
+    pump();
+    ASSERT_TRUE(page->getTreeViewer()->getCurrentEntry());
+    window->close();
+    pump();
+    window = nullptr;
+    closeImportPage();
+    FDefaults* saved = getDefaultPool()->getDefaults(pageGroup(1).c_str(), 0, false);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->getInt("isSorted"), 0);
+    const std::string path = saved->getString("browsePath") ? saved->getString("browsePath") : "";
+    EXPECT_NE(path.find("Drums\\Kicks"), std::string::npos) << path;
+
+    showImportPage();
+    pump();
+    GTreeEntry* focused = page->getTreeViewer()->getCurrentEntry();
+    ASSERT_TRUE(focused);
+    ASSERT_TRUE(nodeOf(focused) && nodeOf(focused)->getPath());
+    std::string shown = nodeOf(focused)->getPath()->getFullPathText().text();
+    if (shown.size() > 1 && shown.back() == '/')
+        shown.pop_back();
+    EXPECT_EQ(shown, top + "/Drums/Kicks");
+    EXPECT_EQ(page->getValueNumber("browseSorted"), 0);
+}
+
+} // namespace importcontrollertest

@@ -49,6 +49,12 @@ std::vector<std::string> shownDrives(ImportController& page)
     return drivesOf(entries);
 }
 
+// The shown page's listing, as its tree view asks for it.
+void listShownPage(ImportController& page)
+{
+    page.getTree()->setExpanded(page.getTree()->getRoot(), true);
+}
+
 // As the kernel's signal does: the table is read on another thread.
 void checkOnAnotherThread()
 {
@@ -61,11 +67,13 @@ using ImportPageVolumes = ImportPageFixture;
 TEST_F(ImportPageVolumes, ShownAndKeptPagesFollowWhatTheWatcherReports)
 {
     makePage();
+    listShownPage(*page);
     const std::vector<std::string> both = {"/", "/media/anna/STICK"};
     EXPECT_EQ(shownDrives(*page), both);
     // Page 1 is kept aside with its drives; page 3 was never listed.
     page->showPage(2, false);
     ASSERT_EQ(page->getCurrentPage(), 2);
+    listShownPage(*page);
     EXPECT_EQ(shownDrives(*page), both);
 
     useTable(kRootMount + mountLine(61, "/media/anna/Take\\0402", "vfat", "/dev/sdc1"));
@@ -88,7 +96,9 @@ TEST_F(ImportPageVolumes, ShownAndKeptPagesFollowWhatTheWatcherReports)
 TEST_F(ImportPageVolumes, AVolumeMountedAgainKeepsItsOneDrive)
 {
     makePage();
+    listShownPage(*page);
     page->showPage(2, false);
+    listShownPage(*page);
     // Reported mounted while its drive is shown here and kept on page 1.
     std::thread watcher([] {
         FNFileSystem::instance()->notifyVolumeChange("VolMount", new FNPath("/media/anna/STICK", kPathFolder));

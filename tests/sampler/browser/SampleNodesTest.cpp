@@ -24,6 +24,7 @@
 #include "framework/foundation/FNPath.h"
 #include "framework/gui/controls/UContextMenu.h"
 #include "sampler/browser/AudioFileNode.h"
+#include "sampler/browser/AutoBrowseDB.h"
 #include "sampler/browser/FileNode.h"
 #include "sampler/browser/ImportController.h"
 #include "sampler/browser/RootNode.h"
@@ -37,6 +38,8 @@
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/host/VstTestHost.h"
+#include "tests/sampler/editor/EditorFixture.h"
+#include "tests/sampler/editor/ScriptedUser.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempHome.h"
 
@@ -107,6 +110,14 @@ void writeSparseWave(const fs::path& file, uint32_t frames)
     ::close(fd);
 }
 
+// sox's synthesiser: `seconds` of a sine at `hertz`, half the full scale; sox's exit code.
+int soxTone(const fs::path& file, double seconds, int hertz = 441, int channels = 1, int bits = 16, int rate = 44100)
+{
+    return testsupport::runProgram({kSox, "-q", "-n", "-r", std::to_string(rate), "-b", std::to_string(bits), "-c",
+                                    std::to_string(channels), file.string(), "synth", std::to_string(seconds),
+                                    "sine", std::to_string(hertz), "vol", "0.5"});
+}
+
 class SampleNodesTest : public ::testing::Test
 {
 protected:
@@ -126,15 +137,11 @@ protected:
         delete sampler;
     }
 
-    // sox's synthesiser: `seconds` of a sine at `hertz`, half the full scale.
     fs::path soxFile(const std::string& name, double seconds, int hertz = 441, int channels = 1, int bits = 16,
                      int rate = 44100)
     {
         const fs::path file = folder / name;
-        EXPECT_EQ(testsupport::runProgram({kSox, "-q", "-n", "-r", std::to_string(rate), "-b", std::to_string(bits),
-                                           "-c", std::to_string(channels), file.string(), "synth",
-                                           std::to_string(seconds), "sine", std::to_string(hertz), "vol", "0.5"}),
-                  0);
+        EXPECT_EQ(soxTone(file, seconds, hertz, channels, bits, rate), 0);
         return file;
     }
     // A zone in no program, as the browser makes them for a file.
@@ -327,6 +334,16 @@ TEST_F(SampleNodesTest, TwoGigabyteFileReadsItsHeaderForInfoAndTenSecondsToPlay)
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
 }
 
+// The import page's start-up hook lets the nodes find its sampler; the tests
+// install the same without running every start-up hook.
+void findSamplersOfImportPages()
+{
+    VstPatchNode::setImportSamplerLookup([](CmObject* controller) -> VstSampler* {
+        auto* page = cmCast<ImportController>(controller);
+        return page ? page->getSampler() : nullptr;
+    });
+}
+
 class SampleNodeTreeTest : public SampleNodesTest
 {
 protected:
@@ -337,7 +354,7 @@ protected:
         for (int32_t k = FileNode::kEffectBank; k <= FileNode::kRex2; ++k)
             factories.push_back(FileNode::getFileKind(k)->factory);
         registerAudioFileKinds();
-        installImportSamplerLookup();
+        findSamplersOfImportPages();
         controller = new ImportController(sampler, "import");
         root->setAttribute("ImportController", controller);
     }
@@ -510,6 +527,86 @@ TEST_F(SampleNodeTreeTest, AZoneNodeOfABankReadsItsProgramOnceAndOffersToFindAMi
     EXPECT_FALSE(beyond.getSampleInfo(info));
     EXPECT_FALSE(orphan.playPreview(sampler, 0.0f, 1.0f, false));
     file->removeReference();
+}
+
+// The zone commands of a program file's zone whose sample moved, with the
+// sampler's editor answering through its file dialogs.
+class ZoneNodeCommandsTest : public editortest::EditorFixture
+{
+protected:
+    void TearDown() override
+    {
+        for (int32_t k = FileNode::kEffectBank; k <= FileNode::kRex2; ++k)
+            FileNode::setFileKindFactory(k, factories[size_t(k - FileNode::kEffectBank)], nullptr);
+        // The search for missing samples opened the media database of this test's home.
+        AutoBrowseDB::destroyInstance();
+        editortest::EditorFixture::TearDown();
+    }
+    std::vector<FileNode::FileTypeDesc::Factory> factories;
+};
+
+TEST_F(ZoneNodeCommandsTest, LocateAndSearchGiveAZoneWhoseFileMovedItsSample)
+{
+    for (int32_t k = FileNode::kEffectBank; k <= FileNode::kRex2; ++k)
+        factories.push_back(FileNode::getFileKind(k)->factory);
+    registerVstPatchFileKinds();
+    findSamplersOfImportPages();
+    makeEditor();
+    ASSERT_EQ(access(kSox, X_OK), 0);
+    const fs::path folder = fs::path(home.path()) / "kit", moved = fs::path(home.path()) / "moved";
+    fs::create_directories(folder);
+    fs::create_directories(moved);
+    const fs::path tone = folder / "tone.wav";
+    ASSERT_EQ(soxTone(tone, 0.05), 0);
+    VstSamplerPatch* program = sampler->getProgramPatch(0);
+    VstSample* zone = sampler->getSamplesPool()->newSample(program);
+    const VstPath tonePath(tone.c_str());
+    ASSERT_TRUE(zone->setSampleFile(&tonePath, nullptr, false, true));
+    ASSERT_TRUE(program->addSample(zone));
+    const fs::path fxp = folder / "kit.fxp";
+    ASSERT_TRUE(sampler->saveProgramFile(fxp.c_str(), 0));
+    fs::rename(tone, moved / "tone.wav");
+
+    auto* page = new ImportController(sampler, "import");
+    auto* root = new RootNode("import");
+    root->setAttribute("ImportController", page);
+    editortest::ScriptedUser user;
+    struct Case
+    {
+        int32_t tag;
+        std::string answer;
+    };
+    for (const Case& c : {Case{VstSampleNode::kLocate, (moved / "tone.wav").string()},
+                          Case{VstSampleNode::kSearchInDirectories, moved.string()}}) {
+        SCOPED_TRACE(c.tag);
+        BrowserNode* file = FileNode::createNodeForPath(root, FNPath(fxp.c_str(), kPathFile));
+        ASSERT_NE(file, nullptr);
+        CmLinkedList zones;
+        zones.setOwnership(CmContainer::kOwned);
+        file->getSubNodes(zones);
+        auto* node = cmCast<VstSampleNode>(childNamed(zones, "tone"));
+        ASSERT_NE(node, nullptr);
+        SampleInfo info;
+        ASSERT_TRUE(node->getSampleInfo(info));
+        EXPECT_EQ(info.channels, 0) << "the file is not where the program says";
+        UContextMenu menu("Popup Menu", nullptr);
+        node->appendContextMenu(&menu);
+        EXPECT_EQ(menu.countItems(), 2);
+
+        editortest::questions().files = {c.answer};
+        FMessage command("MenuSelect");
+        command.setIntAttribute("Tag", c.tag);
+        EXPECT_EQ(node->notify(command), 1);
+        EXPECT_EQ(sampler->getSamplesPool()->currentPatch, nullptr) << "the pool walks every program again";
+        ASSERT_TRUE(node->getSampleInfo(info));
+        EXPECT_EQ(info.channels, 1) << "found";
+        FMessage other("MenuSelect");
+        other.setIntAttribute("Tag", 7);
+        EXPECT_EQ(node->notify(other), 0);
+        file->removeReference();
+    }
+    root->removeReference();
+    page->removeReference();
 }
 
 } // namespace samplenodes
