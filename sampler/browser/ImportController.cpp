@@ -40,7 +40,6 @@
 #include "sampler/browser/ImportOptions.h"
 #include "sampler/browser/ImportSettings.h"
 #include "sampler/browser/RootImportNode.h"
-#include "sampler/browser/VstPatchNode.h"
 #include "sampler/editor/TesselFullEditor.h"
 #include "sampler/editor/VsEditorController.h"
 #include "sampler/editor/VsWaitCursor.h"
@@ -907,17 +906,9 @@ IController* makeImportPage(VstSampler* sampler, const char* name)
     return new (std::nothrow) ImportController(sampler, name);
 }
 
-VstSampler* samplerOfPage(CmObject* controller)
-{
-    auto* page = cmCast<ImportController>(controller);
-    return page ? page->getSampler() : nullptr;
-}
-
 bool installImportPage()
 {
     TesselFullEditor::setImportPageFactory(&makeImportPage);
-    // The program and sample nodes read and play with the sampler of the page they are listed on.
-    VstPatchNode::setImportSamplerLookup(&samplerOfPage);
     return true;
 }
 
