@@ -363,8 +363,8 @@ void ImportController::switchPage(int32_t page, bool reload)
         currentPage = page;
         if (reload)
             getInformer()->notifyEntryChanged(top, true, true);
-        // A page no view shows yet lists itself when its tree view comes.
-        if (getTreeViewer() || top->hasChildEntries())
+        // A page no view shows yet lists itself when its tree view comes, or when asked to.
+        if (reload || getTreeViewer() || top->hasChildEntries())
             tree->setExpanded(top, true);
         tree->invalidateAllRowCounts();
         // A page shown for the first time finds its focused entry among what it just listed.
