@@ -10,6 +10,7 @@
 #include "framework/app/GTreeViewer.h"
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FNPath.h"
+#include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UWindow.h"
 #include "framework/persistence/FNFileSystem.h"
 #include "sampler/browser/ArchiveNodes.h"
@@ -84,10 +85,13 @@ int32_t toScrollUnits(UScrollView* view, bool vertical, int32_t pixels)
     return unit > 0 ? pixels / unit : pixels;
 }
 
+// Through the value's face, as the view's own scrolling does: a plain set
+// of the value leaves the client where it is.
 void scrollTo(UScrollView* view, int32_t h, int32_t v)
 {
-    view->setScrollX(toScrollUnits(view, false, h));
-    view->setScrollY(toScrollUnits(view, true, v));
+    for (const bool vertical : {false, true})
+        if (UValue* value = view->getScrollValue(vertical))
+            value->getIValue2()->setValue(toScrollUnits(view, vertical, vertical ? v : h));
 }
 
 BrowserNode* nodeOf(CmObject* item)

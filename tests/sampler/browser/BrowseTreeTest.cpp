@@ -44,16 +44,12 @@ std::string pathOf(CmObject* object)
     return path ? path->getFullPathText().text() : std::string();
 }
 
-// A program node as the program-file kinds make them: a path (or none, for
-// a program inside a file) and a category that can be read.
-class CategoryItem : public FileNode, public ICategoryNode
+// The category a program node answers: fixed, and readable or not.
+class FixedCategory : public ICategoryNode
 {
-    CM_DECLARE_CLASS(CategoryItem, FileNode)
-    BROWSER_NODE_UNKNOWN(FileNode)
-
 public:
-    CategoryItem(FPath* path, int16_t category, int16_t subCategory, bool readable = true)
-        : FileNode(nullptr, path), category(category), subCategory(subCategory), readable(readable)
+    FixedCategory(int16_t category, int16_t subCategory, bool readable)
+        : category(category), subCategory(subCategory), readable(readable)
     {
     }
     bool getCategory(int16_t& c, int16_t& s) override
@@ -69,6 +65,19 @@ public:
     bool readable;
 };
 
+// A program node as the program-file kinds make them, with its file.
+class CategoryItem : public FileNode, public FixedCategory
+{
+    CM_DECLARE_CLASS(CategoryItem, FileNode)
+    BROWSER_NODE_UNKNOWN(FileNode)
+
+public:
+    CategoryItem(FPath* path, int16_t category, int16_t subCategory, bool readable = true)
+        : FileNode(nullptr, path), FixedCategory(category, subCategory, readable)
+    {
+    }
+};
+
 tresult CategoryItem::queryInterface(const FUID& iid, void** object)
 {
     if (answerInterface<ICategoryNode>(this, iid, kICategoryNodeIID, object))
@@ -77,26 +86,16 @@ tresult CategoryItem::queryInterface(const FUID& iid, void** object)
 }
 
 // A program inside a program or bank file: the filter knows it by its class name alone.
-class VstPatchProgramNode : public BrowserNode, public ICategoryNode
+class VstPatchProgramNode : public BrowserNode, public FixedCategory
 {
     CM_DECLARE_CLASS(VstPatchProgramNode, BrowserNode)
     BROWSER_NODE_UNKNOWN(BrowserNode)
 
 public:
     VstPatchProgramNode(int16_t category, int16_t subCategory)
-        : BrowserNode(nullptr, "program"), category(category), subCategory(subCategory)
+        : BrowserNode(nullptr, "program"), FixedCategory(category, subCategory, true)
     {
     }
-    bool getCategory(int16_t& c, int16_t& s) override
-    {
-        c = category;
-        s = subCategory;
-        return true;
-    }
-    bool setCategory(int16_t, int16_t) override { return false; }
-
-    int16_t category;
-    int16_t subCategory;
 };
 
 tresult VstPatchProgramNode::queryInterface(const FUID& iid, void** object)

@@ -115,7 +115,7 @@ protected:
     void SetUp() override
     {
         WizardFixture::SetUp();
-        // A media database an earlier test opened lies under a home since removed.
+        // A media database left open by an earlier test lives in that test's home, gone by now.
         AutoBrowseDB::destroyInstance();
         ASSERT_TRUE(registerStandardFolders("Tessel"));
         top = dir.path() + "/top";
