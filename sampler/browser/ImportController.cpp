@@ -40,6 +40,7 @@
 #include "sampler/browser/ImportOptions.h"
 #include "sampler/browser/ImportSettings.h"
 #include "sampler/browser/RootImportNode.h"
+#include "sampler/browser/VstPatchNode.h"
 #include "sampler/editor/TesselFullEditor.h"
 #include "sampler/editor/VsEditorController.h"
 #include "sampler/editor/VsWaitCursor.h"
@@ -906,12 +907,22 @@ IController* makeImportPage(VstSampler* sampler, const char* name)
     return new (std::nothrow) ImportController(sampler, name);
 }
 
-bool installImportPage()
+VstSampler* samplerOfPage(CmObject* controller)
+{
+    auto* page = cmCast<ImportController>(controller);
+    return page ? page->getSampler() : nullptr;
+}
+
+} // namespace
+
+bool ImportController::installStartupHooks()
 {
     TesselFullEditor::setImportPageFactory(&makeImportPage);
+    // Program and sample nodes read and play with the sampler of the page that lists them.
+    VstPatchNode::setImportSamplerLookup(&samplerOfPage);
     return true;
 }
 
-FInitializer importPageHook(&installImportPage, "ImportController");
-
+namespace {
+FInitializer importPageHook(&ImportController::installStartupHooks, "ImportController");
 } // namespace

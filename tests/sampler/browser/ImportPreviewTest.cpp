@@ -18,7 +18,6 @@
 #include "sampler/browser/BrowserInformer.h"
 #include "sampler/browser/IImportItem.h"
 #include "sampler/browser/ImportController.h"
-#include "sampler/browser/VstSampleNode.h"
 #include "tests/sampler/editor/EditorFixture.h"
 #include "tests/sampler/plugin/PluginTestSupport.h"
 
@@ -43,7 +42,7 @@ protected:
                              << "70 28 8:3 / " << home.path() << " rw,relatime shared:2 - ext4 /dev/sda3 rw\n";
         platform::setMountTableFile(table.c_str());
         // As the plug-in's start-up leaves it: sample nodes play with their page's sampler.
-        installImportSamplerLookup();
+        ImportController::installStartupHooks();
         page = new ImportController(sampler, kPageName);
     }
     void TearDown() override
