@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "framework/core/CmContainer.h"
-#include "framework/core/FInitializer.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/gui/controls/UContextMenu.h"
@@ -73,12 +72,6 @@ ImportController* importControllerOf(BrowserNode& node)
 {
     auto* root = cmCast<RootNode>(node.getRoot());
     return root ? cmCast<ImportController>(root->getAttribute("ImportController")) : nullptr;
-}
-
-VstSampler* samplerOfImportPage(CmObject* controller)
-{
-    auto* page = cmCast<ImportController>(controller);
-    return page ? page->getSampler() : nullptr;
 }
 
 } // namespace
@@ -230,13 +223,3 @@ bool VstSampleNode::importTo(CmContainer& remaining, CmContainer& next, ImportOp
         next.add(remaining.at(i));
     return false;
 }
-
-bool installImportSamplerLookup()
-{
-    VstPatchNode::setImportSamplerLookup(&samplerOfImportPage);
-    return true;
-}
-
-namespace {
-FInitializer gImportSamplerHook(&installImportSamplerLookup, "ImportSamplerLookup");
-} // namespace

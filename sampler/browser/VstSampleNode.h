@@ -69,7 +69,3 @@ bool fillSampleInfo(SampleInfo& info, VstSample* zone, bool fileKeyInfo);
 // gain volume³ (volume clamped to 0..1); the zone keeps the new start.
 // False without a zone, a sampler, or when nothing could be started.
 bool playZonePreview(VstSample* zone, VstSampler* sampler, float position, float volume, bool loop);
-
-// Lets the browser's nodes find the sampler of the import page under their
-// root (its start-up hook runs it).
-bool installImportSamplerLookup();

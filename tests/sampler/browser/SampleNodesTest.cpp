@@ -24,6 +24,7 @@
 #include "framework/foundation/FNPath.h"
 #include "framework/gui/controls/UContextMenu.h"
 #include "sampler/browser/AudioFileNode.h"
+#include "sampler/browser/AutoBrowseDB.h"
 #include "sampler/browser/FileNode.h"
 #include "sampler/browser/ImportController.h"
 #include "sampler/browser/RootNode.h"
@@ -333,6 +334,16 @@ TEST_F(SampleNodesTest, TwoGigabyteFileReadsItsHeaderForInfoAndTenSecondsToPlay)
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
 }
 
+// The import page's start-up hook lets the nodes find its sampler; the tests
+// install the same without running every start-up hook.
+void findSamplersOfImportPages()
+{
+    VstPatchNode::setImportSamplerLookup([](CmObject* controller) -> VstSampler* {
+        auto* page = cmCast<ImportController>(controller);
+        return page ? page->getSampler() : nullptr;
+    });
+}
+
 class SampleNodeTreeTest : public SampleNodesTest
 {
 protected:
@@ -343,7 +354,7 @@ protected:
         for (int32_t k = FileNode::kEffectBank; k <= FileNode::kRex2; ++k)
             factories.push_back(FileNode::getFileKind(k)->factory);
         registerAudioFileKinds();
-        installImportSamplerLookup();
+        findSamplersOfImportPages();
         controller = new ImportController(sampler, "import");
         root->setAttribute("ImportController", controller);
     }
@@ -527,6 +538,8 @@ protected:
     {
         for (int32_t k = FileNode::kEffectBank; k <= FileNode::kRex2; ++k)
             FileNode::setFileKindFactory(k, factories[size_t(k - FileNode::kEffectBank)], nullptr);
+        // The search for missing samples opened the media database of this test's home.
+        AutoBrowseDB::destroyInstance();
         editortest::EditorFixture::TearDown();
     }
     std::vector<FileNode::FileTypeDesc::Factory> factories;
@@ -537,7 +550,7 @@ TEST_F(ZoneNodeCommandsTest, LocateAndSearchGiveAZoneWhoseFileMovedItsSample)
     for (int32_t k = FileNode::kEffectBank; k <= FileNode::kRex2; ++k)
         factories.push_back(FileNode::getFileKind(k)->factory);
     registerVstPatchFileKinds();
-    installImportSamplerLookup();
+    findSamplersOfImportPages();
     makeEditor();
     ASSERT_EQ(access(kSox, X_OK), 0);
     const fs::path folder = fs::path(home.path()) / "kit", moved = fs::path(home.path()) / "moved";
