@@ -405,7 +405,6 @@ void listBankPrograms(VstFileStream& stream, VstBankNode& bank, CmContainer& lis
     if (!seekWithin(stream, global) || !stream.readInt32(&globalTag) || globalTag != kGlobalTag ||
         !stream.readInt32(&globalLength) || globalLength < 0)
         return;
-    bank.savedFromPathField().setText(nullptr);
     if (int64_t(globalLength) + 8 > kSavedPathInGlobal && seekWithin(stream, global + kSavedPathInGlobal))
         readSavedFromPath(bank, stream);
     // 4: the program records; a bank holds at most 128 programs.

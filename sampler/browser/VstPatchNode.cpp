@@ -1,21 +1,22 @@
 #include "sampler/browser/VstPatchNode.h"
 
+#include <cstring>
 #include <string>
 
 #include "framework/core/CmContainer.h"
 #include "framework/core/FInitializer.h"
 #include "framework/foundation/FPath.h"
-#include "platform/PathStamp.h"
 #include "sampler/browser/AutoBrowseDB.h"
 #include "sampler/browser/FileNode.h"
-#include "sampler/browser/FolderStack.h"
 #include "sampler/browser/RootNode.h"
+#include "sampler/browser/SqliteDatabase.h"
 #include "sampler/browser/VstPatchFileReading.h"
 #include "sampler/browser/VstSampleNode.h"
 #include "sampler/content/VsPatchCategory.h"
 #include "sampler/engine/IVsEditor.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplesPool.h"
+#include "sampler/files/IVstFileStream.h"
 #include "sampler/files/VstChunkWriter.h"
 #include "sampler/files/VstFileStream.h"
 #include "sampler/plugin/VstSampler.h"
@@ -101,20 +102,19 @@ std::string fullPathOf(const FPath* path)
     return text.text();
 }
 
-// The media database's row of the file follows the category written into it.
+// The media database's row of the file follows the category written into
+// it, through a connection of its own: a scan may be running on its thread.
 void updateCategoryRow(const FPath& path, int16_t category, int16_t subCategory)
 {
-    AutoBrowseDB* database = AutoBrowseDB::getInstance();
+    AutoBrowseDB* media = AutoBrowseDB::getInstance();
+    Sqlite::Database* database = media ? media->getDatabase() : nullptr;
     if (!database)
         return;
-    const int32_t id = database->getFileId(path);
-    if (id <= 0)
-        return;
-    // The file's new stamp goes with the row, so a rescan does not read it again.
-    const platform::PathStamp stamp = platform::statPath(fullPathOf(&path).c_str(), true);
-    FolderStack unused;
-    database->putScannedFile(path, id, AutoBrowseDB::makeCategoryCode(category, subCategory), stamp.size, stamp.mtimeNs,
-                             unused);
+    const std::string text = AutoBrowseDB::pathText(path);
+    Sqlite::Query update(database, "update files set categ=? where path=? and folder=0", false);
+    update.bindInt(1, AutoBrowseDB::makeCategoryCode(category, subCategory));
+    update.bindText(2, text.data(), text.size());
+    update.execute();
 }
 
 } // namespace
@@ -449,8 +449,28 @@ BrowserNode* makeProgramNode(BrowserNode* parent, FPath* path)
     return new VstProgramNode(parent, path);
 }
 
+// The table's check passes files it cannot open itself, such as those
+// inside content archives: those are read through the sampler's streams,
+// and a text that is no sample script stays a plain file.
+bool readsAsOtherText(const FPath* path)
+{
+    if (!path || path->isTypeOf("FNPath"))
+        return false;
+    const VstPathFromFNPath filePath(path);
+    VstFileStream stream(&filePath);
+    if (!stream.open(kVstStreamRead))
+        return false;
+    static constexpr char kTag[] = "vst samples";
+    char head[sizeof kTag - 1] = {};
+    const bool script = stream.readAll(head, sizeof head) && std::memcmp(head, kTag, sizeof head) == 0;
+    stream.close();
+    return !script;
+}
+
 BrowserNode* makeScriptNode(BrowserNode* parent, FPath* path)
 {
+    if (readsAsOtherText(path))
+        return new FileNode(parent, path);
     return new Tamba4ScriptNode(parent, path);
 }
 

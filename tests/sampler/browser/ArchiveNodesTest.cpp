@@ -31,6 +31,7 @@
 #include "framework/persistence/FFileDialogHook.h"
 #include "platform/draw/ImageCodecs.h"
 #include "sampler/browser/ArchiveNodes.h"
+#include "sampler/browser/VstPatchNode.h"
 #include "sampler/browser/AutoBrowseController.h"
 #include "sampler/browser/BrowserBitmaps.h"
 #include "sampler/browser/ImportOptions.h"
@@ -106,6 +107,7 @@ protected:
         Page::SetUp();
         // As the plug-in's start-up hooks do; archive files then also detect by content.
         ASSERT_TRUE(registerArchiveFileKind());
+        ASSERT_TRUE(registerVstPatchFileKinds());
         // The listings' own scan stays out: these tests put the database's rows themselves.
         ArchiveListNode::setArchiveScan(nullptr);
         FResourceArchive::registerFileType();
@@ -321,7 +323,7 @@ TEST_F(ArchiveNodes, TheContentListShowsCategoriesOrArchivesAndKeepsTheChoice)
     GTreeEntry* bass = child(content, "Bass - A.Bass");
     ASSERT_TRUE(bass);
     tree->setExpanded(bass, true);
-    ASSERT_EQ(titles(bass), std::vector<std::string>{"warm.fxp"});
+    ASSERT_EQ(titles(bass), std::vector<std::string>{"warm"});
     EXPECT_EQ(AutoBrowseDB::pathText(*nodeOf(bass->getFirstChild())->getPath()),
               std::string("archive://") + contenttest::kTokenA + "/Pads/warm.fxp");
     tree->setExpanded(child(content, "(No category)"), true);
@@ -495,8 +497,9 @@ TEST_F(ArchiveNodes, AnArchiveInAFolderListsItsFoldersBeforeItsFiles)
     EXPECT_STREQ(padsNode->getMountName().text(), contenttest::kTokenA);
     EXPECT_STREQ(padsNode->getTypeName(), "Folder");
     ASSERT_TRUE(tree->setExpanded(pads, true));
-    EXPECT_EQ(titles(pads), (std::vector<std::string>{"Soft", "deep.fxp", "warm.fxp"}));
-    EXPECT_EQ(AutoBrowseDB::pathText(*nodeOf(child(pads, "warm.fxp"))->getPath()),
+    // Program files show their names without the extension.
+    EXPECT_EQ(titles(pads), (std::vector<std::string>{"Soft", "deep", "warm"}));
+    EXPECT_EQ(AutoBrowseDB::pathText(*nodeOf(child(pads, "warm"))->getPath()),
               std::string("archive://") + contenttest::kTokenA + "/Pads/warm.fxp");
     GTreeEntry* soft = child(pads, "Soft");
     ASSERT_TRUE(tree->setExpanded(soft, true));
