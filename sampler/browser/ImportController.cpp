@@ -364,8 +364,8 @@ void ImportController::switchPage(int32_t page, bool reload)
         currentPage = page;
         if (reload)
             getInformer()->notifyEntryChanged(top, true, true);
-        // A page no view shows yet lists itself when its tree view comes.
-        if (getTreeViewer() || top->hasChildEntries())
+        // A page no view shows yet lists itself when its tree view comes, or when asked to.
+        if (reload || getTreeViewer() || top->hasChildEntries())
             tree->setExpanded(top, true);
         tree->invalidateAllRowCounts();
         // A page shown for the first time finds its focused entry among what it just listed.
@@ -913,14 +913,16 @@ VstSampler* samplerOfPage(CmObject* controller)
     return page ? page->getSampler() : nullptr;
 }
 
-bool installImportPage()
+} // namespace
+
+bool ImportController::installStartupHooks()
 {
     TesselFullEditor::setImportPageFactory(&makeImportPage);
-    // The program and sample nodes read and play with the sampler of the page they are listed on.
+    // Program and sample nodes read and play with the sampler of the page that lists them.
     VstPatchNode::setImportSamplerLookup(&samplerOfPage);
     return true;
 }
 
-FInitializer importPageHook(&installImportPage, "ImportController");
-
+namespace {
+FInitializer importPageHook(&ImportController::installStartupHooks, "ImportController");
 } // namespace
