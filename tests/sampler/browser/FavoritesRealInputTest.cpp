@@ -39,23 +39,10 @@ protected:
     }
     void showDialog()
     {
-        UView* content = wizard.createViewFromTemplate("favoritesDialog", favorites, nullptr);
-        ASSERT_TRUE(content);
-        const URect size = content->getSize();
-        window = new UWindow(URect(20, 20, 20 + size.getWidth(), 20 + size.getHeight()), UWindow::kTitle,
-                             FString("Organize Favorites"));
-        content->setSize(URect(0, 0, size.getWidth(), size.getHeight()), false);
-        window->addView(content);
-        window->show();
-        pump();
+        showTemplateWindow("favoritesDialog", favorites, "Organize Favorites");
         ASSERT_TRUE(favorites->getTreeView());
         viewer = favorites->getTreeView()->getTreeViewer();
         ASSERT_TRUE(viewer);
-        wmtest::waitManaged(x, xwin(), [this] { pump(); });
-        ASSERT_TRUE(settle([&] {
-            const platform::IPoint ours = platform::clientToScreen(window->getHandle(), {0, 0});
-            return x.rootOrigin(xwin()) == std::pair<int, int>{ours.x, ours.y};
-        }));
     }
     // Each click once the window manager has handed on the last one, as a
     // person's clicks come.

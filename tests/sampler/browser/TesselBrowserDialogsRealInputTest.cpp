@@ -17,18 +17,13 @@
 #include "framework/app/GTreeView.h"
 #include "framework/app/GTreeViewer.h"
 #include "framework/foundation/FNPath.h"
-#include "framework/gui/draw/UIWizardObserver.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UWindow.h"
-#include "framework/persistence/FResourceArchive.h"
 #include "platform/gui/Window.h"
 #include "sampler/browser/Favorites.h"
 #include "sampler/browser/FileNode.h"
-#include "sampler/editor/TesselScheme.h"
 #include "tests/framework/gui/controls/FieldTestSupport.h"
-#include "tests/platform/gui/WindowManagerSupport.h"
 #include "tests/sampler/browser/RealInputPageSupport.h"
-#include "tests/support/SourcePath.h"
 #include "tests/support/TimerSteps.h"
 #include "tests/support/XTestInput.h"
 
@@ -46,16 +41,7 @@ protected:
         RealInputPageFixture::SetUp();
         if (HasFatalFailure())
             return;
-        auto* scheme = new TesselScheme;
-        scheme->loadSystemColors();
-        scheme->loadSystemMetrics();
-        UScheme::setDefault(scheme);
-        UScheme::setDialog(scheme);
-        scheme->release();
-        FResourceArchive::registerFileType();
-        const std::string pack = testsupport::buildPath("dist/Tessel.qrf");
-        ASSERT_TRUE(wizard.loadSkinFromPath(FNPath(pack.c_str(), kPathFile))) << wizard.getErrorText().text();
-        UIWizardObserver::notifyObservers(); // the browser's icons take Tessel's
+        useTesselSkin();
     }
     void TearDown() override
     {
@@ -69,24 +55,6 @@ protected:
         favorites = nullptr;
         RealInputPageFixture::TearDown();
     }
-    // The template in a window of its own, once the window manager has placed it.
-    void showTemplate(const char* name, IController* with)
-    {
-        UView* content = wizard.createViewFromTemplate(name, with, nullptr);
-        ASSERT_TRUE(content);
-        const URect size = content->getSize();
-        window = new UWindow(URect(20, 20, 20 + size.getWidth(), 20 + size.getHeight()), UWindow::kTitle,
-                             FString(name));
-        content->setSize(URect(0, 0, size.getWidth(), size.getHeight()), false);
-        window->addView(content);
-        window->show();
-        pump();
-        wmtest::waitManaged(x, xwin(), [this] { pump(); });
-        ASSERT_TRUE(settle([&] {
-            const platform::IPoint ours = platform::clientToScreen(window->getHandle(), {0, 0});
-            return x.rootOrigin(xwin()) == std::pair<int, int>{ours.x, ours.y};
-        }));
-    }
     // The browser's body from Tessel's skin over the test's folder, selected.
     void showBody()
     {
@@ -94,7 +62,7 @@ protected:
         if (!UIconCache::getInstance())
             icons = std::make_unique<UIconCache>();
         FileNode::registerFileKindIcons();
-        showTemplate("importBrowser", controller);
+        showTemplateWindow("importBrowser", controller, "Browser");
         ASSERT_TRUE(controller->getTreeViewer());
         ASSERT_TRUE(controller->getFolderViewer());
         select(folder);
@@ -122,7 +90,7 @@ TEST_F(TesselBrowserDialogsRealInput, OrganizeFavoritesListsTheFavouritesSoOneCa
     drums->setMayHaveChildren(false);
     tree->setExpanded(root, true);
     tree->setExpanded(samples, true);
-    showTemplate("favoritesDialog", favorites);
+    showTemplateWindow("favoritesDialog", favorites, "Organize Favorites");
     ASSERT_TRUE(favorites->getTreeView());
     GTreeViewer* viewer = favorites->getTreeView()->getTreeViewer();
     ASSERT_TRUE(viewer);
