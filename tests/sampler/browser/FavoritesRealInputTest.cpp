@@ -53,14 +53,6 @@ protected:
         x.moveTo(p.x, p.y);
         x.click();
     }
-    // A point of the dialog's content (the template's coordinates).
-    void clickAt(int32_t left, int32_t top)
-    {
-        const platform::IPoint origin = platform::clientToScreen(window->getHandle(), {left, top});
-        x.waitPointerFree();
-        x.moveTo(origin.x, origin.y);
-        x.click();
-    }
 
     FavoritesController* favorites = nullptr;
     GTreeViewer* viewer = nullptr;
@@ -69,16 +61,11 @@ protected:
 TEST_F(FavoritesRealInput, NewFolderRenameDeleteAndClose)
 {
     favorites = new FavoritesController;
+    GTreeEntry* drums = addDrumsFavorite();
     GTree* tree = FavoritesController::getTree();
     GTreeEntry* root = tree->getRoot();
     GTreeEntry* samples = root->getChildAt(0);
     GTreeEntry* instruments = root->getChildAt(1);
-    auto* path = new FNPath("/srv/library/Drums", kPathFolder);
-    GTreeEntry* drums = tree->addObjectEntry(samples, new Favorite(path, nullptr));
-    path->removeReference();
-    drums->setMayHaveChildren(false);
-    tree->setExpanded(root, true);
-    tree->setExpanded(samples, true);
     showDialog();
 
     // A favourite focused: the new folder goes into the favourite's folder,

@@ -11,6 +11,7 @@
 #include "framework/gui/draw/UIWizardObserver.h"
 #include "framework/persistence/FResourceArchive.h"
 #include "platform/gui/Window.h"
+#include "sampler/browser/Favorites.h"
 #include "sampler/editor/TesselScheme.h"
 #include "tests/platform/gui/WindowManagerSupport.h"
 #include "tests/sampler/browser/BrowserPageSupport.h"
@@ -43,6 +44,30 @@ protected:
         const std::string pack = testsupport::buildPath("dist/Tessel.qrf");
         ASSERT_TRUE(wizard.loadSkinFromPath(FNPath(pack.c_str(), kPathFile))) << wizard.getErrorText().text();
         UIWizardObserver::notifyObservers(); // the browser's named bitmaps take this skin's
+    }
+    // A point of the window's content, clicked once the window manager has
+    // handed on the last click.
+    void clickAt(int32_t left, int32_t top)
+    {
+        const platform::IPoint p = platform::clientToScreen(window->getHandle(), {left, top});
+        x.waitPointerFree();
+        x.moveTo(p.x, p.y);
+        x.click();
+    }
+    // The favourites' first folder ("Samples") holding the favourite
+    // /srv/library/Drums, both open in the tree; answers the favourite.
+    static GTreeEntry* addDrumsFavorite()
+    {
+        GTree* tree = FavoritesController::getTree();
+        GTreeEntry* root = tree->getRoot();
+        GTreeEntry* samples = root->getChildAt(0);
+        auto* path = new FNPath("/srv/library/Drums", kPathFolder);
+        GTreeEntry* drums = tree->addObjectEntry(samples, new Favorite(path, nullptr));
+        path->removeReference();
+        drums->setMayHaveChildren(false);
+        tree->setExpanded(root, true);
+        tree->setExpanded(samples, true);
+        return drums;
     }
     // The template in a window of its own, once the window manager has placed it.
     void showTemplateWindow(const char* name, IController* with, const char* title)

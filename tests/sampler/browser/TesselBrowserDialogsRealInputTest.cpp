@@ -67,13 +67,6 @@ protected:
         ASSERT_TRUE(controller->getFolderViewer());
         select(folder);
     }
-    void clickAt(int32_t left, int32_t top)
-    {
-        const platform::IPoint p = platform::clientToScreen(window->getHandle(), {left, top});
-        x.waitPointerFree();
-        x.moveTo(p.x, p.y);
-        x.click();
-    }
 
     FavoritesController* favorites = nullptr;
 };
@@ -81,15 +74,9 @@ protected:
 TEST_F(TesselBrowserDialogsRealInput, OrganizeFavoritesListsTheFavouritesSoOneCanBeDeleted)
 {
     favorites = new FavoritesController;
-    GTree* tree = FavoritesController::getTree();
-    GTreeEntry* root = tree->getRoot();
+    GTreeEntry* drums = addDrumsFavorite();
+    GTreeEntry* root = FavoritesController::getTree()->getRoot();
     GTreeEntry* samples = root->getChildAt(0);
-    auto* path = new FNPath("/srv/library/Drums", kPathFolder);
-    GTreeEntry* drums = tree->addObjectEntry(samples, new Favorite(path, nullptr));
-    path->removeReference();
-    drums->setMayHaveChildren(false);
-    tree->setExpanded(root, true);
-    tree->setExpanded(samples, true);
     showTemplateWindow("favoritesDialog", favorites, "Organize Favorites");
     ASSERT_TRUE(favorites->getTreeView());
     GTreeViewer* viewer = favorites->getTreeView()->getTreeViewer();
