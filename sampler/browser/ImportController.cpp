@@ -373,8 +373,9 @@ void ImportController::switchPage(int32_t page, bool reload)
         tree->deferChanged(kChanged);
     }
     const int32_t position = page >= kFirstAutoBrowsePage ? page - 3 : page;
+    // Through the value's edit face: the group is its target and hears only that.
     if (pageGroup && pageGroup->getIndexValue()->getValue() != position)
-        pageGroup->getIndexValue()->setValue(position);
+        pageGroup->getIndexValue()->getIValue2()->setValue(position);
 }
 
 void ImportController::selectPage(int32_t page, bool reload, bool resort)
@@ -732,7 +733,7 @@ void ImportController::update(CmObject* sender, int32_t code)
     case kBrowseDisc:
         if (currentPage != kDiscPage) {
             selectPage(kDiscPage, false, false);
-            pageGroup->getIndexValue()->setValue(0);
+            pageGroup->getIndexValue()->getIValue2()->setValue(0);
         } else if (discController) {
             discController->update(this, 1);
         }
