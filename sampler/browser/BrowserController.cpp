@@ -457,7 +457,9 @@ int32_t BrowserController::notify(FMessage& message)
     }
     const bool execute = message.isNamed("Interpret");
     if (execute || message.isNamed("CanInterpret")) {
-        if (gActive != this)
+        // A page whose views are not shown takes no keys: the editor makes
+        // its browser pages whether or not one is open.
+        if (gActive != this || !treeViewer)
             return 0;
         auto* action = cmCast<GAction>(message.getObjectAttribute("Action"));
         if (!action)

@@ -373,9 +373,17 @@ void ImportController::switchPage(int32_t page, bool reload)
         tree->deferChanged(kChanged);
     }
     const int32_t position = page >= kFirstAutoBrowsePage ? page - 3 : page;
-    // Through the value's edit face: the group is its target and hears only that.
     if (pageGroup && pageGroup->getIndexValue()->getValue() != position)
-        pageGroup->getIndexValue()->getIValue2()->setValue(position);
+        movePageButtons(position);
+}
+
+void ImportController::movePageButtons(int32_t position)
+{
+    // Through the value's edit face: the group is its target and hears only that.
+    const bool wasMoving = movingPageButtons;
+    movingPageButtons = true;
+    pageGroup->getIndexValue()->getIValue2()->setValue(position);
+    movingPageButtons = wasMoving;
 }
 
 void ImportController::selectPage(int32_t page, bool reload, bool resort)
@@ -703,7 +711,9 @@ void ImportController::scanAutoBrowse()
 void ImportController::update(CmObject* sender, int32_t code)
 {
     auto* value = cmCast<UValue>(sender);
-    const int32_t tag = value && indexOfValue(value) >= 0 ? value->getTag() : -1;
+    int32_t tag = value && indexOfValue(value) >= 0 ? value->getTag() : -1;
+    if (movingPageButtons && tag >= kBrowseDisc && tag <= kBrowseFiles3)
+        tag = -1;
     switch (tag) {
     case kPlay:
         if (value->getValue() != 0) {
@@ -733,7 +743,7 @@ void ImportController::update(CmObject* sender, int32_t code)
     case kBrowseDisc:
         if (currentPage != kDiscPage) {
             selectPage(kDiscPage, false, false);
-            pageGroup->getIndexValue()->getIValue2()->setValue(0);
+            movePageButtons(0);
         } else if (discController) {
             discController->update(this, 1);
         }

@@ -124,6 +124,9 @@ private:
     ISampleNode* currentSample = nullptr;
     BrowserNode* currentNode = nullptr;
     bool playing = false;
+    // The controller moving its page buttons itself: their changes are no presses.
+    bool movingPageButtons = false;
+    void movePageButtons(int32_t position);
     URadioValueGroup* pageGroup = nullptr;
     BrowseTree* pages[kPageCount] = {};
     int32_t currentPage = -1;

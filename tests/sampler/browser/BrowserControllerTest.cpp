@@ -239,13 +239,13 @@ TEST_F(BrowserPage, TheActiveControllerIsForgottenWhenItGoes)
     EXPECT_EQ(BrowserController::getActive(), second);
     second->removeReference();
     EXPECT_EQ(BrowserController::getActive(), nullptr);
-    // Only the active one answers commands.
+    // Only the active one answers commands, and only while its views are shown.
     GAction refresh("Browser", "Refresh");
     FMessage ask("CanInterpret");
     ask.setObjectAttribute("Action", &refresh, false);
     EXPECT_EQ(controller->notify(ask), 0);
     controller->setActive();
-    EXPECT_EQ(controller->notify(ask), 1);
+    EXPECT_EQ(controller->notify(ask), 0) << "a page without views took the key";
 }
 
 TEST_F(BrowserPage, TheContextMenuOfAFileHasItsCommandsAndProperties)

@@ -91,6 +91,13 @@ TEST_F(BrowserPageWindow, RefreshAndUpAreTheKeysF5AndBackspace)
     EXPECT_TRUE(pressCommandKey(UKeyCode::kBackspace));
     pump();
     EXPECT_EQ(controller->getTreeViewer()->getCurrentEntry(), folder);
+    // Once its views are gone the keys are the window's again (the editor
+    // keeps its browser pages while other pages show).
+    window->removeAllViews();
+    pump();
+    ASSERT_FALSE(controller->getTreeViewer());
+    EXPECT_FALSE(pressCommandKey(UKeyCode::kF1 + 4));
+    EXPECT_FALSE(pressCommandKey(UKeyCode::kBackspace));
 }
 
 TEST_F(BrowserPageWindow, PropertiesShowsTheNodesNameTypePathAndSize)

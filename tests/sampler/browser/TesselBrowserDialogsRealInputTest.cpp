@@ -17,6 +17,7 @@
 #include "framework/app/GTreeView.h"
 #include "framework/app/GTreeViewer.h"
 #include "framework/foundation/FNPath.h"
+#include "framework/gui/controls/UModalDialog.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UWindow.h"
 #include "platform/gui/Window.h"
@@ -24,7 +25,7 @@
 #include "sampler/browser/FileNode.h"
 #include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/sampler/browser/RealInputPageSupport.h"
-#include "tests/support/TimerSteps.h"
+#include "tests/sampler/editor/DialogSteps.h"
 #include "tests/support/XTestInput.h"
 
 namespace tesselbrowserdialogs {
@@ -96,8 +97,6 @@ TEST_F(TesselBrowserDialogsRealInput, OrganizeFavoritesListsTheFavouritesSoOneCa
     EXPECT_EQ(root->countChildren(false), 2) << "the folders stay";
 }
 
-struct PropertiesSteps;
-
 TEST_F(TesselBrowserDialogsRealInput, PropertiesShowsAFilesFactsAndReturnClosesIt)
 {
     showBody();
@@ -107,34 +106,28 @@ TEST_F(TesselBrowserDialogsRealInput, PropertiesShowsAFilesFactsAndReturnClosesI
     UController::getInstance()->setFocusView(controller->getFolderViewer());
     pump();
 
+    using editortest::DialogSteps;
     platform::Bitmap image(1, 1);
-    bool closed = false;
-    using Steps = testsupport::TimerSteps<PropertiesSteps>;
-    auto dialogUp = [this]() -> UWindow* {
-        auto* dialog = cmCast<UWindow>(UWindow::fromHandle(platform::getActiveWindow()));
-        return dialog && dialog != window && platform::isVisible(dialog->getHandle()) ? dialog : nullptr;
+    auto dialogUp = []() -> UModalDialog* {
+        auto* dialog = cmCast<UModalDialog>(DialogSteps::frontModalWindow());
+        return dialog && platform::isVisible(dialog->getHandle()) ? dialog : nullptr;
     };
-    Steps::steps = {
-        [&] {
-            UWindow* dialog = dialogUp();
-            if (!dialog) {
-                --Steps::next; // not up yet: this step again
-                return;
-            }
-            image = xscreenshot::shown(dialog->getHandle(), [] {});
-            // The path names the test's own folder, different in every run.
-            for (int32_t y = 56; y < 76 && y < image.height(); ++y)
-                for (int32_t px = 76; px < image.width() - 8; ++px)
-                    image.at(px, y) = 0xFF252930;
-            x.waitPointerFree();
-            x.tapKey(XK_Return);
-            closed = true;
-        },
-    };
-    Steps::next = 0;
-    platform::setTimer(nullptr, 0, 20, &Steps::run);
+    DialogSteps::start({
+        {[&] { return dialogUp() != nullptr; },
+         [&] {
+             UModalDialog* dialog = dialogUp();
+             image = xscreenshot::shown(dialog->getHandle(), [] {});
+             // The path names the test's own folder, different in every run.
+             for (int32_t y = 56; y < 76 && y < image.height(); ++y)
+                 for (int32_t px = 76; px < image.width() - 8; ++px)
+                     image.at(px, y) = 0xFF252930;
+             x.waitPointerFree();
+             editortest::pointInto(x, dialog);
+             x.tapKey(XK_Return);
+         }},
+    });
     controller->showProperties();
-    ASSERT_TRUE(closed);
+    EXPECT_FALSE(DialogSteps::timedOut) << "Return did not close the dialog";
     ASSERT_GT(image.width(), 1);
     fieldtest::matchReferencePicture(image, "node-info-dialog.png", 0x252930, kReferences);
 }
