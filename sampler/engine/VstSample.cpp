@@ -103,9 +103,10 @@ void VstSampleParameters::dropModTable(int32_t index)
 
 void VstSampleParameters::gainUpdate()
 {
-    outputGain = float(dcaAmount * volume);
+    float gain = float(dcaAmount * volume);
     if (boost36 > 0.0f)
-        outputGain *= 64.0f * boost36 + 1.0f;
+        gain *= 64.0f * boost36 + 1.0f;
+    storeShared(outputGain, gain);
 }
 
 // ---- VstSample ----
@@ -143,6 +144,7 @@ VstSample::VstSample(VstSamplesPool* ownerPool, double rate, int32_t size) : eng
         shapingNow(curve);
     for (int32_t slot = 0; slot < 12; ++slot)
         amountNow(slot);
+    noteSettingsNow();
 }
 
 VstSample::~VstSample()
@@ -305,7 +307,7 @@ void VstSample::setFatness(float amount)
     } else {
         usage &= ~0x10u;
     }
-    fatness = amount;
+    storeShared(fatness, amount);
     storeShared(usageCopy, usage);
 }
 
@@ -514,6 +516,47 @@ ModShaping VstSampleParameters::shapingNow(int32_t curve) const
     });
 }
 
+ZonePitchSettings ZonePitchSettings::of(const VstSampleParameters& zone)
+{
+    ZonePitchSettings settings;
+    settings.noTranspose = (zone.flagsNow() & VstSampleParameters::kNoTranspose) != 0;
+    settings.rootKey = loadShared(zone.rootKey);
+    settings.fineAndCoarse = ((double(loadShared(zone.tuneFine)) - 0.5) * 2.0 + loadShared(zone.tuneCoarse)) / 12.0;
+    settings.octaveShift = loadShared(zone.octave) - 5;
+    return settings;
+}
+
+ZoneFilterSettings ZoneFilterSettings::of(const VstSampleParameters& zone)
+{
+    ZoneFilterSettings settings;
+    settings.cutoff = loadShared(zone.cutoff);
+    settings.resonance = loadShared(zone.resonance);
+    settings.dcfVelocity = loadShared(zone.dcfVelocity);
+    settings.filterType = loadShared(zone.filterType);
+    return settings;
+}
+
+ZoneNoteSettings VstSampleParameters::noteSettingsNow() const
+{
+    return readGroup(paramEdits, noteTaken, [this] {
+        ZoneNoteSettings n;
+        n.pitch = ZonePitchSettings::of(*this);
+        n.filter = ZoneFilterSettings::of(*this);
+        n.pan = loadShared(pan);
+        n.spread = loadShared(spread);
+        n.velocityAmount = loadShared(velocityAmount);
+        n.outputGain = loadShared(outputGain);
+        n.glide = loadShared(glide);
+        n.filterSlope = loadShared(filterSlope);
+        n.lfo1Delay = loadShared(lfo1Delay);
+        n.lfo2Delay = loadShared(lfo2Delay);
+        n.filterVendor = loadShared(filterVendor);
+        n.lfo1Waveform = loadShared(lfo1Waveform);
+        n.lfo2Waveform = loadShared(lfo2Waveform);
+        return n;
+    });
+}
+
 ModAmount VstSampleParameters::amountNow(int32_t slot) const
 {
     if (slot < 0 || slot > 11)
@@ -596,6 +639,9 @@ void VstSample::copySettingsFrom(VstSample* source, bool settingsOnly)
     VstMemoryStream stream;
     source->write(stream);
     stream.rewind();
+    // The zone may be playing: a note starting meanwhile takes each group
+    // of its settings as it was or as copied, never half of one.
+    EditScope play(playEdits), modulation(modEdits), settings(paramEdits);
     read(stream, settingsOnly);
 }
 
