@@ -186,16 +186,18 @@ void VstSample::getName(char* buffer) const
 
 void VstSample::setRanges(const Ranges& ranges, int32_t root)
 {
+    // Notes starting meanwhile read the root key with the tuning.
+    EditScope edit(paramEdits);
     // -1 leaves the root key: the layout tools change ranges, not tuning.
     if (root >= 0 && rootKey >= 0)
-        rootKey = root;
+        storeShared(rootKey, root);
     const int32_t oldLow = keyLow, oldHigh = keyHigh;
-    keyLow = ranges.keyLow;
-    keyHigh = ranges.keyHigh > ranges.keyLow ? ranges.keyHigh : ranges.keyLow;
+    storeShared(keyLow, ranges.keyLow);
+    storeShared(keyHigh, ranges.keyHigh > ranges.keyLow ? ranges.keyHigh : ranges.keyLow);
     if (oldLow != keyLow || oldHigh != keyHigh)
         rangeNotice();
-    velocityLow = ranges.velocityLow;
-    velocityHigh = ranges.velocityHigh > ranges.velocityLow ? ranges.velocityHigh : ranges.velocityLow;
+    storeShared(velocityLow, ranges.velocityLow);
+    storeShared(velocityHigh, ranges.velocityHigh > ranges.velocityLow ? ranges.velocityHigh : ranges.velocityLow);
 }
 
 void VstSample::moveKeyRange(int32_t low)
@@ -205,8 +207,8 @@ void VstSample::moveKeyRange(int32_t low)
     const int32_t width = keyHigh - keyLow;
     if (low + width >= 128)
         low = 127 - width;
-    keyLow = low;
-    keyHigh = low + width;
+    storeShared(keyLow, low);
+    storeShared(keyHigh, low + width);
 }
 
 void VstSample::updateCrossfadeState()
@@ -639,9 +641,6 @@ void VstSample::copySettingsFrom(VstSample* source, bool settingsOnly)
     VstMemoryStream stream;
     source->write(stream);
     stream.rewind();
-    // The zone may be playing: a note starting meanwhile takes each group
-    // of its settings as it was or as copied, never half of one.
-    EditScope play(playEdits), modulation(modEdits), settings(paramEdits);
     read(stream, settingsOnly);
 }
 

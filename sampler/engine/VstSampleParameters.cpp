@@ -1241,8 +1241,8 @@ void VstSampleParameters::setKeyRange(int32_t low, int32_t high)
     if (high < low)
         high = low;
     const bool changed = low != keyLow || high != keyHigh;
-    keyLow = low;
-    keyHigh = high;
+    storeShared(keyLow, low);
+    storeShared(keyHigh, high);
     if (changed)
         rangeNotice();
 }

@@ -607,6 +607,9 @@ VstSample::RecordForm VstSample::readRecord(VstFileStream& outer, bool settingsO
 
 bool VstSample::readFields(VstFileStream& stream, int32_t version, bool settingsOnly)
 {
+    // The zone may be playing: a note starting meanwhile takes each group
+    // of its settings as it was or as read, never half of one.
+    EditScope play(playEdits), modulation(modEdits), settings(paramEdits);
     const bool keep = !settingsOnly;
     const int32_t v = version;
 
@@ -865,6 +868,7 @@ bool VstSample::readOldRecord(VstFileStream& outer, bool settingsOnly)
 
 bool VstSample::readOldFields(VstFileStream& stream, bool settingsOnly)
 {
+    EditScope play(playEdits), modulation(modEdits), settings(paramEdits);
     const int64_t p = stream.tell();
     const bool keep = !settingsOnly;
     readInt(stream); // tag
