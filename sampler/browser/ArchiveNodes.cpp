@@ -39,8 +39,7 @@ ArchiveListNode::ArchiveScan gArchiveScan = nullptr;
 
 UBitmap* namedSkinIcon(const char* name)
 {
-    USkinBitmap* icon = BrowserBitmaps::find(name);
-    return icon && icon->isValid() ? icon : nullptr;
+    return BrowserBitmaps::icon(name);
 }
 
 bool brokenIconAvailable()

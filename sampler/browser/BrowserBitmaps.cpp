@@ -51,6 +51,12 @@ USkinBitmap* BrowserBitmaps::find(const char* name)
     return nullptr;
 }
 
+UBitmap* BrowserBitmaps::icon(const char* name)
+{
+    USkinBitmap* bitmap = find(name);
+    return bitmap && bitmap->isValid() ? bitmap : nullptr;
+}
+
 USkinBitmapCollection& BrowserBitmaps::getScrollbar()
 {
     return gScrollbarBitmaps;

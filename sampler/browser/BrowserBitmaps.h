@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class UBitmap;
 class USkinBitmap;
 class USkinBitmapCollection;
 
@@ -16,6 +17,8 @@ public:
     // The bitmap of one of the browser's names (borrowed; it lives as long as
     // the module), or null for any other name.
     static USkinBitmap* find(const char* name);
+    // The same while the current skin has a picture of that name, else null.
+    static UBitmap* icon(const char* name);
     // The skin collection "scrollbar".
     static USkinBitmapCollection& getScrollbar();
 };

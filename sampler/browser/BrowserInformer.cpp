@@ -31,8 +31,7 @@ BrowserNode* nodeOfObject(CmObject* object)
 
 UBitmap* folderIcon()
 {
-    USkinBitmap* icon = BrowserBitmaps::find("folderIcon");
-    return icon && icon->isValid() ? icon : nullptr;
+    return BrowserBitmaps::icon("folderIcon");
 }
 
 // The platform's case fold, whatever locale the host set.

@@ -2,6 +2,7 @@
 
 #include "framework/core/CmContainer.h"
 #include "framework/foundation/FPath.h"
+#include "sampler/browser/BrowserBitmaps.h"
 #include "sampler/browser/BrowserNodeFilter.h"
 
 namespace {
@@ -83,7 +84,9 @@ void BrowserNode::setIconLookup(IconLookup lookup)
 
 UBitmap* BrowserNode::lookupIcon(const char* name, const FPath* path)
 {
-    return iconLookup ? iconLookup(name, path) : nullptr;
+    if (iconLookup)
+        return iconLookup(name, path);
+    return name ? BrowserBitmaps::icon(name) : nullptr;
 }
 
 void BrowserNode::appendNew(CmContainer& list, BrowserNode* node)

@@ -82,8 +82,9 @@ public:
     bool isFolderNode() const;
 
     // Icons are bitmaps of the skin found by name when a node first asks for
-    // one; the skin installs the lookup. Without it nodes have no icons. A
-    // null name asks for the icon the system shows for the path.
+    // one: the browser's named bitmaps, unless a lookup is installed in their
+    // place. A null name asks the lookup for the icon the system shows for
+    // the path (none without a lookup).
     using IconLookup = UBitmap* (*)(const char* name, const FPath* path);
     static void setIconLookup(IconLookup lookup);
     static UBitmap* lookupIcon(const char* name, const FPath* path = nullptr);

@@ -106,10 +106,8 @@ UView* BrowserNodeInfoController::createView(UIViewElement* element, UIDescripti
     if (!IViewTemplateBuilder::readElement(element, name, rect) || name.compare("icon", kCompareExact) != 0)
         return nullptr;
     UBitmap* icon = node ? node->getIcon() : nullptr;
-    if (!icon) {
-        USkinBitmap* folder = BrowserBitmaps::find("folderIcon");
-        icon = folder && folder->isValid() ? folder : nullptr;
-    }
+    if (!icon)
+        icon = BrowserBitmaps::icon("folderIcon");
     return createImageView(rect, icon, 257);
 }
 

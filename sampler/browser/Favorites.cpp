@@ -54,8 +54,7 @@ Shared& shared()
 
 UBitmap* skinIcon(const char* name)
 {
-    USkinBitmap* icon = BrowserBitmaps::find(name);
-    return icon && icon->isValid() ? icon : nullptr;
+    return BrowserBitmaps::icon(name);
 }
 
 void addDefaultFolders(GTree& tree)

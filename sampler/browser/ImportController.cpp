@@ -364,8 +364,8 @@ void ImportController::switchPage(int32_t page, bool reload)
         currentPage = page;
         if (reload)
             getInformer()->notifyEntryChanged(top, true, true);
-        // A page no view shows yet lists itself when its tree view comes.
-        if (getTreeViewer() || top->hasChildEntries())
+        // A page no view shows yet lists itself when its tree view comes, or when asked to.
+        if (reload || getTreeViewer() || top->hasChildEntries())
             tree->setExpanded(top, true);
         tree->invalidateAllRowCounts();
         // A page shown for the first time finds its focused entry among what it just listed.
@@ -373,8 +373,9 @@ void ImportController::switchPage(int32_t page, bool reload)
         tree->deferChanged(kChanged);
     }
     const int32_t position = page >= kFirstAutoBrowsePage ? page - 3 : page;
+    // Through the value's edit face: the group is its target and hears only that.
     if (pageGroup && pageGroup->getIndexValue()->getValue() != position)
-        pageGroup->getIndexValue()->setValue(position);
+        pageGroup->getIndexValue()->getIValue2()->setValue(position);
 }
 
 void ImportController::selectPage(int32_t page, bool reload, bool resort)
@@ -732,7 +733,7 @@ void ImportController::update(CmObject* sender, int32_t code)
     case kBrowseDisc:
         if (currentPage != kDiscPage) {
             selectPage(kDiscPage, false, false);
-            pageGroup->getIndexValue()->setValue(0);
+            pageGroup->getIndexValue()->getIValue2()->setValue(0);
         } else if (discController) {
             discController->update(this, 1);
         }
@@ -913,14 +914,16 @@ VstSampler* samplerOfPage(CmObject* controller)
     return page ? page->getSampler() : nullptr;
 }
 
-bool installImportPage()
+} // namespace
+
+bool ImportController::installStartupHooks()
 {
     TesselFullEditor::setImportPageFactory(&makeImportPage);
-    // The program and sample nodes read and play with the sampler of the page they are listed on.
+    // Program and sample nodes read and play with the sampler of the page that lists them.
     VstPatchNode::setImportSamplerLookup(&samplerOfPage);
     return true;
 }
 
-FInitializer importPageHook(&installImportPage, "ImportController");
-
+namespace {
+FInitializer importPageHook(&ImportController::installStartupHooks, "ImportController");
 } // namespace

@@ -64,6 +64,9 @@ public:
     // The disc page's controller, made for each page by the import layer.
     using DiscControllerFactory = DiscImportController* (*)(ImportController* owner);
     static void setDiscControllerFactory(DiscControllerFactory factory);
+    // The start-up hook: the full editor's factory of import pages, and the
+    // lookup through which program and sample nodes find their page's sampler.
+    static bool installStartupHooks();
 
     void selectPage(int32_t page, bool reload, bool resort);
     // Page `page`, or `page` + 3 with auto-browse; a fresh auto-browse page lists its folders.

@@ -762,6 +762,173 @@ def wave_ruler():
 PICTURES += [("wave-overview", wave_overview), ("wave-ruler", wave_ruler)]
 
 
+# ---- The browser: its node icons (16 x 16), the file-type buttons and the views' separator ----
+
+def mark_depth(p, depth):
+    """A program's folder nested `depth` deep: that many accent ticks (five: more)."""
+    for i in range(depth):
+        x = 4.5 + 2 * i
+        p.line(x, 9.5, x, 11.5, ACCENT)
+
+
+def icon_program_folder(depth):
+    p = Picture(16, 16)
+    p.polyline([(1.5, 4.5), (1.5, 13.5), (14.5, 13.5), (14.5, 5.5), (7.5, 5.5), (6, 3.5), (1.5, 3.5), (1.5, 4.5)], DIM)
+    mark_depth(p, depth)
+    return p
+
+
+def icon_program(locked=False):
+    """A program inside a bank: three keys under a key-zone bar; a lock when protected."""
+    p = Picture(16, 16)
+    p.polyline([(2.5, 7.5), (13.5, 7.5), (13.5, 13.5), (2.5, 13.5), (2.5, 7.5)], DIM)
+    for x in (6.5, 9.5):
+        p.line(x, 7.5, x, 13.5, DIM)
+    p.line(3.5, 4.5, 12.5, 4.5, ACCENT, 2)
+    if locked:
+        p.rect(10, 1, 16, 7, PANEL)
+        p.polyline([(10.5, 3.5), (10.5, 6.5), (15.5, 6.5), (15.5, 3.5), (10.5, 3.5)], WARNING)
+        p.polyline([(11.5, 3.5), (11.5, 1.5), (14.5, 1.5), (14.5, 3.5)], WARNING)
+    return p
+
+
+def icon_sample():
+    """A zone's sample: a waveform over its zero line."""
+    p = Picture(16, 16)
+    p.line(1.5, 8.5, 14.5, 8.5, DIM)
+    pts = [(2 + i * 0.5, 8.5 - 4.5 * math.sin(i * 0.55) * math.exp(-i * 0.04)) for i in range(25)]
+    p.polyline(pts, BLUE)
+    return p
+
+
+def icon_favorite():
+    """A favourite: a star."""
+    p = Picture(16, 16)
+    pts = []
+    for i in range(10):
+        a = math.radians(90 + 36 * i)
+        r = 6.5 if i % 2 == 0 else 2.8
+        pts.append((8 + r * math.cos(a), 8.5 - r * math.sin(a)))
+    p.polyline(pts + pts[:1], ACCENT)
+    return p
+
+
+def icon_content():
+    """The content files: a box with its lid, lifted."""
+    p = Picture(16, 16)
+    p.polyline([(2.5, 7.5), (13.5, 7.5), (13.5, 13.5), (2.5, 13.5), (2.5, 7.5)], DIM)
+    p.line(6.5, 10.5, 9.5, 10.5, DIM)
+    p.line(1.5, 4.5, 14.5, 4.5, ACCENT)
+    return p
+
+
+def icon_category():
+    """A program category: a tag with its hole."""
+    p = Picture(16, 16)
+    p.polyline([(2.5, 2.5), (8.5, 2.5), (14, 8), (8, 14), (2.5, 8.5), (2.5, 2.5)], DIM)
+    p.ring(5.5, 5.5, 1.2, 1, ACCENT)
+    return p
+
+
+def mark_text(p):  # a drum script: lines of text
+    for y in (6.5, 8.5, 10.5, 12.5):
+        p.line(5.5, y, 10.5 if y != 8.5 else 9, y, DIM)
+    p.line(5.5, 6.5, 8, 6.5, ACCENT)
+
+
+def mark_slices(p):  # a sliced loop: a waveform cut into slices
+    pts = [(5 + i * 0.5, 9 + 2.5 * math.sin(i * 0.9)) for i in range(12)]
+    p.polyline(pts, BLUE)
+    for x in (7, 9):
+        p.line(x + 0.5, 5.5, x + 0.5, 12.5, ACCENT)
+
+
+def mark_instrument(p):  # a foreign instrument: keys under a bar
+    p.polyline([(5.5, 9.5), (10.5, 9.5), (10.5, 12.5), (5.5, 12.5), (5.5, 9.5)], DIM)
+    p.line(8, 9.5, 8, 12.5, DIM)
+    p.line(5.5, 6.5, 10.5, 6.5, ACCENT)
+
+
+def mark_instrument_bank(p):  # a bank of foreign instruments
+    for y in (9.5, 12.5):
+        p.line(5.5, y, 10.5, y, DIM)
+    p.line(5.5, 6.5, 10.5, 6.5, ACCENT)
+
+
+def mark_parts(parts):  # a file of a multi-part set: its part number as dots
+    def draw(p):
+        p.line(5.5, 6.5, 10.5, 6.5, ACCENT)
+        p.line(5.5, 9.5, 10.5, 9.5, DIM)
+        for i in range(parts):
+            p.rect(5 + 2 * i, 12, 6 + 2 * i, 13, TEXT)
+    return draw
+
+
+def mark_broken(p):  # a damaged content file
+    mark_archive(p)
+    p.line(9.5, 9, 6.5, 12, WARNING, 1.2)
+
+
+def icon_disc_image():
+    """A disc image: a disc with its hole."""
+    p = Picture(16, 16)
+    p.ring(8, 8, 6, 1, DIM)
+    p.ring(8, 8, 1.5, 1, ACCENT)
+    return p
+
+
+def push_button(w):
+    """A titled push button: up, pressed."""
+    h = 20
+    p = Picture(w, 2 * h)
+    face(p, 0, h, FACE)
+    face(p, h, h, WINDOW)
+    return p
+
+
+def sample_state_lamp():
+    """Nothing selected, a selection without sample facts, a sample's facts shown."""
+    p = Picture(LAMP, 3 * LAMP)
+    lamp_frame(p, 0, False, BLUE)
+    lamp_frame(p, LAMP, True, DISABLED)
+    lamp_frame(p, 2 * LAMP, True, BLUE)
+    return p
+
+
+def separator_bar():
+    """The bar between the tree and the folder view: a frame line down its middle."""
+    p = Picture(4, 8, PANEL)
+    p.rect(1, 0, 3, 8, LINE)
+    return p
+
+
+BROWSER_ICONS = [
+    ("folder-%d" % d, lambda d=d: icon_program_folder(d)) for d in range(1, 6)] + [
+    ("program", icon_program),
+    ("program-protected", lambda: icon_program(True)),
+    ("sample", icon_sample),
+    ("favorite", icon_favorite),
+    ("content", icon_content),
+    ("category", icon_category),
+    ("icon-kvb-broken", lambda: icon_document(mark_broken)),
+    ("icon-txt", lambda: icon_document(mark_text)),
+    ("icon-rex", lambda: icon_document(mark_slices)),
+    ("icon-instrument", lambda: icon_document(mark_instrument)),
+    ("icon-instrument-bank", lambda: icon_document(mark_instrument_bank)),
+    ("giga-1", lambda: icon_document(mark_parts(1))),
+    ("giga-2", lambda: icon_document(mark_parts(2))),
+    ("giga-3", lambda: icon_document(mark_parts(3))),
+    ("icon-disc-image", icon_disc_image),
+]
+PICTURES += BROWSER_ICONS + [
+    ("type-button", lambda: switch_strip(40, ACCENT)),
+    ("browser-separator", separator_bar),
+    ("sample-state", sample_state_lamp),
+    ("push-button", lambda: push_button(56)),
+    ("push-button-wide", lambda: push_button(84)),
+]
+
+
 def write(folder):
     os.makedirs(folder, exist_ok=True)
     for name, draw in PICTURES:

@@ -285,16 +285,7 @@ TEST_F(AutoBrowseDialogRealInput, TheUsersDialogScansTheFolderTypedIntoItAndClos
 // shows of it, and Cancel by a click closes it.
 TEST_F(AutoBrowseDialogRealInput, InTesselsSkinTheUsersDialogShowsAndCancelClosesIt)
 {
-    auto* scheme = new TesselScheme;
-    scheme->loadSystemColors();
-    scheme->loadSystemMetrics();
-    UScheme::setDefault(scheme);
-    UScheme::setDialog(scheme);
-    scheme->release();
-    FResourceArchive::registerFileType();
-    const std::string pack = testsupport::buildPath("dist/Tessel.qrf");
-    ASSERT_TRUE(wizard.loadSkinFromPath(FNPath(pack.c_str(), kPathFile))) << wizard.getErrorText().text();
-    UIWizardObserver::notifyObservers();
+    useTesselSkin();
     auto* scanner = new AutoBrowseController();
     int32_t clicks = 0;
     bool looked = false;

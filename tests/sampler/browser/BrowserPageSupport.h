@@ -16,6 +16,9 @@
 
 #include "framework/app/GCommandManager.h"
 #include "framework/app/GTree.h"
+#include "framework/foundation/FMessage.h"
+#include "framework/gui/controls/UContextMenu.h"
+#include "framework/gui/window/UMenu.h"
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/persistence/FAlertHook.h"
@@ -202,6 +205,24 @@ protected:
 
 inline constexpr const char* kPageReferences = "tests/fixtures/browser-page";
 
+// What a right click collects: the views from the viewer up ask in turn, and
+// the page's base view hands the question to the page's controller.
+inline std::vector<std::string> contextMenuOf(UView* viewer)
+{
+    UContextMenu menu("Popup Menu", viewer);
+    FMessage ask("ContextMenu");
+    ask.setObjectAttribute("ContextMenu", &menu, false);
+    ask.setObjectAttribute("BaseView", viewer, false);
+    ask.setObjectAttribute("Where", new UPoint(1, 1), true);
+    for (UView* v = viewer; v; v = v->getParent())
+        if (v->notify(ask) != 0)
+            break;
+    std::vector<std::string> items;
+    for (int32_t i = 0; i < menu.getMenu()->countEntries(); ++i)
+        items.emplace_back(menu.getMenu()->getItem(i)->getTitle());
+    return items;
+}
+
 class PageWindowFixture : public PageFixture
 {
 protected:
@@ -262,20 +283,25 @@ protected:
     void showPage()
     {
         openPage();
+        showTemplate("BrowserPage", controller, "Browser");
+    }
+    // A page's template built over its controller, in a window of its size.
+    void showTemplate(const char* name, BrowserController* page, const char* title)
+    {
         if (!UIconCache::getInstance())
             icons = std::make_unique<UIconCache>();
         FileNode::registerFileKindIcons();
-        UView* content = wizard.createViewFromTemplate("BrowserPage", controller, nullptr);
+        UView* content = wizard.createViewFromTemplate(name, page, nullptr);
         ASSERT_TRUE(content);
         const URect size = content->getSize();
         window = new UWindow(URect(20, 20, 20 + size.getWidth(), 20 + size.getHeight()), UWindow::kTitle,
-                             FString("Browser"));
+                             FString(title));
         content->setSize(URect(0, 0, size.getWidth(), size.getHeight()), false);
         window->addView(content);
         window->show();
         pump();
-        ASSERT_TRUE(controller->getTreeViewer());
-        ASSERT_TRUE(controller->getFolderViewer());
+        ASSERT_TRUE(page->getTreeViewer());
+        ASSERT_TRUE(page->getFolderViewer());
     }
     // The middle of an entry's row on the screen (`across` pixels into it: a
     // drag starts on the icon).

@@ -164,24 +164,6 @@ TEST_F(BrowserPageWindow, TheSplitBetweenTheViewsIsKeptForThePage)
 
 namespace browserpagetest {
 
-// What a right click collects: the views from the viewer up ask in turn, and
-// the page's base view hands the question to the page's controller.
-std::vector<std::string> contextMenuOf(UView* viewer)
-{
-    UContextMenu menu("Popup Menu", viewer);
-    FMessage ask("ContextMenu");
-    ask.setObjectAttribute("ContextMenu", &menu, false);
-    ask.setObjectAttribute("BaseView", viewer, false);
-    ask.setObjectAttribute("Where", new UPoint(1, 1), true);
-    for (UView* v = viewer; v; v = v->getParent())
-        if (v->notify(ask) != 0)
-            break;
-    std::vector<std::string> items;
-    for (int32_t i = 0; i < menu.getMenu()->countEntries(); ++i)
-        items.emplace_back(menu.getMenu()->getItem(i)->getTitle());
-    return items;
-}
-
 TEST_F(BrowserPageWindow, ARightClickOnAFolderOffersItsCommandsPropertiesAndRefresh)
 {
     showPage();

@@ -39,23 +39,10 @@ protected:
     }
     void showDialog()
     {
-        UView* content = wizard.createViewFromTemplate("favoritesDialog", favorites, nullptr);
-        ASSERT_TRUE(content);
-        const URect size = content->getSize();
-        window = new UWindow(URect(20, 20, 20 + size.getWidth(), 20 + size.getHeight()), UWindow::kTitle,
-                             FString("Organize Favorites"));
-        content->setSize(URect(0, 0, size.getWidth(), size.getHeight()), false);
-        window->addView(content);
-        window->show();
-        pump();
+        showTemplateWindow("favoritesDialog", favorites, "Organize Favorites");
         ASSERT_TRUE(favorites->getTreeView());
         viewer = favorites->getTreeView()->getTreeViewer();
         ASSERT_TRUE(viewer);
-        wmtest::waitManaged(x, xwin(), [this] { pump(); });
-        ASSERT_TRUE(settle([&] {
-            const platform::IPoint ours = platform::clientToScreen(window->getHandle(), {0, 0});
-            return x.rootOrigin(xwin()) == std::pair<int, int>{ours.x, ours.y};
-        }));
     }
     // Each click once the window manager has handed on the last one, as a
     // person's clicks come.
@@ -66,14 +53,6 @@ protected:
         x.moveTo(p.x, p.y);
         x.click();
     }
-    // A point of the dialog's content (the template's coordinates).
-    void clickAt(int32_t left, int32_t top)
-    {
-        const platform::IPoint origin = platform::clientToScreen(window->getHandle(), {left, top});
-        x.waitPointerFree();
-        x.moveTo(origin.x, origin.y);
-        x.click();
-    }
 
     FavoritesController* favorites = nullptr;
     GTreeViewer* viewer = nullptr;
@@ -82,16 +61,11 @@ protected:
 TEST_F(FavoritesRealInput, NewFolderRenameDeleteAndClose)
 {
     favorites = new FavoritesController;
+    GTreeEntry* drums = addDrumsFavorite();
     GTree* tree = FavoritesController::getTree();
     GTreeEntry* root = tree->getRoot();
     GTreeEntry* samples = root->getChildAt(0);
     GTreeEntry* instruments = root->getChildAt(1);
-    auto* path = new FNPath("/srv/library/Drums", kPathFolder);
-    GTreeEntry* drums = tree->addObjectEntry(samples, new Favorite(path, nullptr));
-    path->removeReference();
-    drums->setMayHaveChildren(false);
-    tree->setExpanded(root, true);
-    tree->setExpanded(samples, true);
     showDialog();
 
     // A favourite focused: the new folder goes into the favourite's folder,

@@ -26,6 +26,7 @@
 namespace importcontrollertest {
 
 using namespace importpage;
+using browserpage::contextMenuOf;
 
 std::vector<std::string> enabledKinds(BrowserNodeFilter& filter)
 {
@@ -233,22 +234,6 @@ TEST_F(ImportPageValues, AutoBrowseScanLeavesTheFilterOneRealChangeOn)
 // ---- in a window ----
 
 using ImportPageWindow = ImportPageWindowFixture;
-
-std::vector<std::string> contextMenuOf(UView* viewer)
-{
-    UContextMenu menu("Popup Menu", viewer);
-    FMessage ask("ContextMenu");
-    ask.setObjectAttribute("ContextMenu", &menu, false);
-    ask.setObjectAttribute("BaseView", viewer, false);
-    ask.setObjectAttribute("Where", new UPoint(1, 1), true);
-    for (UView* v = viewer; v; v = v->getParent())
-        if (v->notify(ask) != 0)
-            break;
-    std::vector<std::string> items;
-    for (int32_t i = 0; i < menu.getMenu()->countEntries(); ++i)
-        items.emplace_back(menu.getMenu()->getItem(i)->getTitle());
-    return items;
-}
 
 bool has(const std::vector<std::string>& items, const char* title)
 {

@@ -15,21 +15,15 @@
 #include "platform/gui/Window.h"
 #include "tests/platform/gui/WindowManagerSupport.h"
 #include "tests/sampler/browser/ImportPageSupport.h"
-#include "tests/support/XTestInput.h"
+#include "tests/sampler/browser/RealInputPageSupport.h"
 
 namespace importpagerealinput {
 
 using namespace importpage;
 
-class ImportPageRealInput : public ImportPageWindowFixture
+class ImportPageRealInput : public ImportPageWindowBase<browserpage::RealInputPageFixture>
 {
 protected:
-    ImportPageRealInput() : ImportPageWindowFixture(true) {}
-    void SetUp() override
-    {
-        ASSERT_TRUE(x.ok()) << "needs an X display with XTest";
-        ImportPageWindowFixture::SetUp();
-    }
     void open()
     {
         showImportPage();
@@ -38,16 +32,6 @@ protected:
             const platform::IPoint ours = platform::clientToScreen(window->getHandle(), {0, 0});
             return x.rootOrigin(xwin()) == std::pair<int, int>{ours.x, ours.y};
         }));
-    }
-    Window xwin() { return Window(platform::nativeWindow(window->getHandle())); }
-    bool settle(const std::function<bool()>& done)
-    {
-        return testsupport::pumpUntil(
-            [&] {
-                x.sync();
-                return done();
-            },
-            [this] { pump(); });
     }
     // The middle of a button of the template (its left edge and width).
     void clickButton(int32_t left, int32_t width)
@@ -63,8 +47,6 @@ protected:
         page->getValueText("treeTitle", title);
         return title.text();
     }
-
-    testsupport::XTestInput x;
 };
 
 TEST_F(ImportPageRealInput, TheAutoButtonTurnsAFileBrowserPageIntoItsAutoBrowsePageAndBack)

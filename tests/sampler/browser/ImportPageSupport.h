@@ -103,43 +103,37 @@ protected:
 
 using ImportPageFixture = ImportPageBase<browserpage::PageFixture>;
 
-// The page in a window, built from the fixture skin's "ImportPage".
-class ImportPageWindowFixture : public ImportPageBase<browserpage::PageWindowFixture>
+// The page in a window, built from the fixture skin's "ImportPage"; the test's
+// folder is a volume of its own, so the way down to it lists no system folders.
+template <class Base>
+class ImportPageWindowBase : public ImportPageBase<Base>
 {
 protected:
-    explicit ImportPageWindowFixture(bool realInput = false) : ImportPageBase(realInput) {}
-    // The test's folder is a volume of its own: the way down to it lists no system folders.
+    using Page = ImportPageBase<Base>;
+    template <class... Args>
+    explicit ImportPageWindowBase(Args... args) : Page(args...)
+    {
+    }
     void SetUp() override
     {
-        ImportPageBase::SetUp();
-        useTable(kRootMount + kStick + mountLine(70, dir.path().c_str(), "ext4", "/dev/sdd1"));
+        Page::SetUp();
+        Page::useTable(kRootMount + kStick + mountLine(70, Page::dir.path().c_str(), "ext4", "/dev/sdd1"));
     }
     void showImportPage(VstSampler* sampler = nullptr)
     {
-        makePage(sampler);
-        if (!UIconCache::getInstance())
-            icons = std::make_unique<UIconCache>();
-        FileNode::registerFileKindIcons();
-        UView* content = wizard.createViewFromTemplate("ImportPage", page, nullptr);
-        ASSERT_TRUE(content);
-        const URect size = content->getSize();
-        window = new UWindow(URect(20, 20, 20 + size.getWidth(), 20 + size.getHeight()), UWindow::kTitle,
-                             FString("Import"));
-        content->setSize(URect(0, 0, size.getWidth(), size.getHeight()), false);
-        window->addView(content);
-        window->show();
-        pump();
-        ASSERT_TRUE(page->getTreeViewer());
-        ASSERT_TRUE(page->getFolderViewer());
+        Page::makePage(sampler);
+        Page::showTemplate("ImportPage", Page::page, "Import");
     }
     void TearDown() override
     {
-        if (window)
-            window->close();
-        pump();
-        window = nullptr;
-        ImportPageBase::TearDown();
+        if (Page::window)
+            Page::window->close();
+        Page::pump();
+        Page::window = nullptr;
+        Page::TearDown();
     }
 };
+
+using ImportPageWindowFixture = ImportPageWindowBase<browserpage::PageWindowFixture>;
 
 } // namespace importpage

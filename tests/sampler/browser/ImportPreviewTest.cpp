@@ -41,6 +41,8 @@ protected:
         std::ofstream(table) << "28 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw\n"
                              << "70 28 8:3 / " << home.path() << " rw,relatime shared:2 - ext4 /dev/sda3 rw\n";
         platform::setMountTableFile(table.c_str());
+        // As the plug-in's start-up leaves it: sample nodes play with their page's sampler.
+        ImportController::installStartupHooks();
         page = new ImportController(sampler, kPageName);
     }
     void TearDown() override

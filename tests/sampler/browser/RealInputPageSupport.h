@@ -8,8 +8,14 @@
 
 #include <functional>
 
+#include "framework/gui/draw/UIWizardObserver.h"
+#include "framework/persistence/FResourceArchive.h"
 #include "platform/gui/Window.h"
+#include "sampler/browser/Favorites.h"
+#include "sampler/editor/TesselScheme.h"
+#include "tests/platform/gui/WindowManagerSupport.h"
 #include "tests/sampler/browser/BrowserPageSupport.h"
+#include "tests/support/SourcePath.h"
 #include "tests/support/XTestInput.h"
 
 namespace browserpage {
@@ -24,6 +30,63 @@ protected:
         PageWindowFixture::SetUp();
     }
     Window xwin() { return Window(platform::nativeWindow(window->getHandle())); }
+    // Tessel's own skin as the plug-in shows it: its scheme for windows and
+    // dialogs and the pack the build makes.
+    void useTesselSkin()
+    {
+        auto* scheme = new TesselScheme;
+        scheme->loadSystemColors();
+        scheme->loadSystemMetrics();
+        UScheme::setDefault(scheme);
+        UScheme::setDialog(scheme);
+        scheme->release();
+        FResourceArchive::registerFileType();
+        const std::string pack = testsupport::buildPath("dist/Tessel.qrf");
+        ASSERT_TRUE(wizard.loadSkinFromPath(FNPath(pack.c_str(), kPathFile))) << wizard.getErrorText().text();
+        UIWizardObserver::notifyObservers(); // the browser's named bitmaps take this skin's
+    }
+    // A point of the window's content, clicked once the window manager has
+    // handed on the last click.
+    void clickAt(int32_t left, int32_t top)
+    {
+        const platform::IPoint p = platform::clientToScreen(window->getHandle(), {left, top});
+        x.waitPointerFree();
+        x.moveTo(p.x, p.y);
+        x.click();
+    }
+    // The favourites' first folder ("Samples") holding the favourite
+    // /srv/library/Drums, both open in the tree; answers the favourite.
+    static GTreeEntry* addDrumsFavorite()
+    {
+        GTree* tree = FavoritesController::getTree();
+        GTreeEntry* root = tree->getRoot();
+        GTreeEntry* samples = root->getChildAt(0);
+        auto* path = new FNPath("/srv/library/Drums", kPathFolder);
+        GTreeEntry* drums = tree->addObjectEntry(samples, new Favorite(path, nullptr));
+        path->removeReference();
+        drums->setMayHaveChildren(false);
+        tree->setExpanded(root, true);
+        tree->setExpanded(samples, true);
+        return drums;
+    }
+    // The template in a window of its own, once the window manager has placed it.
+    void showTemplateWindow(const char* name, IController* with, const char* title)
+    {
+        UView* content = wizard.createViewFromTemplate(name, with, nullptr);
+        ASSERT_TRUE(content);
+        const URect size = content->getSize();
+        window = new UWindow(URect(20, 20, 20 + size.getWidth(), 20 + size.getHeight()), UWindow::kTitle,
+                             FString(title));
+        content->setSize(URect(0, 0, size.getWidth(), size.getHeight()), false);
+        window->addView(content);
+        window->show();
+        pump();
+        wmtest::waitManaged(x, xwin(), [this] { pump(); });
+        ASSERT_TRUE(settle([&] {
+            const platform::IPoint ours = platform::clientToScreen(window->getHandle(), {0, 0});
+            return x.rootOrigin(xwin()) == std::pair<int, int>{ours.x, ours.y};
+        }));
+    }
     bool settle(const std::function<bool()>& done)
     {
         return testsupport::pumpUntil(

@@ -546,7 +546,7 @@ bool runDump(const std::string& file, Dump& dump)
         return false;
     std::istringstream in(text);
     std::string line;
-    enum { None, Samples, Instruments, Presets } part = None;
+    enum { Outside, Samples, Instruments, Presets } part = Outside;
     const std::regex sampleHead(R"(^\t(.*) \(Depth: 16, SampleRate: (\d+), Pitch: (\d+), Pitch Correction: (\d+)$)");
     const std::regex sampleRange(R"(Start: (\d+), End: (\d+), Start Loop: (\d+), End Loop: (\d+))");
     const std::regex region(R"(^\t\tRegion \d+$)");
@@ -569,7 +569,7 @@ bool runDump(const std::string& file, Dump& dump)
             }
             continue;
         }
-        if (part == None)
+        if (part == Outside)
             continue;
         auto& owners = part == Instruments ? dump.instruments : dump.presets;
         if (line.size() > 1 && line[0] == '\t' && line[1] != '\t' && line[1] != ' ') {

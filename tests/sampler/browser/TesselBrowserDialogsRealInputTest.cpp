@@ -1,0 +1,142 @@
+// The browser's dialogs from Tessel's own skin, as the plug-in shows them,
+// driven through XTest with a window manager and without: "Organize
+// Favorites" lists the favourites themselves (not only their folders), so a
+// click picks one and "Delete" removes it; the Properties dialog shows a
+// file's facts and its folder button, and Return closes it.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <string>
+
+#include "framework/app/GFolderViewer.h"
+#include "framework/app/GTree.h"
+#include "framework/app/GTreeView.h"
+#include "framework/app/GTreeViewer.h"
+#include "framework/foundation/FNPath.h"
+#include "framework/gui/window/UController.h"
+#include "framework/gui/window/UWindow.h"
+#include "platform/gui/Window.h"
+#include "sampler/browser/Favorites.h"
+#include "sampler/browser/FileNode.h"
+#include "tests/framework/gui/controls/FieldTestSupport.h"
+#include "tests/sampler/browser/RealInputPageSupport.h"
+#include "tests/support/TimerSteps.h"
+#include "tests/support/XTestInput.h"
+
+namespace tesselbrowserdialogs {
+
+using namespace browserpage;
+
+inline constexpr const char* kReferences = "tests/fixtures/tessel-skin";
+
+class TesselBrowserDialogsRealInput : public RealInputPageFixture
+{
+protected:
+    void SetUp() override
+    {
+        RealInputPageFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        useTesselSkin();
+    }
+    void TearDown() override
+    {
+        // The dialog's tree view goes before the controller that edits it.
+        if (window)
+            window->close();
+        pump();
+        window = nullptr;
+        if (favorites)
+            favorites->removeReference();
+        favorites = nullptr;
+        RealInputPageFixture::TearDown();
+    }
+    // The browser's body from Tessel's skin over the test's folder, selected.
+    void showBody()
+    {
+        openPage();
+        if (!UIconCache::getInstance())
+            icons = std::make_unique<UIconCache>();
+        FileNode::registerFileKindIcons();
+        showTemplateWindow("importBrowser", controller, "Browser");
+        ASSERT_TRUE(controller->getTreeViewer());
+        ASSERT_TRUE(controller->getFolderViewer());
+        select(folder);
+    }
+
+    FavoritesController* favorites = nullptr;
+};
+
+TEST_F(TesselBrowserDialogsRealInput, OrganizeFavoritesListsTheFavouritesSoOneCanBeDeleted)
+{
+    favorites = new FavoritesController;
+    GTreeEntry* drums = addDrumsFavorite();
+    GTreeEntry* root = FavoritesController::getTree()->getRoot();
+    GTreeEntry* samples = root->getChildAt(0);
+    showTemplateWindow("favoritesDialog", favorites, "Organize Favorites");
+    ASSERT_TRUE(favorites->getTreeView());
+    GTreeViewer* viewer = favorites->getTreeView()->getTreeViewer();
+    ASSERT_TRUE(viewer);
+
+    // The two folders and, inside the first, the favourite with its star.
+    const platform::Bitmap shown = shot();
+    fieldtest::matchReferencePicture(shown, "favorites-dialog.png", 0x252930, kReferences);
+
+    const platform::IPoint row = rowPoint(viewer, drums);
+    x.waitPointerFree();
+    x.moveTo(row.x, row.y);
+    x.click();
+    ASSERT_TRUE(settle([&] { return viewer->getCurrentEntry() == drums; }));
+    clickAt(216 + 48, 36 + 10); // "Delete"
+    ASSERT_TRUE(settle([&] { return samples->countChildren(false) == 0; }));
+    EXPECT_EQ(root->countChildren(false), 2) << "the folders stay";
+}
+
+struct PropertiesSteps;
+
+TEST_F(TesselBrowserDialogsRealInput, PropertiesShowsAFilesFactsAndReturnClosesIt)
+{
+    showBody();
+    GTreeEntry* file = child(folder, "Case.wav");
+    ASSERT_TRUE(file);
+    controller->getFolderViewer()->setCurrentEntry(file, false, true);
+    UController::getInstance()->setFocusView(controller->getFolderViewer());
+    pump();
+
+    platform::Bitmap image(1, 1);
+    bool closed = false;
+    using Steps = testsupport::TimerSteps<PropertiesSteps>;
+    auto dialogUp = [this]() -> UWindow* {
+        auto* dialog = cmCast<UWindow>(UWindow::fromHandle(platform::getActiveWindow()));
+        return dialog && dialog != window && platform::isVisible(dialog->getHandle()) ? dialog : nullptr;
+    };
+    Steps::steps = {
+        [&] {
+            UWindow* dialog = dialogUp();
+            if (!dialog) {
+                --Steps::next; // not up yet: this step again
+                return;
+            }
+            image = xscreenshot::shown(dialog->getHandle(), [] {});
+            // The path names the test's own folder, different in every run.
+            for (int32_t y = 56; y < 76 && y < image.height(); ++y)
+                for (int32_t px = 76; px < image.width() - 8; ++px)
+                    image.at(px, y) = 0xFF252930;
+            x.waitPointerFree();
+            x.tapKey(XK_Return);
+            closed = true;
+        },
+    };
+    Steps::next = 0;
+    platform::setTimer(nullptr, 0, 20, &Steps::run);
+    controller->showProperties();
+    ASSERT_TRUE(closed);
+    ASSERT_GT(image.width(), 1);
+    fieldtest::matchReferencePicture(image, "node-info-dialog.png", 0x252930, kReferences);
+}
+
+} // namespace tesselbrowserdialogs
