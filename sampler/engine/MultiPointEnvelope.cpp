@@ -318,28 +318,32 @@ bool MultiPointEnvelope::readBinary(VstFileStream& stream)
     // envelope keeps its shape rather than reading garbage.
     if (!stream.readInt32(&n) || n < 0 || int64_t(n) * 24 + 16 > bytesLeft(stream))
         return false;
-    count = n < capacity ? n : capacity;
+    // Read into a playing zone too: every field is stored shared.
+    storeShared(count, n < capacity ? n : capacity);
     for (int32_t i = 0; i < n; ++i) {
         double duration = 0.0, level = 0.0, bend = 0.0;
         stream.readInt64(&duration);
         stream.readInt64(&level);
         stream.readInt64(&bend);
         if (i < capacity) {
-            points[i].set(duration, level, bend);
-            sanitize(points[i]);
+            MpPoint point = points[i];
+            point.set(duration, level, bend);
+            sanitize(point);
+            storePoint(i, point);
         }
     }
-    int32_t sustain = 0;
+    int32_t sustain = 0, storedFlags = flags;
     int16_t start = 1, end = 0;
     int32_t endWord = 0;
     stream.readInt32(&sustain);
-    stream.readInt32(&flags);
+    stream.readInt32(&storedFlags);
     stream.readInt16(&start);
     stream.readInt16(&end);
     stream.readInt32(&endWord);
-    sustainIndex = sustain < 0 || sustain >= capacity ? (capacity > 2 ? 2 : 0) : sustain;
-    loopStart = clampPointIndex(start);
-    loopEnd = clampPointIndex(end);
+    storeShared(flags, storedFlags);
+    storeShared(sustainIndex, sustain < 0 || sustain >= capacity ? (capacity > 2 ? 2 : 0) : sustain);
+    storeShared(loopStart, clampPointIndex(start));
+    storeShared(loopEnd, clampPointIndex(end));
     update();
     return true;
 }
@@ -370,20 +374,22 @@ bool MultiPointEnvelope::readBinaryV1(VstFileStream& stream)
     if (!stream.readInt32(&n) || n < 0 || int64_t(n) * 16 + 16 > bytesLeft(stream))
         return false;
     capacity = kMaxPoints;
-    count = storedCount < 0 ? 0 : storedCount > 8 ? 8 : storedCount;
+    storeShared(count, storedCount < 0 ? 0 : storedCount > 8 ? 8 : storedCount);
     for (int32_t i = 0; i < n; ++i) {
         double duration = 0.0, level = 0.0;
         stream.readInt64(&duration);
         stream.readInt64(&level);
         if (i < kMaxPoints) {
-            points[i].duration = duration;
-            points[i].level = level;
-            sanitize(points[i]);
+            MpPoint point = points[i];
+            point.duration = duration;
+            point.level = level;
+            sanitize(point);
+            storePoint(i, point);
         }
     }
     int32_t sustain = 0, ignored = 0;
     stream.readInt32(&sustain);
-    sustainIndex = sustain < 0 || sustain >= kMaxPoints ? 0 : sustain;
+    storeShared(sustainIndex, sustain < 0 || sustain >= kMaxPoints ? 0 : sustain);
     for (int32_t i = 0; i < 3; ++i)
         stream.readInt32(&ignored);
     update();

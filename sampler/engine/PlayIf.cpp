@@ -22,9 +22,9 @@ bool op(int32_t which, bool a, bool b)
 bool rangeEntry(const VstSampleParameters& zone, int32_t r, const PlayIfPartState& part, bool sameKeySounding,
                 bool& releaseSameKey)
 {
-    const int32_t source = zone.triggerController[r];
-    const int32_t lo = normalizedToInt(zone.triggerLow[r], 0, 127);
-    const int32_t hi = normalizedToInt(zone.triggerHigh[r], 0, 127);
+    const int32_t source = loadShared(zone.triggerController[r]);
+    const int32_t lo = normalizedToInt(loadShared(zone.triggerLow[r]), 0, 127);
+    const int32_t hi = normalizedToInt(loadShared(zone.triggerHigh[r]), 0, 127);
     if (source <= 120) {
         const int32_t value = part.controllers ? part.controllers[source] : 0;
         return lo <= value && value <= hi;
@@ -61,12 +61,13 @@ bool evaluatePlayIf(const VstSampleParameters& zone, const PlayIfPartState& part
                     bool sameKeySounding, bool& releaseSameKey)
 {
     releaseSameKey = false;
-    if (zone.mute & 1)
+    if (loadShared(zone.mute) & 1)
         return false;
-    const int32_t logic = zone.triggerLogic;
-    const int32_t b0 = zone.triggerBoolean[0];
-    const int32_t b1 = zone.triggerBoolean[1];
-    const int32_t b2 = zone.triggerBoolean[2];
+    // The host or a controller may change the conditions while notes start.
+    const int32_t logic = loadShared(zone.triggerLogic);
+    const int32_t b0 = loadShared(zone.triggerBoolean[0]);
+    const int32_t b1 = loadShared(zone.triggerBoolean[1]);
+    const int32_t b2 = loadShared(zone.triggerBoolean[2]);
 
     // The operator that joins each entry, for the neutral value of an empty one.
     int32_t joining[4] = {-1, b0, b1, b2};
@@ -94,7 +95,7 @@ bool evaluatePlayIf(const VstSampleParameters& zone, const PlayIfPartState& part
 
     bool r[4];
     for (int32_t i = 0; i < 4; ++i) {
-        const int32_t type = zone.triggerCondition[i];
+        const int32_t type = loadShared(zone.triggerCondition[i]);
         switch (type) {
         case 0:
             r[i] = i != 0 && logic <= 4 && joining[i] != 1;

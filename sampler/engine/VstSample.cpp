@@ -103,9 +103,10 @@ void VstSampleParameters::dropModTable(int32_t index)
 
 void VstSampleParameters::gainUpdate()
 {
-    outputGain = float(dcaAmount * volume);
+    float gain = float(dcaAmount * volume);
     if (boost36 > 0.0f)
-        outputGain *= 64.0f * boost36 + 1.0f;
+        gain *= 64.0f * boost36 + 1.0f;
+    storeShared(outputGain, gain);
 }
 
 // ---- VstSample ----
@@ -143,6 +144,7 @@ VstSample::VstSample(VstSamplesPool* ownerPool, double rate, int32_t size) : eng
         shapingNow(curve);
     for (int32_t slot = 0; slot < 12; ++slot)
         amountNow(slot);
+    noteSettingsNow();
 }
 
 VstSample::~VstSample()
@@ -184,16 +186,18 @@ void VstSample::getName(char* buffer) const
 
 void VstSample::setRanges(const Ranges& ranges, int32_t root)
 {
+    // Notes starting meanwhile read the root key with the tuning.
+    EditScope edit(paramEdits);
     // -1 leaves the root key: the layout tools change ranges, not tuning.
     if (root >= 0 && rootKey >= 0)
-        rootKey = root;
+        storeShared(rootKey, root);
     const int32_t oldLow = keyLow, oldHigh = keyHigh;
-    keyLow = ranges.keyLow;
-    keyHigh = ranges.keyHigh > ranges.keyLow ? ranges.keyHigh : ranges.keyLow;
+    storeShared(keyLow, ranges.keyLow);
+    storeShared(keyHigh, ranges.keyHigh > ranges.keyLow ? ranges.keyHigh : ranges.keyLow);
     if (oldLow != keyLow || oldHigh != keyHigh)
         rangeNotice();
-    velocityLow = ranges.velocityLow;
-    velocityHigh = ranges.velocityHigh > ranges.velocityLow ? ranges.velocityHigh : ranges.velocityLow;
+    storeShared(velocityLow, ranges.velocityLow);
+    storeShared(velocityHigh, ranges.velocityHigh > ranges.velocityLow ? ranges.velocityHigh : ranges.velocityLow);
 }
 
 void VstSample::moveKeyRange(int32_t low)
@@ -203,8 +207,8 @@ void VstSample::moveKeyRange(int32_t low)
     const int32_t width = keyHigh - keyLow;
     if (low + width >= 128)
         low = 127 - width;
-    keyLow = low;
-    keyHigh = low + width;
+    storeShared(keyLow, low);
+    storeShared(keyHigh, low + width);
 }
 
 void VstSample::updateCrossfadeState()
@@ -305,7 +309,7 @@ void VstSample::setFatness(float amount)
     } else {
         usage &= ~0x10u;
     }
-    fatness = amount;
+    storeShared(fatness, amount);
     storeShared(usageCopy, usage);
 }
 
@@ -511,6 +515,47 @@ ModShaping VstSampleParameters::shapingNow(int32_t curve) const
         const int32_t k = curve - 9;
         return ModShaping{loadShared(controllerModOffset[k]), loadShared(controllerModRange[k]),
                           loadShared(controllerModShape[k]), loadShared(controllerNumber[k]), table};
+    });
+}
+
+ZonePitchSettings ZonePitchSettings::of(const VstSampleParameters& zone)
+{
+    ZonePitchSettings settings;
+    settings.noTranspose = (zone.flagsNow() & VstSampleParameters::kNoTranspose) != 0;
+    settings.rootKey = loadShared(zone.rootKey);
+    settings.fineAndCoarse = ((double(loadShared(zone.tuneFine)) - 0.5) * 2.0 + loadShared(zone.tuneCoarse)) / 12.0;
+    settings.octaveShift = loadShared(zone.octave) - 5;
+    return settings;
+}
+
+ZoneFilterSettings ZoneFilterSettings::of(const VstSampleParameters& zone)
+{
+    ZoneFilterSettings settings;
+    settings.cutoff = loadShared(zone.cutoff);
+    settings.resonance = loadShared(zone.resonance);
+    settings.dcfVelocity = loadShared(zone.dcfVelocity);
+    settings.filterType = loadShared(zone.filterType);
+    return settings;
+}
+
+ZoneNoteSettings VstSampleParameters::noteSettingsNow() const
+{
+    return readGroup(paramEdits, noteTaken, [this] {
+        ZoneNoteSettings n;
+        n.pitch = ZonePitchSettings::of(*this);
+        n.filter = ZoneFilterSettings::of(*this);
+        n.pan = loadShared(pan);
+        n.spread = loadShared(spread);
+        n.velocityAmount = loadShared(velocityAmount);
+        n.outputGain = loadShared(outputGain);
+        n.glide = loadShared(glide);
+        n.filterSlope = loadShared(filterSlope);
+        n.lfo1Delay = loadShared(lfo1Delay);
+        n.lfo2Delay = loadShared(lfo2Delay);
+        n.filterVendor = loadShared(filterVendor);
+        n.lfo1Waveform = loadShared(lfo1Waveform);
+        n.lfo2Waveform = loadShared(lfo2Waveform);
+        return n;
     });
 }
 

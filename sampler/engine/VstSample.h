@@ -21,6 +21,7 @@ class VstFileStream;
 class VstPath;
 class PatchTreeNode;
 class VstSample;
+class VstSampleParameters;
 class VstSamplesPool;
 class XFadeEnvelope;
 
@@ -72,6 +73,47 @@ struct ZoneRoutes
     uint8_t amount[12] = {};
     uint8_t target[12] = {};
     uint8_t amountIndex[24] = {};
+};
+
+// What a pitch or a filter recompute reads of a zone; `of` loads each field
+// shared, so it may be taken on any thread.
+struct ZonePitchSettings
+{
+    bool noTranspose = false;
+    int32_t rootKey = 60;
+    double fineAndCoarse = 0.0; // octaves
+    int32_t octaveShift = 0;
+
+    static ZonePitchSettings of(const VstSampleParameters& zone);
+};
+
+struct ZoneFilterSettings
+{
+    float cutoff = 1.0f;
+    float resonance = 0.0f;
+    float dcfVelocity = 0.0f;
+    int32_t filterType = 0;
+
+    static ZoneFilterSettings of(const VstSampleParameters& zone);
+};
+
+// The zone's plain settings a starting note reads, taken as one whole: the
+// host, a controller or a pasted record may be changing them meanwhile.
+struct ZoneNoteSettings
+{
+    ZonePitchSettings pitch;
+    ZoneFilterSettings filter;
+    double pan = 0.5;
+    float spread = 0.0f;
+    float velocityAmount = 0.5f;
+    float outputGain = 1.0f;
+    float glide = 0.0f;
+    float filterSlope = 0.0f;
+    float lfo1Delay = 0.5f;
+    float lfo2Delay = 0.5f;
+    int32_t filterVendor = 0;
+    int32_t lfo1Waveform = 0;
+    int32_t lfo2Waveform = 0;
 };
 
 class VstSampleParameters : public VstPlugObject, public ISampleAudioStreamSource
@@ -249,6 +291,13 @@ public:
     ModAmount amountNow(int32_t slot) const;
     EditSequence modEdits;
 
+    // The plain settings (gains, tuning, filter, glide, LFOs, ...) are stored
+    // by setParameter and by a record read into the zone inside paramEdits
+    // (storeShared); a starting note takes them whole here. The voices' other
+    // reads of them load each field shared.
+    ZoneNoteSettings noteSettingsNow() const;
+    EditSequence paramEdits;
+
     // ---- Derived and bound state (VstSample fills these) ----
     uint32_t usage = 0;
     uint32_t usageCopy = 0;
@@ -271,6 +320,7 @@ protected:
     // The last whole groups the voices took, touched by the audio thread only.
     mutable ModShaping shapingTaken[13];
     mutable ModAmount amountTaken[12];
+    mutable ZoneNoteSettings noteTaken;
 
     // What the parameter rows trigger; the zone supplies them.
     virtual void rangeNotice() = 0;

@@ -487,42 +487,44 @@ void VstSampleParameters::setParameter(int32_t index, float x)
             envelope->setBend(index < 202 ? index - 194 : index - 202, x);
         return;
     }
+    // The plain settings: notes starting on the audio thread read them.
+    EditScope edit(paramEdits);
     if (index >= 212 && index <= 214) {
         const int32_t i = index - 212;
-        triggerLow[i] = x < triggerHigh[i] ? x : triggerHigh[i];
+        storeShared(triggerLow[i], x < triggerHigh[i] ? x : triggerHigh[i]);
         return;
     }
     if (index >= 215 && index <= 217) {
         const int32_t i = index - 215;
-        triggerHigh[i] = x > triggerLow[i] ? x : triggerLow[i];
+        storeShared(triggerHigh[i], x > triggerLow[i] ? x : triggerLow[i]);
         return;
     }
     if (index >= 218 && index <= 220) {
-        triggerController[index - 218] = uint8_t(toRange(x, 0, 123));
+        storeShared(triggerController[index - 218], uint8_t(toRange(x, 0, 123)));
         return;
     }
     if (index >= 221 && index <= 224) {
-        triggerCondition[index - 221] = uint8_t(toRange(x, 0, 7));
+        storeShared(triggerCondition[index - 221], uint8_t(toRange(x, 0, 7)));
         return;
     }
 
     switch (index) {
     case 0:
-        volume = 2.0 * double(x);
+        storeShared(volume, 2.0 * double(x));
         gainUpdate();
         break;
     case 1:
-        pan = x;
+        storeShared(pan, x);
         break;
     case 2:
-        dcaAmount = x;
+        storeShared(dcaAmount, x);
         gainUpdate();
         break;
     case 3:
-        velocityAmount = x;
+        storeShared(velocityAmount, x);
         break;
     case 4:
-        spread = x;
+        storeShared(spread, x);
         break;
     case 5:
         // Notes starting on the audio thread read it.
@@ -534,27 +536,27 @@ void VstSampleParameters::setParameter(int32_t index, float x)
         renderUpdate();
         break;
     case 7:
-        cutoff = x;
+        storeShared(cutoff, x);
         break;
     case 8:
-        resonance = x;
+        storeShared(resonance, x);
         break;
     case 9: {
         auto neutral = [](float v) { return v >= 0.495f && v <= 0.505f; };
         const bool crossed = neutral(dcfAmount) != neutral(x);
-        dcfAmount = x;
+        storeShared(dcfAmount, x);
         if (crossed)
             renderUpdate();
         break;
     }
     case 10:
-        dcfVelocity = x;
+        storeShared(dcfVelocity, x);
         break;
     case 11:
-        filterType = toRange(x, 0, 3);
+        storeShared(filterType, toRange(x, 0, 3));
         break;
     case 12:
-        filterSlope = x;
+        storeShared(filterSlope, x);
         renderUpdate();
         break;
     case 13:
@@ -566,34 +568,34 @@ void VstSampleParameters::setParameter(int32_t index, float x)
         break;
     case 15: {
         const int32_t old = octave;
-        octave = toRange(x, 0, 10);
+        storeShared(octave, toRange(x, 0, 10));
         if (octave != old)
             rangeNotice();
         break;
     }
     case 16: {
         const int32_t old = tuneCoarse;
-        tuneCoarse = toRange(x, -11, 11);
+        storeShared(tuneCoarse, toRange(x, -11, 11));
         if (tuneCoarse != old)
             rangeNotice();
         break;
     }
     case 17:
-        tuneFine = x;
+        storeShared(tuneFine, x);
         break;
     case 18:
-        glide = x < 1e-7f ? 0.0f : x;
+        storeShared(glide, x < 1e-7f ? 0.0f : x);
         renderUpdate();
         break;
     case 19: {
         const int32_t old = rootKey;
-        rootKey = toRange(x, 0, 127);
+        storeShared(rootKey, toRange(x, 0, 127));
         if (rootKey != old)
             rangeNotice();
         break;
     }
     case 20:
-        voiceGroup = toRange(x, 0, 15);
+        storeShared(voiceGroup, toRange(x, 0, 15));
         break;
     case 21: {
         VstSample* zone = static_cast<VstSample*>(this);
@@ -611,28 +613,28 @@ void VstSampleParameters::setParameter(int32_t index, float x)
         renderUpdate();
         break;
     case 24:
-        lfo1Frequency = x;
+        storeShared(lfo1Frequency, x);
         break;
     case 25:
-        lfo1Delay = x;
+        storeShared(lfo1Delay, x);
         break;
     case 26:
-        lfo1Sync = x;
+        storeShared(lfo1Sync, x);
         break;
     case 27:
-        lfo1Waveform = toRange(x, 0, 9);
+        storeShared(lfo1Waveform, toRange(x, 0, 9));
         break;
     case 28:
-        lfo2Frequency = x;
+        storeShared(lfo2Frequency, x);
         break;
     case 29:
-        lfo2Delay = x;
+        storeShared(lfo2Delay, x);
         break;
     case 30:
-        lfo2Sync = x;
+        storeShared(lfo2Sync, x);
         break;
     case 31:
-        lfo2Waveform = toRange(x, 0, 9);
+        storeShared(lfo2Waveform, toRange(x, 0, 9));
         break;
     case 72:
         setSwitch(kFilterEnvelopeBypass);
@@ -644,55 +646,55 @@ void VstSampleParameters::setParameter(int32_t index, float x)
         break;
     case 74: {
         const int32_t v = toRange(x, 0, 127);
-        velocityLow = v < velocityHigh ? v : velocityHigh;
+        storeShared(velocityLow, v < velocityHigh ? v : velocityHigh);
         break;
     }
     case 75: {
         const int32_t v = toRange(x, 0, 127);
-        velocityHigh = v > velocityLow ? v : velocityLow;
+        storeShared(velocityHigh, v > velocityLow ? v : velocityLow);
         break;
     }
     case 76: {
         const int32_t v = toRange(x, 0, 127);
-        keyLow = v < keyHigh ? v : keyHigh;
+        storeShared(keyLow, v < keyHigh ? v : keyHigh);
         break;
     }
     case 77: {
         const int32_t old = keyHigh;
         const int32_t v = toRange(x, 0, 127);
-        keyHigh = v > keyLow ? v : keyLow;
+        storeShared(keyHigh, v > keyLow ? v : keyLow);
         if (keyHigh != old)
             rangeNotice();
         break;
     }
     case 211:
-        filterVendor = toRange(x, 0, 2);
+        storeShared(filterVendor, toRange(x, 0, 2));
         renderUpdate();
         break;
     case 225:
-        triggerBoolean[0] = uint8_t(toRange(x, 0, 2));
+        storeShared(triggerBoolean[0], uint8_t(toRange(x, 0, 2)));
         break;
     case 226:
-        triggerBoolean[1] = uint8_t(toRange(x, 0, 2));
+        storeShared(triggerBoolean[1], uint8_t(toRange(x, 0, 2)));
         break;
     case 230:
-        triggerBoolean[2] = uint8_t(toRange(x, 0, 2));
+        storeShared(triggerBoolean[2], uint8_t(toRange(x, 0, 2)));
         break;
     case 227:
-        boost36 = x;
+        storeShared(boost36, x);
         gainUpdate();
         break;
     case 228:
-        keyOffDecay = x;
+        storeShared(keyOffDecay, x);
         break;
     case 229:
-        voicePriority = x;
+        storeShared(voicePriority, x);
         break;
     case 231:
-        releaseAmount = x;
+        storeShared(releaseAmount, x);
         break;
     case 232:
-        releaseMode = toRange(x, 0, 5);
+        storeShared(releaseMode, toRange(x, 0, 5));
         break;
     case 233:
         setSwitch(kControllerInRelease);
@@ -701,10 +703,10 @@ void VstSampleParameters::setParameter(int32_t index, float x)
         applyLfoBypass(x >= 0.5f);
         break;
     case 255:
-        triggerLogic = uint8_t(toRange(x, 0, 4));
+        storeShared(triggerLogic, uint8_t(toRange(x, 0, 4)));
         break;
     case 256:
-        mute = x > 0.5f ? (mute | 1) : (mute & ~1);
+        storeShared(mute, x > 0.5f ? (mute | 1) : (mute & ~1));
         break;
     default:
         break;
@@ -1239,8 +1241,8 @@ void VstSampleParameters::setKeyRange(int32_t low, int32_t high)
     if (high < low)
         high = low;
     const bool changed = low != keyLow || high != keyHigh;
-    keyLow = low;
-    keyHigh = high;
+    storeShared(keyLow, low);
+    storeShared(keyHigh, high);
     if (changed)
         rangeNotice();
 }

@@ -358,19 +358,19 @@ void VstSample::adjustLoopsToRange()
     // The range is made sound before the loops are fitted into it, so a
     // record read twice gives the same loops.
     if (!(sampleStart >= 0.0) || !std::isfinite(sampleStart))
-        sampleStart = 0.0;
+        storeShared(sampleStart, 0.0);
     if (!(sampleEnd >= 0.0) || !std::isfinite(sampleEnd))
-        sampleEnd = 0.0;
+        storeShared(sampleEnd, 0.0);
     if (sampleEnd == 0.0) {
         for (const VstSampleLoop& loop : loops)
             if (loop.end > sampleEnd)
-                sampleEnd = loop.end;
+                storeShared(sampleEnd, loop.end);
     }
     for (VstSampleLoop& loop : loops) {
         if (loop.start < sampleStart)
-            loop.start = sampleStart;
+            storeShared(loop.start, sampleStart);
         if (loop.end > sampleEnd)
-            loop.end = sampleEnd;
+            storeShared(loop.end, sampleEnd);
     }
 }
 
@@ -381,40 +381,40 @@ void VstSample::startRangeConversion()
     for (int32_t row = 0; row < 12; ++row) {
         if (routeTarget[row] != 0 || routeAmount[row] != 0)
             continue;
-        routeSource[row] = 3;
-        routeTarget[row] = 21;
+        storeShared(routeSource[row], 3);
+        storeShared(routeTarget[row], 21);
         // The converted row reads the amount it sets.
-        routeAmount[row] = uint8_t(22 + row);
-        modValue[row] = startRange > 0 ? 1.0f : 0.0f;
-        modValueLow[row] = 0.0f;
-        modValueHigh[row] = 1.0f;
+        storeShared(routeAmount[row], uint8_t(22 + row));
+        storeShared(modValue[row], startRange > 0 ? 1.0f : 0.0f);
+        storeShared(modValueLow[row], 0.0f);
+        storeShared(modValueHigh[row], 1.0f);
         break;
     }
-    startRange = startRange < 0 ? (startRange == INT32_MIN ? INT32_MAX : -startRange) : startRange;
+    storeShared(startRange, startRange < 0 ? (startRange == INT32_MIN ? INT32_MAX : -startRange) : startRange);
 }
 
 void VstSample::checkStartRange()
 {
     int32_t r = startRange < 0 ? 0 : startRange > kMaxStartRange ? kMaxStartRange : startRange;
     if (!(sampleStart >= 0.0) || !std::isfinite(sampleStart))
-        sampleStart = 0.0;
+        storeShared(sampleStart, 0.0);
     if (!(sampleEnd >= 0.0) || !std::isfinite(sampleEnd))
-        sampleEnd = 0.0;
+        storeShared(sampleEnd, 0.0);
     if (r == startRange || !audioFile) {
-        startRange = r;
+        storeShared(startRange, r);
         return;
     }
     const int64_t n = fileFrameCount();
     const double endAsRead = sampleEnd;
     if (sampleEnd >= double(n))
-        sampleEnd = double(n - 1);
+        storeShared(sampleEnd, double(n - 1));
     if (sampleStart >= sampleEnd) {
-        sampleStart = 0.0;
-        sampleEnd = double(n - 1);
+        storeShared(sampleStart, 0.0);
+        storeShared(sampleEnd, double(n - 1));
     }
     if (double(r) > endAsRead)
         r = int32_t(endAsRead);
-    startRange = r;
+    storeShared(startRange, r);
     if (loaded)
         loadSample(true);
 }
@@ -460,36 +460,36 @@ void VstSample::clampStoredValues()
         return v < 0.0f ? 0.0f : v > high ? high : v;
     };
     for (const Value& value : values)
-        this->*value.field = bound(this->*value.field, value.high, value.fallback);
+        storeShared(this->*value.field, bound(this->*value.field, value.high, value.fallback));
     // The volume parameter is half the volume.
-    volume = volume != volume ? 1.0 : volume < 0.0 ? 0.0 : volume > 2.0 ? 2.0 : volume;
-    pan = pan != pan ? 0.5 : pan < 0.0 ? 0.0 : pan > 1.0 ? 1.0 : pan;
+    storeShared(volume, volume != volume ? 1.0 : volume < 0.0 ? 0.0 : volume > 2.0 ? 2.0 : volume);
+    storeShared(pan, pan != pan ? 0.5 : pan < 0.0 ? 0.0 : pan > 1.0 ? 1.0 : pan);
     for (int32_t i = 0; i < 12; ++i) {
-        modValue[i] = bound(modValue[i], 1.0f, 0.5f);
-        modValueLow[i] = bound(modValueLow[i], 1.0f, 0.0f);
-        modValueHigh[i] = bound(modValueHigh[i], 1.0f, 1.0f);
+        storeShared(modValue[i], bound(modValue[i], 1.0f, 0.5f));
+        storeShared(modValueLow[i], bound(modValueLow[i], 1.0f, 0.0f));
+        storeShared(modValueHigh[i], bound(modValueHigh[i], 1.0f, 1.0f));
         // Held to one value, the pair takes the full span as a stored equal pair does.
         if (modValueLow[i] == modValueHigh[i]) {
-            modValueLow[i] = 0.0f;
-            modValueHigh[i] = 1.0f;
+            storeShared(modValueLow[i], 0.0f);
+            storeShared(modValueHigh[i], 1.0f);
         }
     }
     for (DirectModulation& mod : directMod) {
-        mod.offset = bound(mod.offset, 1.0f, 0.5f);
-        mod.range = bound(mod.range, 1.0f, 1.0f);
+        storeShared(mod.offset, bound(mod.offset, 1.0f, 0.5f));
+        storeShared(mod.range, bound(mod.range, 1.0f, 1.0f));
     }
     for (int32_t i = 0; i < 4; ++i) {
-        controllerModOffset[i] = bound(controllerModOffset[i], 1.0f, 0.5f);
-        controllerModRange[i] = bound(controllerModRange[i], 1.0f, 1.0f);
+        storeShared(controllerModOffset[i], bound(controllerModOffset[i], 1.0f, 0.5f));
+        storeShared(controllerModRange[i], bound(controllerModRange[i], 1.0f, 1.0f));
     }
     for (int32_t i = 0; i < 3; ++i) {
-        triggerLow[i] = bound(triggerLow[i], 1.0f, 0.0f);
-        triggerHigh[i] = bound(triggerHigh[i], 1.0f, 1.0f);
+        storeShared(triggerLow[i], bound(triggerLow[i], 1.0f, 0.0f));
+        storeShared(triggerHigh[i], bound(triggerHigh[i], 1.0f, 1.0f));
     }
     // A send level scales the voice into a send bus, as the host's value does.
     if (sendLevels)
         for (int32_t i = 0; i < 4; ++i)
-            sendLevels[i] = bound(sendLevels[i], 1.0f, 0.0f);
+            storeShared(sendLevels[i], bound(sendLevels[i], 1.0f, 0.0f));
 }
 
 void VstSample::finishRead()
@@ -503,31 +503,31 @@ void VstSample::finishRead()
 
 void VstSample::readCrossfades(VstFileStream& stream)
 {
-    keyFadeLow = uint8_t(readInt(stream));
-    keyFadeHigh = uint8_t(readInt(stream));
-    velocityFadeLow = uint8_t(readInt(stream));
-    velocityFadeHigh = uint8_t(readInt(stream));
-    if (keyFadeHigh <= keyFadeLow)
-        keyFadeLow = keyFadeHigh = 0;
-    if (velocityFadeHigh <= velocityFadeLow)
-        velocityFadeLow = velocityFadeHigh = 0;
+    storeShared(keyFadeLow, uint8_t(readInt(stream)));
+    storeShared(keyFadeHigh, uint8_t(readInt(stream)));
+    storeShared(velocityFadeLow, uint8_t(readInt(stream)));
+    storeShared(velocityFadeHigh, uint8_t(readInt(stream)));
+    if (keyFadeHigh <= keyFadeLow) {
+        storeShared(keyFadeLow, 0);
+        storeShared(keyFadeHigh, 0);
+    }
+    if (velocityFadeHigh <= velocityFadeLow) {
+        storeShared(velocityFadeLow, 0);
+        storeShared(velocityFadeHigh, 0);
+    }
     updateCrossfadeState();
 }
 
 void VstSample::normaliseOutput()
 {
-    if (pool) {
-        const int32_t count = int32_t(pool->getOutputCount());
-        if (count > 0 && output >= count)
-            output %= count;
-        if (output < -9)
-            output = -9;
-    } else {
-        if (output >= 18)
-            output %= 18;
-        if (output < -9)
-            output = -9;
-    }
+    const int32_t count = pool ? int32_t(pool->getOutputCount()) : 18;
+    int32_t o = output;
+    if (count > 0 && o >= count)
+        o %= count;
+    if (o < -9)
+        o = -9;
+    // Notes starting on the audio thread read it.
+    storeShared(output, o);
 }
 
 void VstSample::readRanges(VstFileStream& stream, bool keep)
@@ -535,10 +535,10 @@ void VstSample::readRanges(VstFileStream& stream, bool keep)
     const int32_t kl = readInt(stream), kh = readInt(stream), vl = readInt(stream), vh = readInt(stream);
     if (!keep)
         return;
-    keyLow = clampInt(kl, 0, 127);
-    keyHigh = clampInt(kh, keyLow, 127);
-    velocityLow = clampInt(vl, 0, 127);
-    velocityHigh = clampInt(vh, velocityLow, 127);
+    storeShared(keyLow, clampInt(kl, 0, 127));
+    storeShared(keyHigh, clampInt(kh, keyLow, 127));
+    storeShared(velocityLow, clampInt(vl, 0, 127));
+    storeShared(velocityHigh, clampInt(vh, velocityLow, 127));
 }
 
 bool VstSample::read(VstFileStream& outer, bool settingsOnly)
@@ -607,43 +607,46 @@ VstSample::RecordForm VstSample::readRecord(VstFileStream& outer, bool settingsO
 
 bool VstSample::readFields(VstFileStream& stream, int32_t version, bool settingsOnly)
 {
+    // The zone may be playing: a note starting meanwhile takes each group
+    // of its settings as it was or as read, never half of one.
+    EditScope play(playEdits), modulation(modEdits), settings(paramEdits);
     const bool keep = !settingsOnly;
     const int32_t v = version;
 
-    mute = readInt(stream);
+    storeShared(mute, readInt(stream));
     if (v <= 4112)
-        mute = 0;
+        storeShared(mute, 0);
     takeReadPath(stream, keep);
     readName(stream, keep);
-    volume = readDoubleValue(stream);
-    pan = readDoubleValue(stream);
-    spread = readFloatValue(stream);
+    storeShared(volume, readDoubleValue(stream));
+    storeShared(pan, readDoubleValue(stream));
+    storeShared(spread, readFloatValue(stream));
     readFloatValue(stream);
     const int32_t channels = readInt(stream);
     if (keep)
-        channelCount = channels < 0 ? 0 : channels;
-    boost36 = readFloatValue(stream);
+        storeShared(channelCount, channels < 0 ? 0 : channels);
+    storeShared(boost36, readFloatValue(stream));
     readInt(stream);
     const int32_t root = readInt(stream);
     if (keep)
-        rootKey = clampInt(root, 0, 127);
-    octave = clampInt(readInt(stream), 0, 10);
-    tuneCoarse = clampInt(readInt(stream), -11, 11);
-    tuneFine = readFloatValue(stream);
+        storeShared(rootKey, clampInt(root, 0, 127));
+    storeShared(octave, clampInt(readInt(stream), 0, 10));
+    storeShared(tuneCoarse, clampInt(readInt(stream), -11, 11));
+    storeShared(tuneFine, readFloatValue(stream));
     setFlag(kNoTranspose, readInt(stream) != 0);
     setFlag(kRawPlay, readInt(stream) != 0);
     if (!readEnvelope(*filterEnvelope, stream))
         return false;
-    dcfAmount = readFloatValue(stream);
+    storeShared(dcfAmount, readFloatValue(stream));
     setFlag(kFilterEnvelopeBypass, readInt(stream) != 0);
     setFlag(kFilterBypass, readInt(stream) != 0);
-    dcfVelocity = readFloatValue(stream);
+    storeShared(dcfVelocity, readFloatValue(stream));
     if (!readEnvelope(*ampEnvelope, stream))
         return false;
-    dcaAmount = readFloatValue(stream);
+    storeShared(dcaAmount, readFloatValue(stream));
     setFlag(kAmpEnvelopeBypass, readInt(stream) != 0);
     setFlag(kAmpBypass, readInt(stream) != 0);
-    velocityAmount = readFloatValue(stream);
+    storeShared(velocityAmount, readFloatValue(stream));
     if (!stepEnvelope->readBinary(stream))
         return false;
 
@@ -657,9 +660,9 @@ bool VstSample::readFields(VstFileStream& stream, int32_t version, bool settings
         const int32_t amount = uint8_t(readInt(stream));
         const int32_t target = uint8_t(readInt(stream));
         if (row < 12) {
-            routeSource[row] = uint8_t(inTable(source, kSourceCount));
-            routeAmount[row] = uint8_t(inTable(amount, kSourceCount));
-            routeTarget[row] = uint8_t(inTable(target, kTargetCount));
+            storeShared(routeSource[row], uint8_t(inTable(source, kSourceCount)));
+            storeShared(routeAmount[row], uint8_t(inTable(amount, kSourceCount)));
+            storeShared(routeTarget[row], uint8_t(inTable(target, kTargetCount)));
         }
     }
     const int32_t amounts = readShort(stream);
@@ -671,34 +674,34 @@ bool VstSample::readFields(VstFileStream& stream, int32_t version, bool settings
         float high = readFloatValue(stream);
         if (i >= 12)
             continue;
-        modValue[i] = streamClamp01(value);
+        storeShared(modValue[i], streamClamp01(value));
         if (low == high) {
             low = 0.0f;
             high = 1.0f;
         }
-        modValueLow[i] = low;
-        modValueHigh[i] = high;
+        storeShared(modValueLow[i], low);
+        storeShared(modValueHigh[i], high);
     }
     for (int32_t i = 0; i < 4; ++i) {
-        controllerNumber[i] = uint8_t(inTable(uint8_t(readInt(stream)), 128));
+        storeShared(controllerNumber[i], uint8_t(inTable(uint8_t(readInt(stream)), 128)));
         if (v > 4111) {
-            controllerModOffset[i] = readFloatValue(stream);
-            controllerModRange[i] = readFloatValue(stream);
-            controllerModShape[i] = uint8_t(inTable(uint8_t(readInt(stream)), kShapeCount));
+            storeShared(controllerModOffset[i], readFloatValue(stream));
+            storeShared(controllerModRange[i], readFloatValue(stream));
+            storeShared(controllerModShape[i], uint8_t(inTable(uint8_t(readInt(stream)), kShapeCount)));
         }
     }
     static const int32_t directOrder[8] = {0, 1, 2, 3, 5, 6, 7, 8};
     for (const int32_t entry : directOrder) {
-        directMod[entry].offset = readFloatValue(stream);
-        directMod[entry].range = readFloatValue(stream);
-        directModShape[entry] = uint8_t(inTable(uint8_t(readInt(stream)), kShapeCount));
+        storeShared(directMod[entry].offset, readFloatValue(stream));
+        storeShared(directMod[entry].range, readFloatValue(stream));
+        storeShared(directModShape[entry], uint8_t(inTable(uint8_t(readInt(stream)), kShapeCount)));
     }
-    cutoff = readFloatValue(stream);
-    resonance = readFloatValue(stream);
-    filterSlope = readFloatValue(stream);
-    filterType = inTable(readInt(stream), kFilterTypeCount);
-    filterVendor = inTable(readInt(stream), kFilterVendorCount);
-    fatness = readFloatValue(stream);
+    storeShared(cutoff, readFloatValue(stream));
+    storeShared(resonance, readFloatValue(stream));
+    storeShared(filterSlope, readFloatValue(stream));
+    storeShared(filterType, inTable(readInt(stream), kFilterTypeCount));
+    storeShared(filterVendor, inTable(readInt(stream), kFilterVendorCount));
+    storeShared(fatness, readFloatValue(stream));
 
     const int32_t loopCount = readShort(stream);
     if (!countFits(loopCount, 48, stream))
@@ -710,9 +713,9 @@ bool VstSample::readFields(VstFileStream& stream, int32_t version, bool settings
     const double end = readDoubleValue(stream);
     const int32_t range = readInt(stream);
     if (keep) {
-        sampleStart = start;
-        sampleEnd = end;
-        startRange = range;
+        storeShared(sampleStart, start);
+        storeShared(sampleEnd, end);
+        storeShared(startRange, range);
         adjustLoopsToRange();
         if (v <= 4112)
             startRangeConversion();
@@ -721,36 +724,36 @@ bool VstSample::readFields(VstFileStream& stream, int32_t version, bool settings
 
     const int32_t group = readInt(stream);
     if (group <= 1000000) {
-        voiceGroup = inTable(group, kVoiceGroupCount);
-        glide = readFloatValue(stream);
+        storeShared(voiceGroup, inTable(group, kVoiceGroupCount));
+        storeShared(glide, readFloatValue(stream));
         if (glide < 1e-7f)
-            glide = 0.0f;
-        voicePriority = readFloatValue(stream);
-        output = readInt(stream);
+            storeShared(glide, 0.0f);
+        storeShared(voicePriority, readFloatValue(stream));
+        storeShared(output, readInt(stream));
         normaliseOutput();
         readRanges(stream, keep);
-        lfo1Frequency = readFloatValue(stream);
-        lfo1Waveform = inTable(readInt(stream), kWaveformCount);
-        lfo1Delay = readFloatValue(stream);
-        lfo1Sync = readFloatValue(stream);
-        lfo2Frequency = readFloatValue(stream);
-        lfo2Waveform = inTable(readInt(stream), kWaveformCount);
-        lfo2Delay = readFloatValue(stream);
-        lfo2Sync = readFloatValue(stream);
+        storeShared(lfo1Frequency, readFloatValue(stream));
+        storeShared(lfo1Waveform, inTable(readInt(stream), kWaveformCount));
+        storeShared(lfo1Delay, readFloatValue(stream));
+        storeShared(lfo1Sync, readFloatValue(stream));
+        storeShared(lfo2Frequency, readFloatValue(stream));
+        storeShared(lfo2Waveform, inTable(readInt(stream), kWaveformCount));
+        storeShared(lfo2Delay, readFloatValue(stream));
+        storeShared(lfo2Sync, readFloatValue(stream));
         readCrossfades(stream);
         for (int32_t i = 0; i < 3; ++i) {
-            triggerLow[i] = readFloatValue(stream);
-            triggerHigh[i] = readFloatValue(stream);
-            triggerController[i] = uint8_t(inTable(uint8_t(readInt(stream)), 124));
+            storeShared(triggerLow[i], readFloatValue(stream));
+            storeShared(triggerHigh[i], readFloatValue(stream));
+            storeShared(triggerController[i], uint8_t(inTable(uint8_t(readInt(stream)), 124)));
         }
         for (int32_t i = 0; i < 4; ++i)
-            triggerCondition[i] = uint8_t(inTable(uint8_t(readInt(stream)), kConditionCount));
+            storeShared(triggerCondition[i], uint8_t(inTable(uint8_t(readInt(stream)), kConditionCount)));
         for (int32_t i = 0; i < 3; ++i)
-            triggerBoolean[i] = uint8_t(inTable(uint8_t(readInt(stream)), kBooleanCount));
+            storeShared(triggerBoolean[i], uint8_t(inTable(uint8_t(readInt(stream)), kBooleanCount)));
         updateCrossfadeState();
-        releaseMode = inTable(readInt(stream), kReleaseModeCount);
-        releaseAmount = readFloatValue(stream);
-        keyOffDecay = readFloatValue(stream);
+        storeShared(releaseMode, inTable(readInt(stream), kReleaseModeCount));
+        storeShared(releaseAmount, readFloatValue(stream));
+        storeShared(keyOffDecay, readFloatValue(stream));
         if (!readCurves(stream, readShort(stream)))
             return false;
         setFlag(kSelected, readInt(stream) != 0);
@@ -765,28 +768,28 @@ bool VstSample::readFields(VstFileStream& stream, int32_t version, bool settings
             if (readByteValue(stream) != 0) {
                 state |= kStateLfoBypass;
                 usage &= ~0x3u;
-                usageCopy = usage;
+                storeShared(usageCopy, usage);
             } else {
                 state &= ~kStateLfoBypass;
                 updateModulationState();
             }
-            legato = inTable(readShort(stream), 3);
-            keyVoiceLimit = inTable(readInt(stream), 10);
-            directMod[4].offset = readFloatValue(stream);
-            directMod[4].range = readFloatValue(stream);
-            directModShape[4] = uint8_t(inTable(uint8_t(readInt(stream)), kShapeCount));
+            storeShared(legato, inTable(readShort(stream), 3));
+            storeShared(keyVoiceLimit, inTable(readInt(stream), 10));
+            storeShared(directMod[4].offset, readFloatValue(stream));
+            storeShared(directMod[4].range, readFloatValue(stream));
+            storeShared(directModShape[4], uint8_t(inTable(uint8_t(readInt(stream)), kShapeCount)));
             const int32_t sends = readShort(stream);
             if (!countFits(sends, 4, stream))
                 return false;
             for (int32_t i = 0; i < sends; ++i) {
                 const float level = readFloatValue(stream);
                 if (i < 4 && sendLevels)
-                    sendLevels[i] = level;
+                    storeShared(sendLevels[i], level);
             }
             if (v > 4113)
                 setStateBit(kStateReleased, readByteValue(stream) > 0);
             if (v > 4116)
-                triggerLogic = uint8_t(inTable(readInt(stream), kLogicCount));
+                storeShared(triggerLogic, uint8_t(inTable(readInt(stream), kLogicCount)));
             if (streamBytesLeft(stream) >= 4) {
                 const int32_t set = readInt(stream);
                 if (keep && (set == 0 || set == 1) && set != loopSet)
@@ -865,14 +868,15 @@ bool VstSample::readOldRecord(VstFileStream& outer, bool settingsOnly)
 
 bool VstSample::readOldFields(VstFileStream& stream, bool settingsOnly)
 {
+    EditScope play(playEdits), modulation(modEdits), settings(paramEdits);
     const int64_t p = stream.tell();
     const bool keep = !settingsOnly;
     readInt(stream); // tag
     readInt(stream); // length
     const int32_t v = readInt(stream);
     readInt(stream);
-    mute = 0;
-    boost36 = 0.0f;
+    storeShared(mute, 0);
+    storeShared(boost36, 0.0f);
     if (v < kOldestVersion || v >= kLengthDelimitedVersion)
         return false;
     if (v == kOldestVersion) {
@@ -897,69 +901,69 @@ bool VstSample::readOldFields(VstFileStream& stream, bool settingsOnly)
         return false;
     auto readRows = [&](int32_t first, int32_t count) {
         for (int32_t row = first; row < first + count; ++row) {
-            routeSource[row] = uint8_t(inTable(uint8_t(readInt(stream)), kSourceCount));
-            routeAmount[row] = uint8_t(inTable(uint8_t(readInt(stream)), kSourceCount));
-            routeTarget[row] = uint8_t(inTable(uint8_t(readInt(stream)), kTargetCount));
+            storeShared(routeSource[row], uint8_t(inTable(uint8_t(readInt(stream)), kSourceCount)));
+            storeShared(routeAmount[row], uint8_t(inTable(uint8_t(readInt(stream)), kSourceCount)));
+            storeShared(routeTarget[row], uint8_t(inTable(uint8_t(readInt(stream)), kTargetCount)));
         }
     };
     readRows(0, 6);
-    volume = readDoubleValue(stream);
-    pan = readDoubleValue(stream);
+    storeShared(volume, readDoubleValue(stream));
+    storeShared(pan, readDoubleValue(stream));
     readFloatValue(stream);
     readInt(stream);
-    filterVendor = 0;
+    storeShared(filterVendor, 0);
     readDoubleValue(stream);
-    tuneFine = readFloatValue(stream);
-    velocityAmount = readFloatValue(stream);
-    cutoff = readFloatValue(stream);
-    resonance = readFloatValue(stream);
-    dcfAmount = (readFloatValue(stream) - 0.5f) * 0.5f + 0.5f;
-    dcaAmount = readFloatValue(stream);
-    spread = readFloatValue(stream);
-    fatness = readFloatValue(stream);
+    storeShared(tuneFine, readFloatValue(stream));
+    storeShared(velocityAmount, readFloatValue(stream));
+    storeShared(cutoff, readFloatValue(stream));
+    storeShared(resonance, readFloatValue(stream));
+    storeShared(dcfAmount, (readFloatValue(stream) - 0.5f) * 0.5f + 0.5f);
+    storeShared(dcaAmount, readFloatValue(stream));
+    storeShared(spread, readFloatValue(stream));
+    storeShared(fatness, readFloatValue(stream));
     const double start = readDoubleValue(stream);
     const double end = readDoubleValue(stream);
     if (keep) {
-        sampleStart = nonNegative(start);
-        sampleEnd = nonNegative(end);
+        storeShared(sampleStart, nonNegative(start));
+        storeShared(sampleEnd, nonNegative(end));
         adjustLoopsToRange();
     }
-    voiceGroup = inTable(readInt(stream), kVoiceGroupCount);
-    glide = readFloatValue(stream);
+    storeShared(voiceGroup, inTable(readInt(stream), kVoiceGroupCount));
+    storeShared(glide, readFloatValue(stream));
     const int32_t channels = readInt(stream);
     if (keep)
-        channelCount = channels < 0 ? 0 : channels;
-    output = readInt(stream);
+        storeShared(channelCount, channels < 0 ? 0 : channels);
+    storeShared(output, readInt(stream));
     normaliseOutput();
     const int32_t subVersion = readInt(stream);
     readRanges(stream, keep);
-    octave = clampInt(readInt(stream), 0, 10);
-    filterType = inTable(readInt(stream), kFilterTypeCount);
+    storeShared(octave, clampInt(readInt(stream), 0, 10));
+    storeShared(filterType, inTable(readInt(stream), kFilterTypeCount));
     setFlag(kSelected, readInt(stream) != 0);
     const int32_t root = readInt(stream);
     if (keep)
-        rootKey = clampInt(root, 0, 127);
-    lfo1Frequency = readFloatValue(stream);
-    lfo2Frequency = readFloatValue(stream);
-    lfo1Waveform = inTable(readInt(stream), kWaveformCount);
-    lfo2Waveform = inTable(readInt(stream), kWaveformCount);
+        storeShared(rootKey, clampInt(root, 0, 127));
+    storeShared(lfo1Frequency, readFloatValue(stream));
+    storeShared(lfo2Frequency, readFloatValue(stream));
+    storeShared(lfo1Waveform, inTable(readInt(stream), kWaveformCount));
+    storeShared(lfo2Waveform, inTable(readInt(stream), kWaveformCount));
     for (int32_t i = 0; i < 4; ++i)
-        modValue[i] = streamClamp01(readFloatValue(stream));
-    lfo1Delay = readFloatValue(stream);
-    lfo2Delay = readFloatValue(stream);
-    lfo1Sync = readFloatValue(stream);
-    lfo2Sync = readFloatValue(stream);
+        storeShared(modValue[i], streamClamp01(readFloatValue(stream)));
+    storeShared(lfo1Delay, readFloatValue(stream));
+    storeShared(lfo2Delay, readFloatValue(stream));
+    storeShared(lfo1Sync, readFloatValue(stream));
+    storeShared(lfo2Sync, readFloatValue(stream));
     setFlag(kNoTranspose, readInt(stream) != 0);
-    filterSlope = readFloatValue(stream);
-    tuneCoarse = clampInt(readInt(stream), -11, 11);
+    storeShared(filterSlope, readFloatValue(stream));
+    storeShared(tuneCoarse, clampInt(readInt(stream), -11, 11));
     for (int32_t i = 0; i < 4; ++i)
-        controllerNumber[i] = uint8_t(inTable(uint8_t(readInt(stream)), 128));
+        storeShared(controllerNumber[i], uint8_t(inTable(uint8_t(readInt(stream)), 128)));
     static const uint32_t oldFlags[5] = {kRawPlay, kFilterEnvelopeBypass, kAmpEnvelopeBypass, kFilterBypass, kAmpBypass};
     for (const uint32_t bit : oldFlags)
         setFlag(bit, readInt(stream) != 0);
     const int32_t range = readInt(stream);
     if (keep)
-        startRange = range;
+        storeShared(startRange, range);
     readCrossfades(stream);
     for (int32_t i = 0; i < 12; ++i) {
         float low = readFloatValue(stream);
@@ -968,24 +972,24 @@ bool VstSample::readOldFields(VstFileStream& stream, bool settingsOnly)
             low = 0.0f;
             high = 1.0f;
         }
-        modValueLow[i] = low;
-        modValueHigh[i] = high;
+        storeShared(modValueLow[i], low);
+        storeShared(modValueHigh[i], high);
     }
     for (int32_t i = 4; i < 12; ++i)
-        modValue[i] = streamClamp01(readFloatValue(stream));
+        storeShared(modValue[i], streamClamp01(readFloatValue(stream)));
     readRows(6, 6);
     if (keep) {
         startRangeConversion();
         checkStartRange();
     }
-    dcfVelocity = readFloatValue(stream);
+    storeShared(dcfVelocity, readFloatValue(stream));
     static const int32_t directOrder[8] = {0, 1, 2, 3, 5, 6, 7, 8};
     for (const int32_t entry : directOrder) {
-        directMod[entry].offset = readFloatValue(stream);
-        directMod[entry].range = readFloatValue(stream);
+        storeShared(directMod[entry].offset, readFloatValue(stream));
+        storeShared(directMod[entry].range, readFloatValue(stream));
     }
     for (const int32_t entry : directOrder)
-        directModShape[entry] = uint8_t(inTable(uint8_t(readInt(stream)), kShapeCount));
+        storeShared(directModShape[entry], uint8_t(inTable(uint8_t(readInt(stream)), kShapeCount)));
     for (MultiPointEnvelope* envelope : {filterEnvelope, ampEnvelope}) {
         for (int32_t i = 0; i < 8; ++i) {
             double bend = readDoubleValue(stream);
@@ -995,33 +999,34 @@ bool VstSample::readOldFields(VstFileStream& stream, bool settingsOnly)
     }
     if (v >= 4107) {
         for (int32_t i = 0; i < 3; ++i) {
-            triggerLow[i] = readFloatValue(stream);
-            triggerHigh[i] = readFloatValue(stream);
-            triggerController[i] = uint8_t(inTable(uint8_t(readInt(stream)), 124));
+            storeShared(triggerLow[i], readFloatValue(stream));
+            storeShared(triggerHigh[i], readFloatValue(stream));
+            storeShared(triggerController[i], uint8_t(inTable(uint8_t(readInt(stream)), 124)));
         }
         for (int32_t i = 0; i < 3; ++i)
-            triggerCondition[i] = uint8_t(inTable(uint8_t(readInt(stream)), kConditionCount));
+            storeShared(triggerCondition[i], uint8_t(inTable(uint8_t(readInt(stream)), kConditionCount)));
         for (int32_t i = 0; i < 2; ++i)
-            triggerBoolean[i] = uint8_t(inTable(uint8_t(readInt(stream)), kBooleanCount));
-        triggerBoolean[2] = 0;
-        triggerLogic = 0;
+            storeShared(triggerBoolean[i], uint8_t(inTable(uint8_t(readInt(stream)), kBooleanCount)));
+        storeShared(triggerBoolean[2], 0);
+        storeShared(triggerLogic, 0);
     } else {
         static const uint8_t controllers[3] = {1, 2, 11};
         for (int32_t i = 0; i < 3; ++i) {
-            triggerLow[i] = 0.0f;
-            triggerHigh[i] = 1.0f;
-            triggerController[i] = controllers[i];
-            triggerBoolean[i] = 0;
+            storeShared(triggerLow[i], 0.0f);
+            storeShared(triggerHigh[i], 1.0f);
+            storeShared(triggerController[i], controllers[i]);
+            storeShared(triggerBoolean[i], 0);
         }
-        triggerCondition[0] = 1;
-        triggerCondition[1] = triggerCondition[2] = triggerCondition[3] = 0;
-        triggerLogic = 0;
+        storeShared(triggerCondition[0], 1);
+        for (int32_t i = 1; i < 4; ++i)
+            storeShared(triggerCondition[i], 0);
+        storeShared(triggerLogic, 0);
     }
     updateCrossfadeState();
     if (v >= 4109) {
-        boost36 = readFloatValue(stream);
-        keyOffDecay = readFloatValue(stream);
-        voicePriority = readFloatValue(stream);
+        storeShared(boost36, readFloatValue(stream));
+        storeShared(keyOffDecay, readFloatValue(stream));
+        storeShared(voicePriority, readFloatValue(stream));
     }
     if (v >= 4110 && !readCurves(stream, readShort(stream)))
         return false;
@@ -1031,23 +1036,23 @@ bool VstSample::readOldFields(VstFileStream& stream, bool settingsOnly)
         for (int32_t i = 0; i < 8; ++i) {
             const int32_t entry = directOrder[i];
             if (entry != 8 && directMod[entry].range == 0.0f)
-                directMod[entry].range = 1.0f;
-            directMod[entry].offset = directMod[entry].offset * 0.5f + 0.5f;
+                storeShared(directMod[entry].range, 1.0f);
+            storeShared(directMod[entry].offset, directMod[entry].offset * 0.5f + 0.5f);
         }
     }
-    flags |= kControllerInRelease;
+    storeFlag(kControllerInRelease, true);
     state &= ~kStateReverse;
     if (audioFile && loaded)
         loadSample(true);
     state &= ~kStateLfoBypass;
     updateModulationState();
-    legato = 0;
-    directMod[4].offset = 0.5f;
-    directMod[4].range = 1.0f;
-    directModShape[4] = 0;
+    storeShared(legato, 0);
+    storeShared(directMod[4].offset, 0.5f);
+    storeShared(directMod[4].range, 1.0f);
+    storeShared(directModShape[4], 0);
     if (sendLevels)
         for (int32_t i = 0; i < 4; ++i)
-            sendLevels[i] = 0.0f;
+            storeShared(sendLevels[i], 0.0f);
     finishRead();
     return true;
 }

@@ -26,10 +26,12 @@ bool canRender(const VoiceRenderState& v, int32_t frames)
 void blockGains(VoiceRenderState& v)
 {
     const VstSample& zone = *v.zone;
-    float L = float(double(v.noteLevel) * v.shared->masterVolume * double(zone.outputGain)) * v.levelScale;
-    L = float((1.0 - (1.0 - v.velocity * v.velocity) * double(zone.velocityAmount)) * double(L));
-    v.baseGainLeft = float(double(L * v.panGain[0]) * (1.0 - zone.pan));
-    v.baseGainRight = float(double(v.panGain[1] * L) * zone.pan);
+    // The host or a controller may change these while the note plays.
+    float L = float(double(v.noteLevel) * v.shared->masterVolume * double(loadShared(zone.outputGain))) * v.levelScale;
+    L = float((1.0 - (1.0 - v.velocity * v.velocity) * double(loadShared(zone.velocityAmount))) * double(L));
+    const double pan = loadShared(zone.pan);
+    v.baseGainLeft = float(double(L * v.panGain[0]) * (1.0 - pan));
+    v.baseGainRight = float(double(v.panGain[1] * L) * pan);
 }
 
 void blockAmount(VoiceRenderState& v, int32_t j)
@@ -48,14 +50,15 @@ BlockSources startBlock(VoiceRenderState& v, float* const* outputs, int32_t fram
     VstSample& zone = *v.zone;
     const double rate = shared.sampleRate * shared.rateFactor;
 
-    block.shaperOn = zone.fatness > 0.001f && !(zone.flagsNow() & VstSampleParameters::kFilterBypass) && zone.shaperTable;
+    const float fatness = loadShared(zone.fatness);
+    block.shaperOn = fatness > 0.001f && !(zone.flagsNow() & VstSampleParameters::kFilterBypass) && zone.shaperTable;
     v.blockPitch = float(v.getStreamRate() + (double(v.pitch) + shared.masterTune));
     v.stepScale = float(shared.rateCompensation * loadShared(zone.rateRatio));
     v.blockStep = pitchRatio(v.blockPitch) * v.stepScale;
     v.windowLength = float(v.windowFrames);
     if (block.shaperOn) {
         // Formed in double and rounded once, as the shaper's sound is specified.
-        const double a = double(zone.fatness);
+        const double a = double(fatness);
         block.shaper[0] = float(a * 0.025);
         block.shaper[1] = float(a * 0.5);
         block.shaper[2] = float(1.0 - a);
@@ -77,9 +80,9 @@ BlockSources startBlock(VoiceRenderState& v, float* const* outputs, int32_t fram
         return buffer;
     };
     if (v.usage & VoiceUsage::lfo1)
-        block.lfo1 = renderLfo(*v.lfo1, zone.lfo1Sync, zone.lfo1Frequency, 30.0, buffers.lfo1);
+        block.lfo1 = renderLfo(*v.lfo1, loadShared(zone.lfo1Sync), loadShared(zone.lfo1Frequency), 30.0, buffers.lfo1);
     if (v.usage & VoiceUsage::lfo2)
-        block.lfo2 = renderLfo(*v.lfo2, zone.lfo2Sync, zone.lfo2Frequency, 10.0, buffers.lfo2);
+        block.lfo2 = renderLfo(*v.lfo2, loadShared(zone.lfo2Sync), loadShared(zone.lfo2Frequency), 10.0, buffers.lfo2);
     if (v.usage & VoiceUsage::stepEnvelope) {
         v.stepEnvelope->setTempo(shared.tempo);
         v.stepEnvelope->setSampleRate(rate);

@@ -686,7 +686,7 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
     if constexpr (kFiltered) {
         const double rateFactor = v.shared->rateFactor;
         v.filterTemp[kFilterRateScale] = float(rateFactor > 0.0 ? 1.0 / rateFactor : 1.0);
-        v.filterTemp[kFilterEnvDepth] = float(double(zone.dcfAmount) * 2.0 - 1.0);
+        v.filterTemp[kFilterEnvDepth] = float(double(loadShared(zone.dcfAmount)) * 2.0 - 1.0);
         if (first) {
             v.peakCounter = 0;
             const float env = v.sourceValues[kSourceModEnvelope];

@@ -105,26 +105,6 @@ void VstSamplerVoice::leaveGroup()
     group = nullptr;
 }
 
-ZonePitchSettings ZonePitchSettings::of(const VstSample& zone)
-{
-    ZonePitchSettings settings;
-    settings.noTranspose = (zone.flagsNow() & VstSampleParameters::kNoTranspose) != 0;
-    settings.rootKey = zone.rootKey;
-    settings.fineAndCoarse = ((double(zone.tuneFine) - 0.5) * 2.0 + zone.tuneCoarse) / 12.0;
-    settings.octaveShift = zone.octave - 5;
-    return settings;
-}
-
-ZoneFilterSettings ZoneFilterSettings::of(const VstSample& zone)
-{
-    ZoneFilterSettings settings;
-    settings.cutoff = zone.cutoff;
-    settings.resonance = zone.resonance;
-    settings.dcfVelocity = zone.dcfVelocity;
-    settings.filterType = zone.filterType;
-    return settings;
-}
-
 void VstSamplerVoice::updatePitch()
 {
     if (rs.zone)
@@ -450,7 +430,7 @@ void VstSamplerVoice::setVolume(double value)
 {
     double p = pan;
     if (rs.zone) {
-        randomPanDepth = rs.zone->spread;
+        randomPanDepth = loadShared(rs.zone->spread);
         if (randomPanDepth >= 1e-5 && !(rs.zone->flagsNow() & VstSampleParameters::kAmpBypass))
             p = p + randomPanDepth * std::min(p, 1.0 - p) * randomPanValue;
     }

@@ -25,29 +25,6 @@ class VoiceStreamSource;
 class VoiceGroup;
 struct VoiceNode;
 
-// What a pitch or a filter recompute reads of a zone. Taken on the thread
-// that changed the zone, so a playing voice never reads the zone's fields
-// while they are being written.
-struct ZonePitchSettings
-{
-    bool noTranspose = false;
-    int32_t rootKey = 60;
-    double fineAndCoarse = 0.0; // octaves
-    int32_t octaveShift = 0;
-
-    static ZonePitchSettings of(const VstSample& zone);
-};
-
-struct ZoneFilterSettings
-{
-    float cutoff = 1.0f;
-    float resonance = 0.0f;
-    float dcfVelocity = 0.0f;
-    int32_t filterType = 0;
-
-    static ZoneFilterSettings of(const VstSample& zone);
-};
-
 // Settings handed to a voice from another thread: the writer brackets its
 // stores with an odd and an even sequence number; the audio thread takes a
 // copy only when the number is even and unchanged across its reads, and
@@ -211,6 +188,8 @@ private:
     VoiceRenderState rs;
     // The zone's range and sustain loop as this note started.
     ZonePlayRange noteRange;
+    // The zone's plain settings as this note took them.
+    ZoneNoteSettings noteSettings;
     VoiceFilter filters[kVoiceFilterCount];
     VsLFO lfo1;
     VsLFO lfo2;

@@ -33,6 +33,7 @@ void VstSamplerVoice::startNote(int32_t noteKey, int32_t, VstSample*)
         return;
     // The editor may move the range and loops meanwhile: one whole record.
     noteRange = zone->playRangeNow();
+    noteSettings = zone->noteSettingsNow();
     setModeFlags(*zone);
     if (!routeOutputs(host->getOutputChannelCount())) {
         finish();
@@ -93,7 +94,7 @@ VstSample* VstSamplerVoice::takeZone(int32_t noteKey)
     const int32_t already = zone->keyVoiceCount[k].fetch_add(1, std::memory_order_acq_rel);
     countedZone = zone;
     countedKey = k;
-    if (zone->mute) {
+    if (loadShared(zone->mute)) {
         finish();
         return nullptr;
     }
@@ -105,10 +106,10 @@ VstSample* VstSamplerVoice::takeZone(int32_t noteKey)
     }
     rs.channels = channels;
     // Voices per key: past the zone's limit one other voice of it goes.
-    if (already > 0 && zone->keyVoiceLimit < already)
+    if (already > 0 && loadShared(zone->keyVoiceLimit) < already)
         voices->releaseQuietestOfZone(zone, channel, k);
     PatchTreeNode* program = zone->owner ? zone->owner->getProgram() : nullptr;
-    group = program ? host->getVoiceGroup(program, std::clamp(zone->voiceGroup, 0, 15)) : nullptr;
+    group = program ? host->getVoiceGroup(program, std::clamp(loadShared(zone->voiceGroup), 0, 15)) : nullptr;
     groupNode = group ? group->addVoice(this) : nullptr;
     if (state == kFinished) {
         // The group's stealing ended this very voice.
@@ -130,9 +131,9 @@ void VstSamplerVoice::setModeFlags(const VstSample& zone)
         rs.flags |= VoiceFlags::rawPlay;
     if (!(rs.flags & VoiceFlags::rawPlay) && loadShared(zone.filterOn))
         rs.flags |= VoiceFlags::filterOn;
-    if ((rs.flags & VoiceFlags::filterOn) && zone.filterVendor == 1)
+    if ((rs.flags & VoiceFlags::filterOn) && noteSettings.filterVendor == 1)
         rs.flags |= VoiceFlags::filterObject;
-    if ((rs.flags & VoiceFlags::filterOn) && !(rs.flags & VoiceFlags::filterObject) && zone.filterSlope >= 0.5f)
+    if ((rs.flags & VoiceFlags::filterOn) && !(rs.flags & VoiceFlags::filterObject) && noteSettings.filterSlope >= 0.5f)
         rs.flags |= VoiceFlags::ladder;
 }
 
@@ -213,7 +214,7 @@ void VstSamplerVoice::setGains(const VstSample& zone)
     rs.stepValue = 0.0f;
     rs.sourceValues[13] = 1.0f;
     rs.smoothedGainLeft = rs.smoothedGainRight = 0.0f;
-    randomPanDepth = zone.spread;
+    randomPanDepth = noteSettings.spread;
     if (randomPanDepth >= 1e-5 && !(zone.flagsNow() & VstSampleParameters::kAmpBypass)) {
         float skip;
         noiseSource.render(&skip, 1);
@@ -281,11 +282,11 @@ void VstSamplerVoice::setUpFilter(const VstSample& zone)
     const double rate = rs.shared->sampleRate;
     const int32_t objects = channels <= 2 ? 1 : std::min(channels, kVoiceFilterCount);
     if (rs.flags & VoiceFlags::filterObject) {
-        const int32_t type = std::clamp(zone.filterType, 0, 3);
+        const int32_t type = std::clamp(noteSettings.filter.filterType, 0, 3);
         for (int32_t i = 0; i < objects; ++i) {
             filters[i].setSampleRate(float(rate), float(1.0 / rate));
             filters[i].setType(type);
-            filters[i].setTwoStage(zone.filterSlope >= 0.5f);
+            filters[i].setTwoStage(noteSettings.filterSlope >= 0.5f);
         }
     }
     const int32_t cleared = channels == 2 ? 2 : channels;
@@ -300,7 +301,7 @@ void VstSamplerVoice::setUpFilter(const VstSample& zone)
                 row[c] = 0.0f;
         }
     }
-    updateFilter();
+    updateFilter(noteSettings.filter);
 }
 
 void VstSamplerVoice::setNoteSources()
@@ -319,29 +320,30 @@ void VstSamplerVoice::setNoteSources()
     rs.sourceValues[21] = modCurve(8, modWheel);
 }
 
-void VstSamplerVoice::setUpGlide(const VstSample& zone)
+void VstSamplerVoice::setUpGlide(const VstSample&)
 {
+    const float glide = noteSettings.glide;
     // Glide from the part's previous key.
     rs.sourceValues[16] = 0.0f;
     rs.glideDirection = 0.0f;
     const int32_t previous = voices->getLastKey(channel);
     const int32_t d = countedKey - previous;
-    if (zone.glide == 0.0f || d == 0 || !voices->isPortamentoOn(channel)) {
+    if (glide == 0.0f || d == 0 || !voices->isPortamentoOn(channel)) {
         rs.glideTarget = rs.glideIncrement = 0.0f;
         return;
     }
     rs.noteKey = uint8_t(std::clamp(previous, 0, 127));
     rs.glideTarget = float(std::abs(d) / 12.0);
     rs.glideDirection = d > 0 ? 1.0f : -1.0f;
-    rs.glideIncrement = float(rs.glideTarget / (double(zone.glide) * rs.shared->sampleRate * 3.0));
+    rs.glideIncrement = float(rs.glideTarget / (double(glide) * rs.shared->sampleRate * 3.0));
 }
 
 void VstSamplerVoice::startModulators(const VstSample& zone)
 {
-    lfo1.setShape(zone.lfo1Waveform);
-    lfo2.setShape(zone.lfo2Waveform);
-    lfo1.setFade(zone.lfo1Delay);
-    lfo2.setFade(zone.lfo2Delay);
+    lfo1.setShape(noteSettings.lfo1Waveform);
+    lfo2.setShape(noteSettings.lfo2Waveform);
+    lfo1.setFade(noteSettings.lfo1Delay);
+    lfo2.setFade(noteSettings.lfo2Delay);
     lfo1.start();
     lfo2.start();
     if (zone.filterEnvelope)
@@ -365,7 +367,7 @@ double VstSamplerVoice::startOffsetOf(const VstSample& zone)
         // A negative total never moves the start backwards.
         return e > 0.0 ? e : 0.0;
     }
-    if (zone.legato == 2 && voices->isLegatoTaken())
+    if (loadShared(zone.legato) == 2 && voices->isLegatoTaken())
         return noteRange.range;
     return 0.0;
 }
@@ -379,7 +381,7 @@ void VstSamplerVoice::fillWindow(double start)
     rs.quality = rs.shared->quality;
     rs.position = 0.0f;
     rs.streamFrame = int32_t(start) + rs.keptFrames;
-    updatePitch();
+    updatePitch(noteSettings.pitch);
     rs.readWindowFrames(int32_t(start), rs.keptFrames + rs.windowFrames, 0, nullptr);
     rs.flags &= ~VoiceFlags::fadeOut;
     rs.shaperState[0] = rs.shaperState[1] = 0.0f;
@@ -391,10 +393,11 @@ void VstSamplerVoice::chooseRoutine()
     VstSample* zone = rs.zone;
     const bool sends = (rs.usage & VoiceUsage::sends) != 0;
     auto placeGains = [&] {
-        const double g = (1.0 - (1.0 - velocity * velocity) * zone->velocityAmount) *
-                         (double(rs.noteLevel) * host->getMasterVolume() * zone->outputGain) * rs.levelScale;
-        rs.smoothedGainLeft = float((1.0 - zone->pan) * g * rs.panGain[0]);
-        rs.smoothedGainRight = float(g * rs.panGain[1] * zone->pan);
+        const ZoneNoteSettings& n = noteSettings;
+        const double g = (1.0 - (1.0 - velocity * velocity) * n.velocityAmount) *
+                         (double(rs.noteLevel) * host->getMasterVolume() * n.outputGain) * rs.levelScale;
+        rs.smoothedGainLeft = float((1.0 - n.pan) * g * rs.panGain[0]);
+        rs.smoothedGainRight = float(g * rs.panGain[1] * n.pan);
     };
     if (rs.flags & VoiceFlags::rawPlay) {
         placeGains();
@@ -404,9 +407,9 @@ void VstSamplerVoice::chooseRoutine()
     }
     if (rs.routingCount <= 2 && (rs.usage & VoiceUsage::filter) && !(rs.usage & 0x56) &&
         (rs.flags & VoiceFlags::filterOn)) {
-        if (zone->filterVendor == 1)
+        if (noteSettings.filterVendor == 1)
             routine = &renderFastFilterObject;
-        else if (zone->filterSlope >= 0.5f)
+        else if (noteSettings.filterSlope >= 0.5f)
             routine = &renderFastLadder;
         else
             routine = sends ? &renderFastSvfSends : &renderFastSvf;

@@ -130,7 +130,7 @@ bool VstSamplerVoices::startZones(int32_t part, int32_t key, int32_t velocity, i
         // not in the zone's state word, which the dispatcher thread reads
         // while maps rebuild.
         legatoTaken = false;
-        VstSamplerVoice* legatoSource = cell->zone->legato > 0 ? findLegatoSource(part) : nullptr;
+        VstSamplerVoice* legatoSource = loadShared(cell->zone->legato) > 0 ? findLegatoSource(part) : nullptr;
         if (legatoSource) {
             legatoTaken = true;
             filterEnvelopeCarry.copyState(legatoSource->getModEnvelope());

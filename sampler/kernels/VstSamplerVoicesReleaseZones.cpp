@@ -56,8 +56,8 @@ bool VstSamplerVoices::playReleaseZones(int32_t part, int32_t key, int32_t veloc
 float VstSamplerVoices::releaseLevelScale(const VstSample& zone, VstSamplerVoice& started, int32_t velocity,
                                           const HeldVoice* held)
 {
-    const double a = zone.releaseAmount;
-    switch (zone.releaseMode) {
+    const double a = loadShared(zone.releaseAmount);
+    switch (loadShared(zone.releaseMode)) {
     case 1: return held ? float(started.getAmpEnvelope().restart(held->frames) * a) : 0.0f;
     case 2: return held ? float(held->envelope * a) : 0.0f;
     case 3: {
@@ -66,7 +66,7 @@ float VstSamplerVoices::releaseLevelScale(const VstSample& zone, VstSamplerVoice
     }
     case 4: return held ? float(held->level * 3.0 * a) : 0.0f;
     case 5: {
-        const int32_t length = int32_t(zone.keyOffDecay * 10.0 * shared.sampleRate);
+        const int32_t length = int32_t(loadShared(zone.keyOffDecay) * 10.0 * shared.sampleRate);
         if (!held || held->frames >= length)
             return 0.0f;
         const double x = 1.0 - double(held->frames) / length;
