@@ -716,20 +716,7 @@ protected:
         openContentPage();
         if (!UIconCache::getInstance())
             icons = std::make_unique<UIconCache>();
-        UView* view = wizard.createViewFromTemplate("BrowserPage", controller, nullptr);
-        ASSERT_TRUE(view);
-        const URect size = view->getSize();
-        window = new UWindow(URect(20, 20, 20 + size.getWidth(), 20 + size.getHeight()), UWindow::kTitle,
-                             FString("Browser"));
-        view->setSize(URect(0, 0, size.getWidth(), size.getHeight()), false);
-        window->addView(view);
-        window->show();
-        pump();
-        wmtest::waitManaged(x, xwin(), [this] { pump(); });
-        ASSERT_TRUE(settle([&] {
-            const platform::IPoint ours = platform::clientToScreen(window->getHandle(), {0, 0});
-            return x.rootOrigin(xwin()) == std::pair<int, int>{ours.x, ours.y};
-        }));
+        showTemplateWindow("BrowserPage", controller, "Browser");
     }
 };
 

@@ -293,6 +293,13 @@ protected:
         FileNode::registerFileKindIcons();
         UView* content = wizard.createViewFromTemplate(name, page, nullptr);
         ASSERT_TRUE(content);
+        showInWindow(content, title);
+        ASSERT_TRUE(page->getTreeViewer());
+        ASSERT_TRUE(page->getFolderViewer());
+    }
+    // The view in a window of its size, shown.
+    void showInWindow(UView* content, const char* title)
+    {
         const URect size = content->getSize();
         window = new UWindow(URect(20, 20, 20 + size.getWidth(), 20 + size.getHeight()), UWindow::kTitle,
                              FString(title));
@@ -300,8 +307,6 @@ protected:
         window->addView(content);
         window->show();
         pump();
-        ASSERT_TRUE(page->getTreeViewer());
-        ASSERT_TRUE(page->getFolderViewer());
     }
     // The middle of an entry's row on the screen (`across` pixels into it: a
     // drag starts on the icon).

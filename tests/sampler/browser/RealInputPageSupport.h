@@ -74,13 +74,7 @@ protected:
     {
         UView* content = wizard.createViewFromTemplate(name, with, nullptr);
         ASSERT_TRUE(content);
-        const URect size = content->getSize();
-        window = new UWindow(URect(20, 20, 20 + size.getWidth(), 20 + size.getHeight()), UWindow::kTitle,
-                             FString(title));
-        content->setSize(URect(0, 0, size.getWidth(), size.getHeight()), false);
-        window->addView(content);
-        window->show();
-        pump();
+        showInWindow(content, title);
         wmtest::waitManaged(x, xwin(), [this] { pump(); });
         ASSERT_TRUE(settle([&] {
             const platform::IPoint ours = platform::clientToScreen(window->getHandle(), {0, 0});
