@@ -453,6 +453,26 @@ int64_t savedPlayhead(const std::filesystem::path& session)
 }
 
 // Ctrl+S, and whether Ardour saved the session in answer: its file written anew.
+// Whether the keyboard's focus is the window or one inside it.
+bool focusInside(Display* d, Window top)
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    while (focus && focus != PointerRoot && focus != DefaultRootWindow(d)) {
+        if (focus == top)
+            return true;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(d, focus, &root, &parent, &children, &count))
+            return false;
+        if (children)
+            XFree(children);
+        focus = parent;
+    }
+    return false;
+}
+
 bool saved(const std::filesystem::path& session, testsupport::XTestInput& input)
 {
     const auto file = session / (session.filename().string() + ".ardour");
@@ -594,6 +614,10 @@ TEST(ArdourEditor, ADoubleClickOnTheStripOpensTheEditorAndAPageButtonTheFullLayo
     };
     closeWindow(plugin.window);
     ASSERT_TRUE(waitFor([&] { return titled(d, isPlugin).window == 0; }, 20s));
+    // The window manager hands the focus back to Ardour, as a person sees
+    // before typing (slow on a loaded machine).
+    if (managed)
+        EXPECT_TRUE(waitFor([&] { return focusInside(d, main.window); }, 10s)) << "Ardour never got the focus back";
     // The keyboard is Ardour's again where the editor was: Ctrl+S saves.
     EXPECT_TRUE(saved(session, input)) << "Ctrl+S did nothing once the editor closed";
     Shown question;
