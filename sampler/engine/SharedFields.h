@@ -4,7 +4,7 @@
 // a group of stores that belong together with an EditScope; the audio thread
 // loads through loadShared and takes a group again when its sequence moved
 // meanwhile. Neither side waits or allocates; the writer's own plain reads
-// are fine, since only one thread writes. Stores release and loads acquire
+// are fine, since a field has one writer at a time. Stores release and loads acquire
 // (plain moves on x86-64): a reader that sees any store of a group also sees
 // the group's odd sequence number behind it.
 
@@ -33,16 +33,18 @@ public:
     EditSequence(const EditSequence&) {}
     EditSequence& operator=(const EditSequence&) { return *this; }
 
-    // Writer side; scopes nest.
+    // Writer side; scopes nest. The host may automate from its own thread
+    // while the editor edits, so the count is shared too: a lost count would
+    // leave the sequence odd for good and every read on the last whole group.
     void begin()
     {
-        if (depth++ == 0)
-            sequence.store(sequence.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        if (depth.fetch_add(1, std::memory_order_relaxed) == 0)
+            sequence.fetch_add(1, std::memory_order_relaxed);
     }
     void end()
     {
-        if (--depth == 0)
-            sequence.store(sequence.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        if (depth.fetch_sub(1, std::memory_order_relaxed) == 1)
+            sequence.fetch_add(1, std::memory_order_release);
     }
 
     // Reader side: a group read between readBegin and a true readEnd is whole.
@@ -54,7 +56,7 @@ public:
 
 private:
     std::atomic<uint32_t> sequence{0};
-    int32_t depth = 0;
+    std::atomic<int32_t> depth{0};
 };
 
 class EditScope
