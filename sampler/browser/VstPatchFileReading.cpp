@@ -13,7 +13,6 @@
 #include "sampler/effects/VsEffectPreset.h"
 #include "sampler/effects/VsEffectSlots.h"
 #include "sampler/engine/Alternate.h"
-#include "sampler/engine/PitchPattern.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/files/IVstFileStream.h"
 #include "sampler/files/VstFileStream.h"
@@ -141,19 +140,8 @@ bool passTrailingSections(VstFileStream& stream, int32_t version, int32_t depth)
 {
     if (version >= 4110 && version <= 4112) {
         // A program (never its folders) of these versions may carry a pitch pattern.
-        if (depth > 0)
-            return true;
-        const int64_t flagAt = stream.tell();
-        int16_t flag = 0;
-        if (!stream.readInt16(&flag))
-            return true;
-        if (flag == 1) {
-            PitchPattern pattern;
-            if (!pattern.readBinary(stream))
-                stream.seek(flagAt, 0);
-        } else if (flag != 0) {
-            stream.seek(flagAt, 0);
-        }
+        if (depth == 0)
+            VstSamplerPatch::passPitchPattern(stream);
         return true;
     }
     if (version < 4113)

@@ -918,23 +918,27 @@ bool VstSamplerPatch::readZones(VstFileStream& stream, int32_t count)
     return ok;
 }
 
+void VstSamplerPatch::passPitchPattern(VstFileStream& stream)
+{
+    const int64_t flagAt = stream.tell();
+    int16_t flag = 0;
+    if (!stream.readInt16(&flag))
+        return;
+    if (flag == 1) {
+        PitchPattern pattern;
+        if (!pattern.readBinary(stream))
+            stream.seek(flagAt, 0);
+    } else if (flag != 0) {
+        stream.seek(flagAt, 0);
+    }
+}
+
 bool VstSamplerPatch::readTail(VstFileStream& stream, int32_t version)
 {
     if (version >= 4110 && version <= 4112) {
         // Older programs may carry a pitch pattern, which is read and dropped.
-        if (parent && parent->parent)
-            return true;
-        const int64_t flagAt = stream.tell();
-        int16_t flag = 0;
-        if (!stream.readInt16(&flag))
-            return true;
-        if (flag == 1) {
-            PitchPattern pattern;
-            if (!pattern.readBinary(stream))
-                stream.seek(flagAt, 0);
-        } else if (flag != 0) {
-            stream.seek(flagAt, 0);
-        }
+        if (!(parent && parent->parent))
+            passPitchPattern(stream);
         return true;
     }
     if (version < 4113)

@@ -303,6 +303,13 @@ private:
     void deleteSelectedBelow(int32_t depth);
     bool readTail(VstFileStream& stream, int32_t version);
 
+public:
+    // Past an old program's pitch pattern (a flag, then the pattern when it
+    // is 1); the stream goes back to the flag for anything else.
+    static void passPitchPattern(VstFileStream& stream);
+
+private:
+
     std::string name;
     bool locked = false;
     VstSamplerPatch* parent;
