@@ -278,6 +278,24 @@ TEST_F(SampleNodesTest, PreviewGainIsTheCubeOfTheVolumeNeverAboveOne)
     EXPECT_FALSE(playZonePreview(zoneFor(folder / "gone.wav"), sampler, 0.0f, 1.0f, false));
 }
 
+// Hosts run at 48 and 96 kHz too: the audition sounds from the first block
+// after it starts, at the same gain.
+TEST_F(SampleNodesTest, PreviewSoundsInItsFirstBlockAtEveryHostRate)
+{
+    const fs::path file = soxFile("tone.wav", 0.5);
+    const float filePeak = peak(framesOf(file));
+    VstSample* zone = zoneFor(file);
+    for (const float rate : {44100.0f, 48000.0f, 96000.0f}) {
+        SCOPED_TRACE(rate);
+        host.changeSampleRate(rate);
+        sampler->stopAudition();
+        ASSERT_TRUE(playZonePreview(zone, sampler, 0.0f, 0.8f, false));
+        const std::vector<float> out = render(20);
+        EXPECT_GT(peak(out, 0, 512), 0.1f * filePeak) << "silent in the first block";
+        EXPECT_NEAR(peak(out), 0.512f * filePeak, 0.02 * filePeak);
+    }
+}
+
 TEST_F(SampleNodesTest, PreviewStartsAtTheFractionOfTheFileAndLoopsOn)
 {
     const fs::path file = soxFile("short.wav", 0.1, 300);
