@@ -36,11 +36,7 @@ protected:
     void showPlacedPage()
     {
         showPage();
-        wmtest::waitManaged(x, xwin(), [this] { pump(); });
-        ASSERT_TRUE(settle([&] {
-            const platform::IPoint ours = platform::clientToScreen(window->getHandle(), {0, 0});
-            return x.rootOrigin(xwin()) == std::pair<int, int>{ours.x, ours.y};
-        }));
+        waitPlaced();
     }
     // A click on the test's folder in the tree opens it there and in the folder view.
     void clickFolderRow()

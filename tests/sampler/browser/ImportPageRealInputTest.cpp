@@ -27,11 +27,7 @@ protected:
     void open()
     {
         showImportPage();
-        wmtest::waitManaged(x, xwin(), [this] { pump(); });
-        ASSERT_TRUE(settle([&] {
-            const platform::IPoint ours = platform::clientToScreen(window->getHandle(), {0, 0});
-            return x.rootOrigin(xwin()) == std::pair<int, int>{ours.x, ours.y};
-        }));
+        waitPlaced();
     }
     // The middle of a button of the template (its left edge and width).
     void clickButton(int32_t left, int32_t width)

@@ -75,6 +75,11 @@ protected:
         UView* content = wizard.createViewFromTemplate(name, with, nullptr);
         ASSERT_TRUE(content);
         showInWindow(content, title);
+        waitPlaced();
+    }
+    // Until the window manager (if any) has framed the window and X shows it where we put it.
+    void waitPlaced()
+    {
         wmtest::waitManaged(x, xwin(), [this] { pump(); });
         ASSERT_TRUE(settle([&] {
             const platform::IPoint ours = platform::clientToScreen(window->getHandle(), {0, 0});
