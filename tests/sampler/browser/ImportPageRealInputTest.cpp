@@ -11,7 +11,12 @@
 #include <string>
 #include <utility>
 
+#include "framework/app/GTree.h"
+#include "framework/app/GTreeViewer.h"
+#include "framework/foundation/FNPath.h"
 #include "framework/gui/value/UValue.h"
+#include "platform/gui/Menu.h"
+#include "sampler/browser/Favorites.h"
 #include "platform/gui/Window.h"
 #include "tests/platform/gui/WindowManagerSupport.h"
 #include "tests/sampler/browser/ImportPageSupport.h"
@@ -75,6 +80,61 @@ TEST_F(ImportPageRealInput, TheAutoButtonTurnsAFileBrowserPageIntoItsAutoBrowseP
     clickButton(184, 56);
     ASSERT_TRUE(settle([&] { return page->getCurrentPage() == 6; }));
     EXPECT_EQ(page->getValueNumber("browseFiles2"), 0);
+}
+
+// Steps run on a timer while the pop-up menu's loop runs, until one answers true.
+std::function<bool()> menuStep;
+void runMenuStep(platform::WindowHandle, uint32_t, uintptr_t id, uint32_t)
+{
+    if (menuStep && menuStep()) {
+        platform::killTimer(nullptr, id);
+        menuStep = nullptr;
+    }
+}
+
+// A right click on a folder of the tree opens the page's menu; a click on
+// its "Add to Favorites" makes the folder a favourite.
+TEST_F(ImportPageRealInput, ARightClickOnAFolderAddsItToTheFavourites)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    const FNPath pads((top + "/pads").c_str(), kPathFolder);
+    page->showFolder(pads);
+    pump();
+    GTreeViewer* viewer = page->getTreeViewer();
+    GTreeEntry* shown = viewer->getCurrentEntry();
+    ASSERT_TRUE(shown);
+    ASSERT_STREQ(nodeOf(shown)->getName().text(), "pads");
+    viewer->selectRow(GTreeRow(shown), false);
+    pump();
+    const std::vector<std::string> items = browserpage::contextMenuOf(viewer);
+    int32_t at = -1;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i] == "Add to Favorites")
+            at = int32_t(i);
+    ASSERT_GE(at, 0);
+    const int32_t before = FavoritesController::getTree()->getRoot()->countChildren(true);
+
+    bool chosen = false;
+    menuStep = [&] {
+        platform::MenuHandle menu = platform::trackedMenu();
+        platform::IRect item;
+        if (!menu || !platform::getMenuItemRect(menu, at, item))
+            return false;
+        x.moveTo((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+        x.click();
+        x.sync();
+        chosen = true;
+        return true;
+    };
+    platform::setTimer(nullptr, 0, 20, &runMenuStep);
+    const platform::IPoint row = rowPoint(viewer, shown);
+    x.waitPointerFree();
+    x.moveTo(row.x, row.y);
+    x.click(3);
+    ASSERT_TRUE(settle([&] {
+        return chosen && !platform::isTrackingMenu() &&
+               FavoritesController::getTree()->getRoot()->countChildren(true) > before;
+    })) << "the menu's entry added no favourite";
 }
 
 } // namespace importpagerealinput
