@@ -92,7 +92,7 @@ TEST_F(TesselBrowserDialogsRealInput, OrganizeFavoritesListsTheFavouritesSoOneCa
     x.moveTo(row.x, row.y);
     x.click();
     ASSERT_TRUE(settle([&] { return viewer->getCurrentEntry() == drums; }));
-    clickAt(216 + 48, 36 + 10); // "Delete"
+    clickAt(228 + 42, 36 + 10); // "Delete"
     ASSERT_TRUE(settle([&] { return samples->countChildren(false) == 0; }));
     EXPECT_EQ(root->countChildren(false), 2) << "the folders stay";
 }
