@@ -76,9 +76,9 @@ int32_t importGrooveFile(const VstPath& path, VstSamplerPatch* program, VstSampl
     int32_t used = 0;
     for (int32_t s = 0; s < markerCount - 1; ++s) {
         const int32_t key = (startKey + used) % 128;
-        // Slice s sits on start key + s whether it is picked, empty or not,
-        // so a dropped slice lands where the whole groove would put it and
-        // where its browser node previews it.
+        // A slice not picked, or empty in the audio file (its end not after
+        // its start), still uses its key position: a dropped slice lands
+        // where the whole groove puts it and where its node previews it.
         int64_t start = 0, end = 0;
         const bool picked = !slices || std::find(slices->begin(), slices->end(), s) != slices->end();
         if (!picked || !grooveSliceFrames(*groove, s, frames, start, end)) {
