@@ -16,6 +16,7 @@
 #include "sampler/browser/SampleInfoController.h"
 
 class BrowseTree;
+class CmContainer;
 class DiscImportController;
 class FPath;
 class GTreeEntry;
@@ -77,6 +78,11 @@ public:
     void refreshSampleInfo();
     void importSelection();
     void restartPreview();
+    // "Repair FXP Files" and "Assign to Category" over browser nodes (FxpFileRepair.cpp):
+    // the question, the progress dialog, the refresh of what changed and one
+    // alert naming what could not be written.
+    void repairFxpFiles(CmContainer& nodes);
+    void assignFxpCategory(CmContainer& nodes, int16_t category, int16_t subCategory);
 
     int32_t getCurrentPage() const { return currentPage; }
     BrowseTree* getPage(int32_t index) const;
