@@ -45,6 +45,7 @@
 #include "sampler/browser/VstPatchNode.h"
 #include "sampler/files/VstChunkWriter.h"
 #include "sampler/files/VstFileStream.h"
+#include "tests/sampler/browser/OldProgramFile.h"
 #include "tests/sampler/plugin/EditTestSupport.h"
 #include "tests/support/ReadOnlyFolder.h"
 
@@ -53,6 +54,8 @@ extern char** environ;
 namespace fxprepairtest {
 
 namespace fs = std::filesystem;
+using oldprogram::kOldRecordVersion;
+using oldprogram::recordVersion;
 
 namespace {
 
@@ -73,45 +76,6 @@ void writeBytes(const fs::path& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-void putBig32(std::vector<uint8_t>& out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(value >> (24 - 8 * i)));
-}
-
-uint32_t big32(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
-uint32_t fourCC(const char* text)
-{
-    return uint32_t(uint8_t(text[0])) << 24 | uint32_t(uint8_t(text[1])) << 16 | uint32_t(uint8_t(text[2])) << 8 |
-           uint8_t(text[3]);
-}
-
-constexpr size_t kProgramChunkAt = 60;
-constexpr int32_t kOldRecordVersion = 4109;
-
-// The version of the program record in a program file, and whether its
-// content sits in an envelope; 0 when the chunk cannot be read.
-int32_t recordVersion(const std::vector<uint8_t>& file, bool* enveloped = nullptr)
-{
-    if (file.size() < kProgramChunkAt + 12)
-        return 0;
-    std::vector<uint8_t> chunk(file.begin() + long(kProgramChunkAt), file.end());
-    VstMemoryStream source(chunk.data(), int64_t(chunk.size()));
-    source.setByteSwapped(true);
-    VstChunkReader reader(source);
-    if (enveloped)
-        *enveloped = reader.hasEnvelope();
-    VstFileStream* content = reader.getStream();
-    int32_t tag = 0, size = 0, version = 0;
-    if (!reader.isComplete() || !content->readInt32(&tag) || !content->readInt32(&size) || !content->readInt32(&version))
-        return 0;
-    return version;
 }
 
 class CancelAt : public UProgressHook
@@ -163,47 +127,10 @@ protected:
         edittest::SamplerFixture::TearDown();
     }
 
-    // A program file as the record's version 4109 wrote it: no tail behind
-    // the zones and the content plain, without an envelope.
     std::vector<uint8_t> oldProgram(const std::string& name, int16_t category, int16_t subCategory, int32_t zones,
                                     const char* plugInId = "VsSr")
     {
-        auto maker = std::make_unique<VstSamplerPatch>("", sampler->getRootPatch());
-        VstMemoryStream content;
-        content.setByteSwapped(true);
-        bool ok = content.writeUInt32(VstSamplerPatch::kTag) && content.writeInt32(0) &&
-                  content.writeInt32(kOldRecordVersion) && content.writeInt32(0) && content.writeInt32(zones) &&
-                  content.writeInt32(0) && content.writeInt32(0) && content.writeInt32(0) && content.writeInt32(0) &&
-                  content.writeInt16(8) && content.writeInt16(16) && content.writeInt16(category) &&
-                  content.writeInt16(subCategory) && content.writeInt32(0);
-        for (int i = 0; i < 8 * 4; ++i)
-            ok = ok && content.writeDouble(0.5);
-        for (int i = 0; i < 16; ++i)
-            ok = ok && content.writeInt32(16);
-        char field[64] = {};
-        std::memcpy(field, name.data(), std::min(name.size(), sizeof field - 1));
-        ok = ok && content.writeAll(field, sizeof field) && content.writeInt32(0);
-        const std::vector<char> filler(size_t(VstSamplerPatch::kHeaderSize - content.tell()), 0);
-        ok = ok && content.writeAll(filler.data(), int64_t(filler.size()));
-        for (int32_t z = 0; z < zones; ++z) {
-            const std::string zoneName = name + "-" + std::to_string(z);
-            ok = ok && addZone(maker.get(), zoneName.c_str(), z * 10, z * 10 + 9)->write(content);
-        }
-        EXPECT_TRUE(ok);
-        std::vector<uint8_t> file;
-        putBig32(file, fourCC("CcnK"));
-        putBig32(file, uint32_t(kProgramChunkAt - 8 + size_t(content.getSize())));
-        putBig32(file, fourCC("FPCh"));
-        putBig32(file, 1);
-        putBig32(file, fourCC(plugInId));
-        putBig32(file, 1);
-        putBig32(file, 0);
-        char shortName[28] = {};
-        std::memcpy(shortName, name.data(), std::min(name.size(), sizeof shortName - 1));
-        file.insert(file.end(), shortName, shortName + sizeof shortName);
-        putBig32(file, uint32_t(content.getSize()));
-        file.insert(file.end(), content.getData(), content.getData() + content.getSize());
-        return file;
+        return oldprogram::oldProgramFile(*sampler, name, category, subCategory, zones, folder.string(), plugInId);
     }
     std::vector<uint8_t> writeOld(const fs::path& path, int32_t zones = 2, int16_t category = 1, int16_t sub = 0)
     {
@@ -506,9 +433,9 @@ TEST_F(FxpRepair, CancelStopsBeforeTheNextFileAndTheNextNode)
     }
 }
 
-// The child below repairs a folder of many files; it is killed at points
-// spread over the time one repair of that folder takes, and every file is
-// then whole: its old bytes or its new ones.
+// The child below repairs a folder of many files and tells each file it
+// starts on; it is killed at a random point within a random file, and every
+// file is then whole: its old bytes or its new ones.
 TEST_F(FxpRepair, AKilledRepairLeavesEachFileWithItsOldOrItsNewBytes)
 {
     constexpr int32_t kFiles = 48, kRounds = 6;
@@ -543,7 +470,6 @@ TEST_F(FxpRepair, AKilledRepairLeavesEachFileWithItsOldOrItsNewBytes)
     envp.push_back(nullptr);
     const char* argv[] = {program.c_str(), filter.c_str(), "--gtest_also_run_disabled_tests", nullptr};
 
-    int32_t mixed = 0;
     for (int32_t round = 0; round < kRounds; ++round) {
         for (int32_t i = 0; i < kFiles; ++i)
             writeBytes(name(i), old[size_t(i)]);
@@ -559,11 +485,15 @@ TEST_F(FxpRepair, AKilledRepairLeavesEachFileWithItsOldOrItsNewBytes)
             ::_exit(127);
         }
         ::close(ready[1]);
-        char started = 0;
-        const bool began = ::read(ready[0], &started, 1) == 1;
-        // From early in the pass to late in it, each at a random place within its share.
-        std::uniform_real_distribution<double> within(double(round) / kRounds, double(round + 1) / kRounds);
-        std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(pass * within(random)));
+        // Into the pass by a random number of files, then a random part of one file's time.
+        const int32_t files = std::uniform_int_distribution<int32_t>(1, kFiles - 2)(random);
+        bool began = true;
+        for (int32_t seen = 0; began && seen <= files; ++seen) {
+            char mark = 0;
+            began = ::read(ready[0], &mark, 1) == 1;
+        }
+        std::uniform_real_distribution<double> within(0.0, 1.0);
+        std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(pass * within(random) / kFiles));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
@@ -576,9 +506,9 @@ TEST_F(FxpRepair, AKilledRepairLeavesEachFileWithItsOldOrItsNewBytes)
                 << "round " << round << ", file " << i << ": " << left.size() << " bytes";
             renewed += left == repaired[size_t(i)] ? 1 : 0;
         }
-        mixed += renewed > 0 && renewed < kFiles ? 1 : 0;
+        EXPECT_GE(renewed, files - 1) << "round " << round;
+        EXPECT_LT(renewed, kFiles) << "round " << round;
     }
-    EXPECT_GT(mixed, 0) << "no kill fell inside the repair";
 }
 
 // The child of the test above: one repair of the folder, announced on descriptor 3.
@@ -588,7 +518,16 @@ TEST_F(FxpRepair, DISABLED_RepairsTheFolderOnce)
     if (!path)
         GTEST_SKIP() << "run by AKilledRepairLeavesEachFileWithItsOldOrItsNewBytes";
     selectFolder(path);
-    FxpFileCommand command(sampler.get(), nullptr);
+    // One mark as the repair starts, one as it starts on each file.
+    struct Marks : UProgressHook
+    {
+        void setText(const char* text) override
+        {
+            if (text && std::strstr(text, ".fxp") && ::write(3, "f", 1) != 1)
+                ::_exit(3);
+        }
+    } marks;
+    FxpFileCommand command(sampler.get(), &marks);
     if (::write(3, "s", 1) != 1)
         ::_exit(3);
     command.repair(nodes, false, changed);
