@@ -2,8 +2,8 @@
 // The editor's import page: a browser page with seven pages (the disc page,
 // three file-browser pages and three auto-browse pages), each keeping its
 // place across sessions, the program-category filter, the sample preview and
-// the sample information, the favourites, the import of the selection and
-// the drives that come and go. The full editor makes one for its import page
+// the sample information, the favourites, the import of the selection, the
+// repair and categories of program files, and the drives that come and go. The full editor makes one for its import page
 // ("import") and one for the floating import browser ("importPanel").
 //
 // The disc page's controller (its search sits above the browser) and the

@@ -195,6 +195,10 @@ TEST_F(FxpRepair, OldProgramsAreRewrittenInTheCurrentFormatWithBackupsUnderUniqu
     ASSERT_EQ(recordVersion(old["pad.fxp"]), kOldRecordVersion);
     ASSERT_TRUE(sampler->readPatchFile((top / "pad.fxp").c_str())) << "the generator's file loads as it is";
 
+    // A folder without program files at any depth is not refreshed.
+    fs::create_directories(folder / "empty" / "below");
+    std::ofstream(folder / "empty" / "below" / "a.txt") << "text";
+    selectFolder(folder / "empty");
     selectFolder(top);
     FxpFileCommand command(sampler.get(), nullptr);
     command.repair(nodes, true, changed);
@@ -203,6 +207,7 @@ TEST_F(FxpRepair, OldProgramsAreRewrittenInTheCurrentFormatWithBackupsUnderUniqu
     EXPECT_TRUE(command.getFailures().empty());
     EXPECT_EQ(command.failureText(true), "");
     ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0), nodes.at(1));
     for (const auto& [name, bytes] : old)
         expectCurrent(top / name, 3);
     // The walk lists oldpad.fxp first: its copy takes the first free number,
