@@ -19,6 +19,7 @@
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FMessenger.h"
 #include "framework/foundation/FNPath.h"
+#include "framework/foundation/FTranslationHook.h"
 #include "framework/gui/controls/UContextMenu.h"
 #include "framework/gui/controls/URadioGroup.h"
 #include "framework/gui/value/UStringValue.h"
@@ -645,8 +646,14 @@ void ImportController::appendContextMenu(UContextMenu* menu, CmObject* viewer, C
         menu->addCommand(kCategory, "Add to Favorites", "Add to Favorites");
         menu->addCommand(kCategory, "Convert XML Files to FXP Files", "Convert Tessel XML Files to FXP Files");
     }
-    // The category entries ("Repair FXP Files", "Assign to Category") come with the program repair.
-    (void)nativeFile;
+    if (!categoryItem)
+        return;
+    if (nativeFile)
+        menu->addCommand(kCategory, "Repair FXP Files", "Repair FXP Files");
+    // Each item sends "MenuSelect" here, the category in the high 16 bits of its tag.
+    auto* assign = new UMenu(translateText("Assign to Category"));
+    TesselEditor::fillCategoryMenu(assign, this, true, false);
+    menu->appendItem(assign);
 }
 
 int32_t ImportController::interpret(const char* command, bool execute, FMessage& message)
@@ -655,8 +662,7 @@ int32_t ImportController::interpret(const char* command, bool execute, FMessage&
     for (int32_t i = 0; i < int32_t(std::size(kCommands)); ++i)
         if (std::strcmp(command, kCommands[i]) == 0)
             which = i;
-    // Repairing program files comes with the program repair; until then the command is the browser's.
-    if (which < 0 || which == 2)
+    if (which < 0)
         return BrowserController::notify(message);
     if (!execute)
         return kMessageHandled;
@@ -672,6 +678,12 @@ int32_t ImportController::interpret(const char* command, bool execute, FMessage&
     case 1:
         importSelection();
         break;
+    case 2: {
+        CmLinkedList nodes;
+        selectedNodes(viewer, nodes);
+        repairFxpFiles(nodes);
+        break;
+    }
     default:
         convertXmlToFxp(sampler);
         break;
@@ -871,6 +883,14 @@ int32_t ImportController::notify(FMessage& message)
             tree->invalidateAllRowCounts();
             tree->deferChanged(kChanged);
         }
+        return kMessageHandled;
+    }
+    if (message.isNamed("MenuSelect")) {
+        CmLinkedList nodes;
+        selectedNodes(getFocusViewer(), nodes);
+        const int32_t tag = message.getIntAttribute("Tag");
+        if (nodes.count() > 0)
+            assignFxpCategory(nodes, int16_t(uint32_t(tag) >> 16), int16_t(tag & 0xFFFF));
         return kMessageHandled;
     }
     if (message.isNamed("restoreFocusEntry")) {
