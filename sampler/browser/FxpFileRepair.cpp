@@ -23,7 +23,6 @@
 #include "sampler/browser/BrowserNode.h"
 #include "sampler/browser/FileNode.h"
 #include "sampler/browser/ImportController.h"
-#include "sampler/browser/SqliteDatabase.h"
 #include "sampler/browser/UDialogHook.h"
 #include "sampler/browser/VstPatchNode.h"
 #include "sampler/content/VsPatchCategory.h"
@@ -68,21 +67,6 @@ std::string resolvedFile(const std::string& path)
 {
     char buffer[PATH_MAX];
     return ::realpath(path.c_str(), buffer) ? std::string(buffer) : path;
-}
-
-// The media database's row of a file follows the category written into it.
-void updateFileCategoryRow(const std::string& path, int16_t category, int16_t subCategory)
-{
-    AutoBrowseDB* media = AutoBrowseDB::getInstance();
-    Sqlite::Database* database = media ? media->getDatabase() : nullptr;
-    if (!database)
-        return;
-    const FNPath native(path.c_str(), kPathFile);
-    const std::string text = AutoBrowseDB::pathText(native);
-    Sqlite::Query update(database, "update files set categ=? where path=? and folder=0", false);
-    update.bindInt(1, AutoBrowseDB::makeCategoryCode(category, subCategory));
-    update.bindText(2, text.data(), text.size());
-    update.execute();
 }
 
 const char* failureReason(FxpFileCommand::Result result)
@@ -195,7 +179,7 @@ bool FxpFileCommand::writeCategory(const std::string& given, int16_t category, i
     int16_t c = category, s = subCategory;
     if (!sampler->readWriteProgramCategory(path.c_str(), c, s, true))
         return false;
-    updateFileCategoryRow(given, category, subCategory);
+    AutoBrowseDB::updateFileCategory(FNPath(given.c_str(), kPathFile), category, subCategory);
     return true;
 }
 
