@@ -99,6 +99,7 @@ void GigaJoiner::init()
     copied = 0;
     part = 0;
     failed = false;
+    kernelCopy = true;
     baseName.clear();
     targetFolder.clear();
     files.clear();
@@ -117,6 +118,7 @@ int64_t GigaJoiner::openFirstPart(const char* path)
     copied = 0;
     total = 0;
     failed = false;
+    kernelCopy = true;
     files.clear();
     const std::string name = fileNameOf(path);
     if (!endsWith(name, kFirstEnding, kEndingLength) && !endsWith(name, kFirstEndingUpper, kEndingLength))
@@ -185,14 +187,44 @@ bool GigaJoiner::copyBlock()
     if (input < 0 || output < 0 || failed || copied >= total)
         return false;
     // The last part may hold more than the header announced: the rest is not copied.
-    const size_t want = size_t(std::min<uint64_t>(kBlockSize, total - copied));
-    const ssize_t got = readFully(input, buffer.get(), want);
-    if (got < 0 || !writeFully(output, buffer.get(), size_t(got))) {
-        failed = true;
-        return false;
+    // The kernel copies larger blocks without passing them through the buffer.
+    size_t block = kernelCopy ? kKernelBlock : kBlockSize;
+    size_t want = size_t(std::min<uint64_t>(block, total - copied));
+    ssize_t got = kernelCopy ? copyInKernel(want) : -1;
+    if (got < 0 && !failed) {
+        block = kBlockSize;
+        want = std::min(want, block);
+        got = readFully(input, buffer.get(), want);
+        if (got < 0 || !writeFully(output, buffer.get(), size_t(got)))
+            failed = true;
     }
+    if (failed)
+        return false;
     copied += uint64_t(got);
-    return got == kBlockSize;
+    return size_t(got) == block;
+}
+
+ssize_t GigaJoiner::copyInKernel(size_t want)
+{
+    size_t got = 0;
+    while (got < want) {
+        const ssize_t n = ::copy_file_range(input, nullptr, output, nullptr, want - got, 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (got == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+                             errno == EBADF)) {
+                kernelCopy = false; // these files need the copy through the buffer
+                return -1;
+            }
+            failed = true;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        got += size_t(n);
+    }
+    return ssize_t(got);
 }
 
 int32_t GigaJoiner::nextPart()

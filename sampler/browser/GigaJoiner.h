@@ -20,7 +20,10 @@
 class GigaJoiner
 {
 public:
+    // The copy buffer's size; where the kernel copies between the files
+    // itself, a block is larger.
     static constexpr int32_t kBlockSize = 32768;
+    static constexpr int32_t kKernelBlock = 1 << 20;
     // openFirstPart's refusals.
     static constexpr int64_t kCannotOpen = -1;
     static constexpr int64_t kWrongName = -2;
@@ -91,6 +94,9 @@ private:
         dev_t device;
         ino_t inode;
     };
+    // The block copied by the kernel; -1 when it cannot (kernelCopy then
+    // false) or on an error (failed then set).
+    ssize_t copyInKernel(size_t want);
     bool isKnownFile(const FileId& id) const;
     bool finishOutput();
     void discardOutput();
@@ -100,6 +106,7 @@ private:
     uint64_t copied = 0;
     int32_t part = 0;
     bool failed = false;
+    bool kernelCopy = true;
     std::string baseName;
     std::unique_ptr<uint8_t[]> buffer;
     std::string targetFolder;

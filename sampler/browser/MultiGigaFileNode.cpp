@@ -48,12 +48,16 @@ void alertWithName(const char* format, const std::string& name)
 const char kOpenError[] = "Error during opening: the merged file \"%s\" could not be opened!";
 const char kWriteError[] = "Error during writing: the merged file \"%s\" could not be written!";
 
-// Copies the open part to its end (or the announced size); false when cancelled.
+// Copies the open part to its end (or the announced size), the bar showing
+// the bytes written after each block; false when cancelled.
 bool copyPart(GigaJoiner& joiner, UDialogHook& hook, bool& cancel)
 {
     const uint64_t divisor = uint64_t(std::max(hook.getDivisor(), 1));
-    while (!cancel && !hook.isCanceled() && joiner.copyBlock())
+    bool more = true;
+    while (more && !cancel && !hook.isCanceled()) {
+        more = joiner.copyBlock();
         hook.setProgress(int32_t(joiner.getCopied() / divisor));
+    }
     return !cancel && !hook.isCanceled();
 }
 

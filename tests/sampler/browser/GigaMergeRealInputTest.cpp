@@ -115,7 +115,7 @@ protected:
         gigtest::Standard standard;
         standard.write(dir.path() + "/original.gig");
         const std::string original = browserpage::readFile(dir.path() + "/original.gig");
-        // Part 1 holds one whole block, so the bar has moved when part 2 shows.
+        // Parts of uneven sizes: the bar stands at 78 % while part 3 is asked for.
         EXPECT_GT(original.size(), 60000u);
         browserpage::makeFile(parts + "/lib_H1.gi!", original.substr(0, 40000));
         browserpage::makeFile(parts + "/lib_H2.gi!", original.substr(40000, 20000));

@@ -150,6 +150,11 @@ protected:
     }
     void TearDown() override
     {
+        if (!otherVolume.empty()) {
+            for (const std::string& name : listing(otherVolume))
+                ::unlink((otherVolume + "/" + name).c_str());
+            ::rmdir(otherVolume.c_str());
+        }
         whileAsking() = nullptr;
         setFileDialogFunction(previous);
         PageFixture::TearDown();
@@ -190,8 +195,22 @@ protected:
         return out;
     }
 
+    // The parts from now on in a folder of another volume than the target's; false without one.
+    bool useOtherVolume()
+    {
+        char folder[] = "/dev/shm/tessel-giga-XXXXXX";
+        struct stat there {}, here {};
+        if (!::mkdtemp(folder))
+            return false;
+        otherVolume = folder;
+        if (::stat(folder, &there) != 0 || ::stat(target.c_str(), &here) != 0 || there.st_dev == here.st_dev)
+            return false;
+        source = otherVolume;
+        return true;
+    }
+
     FFileDialogFunction previous = nullptr;
-    std::string source, target;
+    std::string source, target, otherVolume;
     FNPath targetFolder{kPathFolder};
     FNPath sourcePath{kPathFile};
     GigaMergeContext context;
@@ -367,6 +386,33 @@ TEST_F(GigaMerge, TheTargetFolderGetsASeparatorAndNoFirstPartAsksForOne)
     EXPECT_EQ(context.result, nullptr); // the last result released
 }
 
+// A file of 3 GB: the bar's range is the hook's scale of it, not its low 32 bits.
+TEST_F(GigaMerge, TheProgressOfAFileBeyondTheBarsRangeIsScaled)
+{
+    std::string first = "RIFF";
+    const uint32_t announced = 0xC0000000u - 8;
+    for (int shift = 0; shift < 32; shift += 8)
+        first += char(uint8_t(announced >> shift));
+    first.resize(65536 + 100, 'x');
+    makeFile(partPath(1), first);
+    int32_t minimum = -1, maximum = -1, value = -1;
+    whileAsking() = [&] {
+        if (UProgressDialog* d = openProgressDialog())
+            if (UValue* bar = d->getValues().getValue("progress")) {
+                minimum = bar->getMin();
+                maximum = bar->getMax();
+                value = bar->getValue();
+            }
+    };
+    EXPECT_EQ(merge(partPath(1), {""}), nullptr); // part 2 not given
+    EXPECT_EQ(minimum, 0);
+    EXPECT_EQ(maximum, int32_t(0xC0000000u / 10));
+    EXPECT_EQ(value, (65536 + 100) / 10);
+    EXPECT_TRUE(listing(target).empty());
+    ASSERT_FALSE(questions().empty());
+    EXPECT_EQ(questions()[0].text.rfind("This file needs 3072.0 MB of free space", 0), 0u) << questions()[0].text;
+}
+
 // Run in a process of its own by the next test: writes beyond a limit fail
 // as on a full disk.
 TEST_F(GigaMerge, DISABLED_WriteLimitChild)
@@ -381,14 +427,31 @@ TEST_F(GigaMerge, DISABLED_WriteLimitChild)
     EXPECT_EQ(alerts(), std::vector<std::string>{kWriteError});
 }
 
+// Parts on the target's volume are copied by the kernel, parts from another
+// volume through the buffer: both stop at the limit.
 TEST_F(GigaMerge, AWriteLimitShowsTheWritingErrorAndLeavesNoFile)
 {
+    for (bool elsewhere : {false, true}) {
+        SCOPED_TRACE(elsewhere ? "parts on another volume" : "parts on the target's volume");
+        if (elsewhere && !useOtherVolume())
+            continue;
+        const std::string original = splitLibrary(3);
+        ASSERT_GT(original.size(), 60000u); // the child writes at most 40000 bytes
+        EXPECT_EQ(testsupport::runOwnTests("GigaMerge.DISABLED_WriteLimitChild",
+                                           {"GIGA_TEST_PARTS=" + source, "GIGA_TEST_TARGET=" + target}),
+                  0);
+        EXPECT_TRUE(listing(target).empty());
+    }
+}
+
+TEST_F(GigaMerge, PartsFromAnotherVolumeMergeThroughTheBuffer)
+{
+    if (!useOtherVolume())
+        GTEST_SKIP() << "no second volume (/dev/shm) to read the parts from";
     const std::string original = splitLibrary(3);
-    ASSERT_GT(original.size(), 60000u); // the child writes at most 40000 bytes
-    EXPECT_EQ(testsupport::runOwnTests("GigaMerge.DISABLED_WriteLimitChild",
-                                       {"GIGA_TEST_PARTS=" + source, "GIGA_TEST_TARGET=" + target}),
-              0);
-    EXPECT_TRUE(listing(target).empty());
+    ASSERT_TRUE(merge(partPath(1), {partPath(2), partPath(3)}));
+    EXPECT_TRUE(readFile(target + "/lib.gig") == original);
+    EXPECT_EQ(listing(target), std::vector<std::string>{"lib.gig"});
 }
 
 TEST_F(GigaMerge, TheNodeOffersTheMergeOnlyAndNeedsTheImportPage)
