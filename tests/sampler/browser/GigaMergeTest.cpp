@@ -364,6 +364,47 @@ TEST_F(GigaMerge, OnlyARiffFirstPartWithOneOfTheTwoSpellingsIsAccepted)
     EXPECT_EQ(listing(target), std::vector<std::string>{"lib.gig"});
 }
 
+// The merged file being written, or a link to an earlier part, is no part.
+TEST_F(GigaMerge, TheMergedFileAndEarlierPartsAreRefusedAsParts)
+{
+    const std::string original = splitLibrary(3);
+    ASSERT_EQ(::symlink(partPath(1).c_str(), (source + "/link_H2.gi!").c_str()), 0);
+    GigaJoiner joiner;
+    joiner.init();
+    ASSERT_EQ(joiner.openFirstPart(partPath(1).c_str()), int64_t(original.size()));
+    joiner.setTargetFolder(target.c_str());
+    ASSERT_TRUE(joiner.ensureOutput());
+    const std::vector<std::string> begun = listing(target);
+    ASSERT_EQ(begun.size(), 1u);
+    EXPECT_EQ(begun[0].rfind(".gig-merge-", 0), 0u) << begun[0]; // hidden until whole
+    while (joiner.copyBlock()) {
+    }
+    EXPECT_EQ(joiner.nextPart(), 2);
+    EXPECT_FALSE(joiner.openPart((target + "/" + begun[0]).c_str()));
+    EXPECT_FALSE(joiner.openPart((source + "/link_H2.gi!").c_str()));
+    EXPECT_TRUE(joiner.openPart(partPath(2).c_str()));
+    joiner.closeAll();
+    EXPECT_TRUE(listing(target).empty());
+}
+
+// A file of the merged name made while the merge runs is not replaced either.
+TEST_F(GigaMerge, AFileMadeMeanwhileKeepsItsBytesAndTheMergeFails)
+{
+    const std::string original = splitLibrary(1);
+    GigaJoiner joiner;
+    joiner.init();
+    ASSERT_EQ(joiner.openFirstPart(partPath(1).c_str()), int64_t(original.size()));
+    joiner.setTargetFolder(target.c_str());
+    ASSERT_TRUE(joiner.ensureOutput());
+    makeFile(target + "/lib.gig", "theirs");
+    while (joiner.copyBlock()) {
+    }
+    EXPECT_EQ(joiner.nextPart(), GigaJoiner::kFailed);
+    EXPECT_TRUE(joiner.hasFailed());
+    EXPECT_EQ(readFile(target + "/lib.gig"), "theirs");
+    EXPECT_EQ(listing(target), std::vector<std::string>{"lib.gig"});
+}
+
 TEST_F(GigaMerge, TheTargetFolderGetsASeparatorAndNoFirstPartAsksForOne)
 {
     GigaJoiner joiner;
