@@ -39,21 +39,6 @@ constexpr size_t kNamedFailures = 10;
 // The progress dialog's step count.
 constexpr int32_t kDialogSteps = 4;
 
-std::string textOfPath(const FPath& path)
-{
-    FString text;
-    path.getFullPath(text);
-    std::string out = text.text();
-    while (out.size() > 1 && out.back() == '/')
-        out.pop_back();
-    return out;
-}
-
-bool isOnNativeDisk(const FPath* path)
-{
-    return path && path->isTypeOf("FNPath") && !path->isNonNative();
-}
-
 // A file nobody may write is left alone, whatever root could do to it.
 bool isWritableFile(const std::string& path)
 {
@@ -128,7 +113,7 @@ std::string FxpFileCommand::backupPathFor(const std::string& path)
         copy.setName((std::string("old") + name.text()).c_str());
     if (!copy.makeUnique())
         return {};
-    return textOfPath(copy);
+    return FileNodeOps::pathTextOf(copy);
 }
 
 FxpFileCommand::Result FxpFileCommand::repairFile(const std::string& given, bool backup, std::string* backupPath)
@@ -202,7 +187,7 @@ bool FxpFileCommand::walk(const std::string& folder, int32_t depth, std::set<std
     for (FPath* entry = listing->next(); entry; entry = listing->next()) {
         if (isCanceled())
             break;
-        const std::string text = textOfPath(*entry);
+        const std::string text = FileNodeOps::pathTextOf(*entry);
         if (entry->getKind() == kPathFile) {
             if (isProgramFile(*entry))
                 onFile(text);
@@ -232,9 +217,9 @@ void FxpFileCommand::repair(const CmContainer& nodes, bool backups, CmContainer&
     for (int32_t i = 0; i < nodes.count() && !isCanceled(); ++i) {
         auto* node = cmCast<BrowserNode>(nodes.at(i));
         FPath* path = node ? node->getPath() : nullptr;
-        if (!isOnNativeDisk(path))
+        if (!FileNodeOps::isOnNativeDisk(path))
             continue;
-        const std::string text = textOfPath(*path);
+        const std::string text = FileNodeOps::pathTextOf(*path);
         if (path->isFolder()) {
             std::vector<std::string> files;
             collectProgramFiles(text, files);
@@ -270,8 +255,8 @@ void FxpFileCommand::assignCategory(const CmContainer& nodes, int16_t category, 
         ICategoryNode* face = nullptr;
         if (queryCategoryFace(node, face)) {
             show(node->getName().text());
-            const bool inFile = isOnNativeDisk(path) && path->getKind() == kPathFile;
-            const std::string text = inFile ? textOfPath(*path) : std::string();
+            const bool inFile = FileNodeOps::isOnNativeDisk(path) && path->getKind() == kPathFile;
+            const std::string text = inFile ? FileNodeOps::pathTextOf(*path) : std::string();
             if (inFile && !isWritableFile(resolvedFile(text))) {
                 note(text, kReadOnly);
             } else {
@@ -284,7 +269,7 @@ void FxpFileCommand::assignCategory(const CmContainer& nodes, int16_t category, 
             face->release();
             continue;
         }
-        if (!isOnNativeDisk(path) || !path->isFolder())
+        if (!FileNodeOps::isOnNativeDisk(path) || !path->isFolder())
             continue;
         bool any = false;
         auto assign = [&](const std::string& file) {
@@ -294,7 +279,7 @@ void FxpFileCommand::assignCategory(const CmContainer& nodes, int16_t category, 
             any = any || stored;
         };
         std::set<std::pair<uint64_t, uint64_t>> seen;
-        walk(textOfPath(*path), 0, seen, assign);
+        walk(FileNodeOps::pathTextOf(*path), 0, seen, assign);
         if (any)
             changed.add(node);
     }

@@ -83,21 +83,6 @@ std::vector<FFileType*> kindTypes(const int32_t (&kinds)[N])
     return types;
 }
 
-std::string pathText(const FPath& path)
-{
-    FString text;
-    path.getFullPath(text);
-    std::string out = text.text();
-    while (out.size() > 1 && out.back() == '/')
-        out.pop_back();
-    return out;
-}
-
-bool isNativePath(const FPath* path)
-{
-    return path && path->isTypeOf("FNPath") && !path->isNonNative();
-}
-
 GSelection* selectionOf(CmObject* viewer)
 {
     auto* base = cmCast<GTreeViewerBase>(viewer);
@@ -435,11 +420,11 @@ void ImportController::showPage(int32_t page, bool autoBrowse)
 
 GTreeEntry* ImportController::childWithPath(GTreeEntry* parent, const FPath& path) const
 {
-    const std::string wanted = pathText(path);
+    const std::string wanted = FileNodeOps::pathTextOf(path);
     for (GTreeEntry* e = parent ? parent->getFirstChild() : nullptr; e; e = e->getNextSibling()) {
         BrowserNode* node = BrowserInformer::nodeOfEntry(e);
         const FPath* own = node ? node->getPath() : nullptr;
-        if (own && pathText(*own) == wanted)
+        if (own && FileNodeOps::pathTextOf(*own) == wanted)
             return e;
     }
     return nullptr;
@@ -608,7 +593,7 @@ void ImportController::addFocusedToFavorites(bool foldersOnly)
         auto* node = static_cast<BrowserNode*>(nodes.at(i));
         FPath* path = node->getPath();
         const bool wanted = foldersOnly ? cmCast<FileNode>(node) && path && path->isFolder()
-                                        : isNativePath(path) && node->isExpandable();
+                                        : FileNodeOps::isOnNativeDisk(path) && node->isExpandable();
         if (wanted && path)
             favorites->addFavorite(path);
     }
@@ -627,11 +612,11 @@ void ImportController::appendContextMenu(UContextMenu* menu, CmObject* viewer, C
         auto* item = static_cast<BrowserNode*>(nodes.at(i));
         FPath* path = item->getPath();
         if (cmCast<FileNode>(item) && path && path->isFolder()) {
-            if (isNativePath(path))
+            if (FileNodeOps::isOnNativeDisk(path))
                 nativeFolder = categoryItem = true;
             break;
         }
-        if (isNativePath(path))
+        if (FileNodeOps::isOnNativeDisk(path))
             nativeFile = true;
         ICategoryNode* category = nullptr;
         if (item->queryInterface(kICategoryNodeIID, reinterpret_cast<void**>(&category)) == kResultOk && category) {
