@@ -42,16 +42,6 @@ std::vector<uint8_t> readBytes(const std::string& path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-// Steps run on a timer while the pop-up menu's loop runs, until one answers true.
-std::function<bool()> menuStep;
-void runMenuStep(platform::WindowHandle, uint32_t, uintptr_t id, uint32_t)
-{
-    if (menuStep && menuStep()) {
-        platform::killTimer(nullptr, id);
-        menuStep = nullptr;
-    }
-}
-
 int32_t indexOf(const std::vector<std::string>& items, const char* title)
 {
     for (size_t i = 0; i < items.size(); ++i)
@@ -80,7 +70,6 @@ protected:
     }
     void TearDown() override
     {
-        menuStep = nullptr;
         ImportPageWindowBase::TearDown();
         if (sampler)
             sampler->dispatcher(vst::effClose, 0, 0, nullptr, 0);
@@ -120,29 +109,7 @@ protected:
     // each one of the menu shown at that depth (its submenu opens from it).
     bool chooseFromMenu(GTreeEntry* row, const std::vector<int32_t>& path)
     {
-        size_t depth = 0;
-        platform::MenuHandle shownAt = nullptr;
-        bool chosen = false;
-        menuStep = [&] {
-            platform::MenuHandle menu = platform::trackedMenu();
-            platform::IRect item;
-            if (!menu || menu == shownAt || !platform::getMenuItemRect(menu, path[depth], item))
-                return false;
-            x.moveTo((item.left + item.right) / 2, (item.top + item.bottom) / 2);
-            x.click();
-            x.sync();
-            shownAt = menu;
-            if (++depth < path.size())
-                return false;
-            chosen = true;
-            return true;
-        };
-        platform::setTimer(nullptr, 0, 20, &runMenuStep);
-        const platform::IPoint at = rowPoint(page->getTreeViewer(), row);
-        x.waitPointerFree();
-        x.moveTo(at.x, at.y);
-        x.click(3);
-        return settle([&] { return chosen && !platform::isTrackingMenu(); });
+        return rightClickAndChoose(rowPoint(page->getTreeViewer(), row), path);
     }
 
     std::unique_ptr<VstSamplerEdit> sampler;

@@ -55,16 +55,6 @@ int32_t answerDialog(const FFileDialogRequest& request, CmLinkedList& results)
     return 1;
 }
 
-// Steps run on a timer while the pop-up menu's loop runs, until one answers true.
-std::function<bool()> menuStep;
-void runMenuStep(platform::WindowHandle, uint32_t, uintptr_t id, uint32_t)
-{
-    if (menuStep && menuStep()) {
-        platform::killTimer(nullptr, id);
-        menuStep = nullptr;
-    }
-}
-
 std::string textOf(const FPath& path)
 {
     const FString text = path.getFullPathText();
@@ -97,7 +87,6 @@ protected:
     {
         gWhileAsking = nullptr;
         gAnswers.clear();
-        menuStep = nullptr;
         setFileDialogFunction(previous);
         FileNode::setFileKindFactory(FileNode::kGigaFirstPart, before.factory, before.check);
         ::setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
@@ -141,25 +130,7 @@ protected:
     // entry; until the merge has asked its last dialog.
     void chooseMerge(const std::function<bool()>& asked)
     {
-        bool chosen = false;
-        menuStep = [&] {
-            platform::MenuHandle menu = platform::trackedMenu();
-            platform::IRect item;
-            if (!menu || !platform::getMenuItemRect(menu, 0, item))
-                return false;
-            x.moveTo((item.left + item.right) / 2, (item.top + item.bottom) / 2);
-            x.click();
-            x.sync();
-            chosen = true;
-            return true;
-        };
-        platform::setTimer(nullptr, 0, 20, &runMenuStep);
-        const platform::IPoint row = rowPoint(files, first);
-        x.waitPointerFree();
-        x.moveTo(row.x, row.y);
-        x.click(3);
-        ASSERT_TRUE(settle([&] { return chosen && !platform::isTrackingMenu() && asked(); }))
-            << "the menu's entry started no merge";
+        ASSERT_TRUE(rightClickAndChoose(rowPoint(files, first), {0}, asked)) << "the menu's entry started no merge";
         ASSERT_TRUE(settle([&] { return !shownProgressDialog(); }));
     }
 

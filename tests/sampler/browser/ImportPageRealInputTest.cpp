@@ -82,16 +82,6 @@ TEST_F(ImportPageRealInput, TheAutoButtonTurnsAFileBrowserPageIntoItsAutoBrowseP
     EXPECT_EQ(page->getValueNumber("browseFiles2"), 0);
 }
 
-// Steps run on a timer while the pop-up menu's loop runs, until one answers true.
-std::function<bool()> menuStep;
-void runMenuStep(platform::WindowHandle, uint32_t, uintptr_t id, uint32_t)
-{
-    if (menuStep && menuStep()) {
-        platform::killTimer(nullptr, id);
-        menuStep = nullptr;
-    }
-}
-
 // A right click on a folder of the tree opens the page's menu; a click on
 // its "Add to Favorites" makes the folder a favourite.
 TEST_F(ImportPageRealInput, ARightClickOnAFolderAddsItToTheFavourites)
@@ -114,26 +104,8 @@ TEST_F(ImportPageRealInput, ARightClickOnAFolderAddsItToTheFavourites)
     ASSERT_GE(at, 0);
     const int32_t before = FavoritesController::getTree()->getRoot()->countChildren(true);
 
-    bool chosen = false;
-    menuStep = [&] {
-        platform::MenuHandle menu = platform::trackedMenu();
-        platform::IRect item;
-        if (!menu || !platform::getMenuItemRect(menu, at, item))
-            return false;
-        x.moveTo((item.left + item.right) / 2, (item.top + item.bottom) / 2);
-        x.click();
-        x.sync();
-        chosen = true;
-        return true;
-    };
-    platform::setTimer(nullptr, 0, 20, &runMenuStep);
-    const platform::IPoint row = rowPoint(viewer, shown);
-    x.waitPointerFree();
-    x.moveTo(row.x, row.y);
-    x.click(3);
-    ASSERT_TRUE(settle([&] {
-        return chosen && !platform::isTrackingMenu() &&
-               FavoritesController::getTree()->getRoot()->countChildren(true) > before;
+    ASSERT_TRUE(rightClickAndChoose(rowPoint(viewer, shown), {at}, [&] {
+        return FavoritesController::getTree()->getRoot()->countChildren(true) > before;
     })) << "the menu's entry added no favourite";
 }
 

@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 
 #include <functional>
+#include <vector>
 
 #include "framework/gui/draw/UIWizardObserver.h"
 #include "framework/gui/window/UController.h"
@@ -35,6 +36,7 @@ protected:
         // The last buttons of the real pointer outlive the test: a right click's
         // would make the next test's context menu select the row under its point.
         UController::setLastMouseButtons(0);
+        menuStep() = nullptr;
         PageWindowFixture::TearDown();
     }
     Window xwin() { return Window(platform::nativeWindow(window->getHandle())); }
@@ -94,6 +96,36 @@ protected:
             return x.rootOrigin(xwin()) == std::pair<int, int>{ours.x, ours.y};
         }));
     }
+    // A right click at a point of the screen, then the entries at `path`
+    // chosen in turn, each of the menu shown at that depth (a submenu opens
+    // from its entry); true once the last was chosen, the menu has closed and
+    // `done`, when given, holds.
+    bool rightClickAndChoose(platform::IPoint at, const std::vector<int32_t>& path,
+                             const std::function<bool()>& done = {})
+    {
+        size_t depth = 0;
+        platform::MenuHandle shownAt = nullptr;
+        bool chosen = false;
+        menuStep() = [&] {
+            platform::MenuHandle menu = platform::trackedMenu();
+            platform::IRect item;
+            if (!menu || menu == shownAt || !platform::getMenuItemRect(menu, path[depth], item))
+                return false;
+            x.moveTo((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+            x.click();
+            x.sync();
+            shownAt = menu;
+            if (++depth < path.size())
+                return false;
+            chosen = true;
+            return true;
+        };
+        platform::setTimer(nullptr, 0, 20, &runMenuStep);
+        x.waitPointerFree();
+        x.moveTo(at.x, at.y);
+        x.click(3);
+        return settle([&] { return chosen && !platform::isTrackingMenu() && (!done || done()); });
+    }
     bool settle(const std::function<bool()>& done)
     {
         return testsupport::pumpUntil(
@@ -105,6 +137,21 @@ protected:
     }
 
     testsupport::XTestInput x;
+
+private:
+    // Steps run on a timer while the pop-up menu's loop runs, until one answers true.
+    static std::function<bool()>& menuStep()
+    {
+        static std::function<bool()> step;
+        return step;
+    }
+    static void runMenuStep(platform::WindowHandle, uint32_t, uintptr_t id, uint32_t)
+    {
+        if (menuStep() && menuStep()()) {
+            platform::killTimer(nullptr, id);
+            menuStep() = nullptr;
+        }
+    }
 };
 
 } // namespace browserpage
