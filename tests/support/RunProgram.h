@@ -1,6 +1,7 @@
 #pragma once
 // Runs a helper program (the registration tool, a test binary) to its end.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -30,20 +31,26 @@ inline int runProgram(const std::vector<std::string>& args)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Runs tests of this test program (disabled ones too) in a process of their
-// own, whatever shard of ctest this one is, with `variables` ("NAME=value")
-// added to the environment; its exit code, 128 + the signal that ended it,
-// or -1 when it could not start.
-inline int runOwnTests(const std::string& filter, const std::vector<std::string>& variables = {})
+// Starts tests of this test program (disabled ones too) in a process of
+// their own, whatever shard of ctest this one is, with `variables`
+// ("NAME=value") added to the environment; with `marks`, the child's
+// descriptor 3 is the write end of a pipe whose read end `marks` receives.
+// The child's pid, or -1 when it could not start.
+inline pid_t startOwnTests(const std::string& filter, const std::vector<std::string>& variables = {},
+                           int* marks = nullptr)
 {
     char self[4096] = {};
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0)
         return -1;
     std::vector<std::string> env(variables);
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "GTEST_", 6) != 0)
+    for (char** e = environ; *e; ++e) {
+        bool replaced = std::strncmp(*e, "GTEST_", 6) == 0;
+        for (const std::string& v : variables)
+            replaced = replaced || std::strncmp(*e, v.c_str(), v.find('=') + 1) == 0;
+        if (!replaced)
             env.emplace_back(*e);
+    }
     std::vector<char*> envp;
     for (std::string& e : env)
         envp.push_back(e.data());
@@ -51,8 +58,36 @@ inline int runOwnTests(const std::string& filter, const std::vector<std::string>
     std::string filterFlag = "--gtest_filter=" + filter;
     std::string disabled = "--gtest_also_run_disabled_tests";
     char* argv[] = {self, filterFlag.data(), disabled.data(), nullptr};
+    int pipe[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (marks) {
+        if (::pipe2(pipe, O_CLOEXEC) != 0) {
+            posix_spawn_file_actions_destroy(&actions);
+            return -1;
+        }
+        posix_spawn_file_actions_adddup2(&actions, pipe[1], 3);
+    }
     pid_t pid = 0;
-    if (posix_spawn(&pid, self, nullptr, nullptr, argv, envp.data()) != 0)
+    const bool started = posix_spawn(&pid, self, &actions, nullptr, argv, envp.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (marks) {
+        ::close(pipe[1]);
+        if (started)
+            *marks = pipe[0];
+        else
+            ::close(pipe[0]);
+    }
+    return started ? pid : -1;
+}
+
+// Runs tests of this test program as `startOwnTests` starts them, to their
+// end: the exit code, 128 + the signal that ended it, or -1 when it could
+// not start.
+inline int runOwnTests(const std::string& filter, const std::vector<std::string>& variables = {})
+{
+    const pid_t pid = startOwnTests(filter, variables);
+    if (pid < 0)
         return -1;
     int status = 0;
     if (waitpid(pid, &status, 0) != pid)

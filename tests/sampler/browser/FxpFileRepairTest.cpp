@@ -48,6 +48,7 @@
 #include "tests/sampler/browser/OldProgramFile.h"
 #include "tests/sampler/plugin/EditTestSupport.h"
 #include "tests/support/ReadOnlyFolder.h"
+#include "tests/support/RunProgram.h"
 
 extern char** environ;
 
@@ -463,46 +464,27 @@ TEST_F(FxpRepair, AKilledRepairLeavesEachFileWithItsOldOrItsNewBytes)
     const unsigned seed = std::random_device()();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    const std::string program = fs::read_symlink("/proc/self/exe").string();
-    const std::string filter = "--gtest_filter=FxpRepair.DISABLED_RepairsTheFolderOnce";
-    std::vector<std::string> environment = {"TESSEL_FXP_REPAIR_FOLDER=" + many.string()};
-    for (char** entry = environ; *entry; ++entry)
-        if (std::strncmp(*entry, "GTEST_", 6) != 0 && std::strncmp(*entry, "TESSEL_FXP_REPAIR_FOLDER=", 25) != 0)
-            environment.emplace_back(*entry);
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    const char* argv[] = {program.c_str(), filter.c_str(), "--gtest_also_run_disabled_tests", nullptr};
 
     for (int32_t round = 0; round < kRounds; ++round) {
         for (int32_t i = 0; i < kFiles; ++i)
             writeBytes(name(i), old[size_t(i)]);
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(ready[0]);
-            if (ready[1] != 3 && ::dup2(ready[1], 3) != 3)
-                ::_exit(126);
-            ::execve(program.c_str(), const_cast<char* const*>(argv), envp.data());
-            ::_exit(127);
-        }
-        ::close(ready[1]);
+        int marks = -1;
+        const pid_t child = testsupport::startOwnTests("FxpRepair.DISABLED_RepairsTheFolderOnce",
+                                                       {"TESSEL_FXP_REPAIR_FOLDER=" + many.string()}, &marks);
+        ASSERT_GT(child, 0);
         // Into the pass by a random number of files, then a random part of one file's time.
         const int32_t files = std::uniform_int_distribution<int32_t>(1, kFiles - 2)(random);
         bool began = true;
         for (int32_t seen = 0; began && seen <= files; ++seen) {
             char mark = 0;
-            began = ::read(ready[0], &mark, 1) == 1;
+            began = ::read(marks, &mark, 1) == 1;
         }
         std::uniform_real_distribution<double> within(0.0, 1.0);
         std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(pass * within(random) / kFiles));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
-        ::close(ready[0]);
+        ::close(marks);
         ASSERT_TRUE(began) << "the repairing child did not start";
         int32_t renewed = 0;
         for (int32_t i = 0; i < kFiles; ++i) {

@@ -33,6 +33,7 @@
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/RunProgram.h"
 #include "PlainZoneChunk.h"
 #include "PluginTestSupport.h"
 
@@ -294,40 +295,20 @@ TEST_P(TesselFileSaveTest, AKilledSaveLeavesTheOldOrTheNewFile)
 
     // The child is this test program started afresh (the threads of this
     // process do not survive a fork), running only the saving loop below.
-    const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string filter = std::string("--gtest_filter=") +
-                               ::testing::UnitTest::GetInstance()->current_test_suite()->name() +
+    const std::string filter = std::string(::testing::UnitTest::GetInstance()->current_test_suite()->name()) +
                                ".DISABLED_SavesUntilKilled/" + nameOf(kind);
-    std::vector<std::string> environment = {"TESSEL_SAVE_LOOP_FILE=" + path.string()};
-    for (char** entry = environ; *entry; ++entry)
-        if (std::strncmp(*entry, "GTEST_", 6) != 0 && std::strncmp(*entry, "TESSEL_SAVE_LOOP_FILE=", 22) != 0)
-            environment.emplace_back(*entry);
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    const char* argv[] = {program.c_str(), filter.c_str(), "--gtest_also_run_disabled_tests", nullptr};
 
     for (int32_t round = 0; round < 5; ++round) {
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(ready[0]);
-            if (ready[1] != 3 && ::dup2(ready[1], 3) != 3)
-                ::_exit(126);
-            ::execve(program.c_str(), const_cast<char* const*>(argv), envp.data());
-            ::_exit(127);
-        }
-        ::close(ready[1]);
+        int marks = -1;
+        const pid_t child = testsupport::startOwnTests(filter, {"TESSEL_SAVE_LOOP_FILE=" + path.string()}, &marks);
+        ASSERT_GT(child, 0);
         char saved = 0;
-        const bool started = ::read(ready[0], &saved, 1) == 1;
+        const bool started = ::read(marks, &saved, 1) == 1;
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
-        ::close(ready[0]);
+        ::close(marks);
         ASSERT_TRUE(started) << "the saving child did not start";
         const std::vector<uint8_t> left = readFile(path);
         EXPECT_TRUE(left == states[0] || left == states[1]) << "round " << round << ": " << left.size() << " bytes";
