@@ -102,6 +102,29 @@ VstSamplerPatch* patchBelow(VstSamplerPatch* program, const std::vector<int32_t>
     return patch;
 }
 
+// Where a patch sits in the sampler's tree. Loading or replacing a program
+// puts a new patch in its slot, so a patch is found again by its place.
+class PatchPlace
+{
+public:
+    PatchPlace(VstSampler& sampler, VstSamplerPatch* patch) : patch(patch)
+    {
+        VstSamplerPatch* program = patch ? patch->getProgramPatch() : nullptr;
+        number = programNumberOf(sampler, program);
+        if (number >= 0)
+            folders = placeBelow(program, patch);
+    }
+    VstSamplerPatch* find(VstSampler& sampler) const
+    {
+        return number >= 0 ? patchBelow(sampler.getProgramPatch(number), folders) : patch;
+    }
+
+private:
+    VstSamplerPatch* patch;
+    int32_t number = -1;
+    std::vector<int32_t> folders;
+};
+
 // Replaces the destination's content with a copy of the read program. The
 // copy is made in a fresh program beside the one the voices play, which is
 // swapped in only when the copy is whole: a program that does not copy leaves
@@ -225,13 +248,11 @@ bool importFileItems(CmContainer& remaining, CmContainer& next, ImportOptions& o
         }
     }
 
-    // A program file loaded into a program puts a new patch in its place.
-    const int32_t targetNumber = programNumberOf(*sampler, target);
+    const PatchPlace targetPlace(*sampler, target);
     const TesselEditor::ImportRange editorRange{range.keyLow, range.keyHigh, range.velocityLow, range.velocityHigh};
     const bool loaded = editor->loadFiles(target, files, options.getMappingMode(), &editorRange,
                                           options.getUseRootKey(), options.getMerge(), options.getCreateFolders());
-    if (targetNumber >= 0)
-        target = sampler->getProgramPatch(targetNumber);
+    target = targetPlace.find(*sampler);
 
     if (programFlag && target)
         clearSelectionBelow(*target);
@@ -291,11 +312,12 @@ bool importProgramItems(CmContainer& remaining, CmContainer& next, ImportOptions
         if (options.getMerge()) {
             destination->assign(*read, -1, true);
         } else {
+            // The copy may replace the program that holds the target.
+            const PatchPlace targetPlace(*sampler, target);
             VstSamplerPatch* replaced = replaceWithCopy(*sampler, destination, *read);
             if (!replaced)
                 continue;
-            if (destination == target)
-                target = replaced;
+            target = destination == target ? replaced : targetPlace.find(*sampler);
             destination = replaced;
             if (destination == sampler->getEditPatch())
                 if (IVsEditor* editor = sampler->getEditorController())
