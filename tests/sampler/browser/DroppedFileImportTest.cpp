@@ -43,6 +43,8 @@
 #include "sampler/files/VstPath.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
+#include "tests/sampler/browser/DroppedFilesSupport.h"
+#include "tests/sampler/browser/ImportQuestions.h"
 #include "tests/sampler/browser/SoxWaves.h"
 #include "tests/sampler/editor/EditorFixture.h"
 #include "tests/sampler/plugin/PlainZoneChunk.h"
@@ -52,212 +54,34 @@ namespace droppedfileimport {
 
 namespace fs = std::filesystem;
 
-VstSampler* gSampler = nullptr;
-VstSampler* samplerOf(CmObject*) { return gSampler; }
+using namespace droptest;
+using namespace importquestions;
 
-// What a question of the import showed.
-struct Shown
-{
-    std::string dialog;
-    int32_t mode = -1;
-    bool useRootKey = false;
-    int32_t target = -1;
-};
-// How the test answers the next dialog: values set, then OK or Cancel.
-struct Answer
-{
-    bool cancel = false;
-    std::function<void(VstDialogController&)> choose;
-};
-
-std::vector<Shown> gShown;
-std::deque<Answer> gAnswers;
-UWindow* gAnswered = nullptr;
-std::vector<std::string> gAlerts;
-std::deque<int32_t> gAlertAnswers;
-
-// A timer tick inside the dialog's loop: the dialog up is answered once.
-void answerDialog(platform::WindowHandle, uint32_t, uintptr_t, uint32_t)
-{
-    UController* controller = UController::getInstance();
-    auto* window =
-        controller && controller->getDesktop() ? cmCast<UModalDialog>(controller->getDesktop()->getModalWindow()) : nullptr;
-    if (!window) {
-        gAnswered = nullptr;
-        return;
-    }
-    if (window == gAnswered)
-        return;
-    IController* owner = window->getController();
-    auto* dialog = owner ? cmCast<VstDialogController>(owner->getObject()) : nullptr;
-    if (!dialog)
-        return;
-    gAnswered = window;
-    Shown shown{dialog->getDialogName() ? dialog->getDialogName() : ""};
-    if (auto* mapping = cmCast<VstMappingDialog>(dialog)) {
-        shown.mode = mapping->getMappingType();
-        shown.useRootKey = mapping->getUseRootKey();
-    }
-    if (auto* import = cmCast<VstImportDialog>(dialog))
-        shown.target = import->getTargetIndex();
-    gShown.push_back(shown);
-    // A question the test did not expect is cancelled.
-    Answer answer{true, {}};
-    if (!gAnswers.empty()) {
-        answer = gAnswers.front();
-        gAnswers.pop_front();
-    }
-    if (answer.choose)
-        answer.choose(*dialog);
-    if (answer.cancel)
-        dialog->getValues().getValue("cancel")->setValue(1);
-    dialog->closeDialog();
-}
-
-int32_t answerAlert(const char* message, const char*, const char*, const char*, bool* dontAsk)
-{
-    if (dontAsk)
-        *dontAsk = false;
-    gAlerts.emplace_back(message ? message : "");
-    if (gAlertAnswers.empty())
-        return 1;
-    const int32_t answer = gAlertAnswers.front();
-    gAlertAnswers.pop_front();
-    return answer;
-}
-
-Answer mappingAnswer(int32_t mode, int32_t firstKey, bool useRootKey)
-{
-    return {false, [=](VstDialogController& dialog) {
-                UValueContainer& values = dialog.getValues();
-                for (int32_t t = VstMappingDialog::kFirstType; t <= VstMappingDialog::kLastType; ++t)
-                    values.setIntValueOf(t, t == VstMappingDialog::kFirstType + mode ? 1 : 0);
-                values.setIntValueOf(VstMappingDialog::kOctaveStart, firstKey / 12);
-                values.setIntValueOf(VstMappingDialog::kNoteStart, firstKey % 12);
-                values.setIntValueOf(VstMappingDialog::kUseRootKey, useRootKey ? 1 : 0);
-            }};
-}
-
-Answer importAnswer(int32_t target, bool merge)
-{
-    return {false, [=](VstDialogController& dialog) {
-                dialog.getValues().setIntValueOf(VstImportDialog::kTarget, target);
-                dialog.getValues().setIntValueOf(VstImportDialog::kMerge, merge ? 1 : 0);
-            }};
-}
-
-// A list that holds the nodes listed into it.
-struct OwnedList : CmLinkedList
-{
-    OwnedList() { setOwnership(kOwned); }
-};
-
-class DroppedFileImport : public editortest::EditorFixture
+class DroppedFileImport : public editortest::EditorFixture, protected droptest::BrowsedFiles
 {
 protected:
     void SetUp() override
     {
         EditorFixture::SetUp();
-        ASSERT_EQ(access(soxwaves::kSox, X_OK), 0) << "sox is installed by scripts/install-deps";
         editor = makeEditor();
-        ASSERT_TRUE(registerVstPatchFileKinds());
-        ASSERT_TRUE(registerAudioFileKinds());
-        gSampler = sampler;
-        VstPatchNode::setImportSamplerLookup(&samplerOf);
-        root = new RootNode("root");
-        page = new RootNode("page");
-        root->setAttribute("ImportController", page);
-        gShown.clear();
-        gAnswers.clear();
-        gAnswered = nullptr;
-        gAlerts.clear();
-        gAlertAnswers.clear();
+        ASSERT_NO_FATAL_FAILURE(openFiles(sampler, fs::path(home.path()) / "library"));
+        resetQuestions();
         previousAlert = getQuestionAlertFunction();
         setQuestionAlertFunction(&answerAlert);
         getDefaultPool()->removeDefaults("import");
         getDefaultPool()->removeDefaults(VstImportDialog::kSettingsGroup);
         timer = platform::setTimer(nullptr, 0, 10, &answerDialog);
-        folder = fs::path(home.path()) / "library";
-        fs::create_directories(folder / "kit");
-        ASSERT_EQ(soxwaves::soxTone(folder / "zone.wav", 0.05), 0);
-        ASSERT_EQ(soxwaves::soxTone(folder / "kit" / "kick.wav", 0.05), 0);
     }
     void TearDown() override
     {
         platform::killTimer(nullptr, timer);
         setQuestionAlertFunction(previousAlert);
-        lists.clear();
-        for (BrowserNode* node : nodes)
-            node->removeReference();
-        nodes.clear();
-        if (root) {
-            root->setAttribute("ImportController", nullptr);
-            page->removeReference();
-            root->removeReference();
-        }
-        // The lookup the import page installs at start-up, as it was.
-        ImportController::installStartupHooks();
-        gSampler = nullptr;
+        closeFiles();
         getDefaultPool()->removeDefaults("import");
         getDefaultPool()->removeDefaults(VstImportDialog::kSettingsGroup);
         EditorFixture::TearDown();
     }
 
-    // A sox-written WAV whose "smpl" record gives the root key.
-    std::string wave(const std::string& name, uint32_t rootKey)
-    {
-        const fs::path file = folder / name;
-        EXPECT_EQ(soxwaves::soxTone(file, 0.05), 0);
-        soxwaves::appendSamplerChunk(file, 100, 199, rootKey);
-        return file.string();
-    }
-    // A program file (the first program) or a bank written by a sampler of
-    // its own: each program named, with its number of zones on "zone.wav".
-    std::string programFile(const std::string& name, const std::vector<std::pair<std::string, int32_t>>& programs,
-                            bool bank = false)
-    {
-        const fs::path file = folder / name;
-        VstSamplerEdit maker(plugintest::quietHost);
-        maker.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
-        for (size_t p = 0; p < programs.size(); ++p) {
-            VstSamplerPatch* patch = maker.getProgramPatch(int32_t(p));
-            maker.setPatchName(patch, programs[p].first.c_str());
-            for (int32_t z = 0; z < programs[p].second; ++z) {
-                VstSample* zone = plugintest::newPlainZone(maker, patch, folder / "zone.wav", 40 + z, 40 + z, 60);
-                zone->setName((programs[p].first + " " + std::to_string(z)).c_str());
-                EXPECT_TRUE(patch->addSample(zone));
-            }
-        }
-        EXPECT_TRUE(bank ? maker.saveBankFile(file.c_str()) : maker.saveProgramFile(file.c_str(), 0));
-        maker.dispatcher(vst::effClose, 0, 0, nullptr, 0);
-        return file.string();
-    }
-    // A sample script of one zone on "kit/kick.wav".
-    std::string script(const std::string& name)
-    {
-        const fs::path file = folder / name;
-        testsupport::writeFile(file.string(), "vst samples,default,kit,x,\n1,0,1000,60,Kick,kick.wav,0,127,50,50,1,1,0,0,\n");
-        return file.string();
-    }
-    // The node the browser makes for the file; the fixture holds it.
-    BrowserNode* node(const std::string& path)
-    {
-        BrowserNode* made = FileNode::createNodeForPath(root, FNPath(path.c_str(), kPathFile));
-        EXPECT_NE(made, nullptr) << path;
-        if (made)
-            nodes.push_back(made);
-        return made;
-    }
-    // The nodes a node lists; the fixture holds them.
-    std::vector<BrowserNode*> childrenOf(BrowserNode* parent)
-    {
-        lists.push_back(std::make_unique<OwnedList>());
-        parent->getSubNodes(*lists.back());
-        std::vector<BrowserNode*> children;
-        for (int32_t i = 0; i < lists.back()->count(); ++i)
-            children.push_back(static_cast<BrowserNode*>(lists.back()->at(i)));
-        return children;
-    }
     // The import of the first node's class over all of them; `rest` gets what it left.
     bool importThrough(const std::vector<BrowserNode*>& dropped, ImportOptions& options, CmLinkedList* rest = nullptr)
     {
@@ -275,39 +99,8 @@ protected:
         return result;
     }
     VstSamplerPatch* program(int32_t number) { return sampler->getProgramPatch(number); }
-    VstSample* addZone(VstSamplerPatch* patch, const char* name, int32_t key = 20)
-    {
-        VstSample* zone = plugintest::newPlainZone(*sampler, patch, folder / "zone.wav", key, key, key);
-        zone->setName(name);
-        EXPECT_TRUE(patch->addSample(zone));
-        return zone;
-    }
-    // The zones of a patch by their file's name.
-    static std::map<std::string, VstSample*> zonesByFile(VstSamplerPatch* patch)
-    {
-        std::map<std::string, VstSample*> zones;
-        for (int32_t i = 0; patch && i < patch->getSampleCount(); ++i) {
-            VstSample* zone = patch->getSample(i);
-            char name[VstPath::kTextSize] = {};
-            if (zone->getPath() && zone->getPath()->getFileName(name))
-                zones[name] = zone;
-        }
-        return zones;
-    }
-    static std::vector<std::string> shownDialogs()
-    {
-        std::vector<std::string> names;
-        for (const Shown& s : gShown)
-            names.push_back(s.dialog);
-        return names;
-    }
 
     TesselEditor* editor = nullptr;
-    RootNode* root = nullptr;
-    RootNode* page = nullptr;
-    fs::path folder;
-    std::vector<BrowserNode*> nodes;
-    std::vector<std::unique_ptr<OwnedList>> lists;
     FQuestionAlertFunction previousAlert = nullptr;
     uintptr_t timer = 0;
 };
