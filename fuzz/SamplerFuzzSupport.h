@@ -3,6 +3,7 @@
 // version: the harnesses over the plug-in's readers share it.
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "sampler/plugin/VstSampler.h"
 
@@ -16,6 +17,9 @@ inline intptr_t quietHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void
 inline VstSamplerEdit& sampler()
 {
     static VstSamplerEdit* instance = [] {
+        // A reader's question (a missing file) is answered on stderr: a
+        // window would wait for a click that never comes under a display.
+        ::setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
         auto* s = new VstSamplerEdit(quietHost);
         s->dispatcher(vst::effOpen, 0, 0, nullptr, 0);
         return s;

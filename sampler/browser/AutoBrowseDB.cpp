@@ -958,6 +958,19 @@ std::string AutoBrowseDB::pathText(const FPath& path)
     return text.text();
 }
 
+void AutoBrowseDB::updateFileCategory(const FPath& path, int16_t category, int16_t subCategory)
+{
+    AutoBrowseDB* media = getInstance();
+    Sqlite::Database* database = media ? media->getDatabase() : nullptr;
+    if (!database)
+        return;
+    const std::string text = pathText(path);
+    Sqlite::Query update(database, "update files set categ=? where path=? and folder=0", false);
+    update.bindInt(1, makeCategoryCode(category, subCategory));
+    update.bindText(2, text.data(), text.size());
+    update.execute();
+}
+
 FPath* AutoBrowseDB::pathFromText(const std::string& text, bool folder)
 {
     if (isUrlText(text))

@@ -144,6 +144,9 @@ public:
     // "archive://" in any case, else a native path); null for a relative text.
     static std::string pathText(const FPath& path);
     static FPath* pathFromText(const std::string& text, bool folder);
+    // The row of a program file follows the category written into the file,
+    // through a connection of its own: a scan may be running on its thread.
+    static void updateFileCategory(const FPath& path, int16_t category, int16_t subCategory);
 
     // A database on a file of the caller's, for tests and tools.
     explicit AutoBrowseDB(const FPath& file);

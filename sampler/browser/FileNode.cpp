@@ -437,6 +437,21 @@ FPath* FileNodeOps::nativePathOf(const BrowserNode* node)
     return path && path->isTypeOf("FNPath") ? path : nullptr;
 }
 
+std::string FileNodeOps::pathTextOf(const FPath& path)
+{
+    FString text;
+    path.getFullPath(text);
+    std::string out = text.text();
+    while (out.size() > 1 && out.back() == '/')
+        out.pop_back();
+    return out;
+}
+
+bool FileNodeOps::isOnNativeDisk(const FPath* path)
+{
+    return path && path->isTypeOf("FNPath") && !path->isNonNative();
+}
+
 namespace {
 
 // An entry of a mounted content archive: its name, and its size when the archive has the entry.

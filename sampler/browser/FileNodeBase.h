@@ -5,6 +5,7 @@
 // Folder, Rename and Delete from Disk, and the deletion of files and folders
 // from disk (to the trash of their volume).
 
+#include <string>
 #include <utility>
 
 #include "framework/core/FFileType.h"
@@ -36,6 +37,10 @@ struct FileNodeOps
     static UBitmap* iconOf(const FPath* path);
     // A node's native path, or null.
     static FPath* nativePathOf(const BrowserNode* node);
+    // A path's full text without a trailing separator (the root keeps its own).
+    static std::string pathTextOf(const FPath& path);
+    // A native path on a disk of this machine, not inside a mounted archive.
+    static bool isOnNativeDisk(const FPath* path);
 };
 
 template <class Base>

@@ -19,6 +19,7 @@
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FMessenger.h"
 #include "framework/foundation/FNPath.h"
+#include "framework/foundation/FTranslationHook.h"
 #include "framework/gui/controls/UContextMenu.h"
 #include "framework/gui/controls/URadioGroup.h"
 #include "framework/gui/value/UStringValue.h"
@@ -80,21 +81,6 @@ std::vector<FFileType*> kindTypes(const int32_t (&kinds)[N])
         if (FFileType* type = kindType(kind))
             types.push_back(type);
     return types;
-}
-
-std::string pathText(const FPath& path)
-{
-    FString text;
-    path.getFullPath(text);
-    std::string out = text.text();
-    while (out.size() > 1 && out.back() == '/')
-        out.pop_back();
-    return out;
-}
-
-bool isNativePath(const FPath* path)
-{
-    return path && path->isTypeOf("FNPath") && !path->isNonNative();
 }
 
 GSelection* selectionOf(CmObject* viewer)
@@ -434,11 +420,11 @@ void ImportController::showPage(int32_t page, bool autoBrowse)
 
 GTreeEntry* ImportController::childWithPath(GTreeEntry* parent, const FPath& path) const
 {
-    const std::string wanted = pathText(path);
+    const std::string wanted = FileNodeOps::pathTextOf(path);
     for (GTreeEntry* e = parent ? parent->getFirstChild() : nullptr; e; e = e->getNextSibling()) {
         BrowserNode* node = BrowserInformer::nodeOfEntry(e);
         const FPath* own = node ? node->getPath() : nullptr;
-        if (own && pathText(*own) == wanted)
+        if (own && FileNodeOps::pathTextOf(*own) == wanted)
             return e;
     }
     return nullptr;
@@ -607,7 +593,7 @@ void ImportController::addFocusedToFavorites(bool foldersOnly)
         auto* node = static_cast<BrowserNode*>(nodes.at(i));
         FPath* path = node->getPath();
         const bool wanted = foldersOnly ? cmCast<FileNode>(node) && path && path->isFolder()
-                                        : isNativePath(path) && node->isExpandable();
+                                        : FileNodeOps::isOnNativeDisk(path) && node->isExpandable();
         if (wanted && path)
             favorites->addFavorite(path);
     }
@@ -626,11 +612,11 @@ void ImportController::appendContextMenu(UContextMenu* menu, CmObject* viewer, C
         auto* item = static_cast<BrowserNode*>(nodes.at(i));
         FPath* path = item->getPath();
         if (cmCast<FileNode>(item) && path && path->isFolder()) {
-            if (isNativePath(path))
+            if (FileNodeOps::isOnNativeDisk(path))
                 nativeFolder = categoryItem = true;
             break;
         }
-        if (isNativePath(path))
+        if (FileNodeOps::isOnNativeDisk(path))
             nativeFile = true;
         ICategoryNode* category = nullptr;
         if (item->queryInterface(kICategoryNodeIID, reinterpret_cast<void**>(&category)) == kResultOk && category) {
@@ -645,8 +631,14 @@ void ImportController::appendContextMenu(UContextMenu* menu, CmObject* viewer, C
         menu->addCommand(kCategory, "Add to Favorites", "Add to Favorites");
         menu->addCommand(kCategory, "Convert XML Files to FXP Files", "Convert Tessel XML Files to FXP Files");
     }
-    // The category entries ("Repair FXP Files", "Assign to Category") come with the program repair.
-    (void)nativeFile;
+    if (!categoryItem)
+        return;
+    if (nativeFile)
+        menu->addCommand(kCategory, "Repair FXP Files", "Repair FXP Files");
+    // Each item sends "MenuSelect" here, the category in the high 16 bits of its tag.
+    auto* assign = new UMenu(translateText("Assign to Category"));
+    TesselEditor::fillCategoryMenu(assign, this, true, false);
+    menu->appendItem(assign);
 }
 
 int32_t ImportController::interpret(const char* command, bool execute, FMessage& message)
@@ -655,8 +647,7 @@ int32_t ImportController::interpret(const char* command, bool execute, FMessage&
     for (int32_t i = 0; i < int32_t(std::size(kCommands)); ++i)
         if (std::strcmp(command, kCommands[i]) == 0)
             which = i;
-    // Repairing program files comes with the program repair; until then the command is the browser's.
-    if (which < 0 || which == 2)
+    if (which < 0)
         return BrowserController::notify(message);
     if (!execute)
         return kMessageHandled;
@@ -672,6 +663,12 @@ int32_t ImportController::interpret(const char* command, bool execute, FMessage&
     case 1:
         importSelection();
         break;
+    case 2: {
+        CmLinkedList nodes;
+        selectedNodes(viewer, nodes);
+        repairFxpFiles(nodes);
+        break;
+    }
     default:
         convertXmlToFxp(sampler);
         break;
@@ -871,6 +868,14 @@ int32_t ImportController::notify(FMessage& message)
             tree->invalidateAllRowCounts();
             tree->deferChanged(kChanged);
         }
+        return kMessageHandled;
+    }
+    if (message.isNamed("MenuSelect")) {
+        CmLinkedList nodes;
+        selectedNodes(getFocusViewer(), nodes);
+        const int32_t tag = message.getIntAttribute("Tag");
+        if (nodes.count() > 0)
+            assignFxpCategory(nodes, int16_t(uint32_t(tag) >> 16), int16_t(tag & 0xFFFF));
         return kMessageHandled;
     }
     if (message.isNamed("restoreFocusEntry")) {

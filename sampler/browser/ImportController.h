@@ -2,8 +2,8 @@
 // The editor's import page: a browser page with seven pages (the disc page,
 // three file-browser pages and three auto-browse pages), each keeping its
 // place across sessions, the program-category filter, the sample preview and
-// the sample information, the favourites, the import of the selection and
-// the drives that come and go. The full editor makes one for its import page
+// the sample information, the favourites, the import of the selection, the
+// repair and categories of program files, and the drives that come and go. The full editor makes one for its import page
 // ("import") and one for the floating import browser ("importPanel").
 //
 // The disc page's controller (its search sits above the browser) and the
@@ -16,6 +16,7 @@
 #include "sampler/browser/SampleInfoController.h"
 
 class BrowseTree;
+class CmContainer;
 class DiscImportController;
 class FPath;
 class GTreeEntry;
@@ -77,6 +78,11 @@ public:
     void refreshSampleInfo();
     void importSelection();
     void restartPreview();
+    // "Repair FXP Files" and "Assign to Category" over browser nodes (FxpFileRepair.cpp):
+    // the question, the progress dialog, the refresh of what changed and one
+    // alert naming what could not be written.
+    void repairFxpFiles(CmContainer& nodes);
+    void assignFxpCategory(CmContainer& nodes, int16_t category, int16_t subCategory);
 
     int32_t getCurrentPage() const { return currentPage; }
     BrowseTree* getPage(int32_t index) const;

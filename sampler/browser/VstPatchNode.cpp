@@ -10,7 +10,6 @@
 #include "sampler/browser/DroppedFileImport.h"
 #include "sampler/browser/FileNode.h"
 #include "sampler/browser/RootNode.h"
-#include "sampler/browser/SqliteDatabase.h"
 #include "sampler/browser/VstPatchFileReading.h"
 #include "sampler/browser/VstSampleNode.h"
 #include "sampler/content/VsPatchCategory.h"
@@ -101,21 +100,6 @@ std::string fullPathOf(const FPath* path)
     if (!path || !path->getFullPath(text))
         return std::string();
     return text.text();
-}
-
-// The media database's row of the file follows the category written into
-// it, through a connection of its own: a scan may be running on its thread.
-void updateCategoryRow(const FPath& path, int16_t category, int16_t subCategory)
-{
-    AutoBrowseDB* media = AutoBrowseDB::getInstance();
-    Sqlite::Database* database = media ? media->getDatabase() : nullptr;
-    if (!database)
-        return;
-    const std::string text = AutoBrowseDB::pathText(path);
-    Sqlite::Query update(database, "update files set categ=? where path=? and folder=0", false);
-    update.bindInt(1, AutoBrowseDB::makeCategoryCode(category, subCategory));
-    update.bindText(2, text.data(), text.size());
-    update.execute();
 }
 
 } // namespace
@@ -260,7 +244,7 @@ bool VstPatchNode::setCategory(int16_t newCategory, int16_t newSubCategory)
     int16_t writtenCategory = newCategory, writtenSubCategory = newSubCategory;
     if (!sampler->readWriteProgramCategory(fullPathOf(path).c_str(), writtenCategory, writtenSubCategory, true))
         return false;
-    updateCategoryRow(*path, newCategory, newSubCategory);
+    AutoBrowseDB::updateFileCategory(*path, newCategory, newSubCategory);
     return true;
 }
 

@@ -28,7 +28,14 @@ int32_t rexLoop(const VstPath& path, VstSamplerPatch& patch, VstSampler* sampler
 int32_t groove(const VstPath& path, VstSamplerPatch& patch, VstSampler* sampler,
                VstSamplerPatch::KeyPlacement& placement, bool merge)
 {
-    return importGroove(path, &patch, sampler, placement, merge, nullptr);
+    ZoneRange range{placement.keyLow, placement.keyHigh, placement.velocityLow, placement.velocityHigh};
+    const int32_t used = importGrooveFromPath(path, &patch, sampler, range, merge, nullptr);
+    // The slices' first key is where the next file is placed from.
+    if (used > 0) {
+        placement.keyLow = range.keyLow;
+        placement.keyHigh = range.keyHigh;
+    }
+    return used;
 }
 
 int32_t sampleList(const VstPath& path, VstSamplerPatch& patch, VstSampler* sampler, bool merge)

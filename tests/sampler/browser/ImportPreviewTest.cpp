@@ -16,6 +16,7 @@
 #include "framework/gui/value/UValue.h"
 #include "platform/Volumes.h"
 #include "sampler/browser/BrowserInformer.h"
+#include "sampler/browser/BrowserNode.h"
 #include "sampler/browser/IImportItem.h"
 #include "sampler/browser/ImportController.h"
 #include "tests/sampler/editor/EditorFixture.h"

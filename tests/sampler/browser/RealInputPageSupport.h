@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "framework/gui/draw/UIWizardObserver.h"
+#include "framework/gui/window/UController.h"
 #include "framework/persistence/FResourceArchive.h"
 #include "platform/gui/Window.h"
 #include "sampler/browser/Favorites.h"
@@ -28,6 +29,13 @@ protected:
     {
         ASSERT_TRUE(x.ok()) << "needs an X display with XTest";
         PageWindowFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        // The last buttons of the real pointer outlive the test: a right click's
+        // would make the next test's context menu select the row under its point.
+        UController::setLastMouseButtons(0);
+        PageWindowFixture::TearDown();
     }
     Window xwin() { return Window(platform::nativeWindow(window->getHandle())); }
     // Tessel's own skin as the plug-in shows it: its scheme for windows and

@@ -109,6 +109,22 @@ struct Groove
     std::optional<int32_t> extrasLength;
     int32_t extrasValue = 1234;
 
+    // Markers in the order the reader lists them, named `names` (unnamed
+    // beyond them), over the given WAVE file; a base key of -1 writes none.
+    static Groove of(const std::vector<uint32_t>& markers, const std::string& wave, int32_t baseKey = -1,
+                     std::vector<std::string> names = {})
+    {
+        Groove groove;
+        groove.positions.assign(markers.rbegin(), markers.rend());
+        groove.names = std::move(names);
+        groove.wavPath = wave;
+        if (baseKey != -1) {
+            groove.extrasLength = 44;
+            groove.extrasValue = baseKey;
+        }
+        return groove;
+    }
+
     Bytes build() const
     {
         Bytes out;
