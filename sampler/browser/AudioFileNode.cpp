@@ -2,6 +2,7 @@
 
 #include "framework/core/CmContainer.h"
 #include "framework/core/FInitializer.h"
+#include "sampler/browser/DroppedFileImport.h"
 #include "sampler/browser/VstPatchNode.h"
 #include "sampler/browser/VstSampleNode.h"
 #include "sampler/engine/VstSample.h"
@@ -68,13 +69,9 @@ void AudioFileNode::releaseSample(VstSampler* sampler)
     previewZone = nullptr;
 }
 
-bool AudioFileNode::importTo(CmContainer& remaining, CmContainer& next, ImportOptions&)
+bool AudioFileNode::importTo(CmContainer& remaining, CmContainer& next, ImportOptions& options)
 {
-    // Dropped audio files import with the drop's own import (not built yet):
-    // until then every item goes on unimported.
-    for (int32_t i = 0; i < remaining.count(); ++i)
-        next.add(remaining.at(i));
-    return false;
+    return importFileItems(remaining, next, options);
 }
 
 namespace {

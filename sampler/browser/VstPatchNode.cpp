@@ -7,6 +7,7 @@
 #include "framework/core/FInitializer.h"
 #include "framework/foundation/FPath.h"
 #include "sampler/browser/AutoBrowseDB.h"
+#include "sampler/browser/DroppedFileImport.h"
 #include "sampler/browser/FileNode.h"
 #include "sampler/browser/RootNode.h"
 #include "sampler/browser/VstPatchFileReading.h"
@@ -203,10 +204,7 @@ VstSamplerPatch* VstPatchNode::loadProgram()
 
 bool VstPatchNode::importTo(CmContainer& remaining, CmContainer& next, ImportOptions& options)
 {
-    // The imports of program nodes are not built yet: every item goes on.
-    for (int32_t i = 0; i < remaining.count(); ++i)
-        next.add(remaining.at(i));
-    return false;
+    return importProgramItems(remaining, next, options);
 }
 
 bool VstPatchNode::getCategory(int16_t& categoryOut, int16_t& subCategoryOut)
@@ -364,6 +362,11 @@ VstFileStream* VstProgramNode::openChunkStream()
     return openProgramFile(*this);
 }
 
+bool VstProgramNode::importTo(CmContainer& remaining, CmContainer& next, ImportOptions& options)
+{
+    return importFileItems(remaining, next, options);
+}
+
 bool VstProgramNode::loadFileInto(const VstPath& path, VstSamplerPatch& program, VstSampler& sampler)
 {
     for (int32_t p = 0; p < VstSampler::kNumPrograms; ++p)
@@ -400,6 +403,11 @@ VstFileStream* VstBankNode::openChunkStream()
     return openBankFile(*this);
 }
 
+bool VstBankNode::importTo(CmContainer& remaining, CmContainer& next, ImportOptions& options)
+{
+    return importBankItem(remaining, next, options);
+}
+
 bool VstBankNode::loadFileInto(const VstPath& path, VstSamplerPatch& program, VstSampler& sampler)
 {
     // The bank's first program goes into the program.
@@ -410,6 +418,11 @@ bool VstBankNode::loadFileInto(const VstPath& path, VstSamplerPatch& program, Vs
 // ---- Tamba4ScriptNode ----
 
 Tamba4ScriptNode::Tamba4ScriptNode(BrowserNode* parent, FPath* path) : VstFileNode(parent, path) {}
+
+bool Tamba4ScriptNode::importTo(CmContainer& remaining, CmContainer& next, ImportOptions& options)
+{
+    return importFileItems(remaining, next, options);
+}
 
 bool Tamba4ScriptNode::loadFileInto(const VstPath& path, VstSamplerPatch& program, VstSampler& sampler)
 {

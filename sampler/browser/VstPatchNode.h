@@ -58,7 +58,7 @@ public:
     int32_t getRecordOffset() const { return recordOffset; }
     void setRecordOffset(int32_t offset) { recordOffset = offset; }
 
-    // IImportItem: hands every item on (the imports of program nodes come later).
+    // IImportItem: the programs of the dropped program nodes go into programs of the sampler.
     bool importTo(CmContainer& remaining, CmContainer& next, ImportOptions& options) override;
     // ICategoryNode (answered by the program nodes that have a category).
     bool getCategory(int16_t& category, int16_t& subCategory) override;
@@ -139,6 +139,8 @@ public:
     bool getInfoText(FString& text) override;
     VstFileStream* openChunkStream() override;
     bool loadFileInto(const VstPath& path, VstSamplerPatch& program, VstSampler& sampler) override;
+    // Dropped, the file goes through the editor's loader with the audio and script files.
+    bool importTo(CmContainer& remaining, CmContainer& next, ImportOptions& options) override;
 };
 
 // An FXB bank file.
@@ -156,6 +158,8 @@ public:
     const char* getTypeName() const override { return "Tessel fxb"; }
     VstFileStream* openChunkStream() override;
     bool loadFileInto(const VstPath& path, VstSamplerPatch& program, VstSampler& sampler) override;
+    // Dropped, the first bank becomes the sampler's bank and the rest of the drop stays out.
+    bool importTo(CmContainer& remaining, CmContainer& next, ImportOptions& options) override;
 };
 
 // A sample script of the two drum-machine instruments.
@@ -170,6 +174,8 @@ public:
     const char* getTypeName() const override { return "Tamba4/Tamba9 Script"; }
     VstFileStream* openChunkStream() override { return nullptr; }
     bool loadFileInto(const VstPath& path, VstSamplerPatch& program, VstSampler& sampler) override;
+    // Dropped, the script goes through the editor's loader with the audio and program files.
+    bool importTo(CmContainer& remaining, CmContainer& next, ImportOptions& options) override;
 };
 
 // Kinds "fxb", "fxp" and the sample script of the file-kind list.

@@ -7,6 +7,7 @@
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/gui/controls/UContextMenu.h"
+#include "sampler/browser/DroppedFileImport.h"
 #include "sampler/browser/ImportController.h"
 #include "sampler/browser/RootNode.h"
 #include "sampler/browser/VstPatchNode.h"
@@ -215,11 +216,7 @@ bool VstSampleNode::playPreview(VstSampler* sampler, float position, float volum
     return playZonePreview(getZone(), sampler, position, volume, loop);
 }
 
-bool VstSampleNode::importTo(CmContainer& remaining, CmContainer& next, ImportOptions&)
+bool VstSampleNode::importTo(CmContainer& remaining, CmContainer& next, ImportOptions& options)
 {
-    // Zones dropped from program files import with the drop's own import
-    // (not built yet): until then every item goes on unimported.
-    for (int32_t i = 0; i < remaining.count(); ++i)
-        next.add(remaining.at(i));
-    return false;
+    return importZoneItems(remaining, next, options);
 }

@@ -31,6 +31,7 @@
 #include "sampler/editor/KeyboardView.h"
 #include "sampler/editor/VsKeyZonesController.h"
 #include "sampler/files/PitchTable.h"
+#include "tests/sampler/browser/HandDrag.h"
 #include "tests/sampler/editor/EditorRealInput.h"
 #include "tests/sampler/plugin/PlainZoneChunk.h"
 #include "tests/framework/gui/window/XScreenshot.h"
@@ -41,25 +42,19 @@ using editortest::EditorRealInput;
 
 // Starts a drag of the zones at the press: a samples pack, as zones dragged
 // out of another program arrive.
-class PackSource : public UView
+class PackSource : public handdrag::DragSource
 {
 public:
-    explicit PackSource(const URect& size) : UView(size, FString("source")) {}
-    bool onMouseDown(const UPoint&) override
+    explicit PackSource(const URect& size) : DragSource(size)
     {
-        auto* pack = new VstSamplesPack;
-        for (VstSample* zone : zones)
-            pack->add(zone);
-        auto* drag = new UDragPack(pack, this, 0);
-        pack->removeReference();
-        result = drag->doDragDrop();
-        drag->release();
-        ++drags;
-        return true;
+        make = [this]() -> CmObject* {
+            auto* pack = new VstSamplesPack;
+            for (VstSample* zone : zones)
+                pack->add(zone);
+            return pack;
+        };
     }
     std::vector<VstSample*> zones;
-    int32_t result = -1;
-    int32_t drags = 0;
 };
 
 // The tips the keyboard's window showed, in order.
@@ -155,38 +150,9 @@ protected:
     void dragTo(UPoint target, const std::vector<KeySym>& keys, const std::function<bool()>& releaseWhen = {})
     {
         const platform::IPoint from = platform::clientToScreen(sourceWindow->getHandle(), {40, 30});
-        std::atomic<bool> done{false};
-        resting = false;
-        std::thread hand([&] {
-            x.moveTo(from.x, from.y);
-            x.buttonDown();
-            x.sync();
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            for (int step = 1; step <= 12; ++step) {
-                if (step == 3)
-                    for (KeySym k : keys)
-                        x.keyDown(k);
-                x.moveTo(from.x + (target.x - from.x) * step / 12, from.y + (target.y - from.y) * step / 12);
-                x.sync();
-                std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            }
-            // One more step on the spot: the last move is where the feedback rests.
-            x.moveTo(target.x, target.y);
-            x.sync();
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-            resting = true;
-            for (int i = 0; releaseWhen && !releaseWhen() && i < 200; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            x.buttonUp();
-            for (KeySym k : keys)
-                x.keyUp(k);
-            x.sync();
-            done = true;
-        });
         const int32_t drags = sourceView->drags;
-        testsupport::pumpUntil([&] { return done && sourceView->drags > drags; }, [this] { settle(); },
-                               std::chrono::seconds(10));
-        hand.join();
+        handdrag::handDrag(x, from, target, keys, resting, releaseWhen, [&] { return sourceView->drags > drags; },
+                           [this] { settle(); });
         EXPECT_GT(sourceView->drags, drags) << "the drag never started";
     }
     // The zones added to the program after the first `before`, once the posted import ran.

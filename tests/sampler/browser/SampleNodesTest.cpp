@@ -39,6 +39,7 @@
 #include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/sampler/editor/EditorFixture.h"
+#include "tests/sampler/browser/SoxWaves.h"
 #include "tests/sampler/editor/ScriptedUser.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempHome.h"
@@ -47,33 +48,10 @@ namespace samplenodes {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kSox = "/usr/bin/sox";
-
-void put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
-
-// Appends a "smpl" chunk with one forward loop over frames first..last and
-// the root key, fixing the RIFF size.
-void appendSamplerChunk(const fs::path& file, uint32_t first, uint32_t last, uint32_t rootKey)
-{
-    std::vector<uint8_t> chunk = {'s', 'm', 'p', 'l'};
-    put32(chunk, 36 + 24);
-    for (uint32_t v : {0u, 0u, 22676u, rootKey, 0u, 0u, 0u, 1u, 0u})
-        put32(chunk, v);
-    for (uint32_t v : {0u, 0u, first, last, 0u, 0u})
-        put32(chunk, v);
-    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
-    out.seekp(0, std::ios::end);
-    out.write(reinterpret_cast<const char*>(chunk.data()), std::streamsize(chunk.size()));
-    const uint32_t riff = uint32_t(out.tellp()) - 8;
-    std::vector<uint8_t> size;
-    put32(size, riff);
-    out.seekp(4);
-    out.write(reinterpret_cast<const char*>(size.data()), 4);
-}
+using soxwaves::appendSamplerChunk;
+using soxwaves::kSox;
+using soxwaves::put32;
+using soxwaves::soxTone;
 
 // The process's bytes read through read calls so far.
 int64_t bytesRead()
@@ -108,14 +86,6 @@ void writeSparseWave(const fs::path& file, uint32_t frames)
     ASSERT_EQ(::write(fd, h.data(), h.size()), ssize_t(h.size()));
     ASSERT_EQ(::ftruncate(fd, off_t(h.size()) + off_t(frames) * 2), 0);
     ::close(fd);
-}
-
-// sox's synthesiser: `seconds` of a sine at `hertz`, half the full scale; sox's exit code.
-int soxTone(const fs::path& file, double seconds, int hertz = 441, int channels = 1, int bits = 16, int rate = 44100)
-{
-    return testsupport::runProgram({kSox, "-q", "-n", "-r", std::to_string(rate), "-b", std::to_string(bits), "-c",
-                                    std::to_string(channels), file.string(), "synth", std::to_string(seconds),
-                                    "sine", std::to_string(hertz), "vol", "0.5"});
 }
 
 class SampleNodesTest : public ::testing::Test

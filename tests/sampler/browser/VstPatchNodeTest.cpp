@@ -640,11 +640,12 @@ TEST_F(VstPatchFiles, AProgramReadWithAnEditorSearchesItsSamplesAroundTheFile)
     node->removeReference();
 }
 
-TEST_F(VstPatchFiles, ImportHandsEveryItemOn)
+TEST_F(VstPatchFiles, ABankNodeImportsItsBankAndHandsNothingOn)
 {
     buildBank();
     const std::string path = file("kit.fxb");
     ASSERT_TRUE(sampler->saveBankFile(path.c_str()));
+    sampler->clearProgramsFrom(0);
     BrowserNode* node = nodeFor(path);
     ASSERT_NE(node, nullptr);
     IImportItem* item = nullptr;
@@ -653,10 +654,10 @@ TEST_F(VstPatchFiles, ImportHandsEveryItemOn)
     remaining.add(node);
     remaining.add(root);
     ImportOptions options(sampler.get());
-    EXPECT_FALSE(item->importTo(remaining, next, options));
-    ASSERT_EQ(next.count(), 2);
-    EXPECT_EQ(next.at(0), node);
-    EXPECT_EQ(next.at(1), root);
+    EXPECT_TRUE(item->importTo(remaining, next, options));
+    EXPECT_EQ(next.count(), 0) << "the rest of a drop with a bank stays out";
+    EXPECT_EQ(program(1)->getName(), "Two");
+    EXPECT_EQ(program(1)->getSampleCount(), 2);
     item->release();
     node->removeReference();
 }
