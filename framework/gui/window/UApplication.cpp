@@ -121,7 +121,8 @@ UApplication::~UApplication()
     UScheme::setMenu(nullptr);
     UScheme::setDialog(nullptr);
     UScheme::setDefault(nullptr);
-    dropStartupLists();
+    // Start-up hooks that never ran stay for whoever starts the framework
+    // next (a plug-in's sampler in the same process needs its registries).
     FTerminator::deleteList();
     delete guiThread;
     guiThread = nullptr;

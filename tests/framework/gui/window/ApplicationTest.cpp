@@ -431,4 +431,21 @@ TEST_F(Application, ASecondStartHandsOverItsCommandLineAndStopsBeforeItsLoop)
     EXPECT_EQ(handed, (std::vector<std::string>{"--open song.fxb"}));
 }
 
+// An application ended before its start-up leaves the hooks to whoever starts
+// the framework next: a sampler made later in the process needs the
+// registries they fill (a program saved without them failed as out of memory).
+TEST_F(Application, EndedBeforeItsStartUpLeavesTheStartUpHooksForTheNextStart)
+{
+    FPreInitializer preHook(pre, "test pre");
+    FInitializer initHook(init, "test init");
+    FPostInitializer postHook(post, "test post");
+    delete new TestApplication(UController::kWindowMode, name.c_str());
+    EXPECT_TRUE(steps.empty());
+    EXPECT_TRUE(FInitializer::isListed("test init"));
+    EXPECT_TRUE(FPreInitializer::runAll());
+    EXPECT_TRUE(FInitializer::runAll());
+    EXPECT_TRUE(FPostInitializer::runAll());
+    EXPECT_EQ(steps, (std::vector<std::string>{"pre-initializers", "initializers", "post-initializers"}));
+}
+
 } // namespace
