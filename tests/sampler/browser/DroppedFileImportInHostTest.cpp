@@ -8,30 +8,17 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "framework/foundation/FDefaults.h"
-#include "framework/gui/window/UWindow.h"
 #include "framework/persistence/FAlertHook.h"
-#include "sampler/browser/ImportItems.h"
-#include "sampler/browser/KeyboardImportFeedback.h"
-#include "sampler/browser/ListViewDragFeedback.h"
 #include "sampler/browser/VstSampleNode.h"
-#include "sampler/editor/KeyboardView.h"
-#include "sampler/editor/VsListEditorController.h"
-#include "sampler/editor/VsListView.h"
 #include "sampler/editor/VstImportDialog.h"
-#include "tests/sampler/browser/DroppedFilesSupport.h"
-#include "tests/sampler/browser/HandDrag.h"
+#include "tests/sampler/browser/EditorDragSupport.h"
 #include "tests/sampler/browser/ImportQuestions.h"
-#include "tests/sampler/editor/EditorRealInput.h"
 
 namespace droppedfilesinhost {
 
@@ -39,45 +26,20 @@ namespace fs = std::filesystem;
 
 using namespace importquestions;
 
-class DroppedFilesInHost : public editortest::EditorOnX, protected droptest::BrowsedFiles
+class DroppedFilesInHost : public droptest::EditorDragFixture
 {
 protected:
     void SetUp() override
     {
-        EditorFixture::SetUp();
-        if (!x.ok())
-            GTEST_SKIP() << "no X display with the XTest extension";
-        platform::setTestMode(false);
-        editor = makeFullEditor();
-        ASSERT_NO_FATAL_FAILURE(openOnX());
-        ListViewDragFeedback::installListDragHandler();
-        KeyboardImportFeedback::installDragHandler();
-        ImportItems::registerObjectFilters();
-        ASSERT_NO_FATAL_FAILURE(openFiles(sampler, fs::path(home.path()) / "library"));
+        EditorDragFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         resetQuestions();
         previousAlert = getQuestionAlertFunction();
         setQuestionAlertFunction(&answerAlert);
         getDefaultPool()->removeDefaults("import");
         getDefaultPool()->removeDefaults(VstImportDialog::kSettingsGroup);
         answering = platform::setTimer(nullptr, 0, 10, &answerDialog);
-
-        ASSERT_TRUE(editor->showPage(TesselEditor::kKeyzonesPage));
-        auto* page = static_cast<VsListEditorController*>(editor->findController("list", "VsListEditorController"));
-        list = page ? page->getView() : nullptr;
-        ASSERT_NE(list, nullptr);
-        keyboard = dynamic_cast<KeyboardView*>(editor->getKeyboardView());
-        ASSERT_NE(keyboard, nullptr);
-
-        sourceWindow = new UWindow(URect(600, 500, 680, 560), UWindow::kTitle, FString("Browser"));
-        sourceView = new handdrag::DragSource(URect(0, 0, 80, 60));
-        sourceWindow->addView(sourceView);
-        sourceWindow->show();
-        ASSERT_TRUE(waitFor([&] {
-            XWindowAttributes a{};
-            const Window w = Window(platform::nativeWindow(sourceWindow->getHandle()));
-            return XGetWindowAttributes(x.display(), w, &a) && a.map_state == IsViewable;
-        }));
-        testsupport::pumpUntil([] { return false; }, [this] { settle(); }, std::chrono::milliseconds(300));
     }
     void TearDown() override
     {
@@ -85,60 +47,10 @@ protected:
             platform::killTimer(nullptr, answering);
         if (previousAlert)
             setQuestionAlertFunction(previousAlert);
-        if (sourceWindow)
-            sourceWindow->close();
-        sourceWindow = nullptr;
-        closeFiles();
         getDefaultPool()->removeDefaults("import");
         getDefaultPool()->removeDefaults(VstImportDialog::kSettingsGroup);
-        EditorOnX::TearDown();
+        EditorDragFixture::TearDown();
     }
-    VstSamplerPatch* program(int32_t number) { return sampler->getProgramPatch(number); }
-    // The browser's nodes dragged from the source window to the point, as
-    // the import list a tree selection makes.
-    void drag(const std::vector<BrowserNode*>& dragged, UPoint to)
-    {
-        sourceView->make = [dragged]() -> CmObject* {
-            auto* items = new ImportItems;
-            for (BrowserNode* n : dragged)
-                items->add(n);
-            return items;
-        };
-        // A drop on the list activates the editor, which may then lie over the source.
-        platform::bringToTop(sourceWindow->getHandle());
-        testsupport::pumpUntil([] { return false; }, [this] { settle(); }, std::chrono::milliseconds(300));
-        const platform::IPoint from = platform::clientToScreen(sourceWindow->getHandle(), {40, 30});
-        const int32_t drags = sourceView->drags;
-        handdrag::handDrag(x, from, to, {}, resting, {}, [&] { return sourceView->drags > drags; },
-                           [this] { settle(); });
-        ASSERT_GT(sourceView->drags, drags) << "the drag never started";
-        EXPECT_EQ(sourceView->result, UDragPack::kCopied);
-    }
-    // The middle of a row of the list, 30 pixels in, on the root window.
-    UPoint rowOnRoot(int32_t row)
-    {
-        const int32_t h = list->getRowHeight();
-        UPoint p(30, row * h + h / 2);
-        list->localToWindow(p);
-        return onRoot(p.x, p.y);
-    }
-    // Over the left edge of a white key, at a share of the keyboard's height:
-    // from 0.425 to 0.45 of it two items take one key each.
-    UPoint keyOnRoot(int32_t key, double height)
-    {
-        UPoint p(int32_t(keyboard->getKeyX(key)) + 3, int32_t(keyboard->getSize().getHeight() * height));
-        keyboard->localToWindow(p);
-        return onRoot(p.x, p.y);
-    }
-    // A white C two octaves into the shown keys.
-    int32_t firstC() const { return (keyboard->firstKey + 11) / 12 * 12 + 12; }
-
-    TesselFullEditor* editor = nullptr;
-    VsListView* list = nullptr;
-    KeyboardView* keyboard = nullptr;
-    UWindow* sourceWindow = nullptr;
-    handdrag::DragSource* sourceView = nullptr;
-    std::atomic<bool> resting{false};
     FQuestionAlertFunction previousAlert = nullptr;
     uintptr_t answering = 0;
 };

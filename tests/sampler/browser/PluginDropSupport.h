@@ -1,0 +1,148 @@
+#pragma once
+// The built Tessel.so's editor open in the test host's X window, files
+// dragged onto it by another program through XDND (as a file manager drags
+// them), and what the keys then play through the host.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/host/VstTestHost.h"
+#include "tests/sampler/browser/SoxWaves.h"
+#include "tests/sampler/editor/EditorTestSupport.h"
+#include "tests/support/Signal.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/XDndPeer.h"
+#include "tests/support/XTestInput.h"
+
+namespace plugindrop {
+
+constexpr int32_t kBlock = 512;
+constexpr double kRate = 44100.0;
+// Where the compact layout puts the keyboard; from key 36 each white key is
+// 20 pixels wide, so C3 (60) lies at 280 and E3 (64) at 320.
+constexpr int32_t kKeyboardLeft = 72, kKeyboardTop = 336;
+// Below the black keys' end (28 pixels down), past 45 % of the keyboard's
+// height: files dropped there lie on the key as velocity layers.
+constexpr int32_t kBelowBlackKeys = 40;
+
+class PluginEditorOnX : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(access(soxwaves::kSox, X_OK), 0) << "sox is installed by scripts/install-deps";
+        if (!x.ok())
+            GTEST_SKIP() << "no X display with the XTest extension";
+        host.canDos.push_back("sizeWindow");
+        ASSERT_TRUE(host.load()) << host.error();
+        host.start(float(kRate), kBlock);
+        ASSERT_EQ(host.openEditor(), 1);
+        ASSERT_TRUE(editortest::waitUntilHostWindowShows(x, host, settled)) << "the host's window never showed";
+        const auto origin = x.rootOrigin(Window(host.editorWindow()));
+        left = origin.first + kKeyboardLeft;
+        top = origin.second + kKeyboardTop;
+    }
+    void TearDown() override { host.closeEditor(); }
+
+    // Another program drags the files to the root point and drops them
+    // there; false when the editor took no drop.
+    bool dropFiles(const std::vector<std::string>& paths, int32_t rootX, int32_t rootY)
+    {
+        testsupport::XDndPeer peer(0, 0, 8, 8);
+        if (!peer.d)
+            return false;
+        const Window target = testsupport::xdndAwareWindowAt(peer.d, rootX, rootY);
+        EXPECT_NE(target, Window(0)) << "no window takes drops there";
+        if (!target)
+            return false;
+        XSetSelectionOwner(peer.d, peer.selection, peer.window, CurrentTime);
+        XSync(peer.d, False);
+        std::atomic<int> statusSeen{0};
+        std::atomic<bool> accepted{false}, finished{false};
+        std::string uris;
+        for (const std::string& path : paths)
+            uris += "file://" + path + "\r\n";
+        peer.start([&](XEvent& e) {
+            if (e.type == SelectionRequest)
+                peer.serve(e.xselectionrequest, uris, paths.front());
+            else if (e.type == ClientMessage && Atom(e.xclient.message_type) == peer.status) {
+                accepted = (e.xclient.data.l[1] & 1) != 0;
+                ++statusSeen;
+            } else if (e.type == ClientMessage && Atom(e.xclient.message_type) == peer.finished) {
+                accepted = (e.xclient.data.l[1] & 1) != 0;
+                finished = true;
+            }
+        });
+        peer.send(target, peer.enter, long(peer.window), 5L << 24, long(peer.uriList), 0, 0);
+        // Two positions a pixel apart, as a hand comes to rest; the hand's
+        // pointer is where the drag is, as under a person's drag.
+        for (int32_t step = 0; step < 2; ++step) {
+            x.moveTo(rootX - 1 + step, rootY);
+            x.sync();
+            const int seen = statusSeen;
+            peer.send(target, peer.position, long(peer.window), 0, (long(rootX - 1 + step) << 16) | long(rootY),
+                      CurrentTime, long(peer.copy));
+            EXPECT_TRUE(testsupport::pumpUntil([&] { return statusSeen > seen; }, settled)) << "no status";
+        }
+        const bool wanted = accepted;
+        peer.send(target, peer.drop, long(peer.window), 0, CurrentTime, 0, 0);
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return finished.load(); }, settled)) << "the drop never finished";
+        peer.stop();
+        return wanted && accepted;
+    }
+
+    // Output 1 over `blocks` blocks from a note on the key at the velocity,
+    // tried again while the audio comes in (the samples load behind the
+    // drop); empty when it stays silent. The note is then let die away.
+    std::vector<float> playKey(int32_t key, int32_t velocity, int32_t blocks, int32_t attempts = 100)
+    {
+        for (int tries = 0; tries < attempts; ++tries) {
+            settled();
+            host.sendMidi({{0, 0x90, uint8_t(key), uint8_t(velocity)}});
+            std::vector<float> played;
+            for (int b = 0; b < blocks; ++b) {
+                host.render(kBlock);
+                played.insert(played.end(), host.outputs()[0].begin(), host.outputs()[0].end());
+            }
+            host.sendMidi({{0, 0x80, uint8_t(key), 0}});
+            for (int b = 0; b < 100; ++b)
+                host.render(kBlock);
+            float peak = 0.0f;
+            for (float s : played)
+                peak = std::max(peak, std::fabs(s));
+            if (peak > 0.01f)
+                return played;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return {};
+    }
+    // The pitch key `key` plays at the velocity, 0 when silent.
+    double playedHertz(int32_t key, int32_t velocity, int32_t attempts = 100)
+    {
+        const std::vector<float> played = playKey(key, velocity, 16, attempts);
+        const double period = played.empty() ? 0.0 : testsupport::measurePeriod(played);
+        return period > 0.0 ? kRate / period : 0.0;
+    }
+
+    std::function<void()> settled = [this] {
+        host.idleEditor();
+        platform::sleepMilliseconds(2);
+    };
+    testsupport::TempHome home;
+    testsupport::XTestInput x;
+    VstTestHost host;
+    int32_t left = 0, top = 0;
+};
+
+} // namespace plugindrop
