@@ -20,7 +20,7 @@
 #include "sampler/editor/VsListEditorController.h"
 #include "sampler/editor/VsListView.h"
 #include "tests/sampler/browser/DroppedFilesSupport.h"
-#include "tests/sampler/browser/HandDrag.h"
+#include "tests/support/HandDrag.h"
 #include "tests/sampler/editor/EditorRealInput.h"
 
 namespace droptest {

@@ -31,7 +31,7 @@
 #include "sampler/editor/KeyboardView.h"
 #include "sampler/editor/VsKeyZonesController.h"
 #include "sampler/files/PitchTable.h"
-#include "tests/sampler/browser/HandDrag.h"
+#include "tests/support/HandDrag.h"
 #include "tests/sampler/editor/EditorRealInput.h"
 #include "tests/sampler/plugin/PlainZoneChunk.h"
 #include "tests/framework/gui/window/XScreenshot.h"

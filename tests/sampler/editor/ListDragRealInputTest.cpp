@@ -30,6 +30,7 @@
 #include "tests/sampler/plugin/PlainZoneChunk.h"
 #include "tests/support/SourcePath.h"
 #include "tests/support/XTestInput.h"
+#include "tests/support/HandDrag.h"
 
 namespace listdrag {
 
@@ -97,38 +98,8 @@ protected:
     void dragToTarget(const std::vector<KeySym>& keys, const std::function<bool()>& releaseWhen = {})
     {
         const UPoint from = rowOnRoot(kFirstZoneRow), to = rowOnRoot(kTargetRow);
-        std::atomic<bool> done{false};
-        resting = false;
-        std::thread hand([&] {
-            x.moveTo(from.x, from.y);
-            x.sync();
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            x.buttonDown();
-            x.sync();
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            for (int step = 1; step <= 12; ++step) {
-                if (step == 3)
-                    for (KeySym k : keys)
-                        x.keyDown(k);
-                x.moveTo(from.x + (to.x - from.x) * step / 12, from.y + (to.y - from.y) * step / 12);
-                x.sync();
-                std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            }
-            x.moveTo(to.x, to.y);
-            x.sync();
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-            resting = true;
-            for (int i = 0; releaseWhen && !releaseWhen() && i < 200; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            x.buttonUp();
-            for (KeySym k : keys)
-                x.keyUp(k);
-            x.sync();
-            done = true;
-        });
         const uintptr_t timer = platform::setTimer(nullptr, 0, 20, &duringDragTimer);
-        testsupport::pumpUntil([&] { return done.load(); }, [this] { settle(); }, std::chrono::seconds(10));
-        hand.join();
+        handdrag::handDrag(x, platform::IPoint{from.x, from.y}, to, keys, resting, releaseWhen, {}, [this] { settle(); });
         platform::killTimer(nullptr, timer);
         testsupport::pumpUntil([] { return false; }, [this] { settle(); }, std::chrono::milliseconds(200));
     }

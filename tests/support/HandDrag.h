@@ -42,7 +42,7 @@ public:
     int32_t drags = 0;
 };
 
-// Presses at `from`, moves in twelve steps to `to` with the keys held
+// Rests at `from`, presses, moves in twelve steps to `to` with the keys held
 // (pressed once the drag runs), rests there (`resting` turns true) until
 // `releaseWhen` answers true (two seconds at most) and lets go. `settle`
 // pumps the GUI until the hand is done and `finished` answers true.
@@ -54,6 +54,8 @@ inline void handDrag(testsupport::XTestInput& x, platform::IPoint from, UPoint t
     resting = false;
     std::thread hand([&] {
         x.moveTo(from.x, from.y);
+        x.sync();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         x.buttonDown();
         x.sync();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
