@@ -63,7 +63,7 @@ TEST_F(DroppedFilesInHost, RealInputWavesOnTheKeyboardTakeTheKeysOfTheDrop)
     BrowserNode* b = node(wave("b.wav", 71));
     drag({a, b}, keyOnRoot(key, 0.4375));
     ASSERT_TRUE(waitFor([&] { return program(0)->getSampleCount() == 2; })) << program(0)->getSampleCount();
-    const auto zones = zonesByFile(program(0));
+    const auto zones = plugintest::zonesByFile(program(0));
     ASSERT_EQ(zones.size(), 2u);
     EXPECT_EQ(zones.at("a.wav")->keyLow, key);
     EXPECT_EQ(zones.at("a.wav")->keyHigh, key);
@@ -94,7 +94,7 @@ TEST_F(DroppedFilesInHost, RealInputProgramFilesOnTheListFillSlotsAloneOrThrough
     ASSERT_TRUE(waitFor([&] { return program(11)->getName() == "Gamma"; })) << program(11)->getName();
     ASSERT_EQ(shownDialogs(), std::vector<std::string>{"simpleImportDialog2"});
     EXPECT_EQ(gShown[0].target, 5);
-    const auto merged = zonesByFile(program(9));
+    const auto merged = plugintest::zonesByFile(program(9));
     EXPECT_EQ(program(9)->getSampleCount(), 2) << "the sample and Alpha's zone";
     EXPECT_TRUE(merged.count("lead.wav"));
     EXPECT_EQ(program(10)->getName(), "Beta");
@@ -113,7 +113,7 @@ TEST_F(DroppedFilesInHost, RealInputABankFirstInTheDropLoadsTheBankAndNoAudioFil
     EXPECT_EQ(program(1)->getSampleCount(), 2);
     settle();
     for (int32_t p = 0; p < VstSampler::kNumPrograms; ++p)
-        EXPECT_FALSE(zonesByFile(program(p)).count("a.wav")) << "program " << p;
+        EXPECT_FALSE(plugintest::zonesByFile(program(p)).count("a.wav")) << "program " << p;
 }
 
 TEST_F(DroppedFilesInHost, RealInputAZoneOfAProgramFileComesLastAndSelected)

@@ -182,7 +182,7 @@ TEST_F(DroppedFileImport, EachDropAsksWhatItsFilesLeaveOpenAndTheLoaderTakesAudi
         else
             EXPECT_EQ(gAlerts, std::vector<std::string>{"Cannot import this sample (or program):\n" + c.failed});
 
-        const auto zones = zonesByFile(program(c.into));
+        const auto zones = plugintest::zonesByFile(program(c.into));
         EXPECT_EQ(zones.size(), c.zones.size() + (c.targetUsed && c.into == 0 ? 1 : 0));
         for (const auto& [file, placed] : c.zones) {
             SCOPED_TRACE(file);
@@ -245,7 +245,7 @@ TEST_F(DroppedFileImport, StoredMappingChoicesOutsideTheDialogsAreTakenToTheNear
     EXPECT_TRUE(getDefaultPool()->findInt("import", "LastUseKeyRoot", useRootKey));
     EXPECT_EQ(mode, VstMappingDialog::kBlackKeys);
     EXPECT_EQ(useRootKey, 0);
-    EXPECT_EQ(zonesByFile(program(0)).at("a.wav")->keyLow, 61);
+    EXPECT_EQ(plugintest::zonesByFile(program(0)).at("a.wav")->keyLow, 61);
 }
 
 TEST_F(DroppedFileImport, TooFewProgramsForAMergeAsksAndCancelLeavesTheSamplerAsItWas)
@@ -440,7 +440,7 @@ TEST_F(DroppedFileImport, ABankFirstInTheDropLoadsTheBankAndNothingElse)
     EXPECT_EQ(program(1)->getName(), "Two");
     EXPECT_EQ(program(1)->getSampleCount(), 2);
     for (int32_t p = 0; p < VstSampler::kNumPrograms; ++p)
-        EXPECT_FALSE(zonesByFile(program(p)).count("a.wav")) << "program " << p;
+        EXPECT_FALSE(plugintest::zonesByFile(program(p)).count("a.wav")) << "program " << p;
     EXPECT_TRUE(gShown.empty());
 
     // Without a bank node the bank import has nothing to do.

@@ -140,18 +140,6 @@ protected:
         EXPECT_TRUE(patch->addSample(zone));
         return zone;
     }
-    // The zones of a patch by their file's name.
-    static std::map<std::string, VstSample*> zonesByFile(VstSamplerPatch* patch)
-    {
-        std::map<std::string, VstSample*> zones;
-        for (int32_t i = 0; patch && i < patch->getSampleCount(); ++i) {
-            VstSample* zone = patch->getSample(i);
-            char name[VstPath::kTextSize] = {};
-            if (zone->getPath() && zone->getPath()->getFileName(name))
-                zones[name] = zone;
-        }
-        return zones;
-    }
 
     VstSamplerEdit* samplerOfFiles = nullptr;
     RootNode* root = nullptr;

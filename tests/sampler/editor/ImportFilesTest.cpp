@@ -31,6 +31,7 @@
 #include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/sampler/editor/EditorFixture.h"
 #include "tests/sampler/editor/ImportTestSupport.h"
+#include "tests/sampler/plugin/PlainZoneChunk.h"
 
 namespace importfilestest {
 
@@ -108,18 +109,6 @@ protected:
             files.push_back(wave(stem + std::to_string(i) + ".wav", 100, 2000));
         return files;
     }
-    // The zones of a patch by their file's name.
-    static std::map<std::string, VstSample*> zonesByFile(VstSamplerPatch* patch)
-    {
-        std::map<std::string, VstSample*> zones;
-        for (int32_t i = 0; patch && i < patch->getSampleCount(); ++i) {
-            VstSample* zone = patch->getSample(i);
-            char name[VstPath::kTextSize] = {};
-            if (zone->getPath() && zone->getPath()->getFileName(name))
-                zones[name] = zone;
-        }
-        return zones;
-    }
     double playedPeriod(int32_t velocity) { return editortest::playedPeriod(host, *sampler, velocity); }
 
     TesselEditor* editor = nullptr;
@@ -159,7 +148,7 @@ TEST_F(ImportFiles, EachModeMovesKeysAndVelocitiesOnFromFileToFile)
         const std::vector<std::string> files = waves("p" + std::to_string(program) + "_", int32_t(c.files.size()));
         ASSERT_TRUE(editor->loadFiles(target, files, c.mode, &c.range, false, false, false));
         target = sampler->getProgramPatch(program++);
-        const auto zones = zonesByFile(target);
+        const auto zones = plugintest::zonesByFile(target);
         ASSERT_EQ(zones.size(), c.files.size());
         for (size_t i = 0; i < files.size(); ++i) {
             const VstSample* zone = zones.at(fs::path(files[i]).filename().string());
@@ -178,7 +167,7 @@ TEST_F(ImportFiles, MoreFilesThanVelocitiesShareTheTopLayer)
     const Range range{60, 60, 0, 127};
     ASSERT_TRUE(editor->loadFiles(sampler->getProgramPatch(0), files, TesselEditor::kMapVelocityLayers, &range, false,
                                   false, false));
-    const auto zones = zonesByFile(sampler->getProgramPatch(0));
+    const auto zones = plugintest::zonesByFile(sampler->getProgramPatch(0));
     ASSERT_EQ(zones.size(), files.size());
     for (size_t i = 0; i < files.size(); ++i) {
         const VstSample* zone = zones.at(fs::path(files[i]).filename().string());
@@ -216,7 +205,7 @@ TEST_F(ImportFiles, ProgramFilesFillTheTargetAndTheNextEmptyPrograms)
     ASSERT_TRUE(editor->loadFiles(sampler->getProgramPatch(2), programs, 0, nullptr, true, false, false));
     for (int32_t p : {2, 4, 5})
         EXPECT_EQ(sampler->getProgramPatch(p)->getSampleCount(), 1) << "program " << p;
-    const auto kept = zonesByFile(sampler->getProgramPatch(3));
+    const auto kept = plugintest::zonesByFile(sampler->getProgramPatch(3));
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept.begin()->first, "kept.wav");
     EXPECT_FALSE(sampler->getProgramPatch(6)->isUsed());
@@ -234,7 +223,7 @@ TEST_F(ImportFiles, AFolderPerFileHoldsEachFileAndTheKeysStillMoveOn)
     EXPECT_EQ(program->getSampleCount(), 0);
     ASSERT_EQ(program->getChildCount(), 3);
     for (int32_t i = 0; i < 3; ++i) {
-        const auto zones = zonesByFile(program->getChild(i));
+        const auto zones = plugintest::zonesByFile(program->getChild(i));
         ASSERT_EQ(zones.size(), 1u) << "folder " << i;
         EXPECT_EQ(zones.begin()->first, fs::path(files[size_t(i)]).filename().string());
         EXPECT_EQ(zones.begin()->second->keyLow, 60 + i);
@@ -252,7 +241,7 @@ TEST_F(ImportFiles, AFailedFileIsReportedOnceTheStreamingLockIsReleased)
     EXPECT_EQ(record().alerts[0], "Cannot import this sample (or program):\n" + broken);
     EXPECT_FALSE(record().pausedAtAlert[0]) << "the alert waited while every instance's disk jobs were paused";
     // The files around it are imported all the same, the later one a key further on.
-    const auto zones = zonesByFile(sampler->getProgramPatch(0));
+    const auto zones = plugintest::zonesByFile(sampler->getProgramPatch(0));
     ASSERT_EQ(zones.size(), 2u);
     EXPECT_EQ(zones.at("before.wav")->keyLow, 60);
     EXPECT_EQ(zones.at("after.wav")->keyLow, 62);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "sampler/engine/VstSample.h"
@@ -18,6 +20,19 @@
 #include "PluginTestSupport.h"
 
 namespace plugintest {
+
+// The zones of a patch by their file's name.
+inline std::map<std::string, VstSample*> zonesByFile(VstSamplerPatch* patch)
+{
+    std::map<std::string, VstSample*> zones;
+    for (int32_t i = 0; patch && i < patch->getSampleCount(); ++i) {
+        VstSample* zone = patch->getSample(i);
+        char name[VstPath::kTextSize] = {};
+        if (zone->getPath() && zone->getPath()->getFileName(name))
+            zones[name] = zone;
+    }
+    return zones;
+}
 
 // A new zone of the program on the file over the keys: no envelope,
 // filter or velocity response; not added to the program yet.
