@@ -3,8 +3,8 @@
 // host: the files become zones on the key they were dropped on (as velocity
 // layers), rooted there, so the key plays each file at its own pitch
 // whatever root key the file's sampler record names; the keys beside stay
-// silent. The hand's pointer moves with the drag, as a person's does. Runs
-// with a window manager and without.
+// silent, at 44.1, 48 and 96 kHz. The hand's pointer moves with the drag, as
+// a person's does. Runs with a window manager and without.
 
 #include <gtest/gtest.h>
 
@@ -39,10 +39,16 @@ TEST_F(DroppedFilesIntoPlugin, RealInputWavesDroppedOnAKeyPlayThereAtTheirOwnPit
     const std::string low = wave("low.wav", 441, 70), high = wave("high.wav", 882, 73);
     // Two files low on a key lie on it as velocity layers, the first soft.
     ASSERT_TRUE(dropFiles({low, high}, left + 280 + 4, top + kBelowBlackKeys)) << "C3 took no drop";
-    EXPECT_NEAR(playedHertz(60, 30), 441.0, 4.0);
-    EXPECT_NEAR(playedHertz(60, 110), 882.0, 8.0);
-    EXPECT_EQ(playedHertz(62, 110, 5), 0.0) << "D3 got no file";
-    EXPECT_EQ(playedHertz(59, 110, 5), 0.0) << "B2 got no file";
+    // The same at the rates hosts run at, the notes in the first block after the change.
+    for (const double at : {44100.0, 48000.0, 96000.0}) {
+        SCOPED_TRACE(testing::Message() << at << " Hz");
+        if (at != rate)
+            changeRate(at);
+        EXPECT_NEAR(playedHertz(60, 30), 441.0, 4.0);
+        EXPECT_NEAR(playedHertz(60, 110), 882.0, 8.0);
+        EXPECT_EQ(playedHertz(62, 110, 5), 0.0) << "D3 got no file";
+        EXPECT_EQ(playedHertz(59, 110, 5), 0.0) << "B2 got no file";
+    }
 }
 
 } // namespace droppedfilesintoplugin

@@ -28,7 +28,6 @@
 namespace plugindrop {
 
 constexpr int32_t kBlock = 512;
-constexpr double kRate = 44100.0;
 // Where the compact layout puts the keyboard; from key 36 each white key is
 // 20 pixels wide, so C3 (60) lies at 280 and E3 (64) at 320.
 constexpr int32_t kKeyboardLeft = 72, kKeyboardTop = 336;
@@ -46,7 +45,7 @@ protected:
             GTEST_SKIP() << "no X display with the XTest extension";
         host.canDos.push_back("sizeWindow");
         ASSERT_TRUE(host.load()) << host.error();
-        host.start(float(kRate), kBlock);
+        host.start(float(rate), kBlock);
         ASSERT_EQ(host.openEditor(), 1);
         ASSERT_TRUE(editortest::waitUntilHostWindowShows(x, host, settled)) << "the host's window never showed";
         const auto origin = x.rootOrigin(Window(host.editorWindow()));
@@ -54,6 +53,13 @@ protected:
         top = origin.second + kKeyboardTop;
     }
     void TearDown() override { host.closeEditor(); }
+
+    // The host runs on at another rate, as a host does when its session's changes.
+    void changeRate(double to)
+    {
+        rate = to;
+        host.changeSampleRate(float(to));
+    }
 
     // Another program drags the files to the root point and drops them
     // there; false when the editor took no drop.
@@ -132,7 +138,7 @@ protected:
     {
         const std::vector<float> played = playKey(key, velocity, 16, attempts);
         const double period = played.empty() ? 0.0 : testsupport::measurePeriod(played);
-        return period > 0.0 ? kRate / period : 0.0;
+        return period > 0.0 ? rate / period : 0.0;
     }
 
     std::function<void()> settled = [this] {
@@ -143,6 +149,8 @@ protected:
     testsupport::XTestInput x;
     VstTestHost host;
     int32_t left = 0, top = 0;
+    // The host's rate, set before SetUp to start at another.
+    double rate = 44100.0;
 };
 
 } // namespace plugindrop

@@ -3,7 +3,8 @@
 // test host: its slices become zones on consecutive keys from the key of the
 // drop, and each of those keys plays exactly its slice's frames of the WAVE
 // file (a tone of its own per slice) and nothing past the next marker; the
-// keys beside stay silent. Runs with a window manager and without.
+// keys beside stay silent; at 44.1, 48 and 96 kHz. Runs with a window
+// manager and without.
 
 #include <gtest/gtest.h>
 
@@ -24,19 +25,19 @@ namespace groovedropintoplugin {
 namespace fs = std::filesystem;
 using namespace plugindrop;
 
-// Each slice a tenth of a second of a tone of its own; the WAVE file goes on
-// past the last marker with a fifth.
-constexpr int64_t kSliceFrames = 4410;
+// Each slice a tenth of a second of a tone of its own; the WAVE file, at the
+// host's rate, goes on past the last marker with a fifth.
 constexpr int kTones[] = {441, 630, 882, 1260, 1764};
 constexpr int32_t kSlices = 4;
 // At most this many frames at a zone's end ramp out.
 constexpr size_t kEndRamp = 256;
 
-// A groove file, with a base key or none (-1), dropped on a key at its place on the keyboard.
+// A groove file, with a base key or none (-1), dropped on a key at its place
+// on the keyboard, in a host running at the rate.
 struct Drop
 {
     const char* file;
-    int32_t baseKey, dropKey, dropX;
+    int32_t baseKey, dropKey, dropX, rate;
 };
 
 class GrooveDropIntoPlugin : public PluginEditorOnX, public testing::WithParamInterface<Drop>
@@ -44,6 +45,8 @@ class GrooveDropIntoPlugin : public PluginEditorOnX, public testing::WithParamIn
 protected:
     void SetUp() override
     {
+        rate = GetParam().rate;
+        sliceFrames = GetParam().rate / 10;
         PluginEditorOnX::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
@@ -51,7 +54,7 @@ protected:
         std::vector<std::string> join = {soxwaves::kSox};
         for (int hertz : kTones) {
             const fs::path tone = fs::path(home.path()) / ("tone" + std::to_string(hertz) + ".wav");
-            ASSERT_EQ(soxwaves::soxTone(tone, 0.1, hertz), 0);
+            ASSERT_EQ(soxwaves::soxTone(tone, 0.1, hertz, 1, 16, GetParam().rate), 0);
             join.push_back(tone.string());
         }
         wave = fs::path(home.path()) / "beat.wav";
@@ -62,14 +65,14 @@ protected:
         frames.resize(size_t(audio.getFrameCount()));
         audio.readFloat(int32_t(frames.size()), frames.data());
         audio.close();
-        ASSERT_EQ(int64_t(frames.size()), (kSlices + 1) * kSliceFrames);
+        ASSERT_EQ(int64_t(frames.size()), (kSlices + 1) * sliceFrames);
     }
 
     std::string groove(const char* name, int32_t baseKey)
     {
         std::vector<uint32_t> markers;
         for (int32_t m = 0; m <= kSlices; ++m)
-            markers.push_back(uint32_t(m * kSliceFrames));
+            markers.push_back(uint32_t(m * sliceFrames));
         const fs::path file = fs::path(home.path()) / name;
         importtest::writeBytes(file, importtest::Groove::of(markers, wave.string(), baseKey).build());
         return file.string();
@@ -80,10 +83,10 @@ protected:
     // louder, then silence where the next slice's tone begins.
     void expectPlaysSlice(int32_t key, int32_t slice)
     {
-        const std::vector<float> played = playKey(key, 127, 12);
+        const std::vector<float> played = playKey(key, 127, int32_t(sliceFrames / kBlock) + 4);
         ASSERT_FALSE(played.empty()) << "key " << key << " stays silent";
-        const auto begin = frames.begin() + slice * kSliceFrames;
-        const std::vector<float> cut(begin, begin + kSliceFrames);
+        const auto begin = frames.begin() + slice * sliceFrames;
+        const std::vector<float> cut(begin, begin + sliceFrames);
         ASSERT_GT(played.size(), cut.size() + kBlock);
         const size_t ramp = cut.size() - kEndRamp;
         size_t loudest = 0;
@@ -102,6 +105,7 @@ protected:
 
     fs::path wave;
     std::vector<float> frames;
+    int64_t sliceFrames = 0;
 };
 
 TEST_P(GrooveDropIntoPlugin, RealInputAGrooveDroppedOnAKeyPlaysItsSlicesOnConsecutiveKeysFromThere)
@@ -120,10 +124,11 @@ TEST_P(GrooveDropIntoPlugin, RealInputAGrooveDroppedOnAKeyPlaysItsSlicesOnConsec
 // The keyboard's mapping lays the slices out anew from the key of the drop,
 // over a base key of the groove's own too. C3 (60) lies at 280, G3 (67) at 360.
 INSTANTIATE_TEST_SUITE_P(Grooves, GrooveDropIntoPlugin,
-                         testing::Values(Drop{"plain.zgr", -1, 60, 280}, Drop{"based.zgr", 48, 67, 360}),
+                         testing::Values(Drop{"plain.zgr", -1, 60, 280, 44100}, Drop{"plain.zgr", -1, 60, 280, 48000},
+                                         Drop{"plain.zgr", -1, 60, 280, 96000}, Drop{"based.zgr", 48, 67, 360, 44100}),
                          [](const testing::TestParamInfo<Drop>& info) {
-                             return info.param.baseKey < 0 ? std::string("WithoutBaseKey")
-                                                           : std::string("WithABaseKey");
+                             return std::string(info.param.baseKey < 0 ? "WithoutBaseKeyAt" : "WithABaseKeyAt") +
+                                    std::to_string(info.param.rate);
                          });
 
 } // namespace groovedropintoplugin
