@@ -51,8 +51,11 @@ bool isFolder(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool writeAll(int fd, const char* data, std::size_t size)
+} // namespace
+
+bool writeAll(int fd, const void* bytes, std::size_t size)
 {
+    const char* data = static_cast<const char*>(bytes);
     while (size > 0) {
         const ssize_t n = write(fd, data, size);
         if (n > 0) {
@@ -66,8 +69,6 @@ bool writeAll(int fd, const char* data, std::size_t size)
     }
     return true;
 }
-
-} // namespace
 
 bool makeFolders(const std::string& path, unsigned mode)
 {

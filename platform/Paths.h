@@ -2,6 +2,7 @@
 // Standard folders and safe file replacement. Folder paths are returned without
 // a trailing '/'; an empty result means the folder cannot be had.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,7 @@ bool makeFolders(const std::string& path, unsigned mode = 0777);
 // target, so the old file stays whole on any failure; false (and no temporary file left, errno telling why) when it
 // did not work. Temporary files of earlier writes of the same file that were cut short are removed.
 bool writeFileAtomically(const std::string& path, std::string_view data);
+// Writes all the bytes to the descriptor, again after an interruption; false on the first failure.
+bool writeAll(int fd, const void* data, std::size_t size);
 
 } // namespace platform

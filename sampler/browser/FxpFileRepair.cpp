@@ -314,6 +314,30 @@ void refreshChangedNodes(ImportController& page, CmContainer& changed)
         tree->deferChanged(kChanged);
 }
 
+// The command in a progress dialog titled with `title`, the changed nodes
+// refreshed, then one alert of what could not be written.
+template <class Run>
+void runFileCommand(ImportController& page, VstSampler* sampler, const char* title, bool repairing, Run run)
+{
+    bool cancel = false;
+    CmLinkedList changed;
+    changed.setOwnership(CmContainer::kShared);
+    std::string failures;
+    {
+        UDialogHook dialog(title, nullptr, kDialogSteps);
+        dialog.setCancelFlag(&cancel);
+        dialog.begin();
+        dialog.setText(title);
+        FxpFileCommand command(sampler, &dialog);
+        run(command, changed);
+        refreshChangedNodes(page, changed);
+        dialog.end();
+        failures = command.failureText(repairing);
+    }
+    if (!failures.empty())
+        showAlert(failures.c_str());
+}
+
 } // namespace
 
 void ImportController::repairFxpFiles(CmContainer& nodes)
@@ -325,24 +349,9 @@ void ImportController::repairFxpFiles(CmContainer& nodes)
         translateText("Make Copy"), translateText("Continue"), translateText("Cancel"));
     if (answer != 1 && answer != 2)
         return;
-    const char* title = "Repair FXP Files";
-    bool cancel = false;
-    CmLinkedList changed;
-    changed.setOwnership(CmContainer::kShared);
-    std::string failures;
-    {
-        UDialogHook dialog(title, nullptr, kDialogSteps);
-        dialog.setCancelFlag(&cancel);
-        dialog.begin();
-        dialog.setText(title);
-        FxpFileCommand command(sampler, &dialog);
+    runFileCommand(*this, sampler, "Repair FXP Files", true, [&](FxpFileCommand& command, CmContainer& changed) {
         command.repair(nodes, answer == 1, changed);
-        refreshChangedNodes(*this, changed);
-        dialog.end();
-        failures = command.failureText(true);
-    }
-    if (!failures.empty())
-        showAlert(failures.c_str());
+    });
 }
 
 void ImportController::assignFxpCategory(CmContainer& nodes, int16_t category, int16_t subCategory)
@@ -353,21 +362,7 @@ void ImportController::assignFxpCategory(CmContainer& nodes, int16_t category, i
     const std::string title = platform::formatText("Assigning FXP files to category: %s - %s",
                                                    categoryName ? categoryName : "",
                                                    subCategoryName ? subCategoryName : "");
-    bool cancel = false;
-    CmLinkedList changed;
-    changed.setOwnership(CmContainer::kShared);
-    std::string failures;
-    {
-        UDialogHook dialog(title.c_str(), nullptr, kDialogSteps);
-        dialog.setCancelFlag(&cancel);
-        dialog.begin();
-        dialog.setText(title.c_str());
-        FxpFileCommand command(sampler, &dialog);
+    runFileCommand(*this, sampler, title.c_str(), false, [&](FxpFileCommand& command, CmContainer& changed) {
         command.assignCategory(nodes, category, subCategory, changed);
-        refreshChangedNodes(*this, changed);
-        dialog.end();
-        failures = command.failureText(false);
-    }
-    if (!failures.empty())
-        showAlert(failures.c_str());
+    });
 }

@@ -1,14 +1,15 @@
 #include "sampler/browser/GigaJoiner.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+
+#include "platform/Paths.h"
+#include "platform/Trash.h"
 
 namespace {
 
@@ -53,37 +54,6 @@ ssize_t readFully(int fd, uint8_t* into, size_t size)
         got += size_t(n);
     }
     return ssize_t(got);
-}
-
-bool writeFully(int fd, const uint8_t* from, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, from, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-            return false;
-        from += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
-// Never over an existing file; file systems without the no-replace flag get
-// a link and an unlink, which refuses an existing name as well.
-bool renameNoReplace(const std::string& from, const std::string& to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    if (::link(from.c_str(), to.c_str()) != 0)
-        return false;
-    ::unlink(from.c_str());
-    return true;
 }
 
 } // namespace
@@ -139,6 +109,7 @@ int64_t GigaJoiner::openFirstPart(const char* path)
     const uint32_t size = uint32_t(header[4]) | uint32_t(header[5]) << 8 | uint32_t(header[6]) << 16 |
                           uint32_t(header[7]) << 24;
     total = uint64_t(size) + 8;
+    partMode = info.st_mode;
     files.push_back({info.st_dev, info.st_ino});
     return int64_t(total);
 }
@@ -161,19 +132,12 @@ bool GigaJoiner::ensureOutput()
         struct stat existing {};
         if (::lstat(getOutputPath().c_str(), &existing) == 0)
             return false; // never replaced; the rename checks again
-        for (int attempt = 0; attempt < 32 && output < 0; ++attempt) {
-            uint64_t nonce = 0;
-            if (::getrandom(&nonce, sizeof nonce, 0) != ssize_t(sizeof nonce))
-                nonce = uint64_t(::getpid()) << 20 ^ uint64_t(attempt);
-            char suffix[24];
-            std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(nonce));
-            const std::string candidate = targetFolder + ".gig-merge-" + suffix;
-            output = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (output >= 0) {
-                tempPath = candidate;
-            } else if (errno != EEXIST) {
-                break;
-            }
+        std::string candidate = targetFolder + ".gig-merge-XXXXXX";
+        output = ::mkostemp(candidate.data(), O_CLOEXEC);
+        if (output >= 0) {
+            tempPath = candidate;
+            // The merged file is readable as its first part was.
+            ::fchmod(output, partMode & 0666);
         }
         struct stat info {};
         if (output >= 0 && ::fstat(output, &info) == 0)
@@ -195,7 +159,7 @@ bool GigaJoiner::copyBlock()
         block = kBlockSize;
         want = std::min(want, block);
         got = readFully(input, buffer.get(), want);
-        if (got < 0 || !writeFully(output, buffer.get(), size_t(got)))
+        if (got < 0 || !platform::writeAll(output, buffer.get(), size_t(got)))
             failed = true;
     }
     if (failed)
@@ -281,7 +245,7 @@ bool GigaJoiner::finishOutput()
     const bool flushed = ::fsync(output) == 0 || errno == EINVAL;
     const bool closed = ::close(output) == 0;
     output = -1;
-    if (!flushed || !closed || !renameNoReplace(tempPath, getOutputPath())) {
+    if (!flushed || !closed || !platform::renameNoReplace(tempPath, getOutputPath())) {
         failed = true;
         ::unlink(tempPath.c_str());
         tempPath.clear();

@@ -1,8 +1,8 @@
 #pragma once
 // The file work of merging a GigaStudio file split into parts "<base>_H1.gi!",
 // "<base>_H2.gi!", ...: the first part's RIFF header announces the size of the
-// whole file, and the parts are copied one after the other, 32 KB at a time,
-// until that many bytes are written.
+// whole file, and the parts are copied one after the other (by the kernel
+// where it can, else through a 32 KB buffer) until that many bytes are written.
 //
 // The merged file is written as a hidden temporary file in the target folder
 // and only renamed to "<base>.gig" once it is complete, never over an
@@ -113,6 +113,7 @@ private:
     int input = -1;
     int output = -1;
     std::string tempPath;
+    mode_t partMode = 0644; // the first part's
     // The merged file and the parts read so far, by device and inode.
     std::vector<FileId> files;
 };

@@ -3,8 +3,9 @@
 // three file-browser pages and three auto-browse pages), each keeping its
 // place across sessions, the program-category filter, the sample preview and
 // the sample information, the favourites, the import of the selection, the
-// repair and categories of program files, and the drives that come and go. The full editor makes one for its import page
-// ("import") and one for the floating import browser ("importPanel").
+// repair and categories of program files, and the drives that come and go.
+// The full editor makes one for its import page ("import") and one for the
+// floating import browser ("importPanel").
 //
 // The disc page's controller (its search sits above the browser) and the
 // editor's factory of this page are installed at start-up.

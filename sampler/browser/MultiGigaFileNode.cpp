@@ -31,13 +31,6 @@ FFileType& partFileType()
     return type;
 }
 
-std::string fullPathOf(const FPath& path)
-{
-    FString text;
-    path.getFullPath(text);
-    return text.text() ? text.text() : "";
-}
-
 void alertWithName(const char* format, const std::string& name)
 {
     FString text;
@@ -91,7 +84,7 @@ bool copyParts(GigaMergeContext& context, GigaJoiner& joiner, const std::string&
         } else if (next < 0) {
             failed = true;
         } else if (FPath* chosen = chooseGigaPart(context, next)) {
-            const std::string path = fullPathOf(*chosen);
+            const std::string path = FileNodeOps::pathTextOf(*chosen);
             chosen->removeReference();
             if (!joiner.openPart(path.c_str())) {
                 failed = true;
@@ -171,7 +164,7 @@ FPath* mergeGigaParts(GigaMergeContext& context, FPath* firstPart)
         first = chooseGigaPart(context, 1);
     if (!first)
         return nullptr;
-    const std::string firstPath = fullPathOf(*first);
+    const std::string firstPath = FileNodeOps::pathTextOf(*first);
     first->removeReference();
 
     GigaJoiner joiner;
@@ -187,7 +180,7 @@ FPath* mergeGigaParts(GigaMergeContext& context, FPath* firstPart)
         joiner.close();
         return nullptr;
     }
-    joiner.setTargetFolder(fullPathOf(*folder).c_str());
+    joiner.setTargetFolder(FileNodeOps::pathTextOf(*folder).c_str());
 
     uint64_t freeBytes = 0;
     files->getFreeSpace(folder, &freeBytes, nullptr);

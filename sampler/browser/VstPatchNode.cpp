@@ -94,14 +94,6 @@ int32_t recordDepth(const BrowserNode* node)
     return depth;
 }
 
-std::string fullPathOf(const FPath* path)
-{
-    FString text;
-    if (!path || !path->getFullPath(text))
-        return std::string();
-    return text.text();
-}
-
 } // namespace
 
 // ---- VstPatchNode ----
@@ -223,7 +215,7 @@ bool VstPatchNode::getCategory(int16_t& categoryOut, int16_t& subCategoryOut)
     VstSampler* sampler = path ? importSamplerOf(this) : nullptr;
     if (!sampler)
         return false;
-    const bool read = sampler->readWriteProgramCategory(fullPathOf(path).c_str(), categoryOut, subCategoryOut, false);
+    const bool read = sampler->readWriteProgramCategory(FileNodeOps::pathTextOf(*path).c_str(), categoryOut, subCategoryOut, false);
     category = categoryOut;
     subCategory = subCategoryOut;
     return read;
@@ -242,7 +234,7 @@ bool VstPatchNode::setCategory(int16_t newCategory, int16_t newSubCategory)
     if (!sampler)
         return false;
     int16_t writtenCategory = newCategory, writtenSubCategory = newSubCategory;
-    if (!sampler->readWriteProgramCategory(fullPathOf(path).c_str(), writtenCategory, writtenSubCategory, true))
+    if (!sampler->readWriteProgramCategory(FileNodeOps::pathTextOf(*path).c_str(), writtenCategory, writtenSubCategory, true))
         return false;
     AutoBrowseDB::updateFileCategory(*path, newCategory, newSubCategory);
     return true;

@@ -116,10 +116,9 @@ bool playZonePreview(VstSample* zone, VstSampler* sampler, float position, float
 {
     if (!zone || !sampler)
         return false;
-    // The page's controls run 0..1; anything else (or no number) is taken to
-    // the nearest sensible end, so the gain never passes 1.
+    // The page's controls run 0..1; a position outside (or no number) is
+    // taken to the nearest end.
     const double where = std::isnan(position) ? 0.0 : std::fmin(std::fmax(double(position), 0.0), 1.0);
-    const float level = std::isnan(volume) ? 0.0f : std::fmin(std::fmax(volume, 0.0f), 1.0f);
     {
         HeaderOnlyLoad load(*zone);
         if (SampleAudioFile* file = load.file()) {
@@ -128,7 +127,13 @@ bool playZonePreview(VstSample* zone, VstSampler* sampler, float position, float
             zone->setSampleStart(start < double(frames) ? start : 0.0);
         }
     }
-    return sampler->auditionZone(zone, level * level * level, loop);
+    return sampler->auditionZone(zone, previewGain(volume), loop);
+}
+
+float previewGain(float volume)
+{
+    const float level = std::isnan(volume) ? 0.0f : std::fmin(std::fmax(volume, 0.0f), 1.0f);
+    return level * level * level;
 }
 
 // ---- VstSampleNode ----

@@ -69,3 +69,5 @@ bool fillSampleInfo(SampleInfo& info, VstSample* zone, bool fileKeyInfo);
 // gain volume³ (volume clamped to 0..1); the zone keeps the new start.
 // False without a zone, a sampler, or when nothing could be started.
 bool playZonePreview(VstSample* zone, VstSampler* sampler, float position, float volume, bool loop);
+// A preview's gain: the cube of the page's volume, taken within 0..1 (no number is silence).
+float previewGain(float volume);

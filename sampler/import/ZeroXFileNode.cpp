@@ -1,6 +1,5 @@
 #include "sampler/import/ZeroXFileNode.h"
 
-#include <cmath>
 #include <new>
 #include <vector>
 
@@ -168,9 +167,7 @@ bool ZeroXSliceNode::playPreview(VstSampler* sampler, float, float volume, bool 
     VstSample* zone = getPreviewZone();
     if (!zone || !sampler)
         return false;
-    // As every preview: the page's volume taken within 0..1, its cube the gain.
-    const float level = std::isnan(volume) ? 0.0f : std::fmin(std::fmax(volume, 0.0f), 1.0f);
-    return sampler->auditionZone(zone, level * level * level, loop);
+    return sampler->auditionZone(zone, previewGain(volume), loop);
 }
 
 bool ZeroXSliceNode::importTo(CmContainer& remaining, CmContainer& next, ImportOptions& options)
