@@ -139,6 +139,10 @@ UMenuItem* UWin32Menu::track(UMenu* menu, const UPoint& where)
     platform::WindowHandle owner = controller ? controller->getFrameWindowHandle() : nullptr;
     uint32_t command = platform::trackPopupMenu(handle, flags, {where.x, where.y}, owner);
     UMenuItem* chosen = command ? menu->findItemByNativeID(int32_t(command)) : nullptr;
+    // The menu took the clicks since the press that opened it: the buttons of
+    // that press are no longer the last a view saw (a menu opened next from
+    // the keys would take them for a right click on the row under the pointer).
+    UController::setLastMouseButtons(0);
     // The click that closed the menu reaches no window.
     platform::Message m;
     while (platform::peekMessage(m, nullptr, platform::WM_LBUTTONDOWN, platform::WM_LBUTTONDOWN, platform::PM_REMOVE)) {

@@ -33,9 +33,6 @@ protected:
     }
     void TearDown() override
     {
-        // The last buttons of the real pointer outlive the test: a right click's
-        // would make the next test's context menu select the row under its point.
-        UController::setLastMouseButtons(0);
         menuStep() = nullptr;
         PageWindowFixture::TearDown();
     }

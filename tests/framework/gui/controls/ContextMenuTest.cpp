@@ -9,6 +9,7 @@
 
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/controls/UContextMenu.h"
+#include "framework/gui/window/UController.h"
 #include "framework/gui/value/IController.h"
 #include "framework/gui/window/UWindow.h"
 #include "platform/gui/Keys.h"
@@ -193,6 +194,9 @@ TEST_F(ContextMenus, ARightClickDeliversTheChosenActionAsInterpret)
     pump();
     ASSERT_EQ(controller.interpreted.size(), 1u);
     EXPECT_EQ(controller.interpreted[0], third);
+    // The menu took the clicks after the press: a menu opened next from the
+    // keys must not take that press for a right click under the pointer.
+    EXPECT_EQ(UController::getLastMouseButtons(), 0);
     window->setController(nullptr);
     for (CmObject* a : {first, second, third})
         a->release();
