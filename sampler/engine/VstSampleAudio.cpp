@@ -8,6 +8,7 @@
 #include "framework/foundation/FUrl.h"
 #include "platform/Text.h"
 #include "sampler/engine/VstSample.h"
+#include "sampler/engine/SharedFields.h"
 #include "sampler/engine/VstSamplesPool.h"
 #include "sampler/files/SampleAudioFile.h"
 #include "sampler/files/SampleMemory.h"
@@ -62,9 +63,10 @@ void VstSample::giveFileBack()
 {
     if (!audioFile)
         return;
+    SampleAudioFile* file = audioFile;
+    storeShared(audioFile, nullptr);
     if (pool)
-        pool->releaseAudioFile(audioFile);
-    audioFile = nullptr;
+        pool->releaseAudioFile(file);
 }
 
 void VstSample::reloadAfterRange()
@@ -299,7 +301,9 @@ bool VstSample::loadFrom(bool force, bool giveBackFirst)
                     path->toFrameworkPath(location);
             }
             if (location) {
-                audioFile = pool->openAudioFile(location, this);
+                // A note may start on the zone while it loads (a program
+                // dropped in while it plays): the file is handed over whole.
+                storeShared(audioFile, pool->openAudioFile(location, this));
                 location->removeReference();
             }
         }

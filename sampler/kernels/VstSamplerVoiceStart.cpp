@@ -99,7 +99,7 @@ VstSample* VstSamplerVoice::takeZone(int32_t noteKey)
         return nullptr;
     }
     const int32_t channels = loadShared(zone->channelCount);
-    if (!openVoiceStream(rs.stream, streamSource, zone->audioFile, channels, kMaxRenderChannels,
+    if (!openVoiceStream(rs.stream, streamSource, loadShared(zone->audioFile), channels, kMaxRenderChannels,
                          voices ? &voices->getShared().waitForStreams : nullptr)) {
         finish();
         return nullptr;
