@@ -4,10 +4,14 @@
 
 #include <benchmark/benchmark.h>
 #include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,6 +31,91 @@ inline void pinToOneCore()
     CPU_ZERO(&set);
     CPU_SET(cpu < 0 ? 0 : cpu, &set);
     sched_setaffinity(0, sizeof set, &set);
+}
+
+// The machine's load as /proc/loadavg gives it (1, 5 and 15 minutes), for
+// the lines a benchmark prints beside its figures.
+inline std::string loadAverage()
+{
+    FILE* in = std::fopen("/proc/loadavg", "r");
+    double one = -1.0, five = -1.0, fifteen = -1.0;
+    if (in) {
+        if (std::fscanf(in, "%lf %lf %lf", &one, &five, &fifteen) != 3)
+            one = five = fifteen = -1.0;
+        std::fclose(in);
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "load average %.2f %.2f %.2f", one, five, fifteen);
+    return text;
+}
+
+// The first of the three load figures (the last minute).
+inline double loadOfLastMinute()
+{
+    FILE* in = std::fopen("/proc/loadavg", "r");
+    double one = -1.0;
+    if (in) {
+        if (std::fscanf(in, "%lf", &one) != 1)
+            one = -1.0;
+        std::fclose(in);
+    }
+    return one;
+}
+
+// A benchmark program's main that prints the machine's load before and
+// after its runs, beside the figures.
+inline int runPrintingLoad(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    std::printf("before the runs: %s\n", loadAverage().c_str());
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("after the runs: %s\n", loadAverage().c_str());
+    benchmark::Shutdown();
+    return 0;
+}
+
+// Runs `work` in a child process of its own (nothing of an earlier run is
+// reused there); the number it returns, or -1 when it failed.
+inline double inChild(const std::function<double()>& work)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return -1.0;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(channel[0]);
+        const double value = work();
+        (void)!::write(channel[1], &value, sizeof value);
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    double value = -1.0;
+    if (pid < 0 || ::read(channel[0], &value, sizeof value) != sizeof value)
+        value = -1.0;
+    ::close(channel[0]);
+    int status = 0;
+    if (pid > 0)
+        ::waitpid(pid, &status, 0);
+    return value;
+}
+
+// A memory figure of this process in kB ("VmRSS:" resident, "VmHWM:" its
+// peak), or -1.
+inline double statusKb(const char* field)
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return -1.0;
+    char line[256];
+    double kb = -1.0;
+    const size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, field, length) == 0)
+            kb = std::atof(line + length);
+    std::fclose(status);
+    return kb;
 }
 
 inline intptr_t quietHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
@@ -87,7 +176,7 @@ private:
 };
 
 // A benchmark program's main on one pinned core: the runs through the
-// reporter, then `report()`.
+// reporter, then `report()`, the machine's load printed before and after.
 template <class Report>
 int runPinned(int argc, char** argv, PerUnitReporter& reporter, Report&& report)
 {
@@ -95,8 +184,10 @@ int runPinned(int argc, char** argv, PerUnitReporter& reporter, Report&& report)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    std::printf("before the runs: %s\n", loadAverage().c_str());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     report();
+    std::printf("after the runs: %s\n", loadAverage().c_str());
     benchmark::Shutdown();
     return 0;
 }

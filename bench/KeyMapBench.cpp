@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -134,6 +135,51 @@ void BM_SetProgramChunk(benchmark::State& state)
     host.unload();
 }
 
+// The same load once, in a host process of its own that has done nothing
+// but start the instance: no file of the program is open or cached in the
+// process yet (the limit is stated for a fresh host process). Each run
+// takes a child of its own; the median of the runs.
+void BM_SetProgramChunkInAFreshProcess(benchmark::State& state)
+{
+    scratchFolder();
+    std::vector<uint8_t> chunk;
+    {
+        FullRangeProgram program(int32_t(state.range(0)), state.range(1) != 0);
+        chunk = program.programChunk();
+    }
+    if (chunk.empty()) {
+        state.SkipWithError("no chunk made");
+        return;
+    }
+    std::vector<double> runs;
+    for (auto _ : state) {
+        const double seconds = benchrun::inChild([&chunk] {
+            VstTestHost host;
+            if (!host.load())
+                return -1.0;
+            host.start();
+            std::vector<uint8_t> copy = chunk;
+            const auto start = std::chrono::steady_clock::now();
+            if (host.dispatch(vst::effSetChunk, 1, intptr_t(copy.size()), copy.data()) != 1)
+                return -1.0;
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        });
+        if (seconds < 0.0) {
+            state.SkipWithError("effSetChunk refused the program");
+            return;
+        }
+        runs.push_back(seconds);
+        state.SetIterationTime(seconds);
+    }
+    std::sort(runs.begin(), runs.end());
+    const double median = runs[runs.size() / 2];
+    state.counters["zones"] = double(state.range(0));
+    state.counters["wav_per_zone"] = double(state.range(1));
+    state.counters["median_ms"] = median * 1000.0;
+    state.counters["ratio_to_limit"] = median / kLimitSeconds;
+    state.counters["load_1min"] = benchrun::loadOfLastMinute();
+}
+
 } // namespace
 
 BENCHMARK(BM_KeyMapBuild)->RangeMultiplier(4)->Range(16, 2048)->Unit(benchmark::kMillisecond);
@@ -141,5 +187,14 @@ BENCHMARK(BM_SetProgramChunk)
     ->ArgNames({"zones", "wav_per_zone"})
     ->ArgsProduct({{64, 256, 1024, 2048}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetProgramChunkInAFreshProcess)
+    ->ArgNames({"zones", "wav_per_zone"})
+    ->ArgsProduct({{2048}, {0, 1}})
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return benchrun::runPrintingLoad(argc, argv);
+}

@@ -26,14 +26,24 @@ std::vector<uint8_t> pageBytes()
 }
 
 // The peer: what one writes without thinking about speed, kept scalar.
-__attribute__((noinline, optimize("no-tree-vectorize"))) void scalar16(const uint8_t* src, float* dst, int count)
+#if defined(__clang__)
+#define SCALAR_PEER __attribute__((noinline))
+#define SCALAR_LOOP _Pragma("clang loop vectorize(disable) interleave(disable)")
+#else
+#define SCALAR_PEER __attribute__((noinline, optimize("no-tree-vectorize")))
+#define SCALAR_LOOP
+#endif
+
+SCALAR_PEER void scalar16(const uint8_t* src, float* dst, int count)
 {
+    SCALAR_LOOP
     for (int i = 0; i < count; ++i)
         dst[i] = float(int16_t(uint16_t(src[2 * i] | src[2 * i + 1] << 8))) / 32768.0f;
 }
 
-__attribute__((noinline, optimize("no-tree-vectorize"))) void scalar24(const uint8_t* src, float* dst, int count)
+SCALAR_PEER void scalar24(const uint8_t* src, float* dst, int count)
 {
+    SCALAR_LOOP
     for (int i = 0; i < count; ++i) {
         int32_t v = src[3 * i] | src[3 * i + 1] << 8 | src[3 * i + 2] << 16;
         if (v & 0x800000)

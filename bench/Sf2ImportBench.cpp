@@ -9,13 +9,19 @@
 // program file, so the presets past the 128 slots are converted too) and
 // the bank chunk saved once, as a host saves the project after it, beside FluidSynth loading the
 // same bank with all its samples (its synth made and the SoundFont loaded).
-// The limit: within 3 times FluidSynth.
+// The limit: within 3 times FluidSynth. The peak memory of each, measured
+// in a process of its own (what the run adds to the process's resident set
+// at its highest): within 1.5 times FluidSynth's.
+//
+// The run is pinned to one core; the machine's load is printed before and
+// after it, the ratios at its end.
 //
 // Settings: SF2_BENCH_FILE (default /usr/share/sounds/sf2/FluidR3_GM.sf2).
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <time.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,13 +29,16 @@
 #include <fluidsynth.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/BenchImport.h"
+#include "bench/BenchRun.h"
 #include "sampler/import/UsfImport.h"
 #include "sampler/import/UsfLib.h"
 
@@ -82,11 +91,16 @@ void BM_Sf2dumpListsTheSameFile(benchmark::State& state)
 }
 
 constexpr double kImportLimit = 3.0;
-double fluidLoadSeconds = 0.0;
+double fluidLoadSeconds = 0.0, importSeconds = 0.0;
+// The same in CPU time of the process (every thread), which other work on
+// the pinned core does not stretch.
+double fluidLoadCpuSeconds = 0.0, importCpuSeconds = 0.0;
 
-intptr_t quietHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
+double processCpuSeconds()
 {
-    return opcode == vst::audioMasterVersion ? 2400 : 0;
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 const std::filesystem::path& scratchFolder()
@@ -104,18 +118,31 @@ int64_t filesBelow(const std::filesystem::path& folder, const char* extension)
     return count;
 }
 
+bool fluidSynthLoads(const std::string& file)
+{
+    fluid_settings_t* settings = new_fluid_settings();
+    fluid_synth_t* synth = new_fluid_synth(settings);
+    const int id = synth ? fluid_synth_sfload(synth, file.c_str(), 1) : FLUID_FAILED;
+    if (synth)
+        delete_fluid_synth(synth);
+    delete_fluid_settings(settings);
+    return id != FLUID_FAILED;
+}
+
 void BM_FluidSynthLoadsWholeBank(benchmark::State& state)
 {
     const std::string file = bankFile();
     fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
     fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
-    double seconds = 0.0;
+    double seconds = 0.0, cpu = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = processCpuSeconds();
         fluid_settings_t* settings = new_fluid_settings();
         fluid_synth_t* synth = new_fluid_synth(settings);
         const int id = synth ? fluid_synth_sfload(synth, file.c_str(), 1) : FLUID_FAILED;
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu += processCpuSeconds() - cpuStart;
         if (synth)
             delete_fluid_synth(synth);
         delete_fluid_settings(settings);
@@ -125,35 +152,54 @@ void BM_FluidSynthLoadsWholeBank(benchmark::State& state)
         }
     }
     fluidLoadSeconds = seconds / double(state.iterations());
+    fluidLoadCpuSeconds = cpu / double(state.iterations());
     state.counters["load_s"] = fluidLoadSeconds;
+    state.counters["load_cpu_s"] = fluidLoadCpuSeconds;
+}
+
+// The whole import into a fresh sampler, the bank chunk saved after it
+// (the time of both into `seconds`, their CPU time into `cpu`); the chunk's size in bytes, or -1 when
+// the bank does not open.
+int64_t importWholeBank(const std::string& file, const std::filesystem::path& target, double& seconds, double& cpu)
+{
+    VstSamplerEdit sampler(benchrun::quietHost);
+    sampler.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = processCpuSeconds();
+    // Presets past the 128 slots go to program files, so the whole bank is converted.
+    int64_t chunkBytes = -1;
+    if (benchimport::importPresets(sampler, file.c_str(), INT32_MAX, target.string(), true)) {
+        void* data = nullptr;
+        chunkBytes = sampler.getChunk(&data, false);
+    }
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpu = processCpuSeconds() - cpuStart;
+    sampler.dispatcher(vst::effClose, 0, 0, nullptr, 0);
+    return chunkBytes;
 }
 
 void BM_ImportWholeBank(benchmark::State& state)
 {
     const std::string file = bankFile();
     const std::filesystem::path target = scratchFolder() / "import";
-    double seconds = 0.0;
+    double seconds = 0.0, cpu = 0.0;
     int64_t programs = 0, waves = 0, chunkBytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove_all(target);
         std::filesystem::create_directories(target);
-        VstSamplerEdit sampler(quietHost);
-        sampler.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        // Presets past the 128 slots go to program files, so the whole bank is converted.
-        if (!benchimport::importPresets(sampler, file.c_str(), INT32_MAX, target.string(), true)) {
+        double once = 0.0, onceCpu = 0.0;
+        chunkBytes = importWholeBank(file, target, once, onceCpu);
+        seconds += once;
+        cpu += onceCpu;
+        state.SetIterationTime(once);
+        if (chunkBytes < 0) {
             state.SkipWithError("the bank does not open (fluid-soundfont-gm is installed by scripts/install-deps)");
+            state.ResumeTiming();
             return;
         }
-        void* data = nullptr;
-        chunkBytes = sampler.getChunk(&data, false);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.PauseTiming();
         programs = filesBelow(target, ".fxp");
         waves = filesBelow(target, ".wav");
-        sampler.dispatcher(vst::effClose, 0, 0, nullptr, 0);
         state.ResumeTiming();
     }
     std::error_code ignored;
@@ -161,19 +207,110 @@ void BM_ImportWholeBank(benchmark::State& state)
     state.counters["programs"] = double(programs);
     state.counters["wavs"] = double(waves);
     state.counters["chunk_MB"] = double(chunkBytes) / 1048576.0;
-    if (state.iterations() > 0)
-        state.counters["import_s"] = seconds / double(state.iterations());
+    if (state.iterations() > 0) {
+        importSeconds = seconds / double(state.iterations());
+        importCpuSeconds = cpu / double(state.iterations());
+    }
+    state.counters["import_s"] = importSeconds;
+    state.counters["import_cpu_s"] = importCpuSeconds;
     // Time per import over FluidSynth's full load (run before): at most 3 meets the limit.
     if (state.iterations() > 0 && fluidLoadSeconds > 0.0) {
-        state.counters["ratio_to_fluidsynth"] = seconds / double(state.iterations()) / fluidLoadSeconds;
+        state.counters["ratio_to_fluidsynth"] = importSeconds / fluidLoadSeconds;
         state.counters["ratio_to_limit"] = state.counters["ratio_to_fluidsynth"] / kImportLimit;
     }
 }
 
+// Runs the work in a child process: what it adds to the resident set at its
+// highest, in MB (negative when the work failed).
+template <class Work>
+double peakMegabytesOf(Work&& work)
+{
+    const double added = benchrun::inChild([&] {
+        const double before = benchrun::statusKb("VmRSS:");
+        return work() && before >= 0.0 ? benchrun::statusKb("VmHWM:") - before : -1.0;
+    });
+    return added < 0.0 ? -1.0 : added / 1024.0;
+}
+
+constexpr double kMemoryLimit = 1.5;
+double fluidPeakMegabytes = 0.0, importPeakMegabytes = 0.0;
+
+void BM_FluidSynthLoadPeakMemory(benchmark::State& state)
+{
+    const std::string file = bankFile();
+    for (auto _ : state)
+        fluidPeakMegabytes = peakMegabytesOf([&] { return fluidSynthLoads(file); });
+    if (fluidPeakMegabytes < 0.0)
+        state.SkipWithError("FluidSynth does not load the bank");
+    state.counters["peak_MB"] = fluidPeakMegabytes;
+}
+
+void BM_ImportPeakMemory(benchmark::State& state)
+{
+    const std::string file = bankFile();
+    const std::filesystem::path target = scratchFolder() / "memory";
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(target);
+        std::filesystem::create_directories(target);
+        state.ResumeTiming();
+        importPeakMegabytes = peakMegabytesOf([&] {
+            double seconds = 0.0, cpu = 0.0;
+            return importWholeBank(file, target, seconds, cpu) >= 0;
+        });
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(target, ignored);
+    if (importPeakMegabytes < 0.0) {
+        state.SkipWithError("the bank does not open (fluid-soundfont-gm is installed by scripts/install-deps)");
+        return;
+    }
+    state.counters["peak_MB"] = importPeakMegabytes;
+    if (fluidPeakMegabytes > 0.0) {
+        state.counters["ratio_to_fluidsynth"] = importPeakMegabytes / fluidPeakMegabytes;
+        state.counters["ratio_to_limit"] = state.counters["ratio_to_fluidsynth"] / kMemoryLimit;
+    }
+}
+
+void printLoad(const char* when)
+{
+    std::ifstream file("/proc/loadavg");
+    std::string load;
+    std::getline(file, load);
+    std::printf("Load %s: %s\n", when, load.c_str());
+}
+
 } // namespace
 
+// The peak memory runs come first: each forks before this process has
+// made a sampler and its threads.
+BENCHMARK(BM_FluidSynthLoadPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ImporterListsPresets)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sf2dumpListsTheSameFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FluidSynthLoadsWholeBank)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImportWholeBank)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK_MAIN();
+BENCHMARK(BM_ImportWholeBank)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
+
+int main(int argc, char** argv)
+{
+    benchrun::pinToOneCore();
+    fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
+    fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+    printLoad("before");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    printLoad("after");
+    if (fluidLoadSeconds > 0.0 && importSeconds > 0.0)
+        std::printf("Whole import %.3f s (CPU %.3f s), FluidSynth's load %.3f s (CPU %.3f s): ratio %.2f, "
+                    "in CPU time %.2f (limit %.1f)\n",
+                    importSeconds, importCpuSeconds, fluidLoadSeconds, fluidLoadCpuSeconds,
+                    importSeconds / fluidLoadSeconds,
+                    fluidLoadCpuSeconds > 0.0 ? importCpuSeconds / fluidLoadCpuSeconds : 0.0, kImportLimit);
+    if (fluidPeakMegabytes > 0.0 && importPeakMegabytes > 0.0)
+        std::printf("Peak memory of the import %.1f MB, of FluidSynth's load %.1f MB: ratio %.2f (limit %.1f)\n",
+                    importPeakMegabytes, fluidPeakMegabytes, importPeakMegabytes / fluidPeakMegabytes, kMemoryLimit);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,21 +1,32 @@
-// Start-up and memory of one instance, each measured in a fresh child
-// process so nothing of an earlier run is reused:
-// - the built Tessel.so from dlopen to the end of its first processReplacing
-//   against libfluidsynth from new settings and synth to its first write
-//   (limit: within 2 times);
-// - the resident memory an empty instance adds to its process against
-//   FluidSynth's synth, both after their first block (limit: under 2 times
-//   FluidSynth with TimGM6mb), and the instance with TimGM6mb imported
-//   (every preset in the slots, restored as a host restores its bank)
-//   against FluidSynth with TimGM6mb loaded.
+// Start-up, memory and idle cost of one instance, each measured in a fresh
+// child process so nothing of an earlier run is reused, beside its peer in
+// the same run, with the machine's load printed beside the figures:
+// - start-up: the built Tessel.so from dlopen through VSTPluginMain, effOpen
+//   and the host's start-up calls to the end of its first processReplacing,
+//   against libfluidsynth's new settings, new_fluid_synth and
+//   fluid_synth_sfload of a tiny SoundFont to its first write (limit: within
+//   2 times);
+// - memory: the resident memory an empty instance adds to its process
+//   against an empty FluidSynth's synth, both after their first block
+//   (limit: within 2 times); the instance is counted from VSTPluginMain on,
+//   its module loaded before as FluidSynth's library is, and with the
+//   module's own load beside it. The instance with TimGM6mb imported (every
+//   preset in the slots, restored as a host restores its bank) is set beside
+//   FluidSynth with TimGM6mb loaded;
+// - idle wake-ups: the context switches per second of all threads of a
+//   process holding one opened instance, no editor, no notes, the host
+//   calling nothing, counted over 5 s, against amsynth's VST (limit: no more
+//   than amsynth's).
 //
 // The child reports one number through a pipe; the parent prints ratios.
 #include <benchmark/benchmark.h>
 #include <fluidsynth.h>
 
-#include <sys/wait.h>
+#include <dirent.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,11 +40,15 @@
 #include <vector>
 
 #include "bench/BenchImport.h"
+#include "bench/BenchRun.h"
 #include "tests/host/VstTestHost.h"
+#include "tests/sampler/import/Sf2TestFile.h"
 
 namespace {
 
 constexpr const char* kTimGM6mb = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+constexpr const char* kAmsynth = "/usr/lib/vst/amsynth_vst.so";
+constexpr int kIdleSeconds = 5;
 constexpr double kStartLimit = 2.0;
 constexpr double kMemoryLimit = 2.0;
 constexpr int32_t kBlock = 512;
@@ -43,43 +58,13 @@ double tesselStartSeconds = 0.0;
 double fluidStartSeconds = 0.0;
 double fluidEmptyKb = 0.0;
 double fluidTimKb = 0.0;
+double amsynthSwitches = -1.0;
 
-// Runs `work` in a child process; the number it returns, or -1 when it failed.
-double inChild(const std::function<double()>& work)
-{
-    int channel[2];
-    if (::pipe(channel) != 0)
-        return -1.0;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(channel[0]);
-        const double value = work();
-        (void)!::write(channel[1], &value, sizeof value);
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    double value = -1.0;
-    if (pid < 0 || ::read(channel[0], &value, sizeof value) != sizeof value)
-        value = -1.0;
-    ::close(channel[0]);
-    int status = 0;
-    if (pid > 0)
-        ::waitpid(pid, &status, 0);
-    return value;
-}
+using benchrun::inChild;
 
 double residentKb()
 {
-    FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status)
-        return -1.0;
-    char line[256];
-    double kb = -1.0;
-    while (std::fgets(line, sizeof line, status))
-        if (std::strncmp(line, "VmRSS:", 6) == 0)
-            kb = std::atof(line + 6);
-    std::fclose(status);
-    return kb;
+    return benchrun::statusKb("VmRSS:");
 }
 
 // With STARTUP_BENCH_MAPS set, the child lists where its resident memory
@@ -121,9 +106,33 @@ const std::string& scratchFolder()
     return benchimport::scratchFolder("startupbench");
 }
 
-// One block of Tessel after the host's start-up calls (and a bank chunk when given).
-double tesselInstance(bool measureTime, const std::vector<uint8_t>* bank)
+// A SoundFont of one preset, one instrument and one short sample: what
+// FluidSynth's start-up loads beside its synth.
+const std::string& tinySoundFont()
 {
+    static const std::string path = [] {
+        sf2test::File file;
+        sf2test::Sample tone;
+        tone.name = "tone";
+        tone.end = 1000;
+        tone.loopStart = 100;
+        tone.loopEnd = 900;
+        file.samples.push_back(tone);
+        file.instruments.push_back({"instrument", {{sf2test::keys(0, 127), sf2test::sampleId(0)}}});
+        file.presets.push_back({"preset", 0, 0, {{sf2test::instrumentId(0)}}});
+        return sf2test::writeFile(scratchFolder(), "tiny.sf2", file.build());
+    }();
+    return path;
+}
+
+// One block of Tessel after the host's start-up calls (and a bank chunk when
+// given). With `moduleFirst` the module is loaded before the count starts,
+// as FluidSynth's library is before its synth is made.
+double tesselInstance(bool measureTime, const std::vector<uint8_t>* bank, bool moduleFirst = false)
+{
+    void* module = moduleFirst ? ::dlopen(VstTestHost::defaultModulePath().c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
+    if (moduleFirst && !module)
+        return -1.0;
     const double before = residentKb();
     const auto start = std::chrono::steady_clock::now();
     VstTestHost host;
@@ -167,39 +176,46 @@ void quietFluid()
 {
     fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
     fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+    fluid_set_log_function(FLUID_ERR, nullptr, nullptr);
 }
 
-template <typename Work>
-void timeInChildren(benchmark::State& state, Work work, double& result)
+double median(std::vector<double> values)
 {
-    scratchFolder();
-    double total = 0.0;
-    for (auto _ : state) {
-        const double seconds = inChild(work);
-        if (seconds < 0.0) {
-            state.SkipWithError("the instance did not start");
-            return;
-        }
-        total += seconds;
-        state.SetIterationTime(seconds);
-    }
-    result = total / double(state.iterations());
-    state.counters["first_block_ms"] = result * 1000.0;
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1.0 : values[values.size() / 2];
 }
 
-void BM_FluidSynthNewSynthToFirstWrite(benchmark::State& state)
+void noteLoad(benchmark::State& state)
+{
+    state.counters["load_1min"] = benchrun::loadOfLastMinute();
+}
+
+// Start-up, the two alternating child by child so that both meet the same
+// load; the medians and their ratio.
+void BM_StartUpBesideFluidSynth(benchmark::State& state)
 {
     quietFluid();
-    timeInChildren(state, [] { return fluidInstance(true, nullptr); }, fluidStartSeconds);
-}
-
-void BM_TesselDlopenToFirstProcess(benchmark::State& state)
-{
-    timeInChildren(state, [] { return tesselInstance(true, nullptr); }, tesselStartSeconds);
-    if (fluidStartSeconds > 0.0) {
-        state.counters["ratio_to_fluidsynth"] = tesselStartSeconds / fluidStartSeconds;
-        state.counters["ratio_to_limit"] = tesselStartSeconds / fluidStartSeconds / kStartLimit;
+    scratchFolder();
+    const std::string& soundFont = tinySoundFont();
+    std::vector<double> fluid, tessel;
+    for (auto _ : state) {
+        const double theirs = inChild([&] { return fluidInstance(true, soundFont.c_str()); });
+        const double ours = inChild([] { return tesselInstance(true, nullptr); });
+        if (theirs < 0.0 || ours < 0.0) {
+            state.SkipWithError(theirs < 0.0 ? "FluidSynth did not load the SoundFont" : "Tessel did not start");
+            return;
+        }
+        fluid.push_back(theirs);
+        tessel.push_back(ours);
+        state.SetIterationTime(ours);
     }
+    fluidStartSeconds = median(fluid);
+    tesselStartSeconds = median(tessel);
+    state.counters["fluidsynth_ms"] = fluidStartSeconds * 1000.0;
+    state.counters["tessel_ms"] = tesselStartSeconds * 1000.0;
+    state.counters["ratio_to_fluidsynth"] = tesselStartSeconds / fluidStartSeconds;
+    state.counters["ratio_to_limit"] = tesselStartSeconds / fluidStartSeconds / kStartLimit;
+    noteLoad(state);
 }
 
 // Every preset of TimGM6mb imported into the slots of a sampler made here;
@@ -244,20 +260,28 @@ void BM_ResidentOfFluidSynth(benchmark::State& state)
         state.SkipWithError("FluidSynth or TimGM6mb is missing");
     state.counters["empty_MB"] = fluidEmptyKb / 1024.0;
     state.counters["timgm6mb_MB"] = fluidTimKb / 1024.0;
+    noteLoad(state);
 }
 
+// Empty against empty: the instance with its module loaded before (as
+// FluidSynth's library is), and with the module's own load counted too.
 void BM_ResidentOfEmptyTessel(benchmark::State& state)
 {
     scratchFolder();
-    double kb = -1.0;
-    for (auto _ : state)
-        kb = inChild([] { return tesselInstance(false, nullptr); });
-    if (kb < 0.0)
+    double instance = -1.0, withModule = -1.0;
+    for (auto _ : state) {
+        instance = inChild([] { return tesselInstance(false, nullptr, true); });
+        withModule = inChild([] { return tesselInstance(false, nullptr); });
+    }
+    if (instance < 0.0 || withModule < 0.0)
         state.SkipWithError("Tessel did not start");
-    reportMemory(state, kb, fluidEmptyKb);
-    // The limit: under twice FluidSynth with TimGM6mb.
-    if (fluidTimKb > 0.0)
-        state.counters["ratio_to_limit"] = kb / fluidTimKb / kMemoryLimit;
+    reportMemory(state, instance, fluidEmptyKb);
+    state.counters["with_module_MB"] = withModule / 1024.0;
+    if (fluidEmptyKb > 0.0) {
+        state.counters["ratio_to_limit"] = instance / fluidEmptyKb / kMemoryLimit;
+        state.counters["with_module_ratio"] = withModule / fluidEmptyKb;
+    }
+    noteLoad(state);
 }
 
 // The bank made in a child of its own, so this process's heap stays as
@@ -296,14 +320,91 @@ void BM_ResidentOfTesselWithTimGM6mb(benchmark::State& state)
     if (kb < 0.0)
         state.SkipWithError("Tessel refused the bank");
     reportMemory(state, kb, fluidTimKb);
+    noteLoad(state);
+}
+
+// All context switches of the process's threads so far.
+double contextSwitches()
+{
+    double total = 0.0;
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (!tasks)
+        return -1.0;
+    while (const dirent* task = ::readdir(tasks)) {
+        if (task->d_name[0] == '.')
+            continue;
+        FILE* status = std::fopen((std::string("/proc/self/task/") + task->d_name + "/status").c_str(), "r");
+        char line[256];
+        while (status && std::fgets(line, sizeof line, status)) {
+            long count = 0;
+            if (std::sscanf(line, "voluntary_ctxt_switches: %ld", &count) == 1 ||
+                std::sscanf(line, "nonvoluntary_ctxt_switches: %ld", &count) == 1)
+                total += double(count);
+        }
+        if (status)
+            std::fclose(status);
+    }
+    ::closedir(tasks);
+    return total;
+}
+
+// The switches per second of a process holding the module's one opened
+// instance that the host then leaves alone (after a second to settle).
+double idleSwitchesPerSecond(const std::string& module)
+{
+    // Plug-ins that keep files under the home folder keep them in ours.
+    ::setenv("HOME", scratchFolder().c_str(), 1);
+    VstTestHost host;
+    if (!host.load(module))
+        return -1.0;
+    host.start(kRate, kBlock);
+    host.render(kBlock);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double before = contextSwitches();
+    std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
+    const double after = contextSwitches();
+    host.unload();
+    return before < 0.0 ? -1.0 : (after - before) / kIdleSeconds;
+}
+
+void BM_IdleWakeupsOfAmsynth(benchmark::State& state)
+{
+    scratchFolder();
+    for (auto _ : state)
+        amsynthSwitches = inChild([] { return idleSwitchesPerSecond(kAmsynth); });
+    if (amsynthSwitches < 0.0)
+        state.SkipWithError("amsynth's VST is missing");
+    state.counters["switches_per_s"] = amsynthSwitches;
+    noteLoad(state);
+}
+
+// Both count the host's own sleeping thread: at most amsynth's meets the limit.
+void BM_IdleWakeupsOfTessel(benchmark::State& state)
+{
+    scratchFolder();
+    double ours = -1.0;
+    for (auto _ : state)
+        ours = inChild([] { return idleSwitchesPerSecond(VstTestHost::defaultModulePath()); });
+    if (ours < 0.0)
+        state.SkipWithError("Tessel did not start");
+    state.counters["switches_per_s"] = ours;
+    if (amsynthSwitches >= 0.0) {
+        state.counters["amsynth_per_s"] = amsynthSwitches;
+        state.counters["above_amsynth_per_s"] = ours - amsynthSwitches;
+    }
+    noteLoad(state);
 }
 
 } // namespace
 
-BENCHMARK(BM_FluidSynthNewSynthToFirstWrite)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TesselDlopenToFirstProcess)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUpBesideFluidSynth)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResidentOfFluidSynth)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResidentOfEmptyTessel)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResidentOfTesselWithTimGM6mb)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleWakeupsOfAmsynth)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleWakeupsOfTessel)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return benchrun::runPrintingLoad(argc, argv);
+}

@@ -140,7 +140,7 @@ double ddRate(int32_t count)
     return count * bytesPerFile / seconds;
 }
 
-struct Zone : IStreamingZone, ISampleAudioStreamSource
+struct Zone final : IStreamingZone, ISampleAudioStreamSource
 {
     SampleAudioFileNewDs* file = nullptr;
     double getSampleStart() override { return 0; }

@@ -8,7 +8,7 @@
 // take in real time at 44.1 kHz.
 //
 // Per stereo note at the default zone (stereo, two-pole filter, envelopes
-// on) at 48 kHz: 64, 256 and 1,024 notes in 64- and 512-frame blocks, our
+// on) at 48 kHz: 16, 64, 256 and 1,024 notes in 64- and 512-frame blocks, our
 // linear against FluidSynth's linear and our cubic against its 4-point,
 // FluidSynth playing the same 16-bit frames from a SoundFont (two voices a
 // note). The run pins itself to one core and prints ours / FluidSynth per
@@ -18,7 +18,8 @@
 // one FluidSynth voice a note.
 // The same notes again streamed from disk (a minute-long sample, 0.1 s
 // preloaded, the file warm), with the share of one core that 1,024 of
-// them take at 48 kHz in 64-frame blocks (goal: under half).
+// them take at 48 kHz in 64-frame blocks (goal: under half), and the same
+// paced in real time, counting every thread of the process.
 
 #include "bench/BenchRun.h"
 #include "bench/BenchWave.h"
@@ -39,6 +40,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -264,8 +266,19 @@ struct CachedZone
 // reach the sample's end are started again outside the timing, on `keys`
 // keys from `firstKey` up, in part 0 or (`spreadParts`) in one part after
 // the other. Answers the voice-samples rendered.
+// Processor time of every thread of the process so far.
+double processSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// `paced`: each block waits for its time in real time, as a host's audio
+// thread does, and the run counts the processor time of every thread of
+// the process (the streaming threads too) against the time that passed.
 double renderVoices(benchmark::State& state, CachedZone& z, int32_t voiceCount, int32_t quality, double rate,
-                    int32_t block, int32_t firstKey, int32_t keys, bool spreadParts)
+                    int32_t block, int32_t firstKey, int32_t keys, bool spreadParts, bool paced = false)
 {
     BenchHost host;
     host.program = &z.program;
@@ -290,6 +303,11 @@ double renderVoices(benchmark::State& state, CachedZone& z, int32_t voiceCount, 
     int64_t rendered = 0;
     int64_t missedBlocks = 0;
     SampleAudioFileNewDs::Manager::instance().takeOverload();
+    using Clock = std::chrono::steady_clock;
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(block / rate));
+    const double cpuStart = processSeconds();
+    const Clock::time_point wallStart = Clock::now();
+    Clock::time_point due = wallStart;
     for (auto _ : state) {
         voices.render(nullptr, outputs, block);
         rendered += voices.getActiveCount();
@@ -299,7 +317,16 @@ double renderVoices(benchmark::State& state, CachedZone& z, int32_t voiceCount, 
         std::fill(left.begin(), left.end(), 0.0f);
         std::fill(right.begin(), right.end(), 0.0f);
         topUp();
+        if (paced) {
+            due += period;
+            std::this_thread::sleep_until(due);
+        }
         state.ResumeTiming();
+    }
+    if (paced) {
+        const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
+        // Named as the unpaced runs' share; here it is the whole process's.
+        state.counters["core_share"] = wall > 0.0 ? (processSeconds() - cpuStart) / wall : 0.0;
     }
     state.counters["voices"] = state.iterations() ? double(rendered) / double(state.iterations()) : 0.0;
     // Blocks in which a voice found its page not yet read: silence there.
@@ -374,7 +401,7 @@ void setNoteCounters(benchmark::State& state, double noteSamples)
 // (its render mode decided); false when the benchmark is skipped.
 // Arguments: voices (stereo notes), interpolation (0 linear, 1 the higher
 // order: our cubic, FluidSynth's 4-point), frames per block.
-bool renderNotes(benchmark::State& state, CachedZone& z)
+bool renderNotes(benchmark::State& state, CachedZone& z, bool paced = false)
 {
     if (!z.open()) {
         state.SkipWithError("the sample file cannot be opened");
@@ -384,7 +411,7 @@ bool renderNotes(benchmark::State& state, CachedZone& z)
     z.zone->setSampleRate(kNoteRate);
     z.zone->updateModulationState();
     const double samples = renderVoices(state, z, int32_t(state.range(0)), state.range(1) == 0 ? 0 : 2, kNoteRate,
-                                        int32_t(state.range(2)), kFirstNoteKey, kNoteKeys, true);
+                                        int32_t(state.range(2)), kFirstNoteKey, kNoteKeys, true, paced);
     setNoteCounters(state, samples);
     return true;
 }
@@ -422,6 +449,17 @@ void StreamedZoneNotes(benchmark::State& state)
     state.counters["core_share"] = benchmark::Counter(double(state.iterations()) * double(state.range(2)) / kNoteRate,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetLabel("streamed");
+}
+
+// The streamed notes in real time: four seconds of 64-frame blocks, each
+// rendered when its time comes; the share of one core that the whole
+// process (audio and streaming threads) takes meanwhile.
+void StreamedPacedNotes(benchmark::State& state)
+{
+    static const std::vector<int16_t> pcm = stereoPcm(kNoteRate, kStreamedSeconds);
+    CachedZone z(pcm, kNoteRate, 0.1);
+    if (renderNotes(state, z, true))
+        state.SetLabel("streamed, paced");
 }
 
 // The same frames as a SoundFont: a left and a right sample linked, one
@@ -508,7 +546,7 @@ void NoteArgs(benchmark::internal::Benchmark* b)
 {
     for (int64_t block : {64, 512})
         for (int64_t interp : {0, 1})
-            for (int64_t notes : {64, 256, 1024})
+            for (int64_t notes : {16, 64, 256, 1024})
                 b->Args({notes, interp, block});
 }
 
@@ -558,6 +596,11 @@ BENCHMARK(RealVoices)->Apply(OursArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FluidSynth)->Apply(FluidArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DefaultZoneNotes)->Apply(NoteArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StreamedZoneNotes)->Apply(NoteArgs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StreamedPacedNotes)
+    ->Args({1024, 0, 64})
+    ->Args({1024, 1, 64})
+    ->Iterations(int64_t(4.0 * kNoteRate / 64))
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(FluidNotes)->Apply(NoteArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MonoZoneNotes)->Apply(NoteArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FluidMonoNotes)->Apply(NoteArgs)->Unit(benchmark::kMicrosecond);
@@ -580,6 +623,13 @@ public:
         if (share != keptValues.end())
             std::printf("  1,024 streamed notes at 48 kHz, 64 frames, linear: %.2f of one core (goal < 0.5)\n",
                         share->second);
+        for (const char* interp : {"0", "1"}) {
+            const auto paced = keptValues.find(std::string("StreamedPacedNotes/1024/") + interp + "/64");
+            if (paced != keptValues.end())
+                std::printf("  1,024 streamed notes at 48 kHz, 64 frames, %s, paced, every thread of the process: "
+                            "%.2f of one core (goal < 0.5)\n",
+                            interp[0] == '0' ? "linear" : "cubic", paced->second);
+        }
     }
 
 private:

@@ -621,6 +621,9 @@ ASIOError AsioSoundCard::controlPanel()
     }
     const std::uint32_t before = settings.load();
     std::uint32_t edited = before;
+    // The host's record may name another window by now: the one the panel
+    // was asked from, which the dialog must stand above.
+    languageModule->setDialogHost(dialogHostOf(hostWindow));
     const std::int32_t result = openSetupDialog(*languageModule, versionText, nullptr, shown, edited);
     if (result != 0 && result != 1) {
         lastError.store(result);

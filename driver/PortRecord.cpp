@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "platform/Thread.h"
 #include "platform/Text.h"
 
 PortRecord makeZeroedRecord()
@@ -31,17 +30,15 @@ std::int32_t enumerateKind(PortRecordList& list, bool capture, bool excludeEmula
     SoundLibraryEntries entries;
     if (const int status = loadDirectSound(capture ? kLibraryCapture : kLibraryPlayback, entries))
         return codeBase | status;
-    // Count once, then list again; the library may settle between passes.
+    // Count once, then list again. Our sound library lists ALSA's devices
+    // completely before it returns, so nothing needs to settle between the
+    // passes: a pause there would only delay every host's start.
     std::size_t count = entries.enumerate(dir).size();
-    if (!capture)
-        platform::sleepMs(100);
     if (count == 0) {
         unloadDirectSound();
         return codeBase | 0x600;
     }
     const std::vector<platform::audio::DeviceInfo> devices = entries.enumerate(dir);
-    if (!capture)
-        platform::sleepMs(100);
     std::vector<PortRecord> records;
     records.reserve(devices.size());
     for (const auto& device : devices) {

@@ -45,9 +45,10 @@ intptr_t dispatcher(vst::AEffect* e, int32_t opcode, int32_t, intptr_t value, vo
         if (value < 0 || size_t(value) > p->fileSize)
             std::abort();
         // Touch every byte handed over.
-        volatile uint8_t sum = 0;
+        uint8_t sum = 0;
         for (intptr_t i = 0; i < value; ++i)
-            sum += static_cast<const uint8_t*>(ptr)[i];
+            sum = uint8_t(sum + static_cast<const uint8_t*>(ptr)[i]);
+        asm volatile("" : : "r"(sum)); // keeps the reads
         return 1;
     }
     default:

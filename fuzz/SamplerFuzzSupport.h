@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "sampler/engine/VstSample.h"
 #include "sampler/plugin/VstSampler.h"
 
 namespace fuzzsupport {
@@ -25,6 +26,17 @@ inline VstSamplerEdit& sampler()
         return s;
     }();
     return *instance;
+}
+
+// Why the zone would not play on the keyboard (keys or velocities outside 0
+// to 127, or a band whose ends cross); null when it would.
+inline const char* offTheKeyboard(const VstSample& zone)
+{
+    if (zone.keyLow < 0 || zone.keyLow > zone.keyHigh || zone.keyHigh > 127)
+        return "keys off the keyboard";
+    if (zone.velocityLow < 0 || zone.velocityLow > zone.velocityHigh || zone.velocityHigh > 127)
+        return "velocities out of range";
+    return nullptr;
 }
 
 } // namespace fuzzsupport

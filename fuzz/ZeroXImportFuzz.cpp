@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzInputFile.h"
 #include "SamplerFuzzSupport.h"
 #include "framework/foundation/FNPath.h"
 #include "platform/Paths.h"
@@ -38,47 +39,12 @@ void check(bool condition, const char* what)
     }
 }
 
-void put32(std::string& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(char(v >> (8 * i)));
-}
-
-struct Folder
-{
-    std::string path;
-    ~Folder()
-    {
-        std::error_code error;
-        std::filesystem::remove_all(path, error);
-    }
-};
-
 // The folder of this process, with its WAVE file made once, removed at exit.
 const std::string& folder()
 {
-    static const Folder made{[] {
-        const std::string dir = platform::tempFolder() + "/tessel-zerox-import-" + std::to_string(getpid());
-        std::error_code error;
-        std::filesystem::create_directories(dir, error);
-        std::string wave = "RIFF";
-        put32(wave, 36 + kWaveFrames * 2);
-        wave += "WAVEfmt ";
-        for (uint32_t v : {16u, 1u | 1u << 16, 44100u, 88200u, 2u | 16u << 16})
-            put32(wave, v);
-        wave += "data";
-        put32(wave, kWaveFrames * 2);
-        for (uint32_t i = 0; i < kWaveFrames; ++i) {
-            const uint16_t sample = uint16_t(i * 37);
-            wave.push_back(char(sample));
-            wave.push_back(char(sample >> 8));
-        }
-        if (FILE* out = std::fopen((dir + "/beat.wav").c_str(), "wb")) {
-            std::fwrite(wave.data(), 1, wave.size(), out);
-            std::fclose(out);
-        }
-        return dir;
-    }()};
+    static const fuzzsupport::OwnFolder made("zerox-import");
+    static const bool written = fuzzsupport::writeFile(made.path + "/beat.wav", fuzzsupport::rampWave(kWaveFrames));
+    (void)written;
     return made.path;
 }
 
@@ -126,9 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         VstSample* zone = program->getSample(z);
         check(zone->getSampleStart() >= 0.0 && zone->getSampleStart() < zone->getSampleEnd(), "an empty range");
         check(zone->getSampleEnd() < double(kWaveFrames), "a range past the file");
-        check(zone->keyLow >= 0 && zone->keyLow <= zone->keyHigh && zone->keyHigh <= 127, "keys off the keyboard");
-        check(zone->velocityLow >= 0 && zone->velocityLow <= zone->velocityHigh && zone->velocityHigh <= 127,
-              "velocities out of range");
+        const char* offKeyboard = fuzzsupport::offTheKeyboard(*zone);
+        check(!offKeyboard, offKeyboard);
     }
     if (after > 32)
         sampler.swapProgram(0, std::make_unique<VstSamplerPatch>("Default", sampler.getRootPatch())).reset();

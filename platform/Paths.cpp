@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -151,9 +152,11 @@ bool isTemporaryOf(std::string_view entry, const std::string& name)
     return true;
 }
 
-// Temporary files of earlier writes of this file that were cut short (a kill,
-// a crash) would stay for good: a write removes those that nobody holds.
-void removeStaleTemporaries(const std::string& folder, const std::string& name)
+} // namespace
+
+// Temporary files of earlier writes that were cut short (a kill, a crash)
+// would stay for good: a write removes those that nobody holds.
+void removeStaleTemporaries(const std::string& folder, const std::function<bool(std::string_view)>& isTemporary)
 {
     const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
@@ -165,7 +168,7 @@ void removeStaleTemporaries(const std::string& folder, const std::string& name)
     }
     const time_t now = time(nullptr);
     while (const dirent* entry = readdir(dir)) {
-        if (!isTemporaryOf(entry->d_name, name))
+        if (!isTemporary(entry->d_name))
             continue;
         struct stat seen;
         if (fstatat(dirFd, entry->d_name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode)
@@ -184,8 +187,6 @@ void removeStaleTemporaries(const std::string& folder, const std::string& name)
     }
     closedir(dir);
 }
-
-} // namespace
 
 bool writeFileAtomically(const std::string& path, std::string_view data)
 {
@@ -209,7 +210,7 @@ bool writeFileAtomically(const std::string& path, std::string_view data)
         return false;
     // Held until the file is closed: a later write sees that this one is still going on.
     flock(fd, LOCK_EX | LOCK_NB);
-    removeStaleTemporaries(folder, name);
+    removeStaleTemporaries(folder, [&name](std::string_view entry) { return isTemporaryOf(entry, name); });
 
     // Keep the permissions of the file being replaced.
     struct stat old;
@@ -233,6 +234,36 @@ bool writeFileAtomically(const std::string& path, std::string_view data)
         close(dir);
     }
     return true;
+}
+
+bool fileHolds(const std::string& path, std::string_view data)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    bool same = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && std::uint64_t(info.st_size) == data.size();
+    // One read for the whole file (settings files are small); a file that
+    // grows meanwhile reads more than its size and differs.
+    std::string content;
+    if (same) {
+        content.resize(data.size() + 1);
+        std::size_t got = 0;
+        while (got < content.size()) {
+            const ssize_t n = read(fd, content.data() + got, content.size() - got);
+            if (n <= 0)
+                break;
+            got += std::size_t(n);
+        }
+        same = got == data.size() && std::string_view(content.data(), got) == data;
+    }
+    close(fd);
+    return same;
+}
+
+bool writeFileIfChanged(const std::string& path, std::string_view data)
+{
+    return fileHolds(path, data) || writeFileAtomically(path, data);
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 // a trailing '/'; an empty result means the folder cannot be had.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,15 @@ bool makeFolders(const std::string& path, unsigned mode = 0777);
 // target, so the old file stays whole on any failure; false (and no temporary file left, errno telling why) when it
 // did not work. Temporary files of earlier writes of the same file that were cut short are removed.
 bool writeFileAtomically(const std::string& path, std::string_view data);
+// Whether the path is a plain file holding exactly these bytes.
+bool fileHolds(const std::string& path, std::string_view data);
+// Settings are written when they change: a file that holds the bytes already
+// is left alone (true); otherwise writeFileAtomically.
+bool writeFileIfChanged(const std::string& path, std::string_view data);
+// Removes the files in the folder whose names the test accepts and that no writer holds: a writer locks its
+// temporary file (flock) from its creation until it is renamed or removed, and files younger than a minute are
+// kept, for the moments before the lock and after the close.
+void removeStaleTemporaries(const std::string& folder, const std::function<bool(std::string_view)>& isTemporary);
 // Writes all the bytes to the descriptor, again after an interruption; false on the first failure.
 bool writeAll(int fd, const void* data, std::size_t size);
 

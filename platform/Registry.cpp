@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -308,16 +309,19 @@ private:
         // Switching may report a lock without waiting while other processes
         // open a new file at the same moment: wait and ask again. A file
         // system that cannot do WAL keeps the rollback journal, which is
-        // slower but equally safe.
+        // slower but equally safe. The time is the clock's: a switch that
+        // waits out the busy timeout each time (a writer holding its pending
+        // lock) must not ask again thousands of times.
         bool wal = false;
-        for (int waited = 0;; waited += 5) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+        for (;;) {
             std::string mode;
             const int rc = pragma(c, "PRAGMA journal_mode=WAL", mode);
             if (rc == SQLITE_ROW) {
                 wal = mode == "wal";
                 break;
             }
-            if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || waited >= kBusyTimeoutMs)
+            if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || std::chrono::steady_clock::now() >= giveUp)
                 return rc;
             sqlite3_sleep(5);
         }
@@ -330,6 +334,11 @@ private:
                                   nullptr);
             rc != SQLITE_OK)
             return rc;
+        // A file made before has its schema: opening it writes nothing (a
+        // schema transaction commits, and syncs, even when it changes nothing).
+        std::string version;
+        if (pragma(c, "PRAGMA user_version", version) == SQLITE_ROW && version == "1")
+            return SQLITE_OK;
         if (int rc = sqlite3_exec(c, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); rc != SQLITE_OK)
             return rc;
         for (const char* sql : kSchema) {

@@ -120,7 +120,7 @@ const std::vector<EmbeddedResource>& ownResources()
 {
     static const std::vector<EmbeddedResource> all = [] {
         std::vector<EmbeddedResource> list;
-        if (__start_qm_resources && __stop_qm_resources > __start_qm_resources)
+        if (+__start_qm_resources && +__stop_qm_resources > +__start_qm_resources)
             walkSection(__start_qm_resources, size_t(__stop_qm_resources - __start_qm_resources),
                         [&](const EmbeddedResource& r) {
                             list.push_back(r);

@@ -2,7 +2,12 @@
 
 #include "platform/Thread.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 
 namespace platform {
@@ -222,6 +227,43 @@ int32_t Semaphore::count() const
 {
     Locked lock(mutex);
     return value;
+}
+
+// ---------------------------------------------------------------------------
+
+void WakeSignal::ring()
+{
+    if (state.exchange(kRung, std::memory_order_acq_rel) == kSleeping)
+        ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&state), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+bool WakeSignal::wait(int32_t timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    for (;;) {
+        uint32_t seen = kRung;
+        if (state.compare_exchange_strong(seen, kQuiet, std::memory_order_acq_rel))
+            return true;
+        if (seen == kQuiet && !state.compare_exchange_strong(seen, kSleeping, std::memory_order_acq_rel))
+            continue; // rung meanwhile
+        timespec left{};
+        if (timeoutMs >= 0) {
+            const auto rest = deadline - std::chrono::steady_clock::now();
+            if (rest <= std::chrono::steady_clock::duration::zero()) {
+                uint32_t sleeping = kSleeping;
+                if (state.compare_exchange_strong(sleeping, kQuiet, std::memory_order_acq_rel))
+                    return false;
+                state.store(kQuiet, std::memory_order_release); // rung at the last moment
+                return true;
+            }
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(rest).count();
+            left.tv_sec = time_t(ns / 1000000000);
+            left.tv_nsec = long(ns % 1000000000);
+        }
+        // Returns at once when the state is no longer "sleeping".
+        ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&state), FUTEX_WAIT_PRIVATE, kSleeping,
+                  timeoutMs >= 0 ? &left : nullptr, nullptr, 0);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdint>
 
 namespace platform {
@@ -87,6 +88,26 @@ private:
     pthread_cond_t cond;
     int32_t value;
     int32_t maximum;
+};
+
+// A wake-up that a real-time thread may give: ring never blocks, allocates
+// or takes a lock (an atomic exchange, and a futex wake only when the sleeper
+// is asleep). One thread waits for it. A ring while nobody waits is kept for
+// the next wait; rings before that wait count as one.
+class WakeSignal
+{
+public:
+    WakeSignal() = default;
+    WakeSignal(const WakeSignal&) = delete;
+    WakeSignal& operator=(const WakeSignal&) = delete;
+
+    void ring();
+    // True when rung (the ring is used up), false when the time ran out.
+    bool wait(int32_t timeoutMs = kInfinite);
+
+private:
+    static constexpr uint32_t kQuiet = 0, kRung = 1, kSleeping = 2;
+    std::atomic<uint32_t> state{kQuiet};
 };
 
 // Many readers or one writer. No preference for writers: readers that arrive

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
@@ -269,6 +270,19 @@ VolumeKind volumeKindOf(const MountEntry& entry)
     if (media)
         return VolumeKind::Removable;
     return VolumeKind::Fixed;
+}
+
+bool isKernelFolder(const std::string& path)
+{
+    std::string real = path;
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+        real = resolved;
+        std::free(resolved);
+    }
+    for (std::string_view kernel : {"/proc", "/sys", "/dev"})
+        if (real.compare(0, kernel.size(), kernel) == 0 && (real.size() == kernel.size() || real[kernel.size()] == '/'))
+            return true;
+    return false;
 }
 
 bool isReadOnlyMount(const MountEntry& entry)

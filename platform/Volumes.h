@@ -57,6 +57,10 @@ std::string mountTableFile();
 void setMountTableFile(const char* file);
 
 VolumeKind volumeKindOf(const MountEntry& entry);
+// True for /proc, /sys and /dev and what lies below them (links resolved):
+// the kernel's folders, which hold no one's files and whose links lead all
+// over the machine again and again (/proc/self/cwd, each task's root).
+bool isKernelFolder(const std::string& path);
 // True for a mount that is read-only ("ro" in its own or its file system's options).
 bool isReadOnlyMount(const MountEntry& entry);
 

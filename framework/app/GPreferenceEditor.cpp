@@ -43,16 +43,6 @@ bool isPageEntry(const GTreeEntry* entry)
     return entry->getFirstChild() || entry->mayHaveChildren();
 }
 
-template <typename Action>
-void forEachPreference(GTree* tree, Action action)
-{
-    if (!tree)
-        return;
-    for (GTreeIterator it(tree, kIterAll | kIterRecursive); !it.isDone();)
-        if (auto* preference = cmCast<GPreference>(it.next()->getDataObject()))
-            action(*preference);
-}
-
 void markFoldersBelow(GTreeEntry* top, bool state, bool includeTop)
 {
     if (includeTop)

@@ -48,15 +48,6 @@ const char* sourceText(const char* text)
     return original ? original : text;
 }
 
-void forEachPreference(GTree* tree, void (*action)(GPreference&))
-{
-    if (!tree)
-        return;
-    for (GTreeIterator it(tree, kIterAll | kIterRecursive); !it.isDone();)
-        if (auto* preference = cmCast<GPreference>(it.next()->getDataObject()))
-            action(*preference);
-}
-
 void showMessage(FString text)
 {
     if (size_t(text.length()) > kMessageLimit)
@@ -98,6 +89,15 @@ bool registerPreferenceCallbacks()
 // Named by framework/app's link interface, like the key-command file callbacks.
 extern "C" {
 FInitializer tesselPreferencesStartup(&registerPreferenceCallbacks, "GPreferenceManager");
+}
+
+void forEachPreference(GTree* tree, void (*action)(GPreference&))
+{
+    if (!tree)
+        return;
+    for (GTreeIterator it(tree, kIterAll | kIterRecursive); !it.isDone();)
+        if (auto* preference = cmCast<GPreference>(it.next()->getDataObject()))
+            action(*preference);
 }
 
 GPreferenceManager::GPreferenceManager() : tree(new GTree("Preferences", nullptr, kTreeOwnsObjects | kTreeSorted)) {}

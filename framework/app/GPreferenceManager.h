@@ -64,6 +64,9 @@ private:
     bool commandsEnabled = false;
 };
 
+// Every preference held in the tree's entries, at any depth.
+void forEachPreference(GTree* tree, void (*action)(GPreference&));
+
 // The defaults pool's load and save callbacks over the application's manager.
 void loadPreferences();
 void savePreferences();

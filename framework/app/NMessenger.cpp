@@ -83,7 +83,7 @@ FString peerUrlText(const std::string& address, int32_t port)
 
 // One frame to one peer, on the sender worker. The job owns a copy of the
 // message, so stamping "oTcK" touches nobody else's.
-class NSendJob : public IWorkerJob
+class NSendJob final : public IWorkerJob
 {
 public:
     NSendJob(NMessenger& owner, const FUrl& url, const char* receiverName, FMessage* copy)
@@ -124,7 +124,7 @@ private:
     FMessage* message;
 };
 
-class NNameLookupJob : public IWorkerJob
+class NNameLookupJob final : public IWorkerJob
 {
 public:
     NNameLookupJob(NMessenger& owner, const char* address, CmObject* receiver)

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <new>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unordered_map>
 #include <unistd.h>
@@ -1359,22 +1360,80 @@ bool finishObjectFileSave(bool success, const char* fileName, FNPath* backup)
 
 namespace {
 
+// Two documents of the writer alike but for their object ids (the objects'
+// addresses, new in every run), one id standing in the same places as the other.
+bool sameDocument(std::string_view a, std::string_view b)
+{
+    static constexpr std::string_view kId = " ID=\"";
+    std::unordered_map<std::string_view, std::string_view> aToB, bToA;
+    for (;;) {
+        const size_t idA = a.find(kId), idB = b.find(kId);
+        if (idA != idB || a.substr(0, idA) != b.substr(0, idB))
+            return false;
+        if (idA == std::string_view::npos)
+            return true;
+        a.remove_prefix(idA + kId.size());
+        b.remove_prefix(idB + kId.size());
+        const size_t endA = a.find('"'), endB = b.find('"');
+        if (endA == std::string_view::npos || endB == std::string_view::npos)
+            return false;
+        const std::string_view valueA = a.substr(0, endA), valueB = b.substr(0, endB);
+        const auto toB = aToB.emplace(valueA, valueB).first;
+        const auto toA = bToA.emplace(valueB, valueA).first;
+        if (toB->second != valueB || toA->second != valueA)
+            return false;
+        a.remove_prefix(endA);
+        b.remove_prefix(endB);
+    }
+}
+
+} // namespace
+
+bool objectFileHolds(const char* fileName, const FMemoryStream& document)
+{
+    FNPath* path = isEmptyText(fileName) ? nullptr : objectFilePath(fileName, kFolderUserData);
+    releaseObjectPointer holdPath(path);
+    FStream* stream = openForReading(path);
+    auto* file = cmCast<FFileStream>(stream);
+    bool same = false;
+    if (file) {
+        const int64_t size = file->getSize();
+        std::string content(size_t(size > 0 ? size : 0), '\0');
+        same = size >= 0 && file->read(content.data(), size) == size &&
+               sameDocument(content, std::string_view(reinterpret_cast<const char*>(document.getData()),
+                                                      size_t(document.getSize())));
+    }
+    nativeFileSystem()->closeStream(stream);
+    return same;
+}
+
+namespace {
+
 bool saveSet(const char* fileName, const char* documentName, CmObject* object, FAttributes* given, bool ask)
 {
+    // The document first: settings are written when they change, and a file
+    // that holds the document already is left as it is.
+    FMemoryStream document;
+    document.setFileType(getObjectFileType());
+    bool built = false;
+    {
+        FObjectArchiveContext context(&document, true);
+        if (given) {
+            built = writeXmlArchive(context, documentName, *given);
+        } else if (auto* attributes = new (std::nothrow) FAttributes) {
+            releaseObjectPointer hold(attributes);
+            built = object->storeAttributes(*attributes) && writeXmlArchive(context, documentName, *attributes);
+        }
+    }
+    if (!built || !document.isOk())
+        return false;
+    if (objectFileHolds(fileName, document))
+        return true;
     FNPath* backup = nullptr;
     FStream* stream = openObjectFileForSave(fileName, ask, backup);
     if (!stream)
         return false;
-    bool ok = false;
-    {
-        FObjectArchiveContext context(stream, true);
-        if (given) {
-            ok = writeXmlArchive(context, documentName, *given);
-        } else if (auto* attributes = new (std::nothrow) FAttributes) {
-            releaseObjectPointer hold(attributes);
-            ok = object->storeAttributes(*attributes) && writeXmlArchive(context, documentName, *attributes);
-        }
-    }
+    bool ok = stream->write(document.getData(), document.getSize()) == document.getSize();
     if (ok)
         ok = closeObjectFileForSave(stream, fileName);
     else

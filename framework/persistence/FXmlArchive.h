@@ -28,6 +28,7 @@ class CmObject;
 class FAttributes;
 class FByteBuffer;
 class FFileType;
+class FMemoryStream;
 class FNPath;
 class FStream;
 class FXmlReference;
@@ -193,3 +194,7 @@ bool setObjectFileAside(const char* fileName, const char* suffix);
 bool objectFileExists(const char* fileName);
 // The per-user object file's path (the caller's reference), or null without a settings folder.
 FNPath* newObjectFilePath(const char* fileName);
+// Whether the user's object file of that name holds the document already,
+// object ids (the objects' addresses) aside: settings are written when they
+// change, not at every save.
+bool objectFileHolds(const char* fileName, const FMemoryStream& document);

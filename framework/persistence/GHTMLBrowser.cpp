@@ -154,16 +154,26 @@ GHTMLBrowser::GHTMLBrowser(int32_t kind) : kind(kind)
             if (keep > 0)
                 command.assign(text.text(), keep);
         }
-    } else if (kind == 1) {
+    }
+    // Kind 1 asks the desktop only when a link is opened: the lookup runs a
+    // program and waits for it, which no start-up should.
+    commandKnown = kind != 1;
+}
+
+const FString& GHTMLBrowser::getBrowserCommand() const
+{
+    if (!commandKnown) {
         // The desktop's program for HTML, asked directly: no file is made for it.
         const std::string program = programOfDesktopEntry(outputOf({"xdg-mime", "query", "default", "text/html"}));
         command.assign(program.c_str());
+        commandKnown = true;
     }
+    return command;
 }
 
 GHTMLBrowser::GHTMLBrowser(const GHTMLBrowser& other)
     : CmObject(other), kind(other.kind), modulePath(other.modulePath), command(other.command),
-      urlOpener(other.urlOpener)
+      commandKnown(other.commandKnown), urlOpener(other.urlOpener)
 {
 }
 
@@ -216,8 +226,8 @@ bool GHTMLBrowser::openUrl(const char* url)
     // A leading dash would be read as an option of the program.
     if (!url || !*url || url[0] == '-')
         return false;
-    if (!command.isEmpty())
-        return spawnArgs({command.text(), url});
+    if (const FString& program = getBrowserCommand(); !program.isEmpty())
+        return spawnArgs({program.text(), url});
     return spawnArgs({"xdg-open", url});
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The bridge to the user's web browser and mail program. URLs and local HTML
-// files open in the browser found at construction (our registry's command,
-// the desktop's program for HTML, or the desktop's opener); mail goes to the
+// files open in the browser of its kind (our registry's command, read at
+// construction; the desktop's program for HTML, asked at the first link; or
+// the desktop's opener); mail goes to the
 // desktop's mail program. Programs are always started directly with the
 // outside text as one argument, never through a shell.
 
@@ -54,7 +55,8 @@ public:
 
     void setUrlOpener(IUrlOpener* opener) { urlOpener = opener; }
     int32_t getKind() const { return kind; }
-    const FString& getBrowserCommand() const { return command; }
+    // The program that opens URLs; empty for the desktop's opener.
+    const FString& getBrowserCommand() const;
     const FString& getModulePath() const { return modulePath; }
 
     // The module-wide browser (null until made); deleted at module end.
@@ -64,6 +66,7 @@ public:
 private:
     int32_t kind = 0;
     FString modulePath;
-    FString command;
+    mutable FString command;
+    mutable bool commandKnown = true;
     IUrlOpener* urlOpener = nullptr;
 };

@@ -106,6 +106,27 @@ asio::AsioHostWindow* hostRecord()
     return &record;
 }
 
+// The driver's setup dialog stands over the window it was asked from (the
+// Preferences, which stay above the editor) for as long as it runs: the one
+// whose click or key is being handled, else the active one. The record names
+// the host's window again afterwards.
+struct PanelOwnerScope
+{
+    PanelOwnerScope()
+    {
+        for (platform::WindowHandle w : {platform::currentMessage().window, platform::getActiveWindow()}) {
+            const platform::WindowHandle top = w && platform::isWindow(w) ? platform::getTopLevel(w) : nullptr;
+            if (const uintptr_t native = top && platform::isVisible(top) ? platform::nativeWindow(top) : 0) {
+                hostRecord()->xWindow = native;
+                return;
+            }
+        }
+    }
+    PanelOwnerScope(const PanelOwnerScope&) = delete;
+    PanelOwnerScope& operator=(const PanelOwnerScope&) = delete;
+    ~PanelOwnerScope() { hostRecord(); }
+};
+
 } // namespace
 
 void asioSetHostWindow(platform::WindowHandle window)
@@ -383,6 +404,7 @@ ASIOError ASIODisposeBuffers()
 ASIOError ASIOControlPanel()
 {
     const DriverDialogScope dialogs;
+    const PanelOwnerScope owner;
     IASIO* d = asioCurrentDriver();
     return d ? d->controlPanel() : ASE_NotPresent;
 }

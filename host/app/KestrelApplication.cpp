@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "framework/app/GAction.h"
@@ -33,6 +34,7 @@
 #include "host/framework/PSoloManager.h"
 #include "host/framework/PPanelStrip.h"
 #include "host/framework/PStudio.h"
+#include "platform/Module.h"
 
 namespace {
 
@@ -74,6 +76,29 @@ constexpr WebPage kWebPages[] = {
 };
 
 void alert(const std::string& text) { showQuestionAlert(text.c_str(), "OK", nullptr); }
+
+// A path as one word of a shell command line.
+std::string shellWord(const std::string& path)
+{
+    if (path.find_first_of(" \t\n'\"\\$`;&|<>()*?[]#~") == std::string::npos)
+        return path;
+    std::string quoted = "'";
+    for (char ch : path)
+        quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    return quoted + "'";
+}
+
+// Why the audio could not start, and what the user can do about it.
+std::string audioFailureText()
+{
+    std::string text = "Audio Engine could not be started !";
+    if (AsioDriverList().asioGetNumDev() > 0)
+        return text;
+    // Kestrel ships with its driver and the registration tool beside it.
+    const std::string folder = std::filesystem::path(platform::programPath()).parent_path().string();
+    return text + "\nNo audio driver is registered. Register Pellow, the driver beside Kestrel, with:\n" +
+           shellWord(folder + "/regserver") + " " + shellWord(folder + "/Pellow.so");
+}
 
 const FFileType& programFileType()
 {
@@ -261,6 +286,19 @@ int32_t KestrelApplication::notify(FMessage& message)
         askToQuitOnSignal();
         return 1;
     }
+    if (message.isNamed("AppStartedTwice")) {
+        // Kestrel opens no documents: a second start brings its window to
+        // the front, with the Preferences, when open, above it.
+        // Raised on the screen even while it is our active window: another
+        // program's window may cover it.
+        for (UWindow* window : {static_cast<UWindow*>(plugin ? plugin->editorWindow : nullptr),
+                                static_cast<UWindow*>(setupDialog)})
+            if (window && window->getHandle()) {
+                window->toFront();
+                platform::bringToTop(window->getHandle());
+            }
+        return 1;
+    }
     const int32_t tag = int32_t(message.getIntAttribute("Tag"));
     if (message.isNamed("MenuCanSelect")) {
         // The host's commands are there while what they act on is.
@@ -355,8 +393,8 @@ bool KestrelApplication::canQuit()
 {
     if (quitConfirmed || !plugin || !plugin->editorWindow)
         return true;
-    const FString question = fillPlaceholder(translateText("Do you want to quit %s?"), getApplicationName().text());
-    if (showQuestionAlert(question.text(), "Quit", "Cancel") != 1)
+    const std::string question = quitQuestion(getApplicationName().text());
+    if (showQuestionAlert(question.c_str(), "Quit", "Cancel") != 1)
         return false;
     quitConfirmed = true;
     return true;
@@ -506,7 +544,7 @@ bool KestrelApplication::startHost()
     // The driver's dialogs stand over the editor window, which keeps drawing while they wait.
     asioSetHostWindow(plugin->editorWindow ? plugin->editorWindow->getHandle() : nullptr);
     if (!startAudio(plugin)) {
-        alert("Audio Engine could not be started !");
+        alert(audioFailureText());
         c->setWaitCursor(false);
         return false;
     }

@@ -338,7 +338,10 @@ intptr_t PluginManager::handleHostOpcode(vst::AEffect* effect, int32_t opcode, i
         if (!ptr)
             return 0;
         const char* text = static_cast<const char*>(ptr);
-        for (const char* yes : {"sendVstEvents", "sendVstMidiEvent", "receiveVstEvents", "receiveVstMidiEvent", ""})
+        // "sizeWindow": the editor window follows the editor's size on its idle
+        // (a page of the full layout would otherwise be cut off).
+        for (const char* yes :
+             {"sendVstEvents", "sendVstMidiEvent", "receiveVstEvents", "receiveVstMidiEvent", "sizeWindow", ""})
             if (std::strcmp(text, yes) == 0)
                 return 1;
         return hybridRewireMode && std::strcmp(text, "QuillmarkRewireSlaveMode") == 0 ? 1 : 0;

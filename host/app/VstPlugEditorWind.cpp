@@ -1,6 +1,8 @@
 #include "host/app/VstPlugEditorWind.h"
 
 #include "framework/foundation/FMessage.h"
+#include "framework/foundation/FTranslationHook.h"
+#include "framework/gui/window/UApplication.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UMenuBar.h"
 #include "framework/persistence/FAlertHook.h"
@@ -18,6 +20,15 @@ int32_t editorTop(UWindow* window)
 } // namespace
 
 bool (*editorCloseQuestion)(const std::string& question) = nullptr;
+
+std::string quitQuestion(const char* windowTitle)
+{
+    // The program is what quits, by its Quit command or by this window's
+    // close button: both ask with its name, the window's title only without one.
+    const UApplication* application = UApplication::getInstance();
+    const char* name = application ? application->getApplicationName().text() : windowTitle;
+    return fillPlaceholder(translateText("Do you want to quit %s?"), name ? name : "").text();
+}
 
 bool VstPlugEditorWind::registerChildClass()
 {
@@ -95,7 +106,7 @@ bool VstPlugEditorWind::canClose()
     }
     if (!UDocWindow::canClose())
         return false;
-    const std::string question = "Do you want to quit " + std::string(getName().text()) + "?";
+    const std::string question = quitQuestion(getName().text());
     if (editorCloseQuestion)
         return editorCloseQuestion(question);
     return showQuestionAlert(question.c_str(), "Quit", "Cancel") == 1;

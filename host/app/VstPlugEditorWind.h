@@ -53,3 +53,5 @@ void closePluginEditor(PluginInstance* instance);
 // Asked before the window closes, with the question's text: true to close.
 // Null: the framework's question (headless runs answer its default, "Quit").
 extern bool (*editorCloseQuestion)(const std::string& question);
+// "Do you want to quit ...?" with the application's name, else the window title.
+std::string quitQuestion(const char* windowTitle);

@@ -5,7 +5,10 @@
 #include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <strings.h>
 
 namespace platform {
@@ -116,7 +119,39 @@ std::string fontFileOf(const std::string& family)
     return result;
 }
 
+namespace {
+
+std::atomic<uint32_t> generation{0};
+
+} // namespace
+
+uint32_t fontGeneration() { return generation.load(std::memory_order_acquire); }
+
 std::string resolveFontFamily(const std::string& face)
+{
+    // Every font a view sets asks this, and the answer lists the installed
+    // families through fontconfig: answers are kept until the fonts change.
+    static std::mutex lock;
+    static std::map<std::string, std::string> known;
+    static uint32_t knownGeneration = 0;
+    static FcConfig* knownConfig = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (knownGeneration != fontGeneration() || knownConfig != config()) {
+            known.clear();
+            knownGeneration = fontGeneration();
+            knownConfig = config();
+        }
+        if (auto it = known.find(face); it != known.end())
+            return it->second;
+    }
+    std::string family = resolveFontFamilyNow(face);
+    std::lock_guard<std::mutex> hold(lock);
+    known.emplace(face, family);
+    return family;
+}
+
+std::string resolveFontFamilyNow(const std::string& face)
 {
     if (face.empty())
         return fontAliasOf("System");
@@ -157,6 +192,7 @@ namespace {
 // Pango keeps its own view of the fonts; it is told when ours change.
 void fontsChanged()
 {
+    generation.fetch_add(1, std::memory_order_acq_rel);
     PangoFontMap* map = pango_cairo_font_map_get_default();
     if (map && PANGO_IS_FC_FONT_MAP(map))
         pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
@@ -181,6 +217,7 @@ void removePrivateFonts()
 void reloadFontConfiguration()
 {
     FcInitReinitialize();
+    generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
 } // namespace platform

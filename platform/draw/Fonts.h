@@ -3,6 +3,7 @@
 // name are aliased to free fonts that Debian packages install, so texts lay
 // out alike on every machine that has them.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,11 @@ namespace platform {
 // The installed family that stands in for a face name: an installed family of
 // that name, else the alias of a Windows face, else what fontconfig matches.
 std::string resolveFontFamily(const std::string& face);
+// The same, asked of fontconfig now (resolveFontFamily keeps its answers).
+std::string resolveFontFamilyNow(const std::string& face);
+// Counts the changes of the fonts there are (private fonts added or
+// removed, the configuration reloaded): what is kept of fonts keys on it.
+uint32_t fontGeneration();
 // The free family a Windows face name is aliased to (the first installed one
 // of its list), or empty when the name has no alias.
 std::string fontAliasOf(const std::string& face);

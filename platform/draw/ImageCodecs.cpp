@@ -2,6 +2,7 @@
 
 #include "platform/Paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -50,18 +51,15 @@ bool decodeImage(const uint8_t* d, size_t n, Bitmap& out, std::string* error)
     }
 }
 
-bool decodePng(const uint8_t* d, size_t n, Bitmap& out, std::string* error)
+namespace {
+
+// After the header: the pixels, when the input can hold that many. Deflate
+// packs at most about 1032 bytes into one, and a pixel takes at least one
+// bit: a header promising more pixels than that lies. inputBytes < 0: not known.
+bool finishPng(png_image& image, int64_t inputBytes, Bitmap& out, std::string* error)
 {
-    out.clear();
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!d || !png_image_begin_read_from_memory(&image, d, n))
-        return codecFail(error, image.message[0] ? image.message : "not a PNG image");
-    // Deflate packs at most about 1032 bytes into one, and a pixel takes at
-    // least one bit: a header promising more pixels than that lies.
     int64_t pixels = int64_t(image.width) * image.height;
-    if (pixels > kMaxImagePixels || pixels > int64_t(n) * 8300 + 65536) {
+    if (pixels > kMaxImagePixels || (inputBytes >= 0 && pixels > inputBytes * 8300 + 65536)) {
         png_image_free(&image);
         return codecFail(error, "image too large");
     }
@@ -75,6 +73,29 @@ bool decodePng(const uint8_t* d, size_t n, Bitmap& out, std::string* error)
         return codecFail(error, image.message);
     }
     return true;
+}
+
+bool decodePngFile(FILE* file, int64_t inputBytes, Bitmap& out, std::string* error)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_stdio(&image, file))
+        return codecFail(error, image.message[0] ? image.message : "not a PNG image");
+    return finishPng(image, inputBytes, out, error);
+}
+
+} // namespace
+
+bool decodePng(const uint8_t* d, size_t n, Bitmap& out, std::string* error)
+{
+    out.clear();
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!d || !png_image_begin_read_from_memory(&image, d, n))
+        return codecFail(error, image.message[0] ? image.message : "not a PNG image");
+    return finishPng(image, int64_t(n), out, error);
 }
 
 bool encodePng(const Bitmap& bitmap, std::vector<uint8_t>& out, bool withAlpha)
@@ -137,11 +158,26 @@ void jpegQuiet(j_common_ptr, int) {}
 
 } // namespace
 
-bool decodeJpeg(const uint8_t* d, size_t n, Bitmap& out, std::string* error)
+namespace {
+
+struct JpegMemory
 {
-    out.clear();
-    if (!d || n == 0)
-        return codecFail(error, "empty JPEG data");
+    const uint8_t* data;
+    size_t size;
+};
+
+void jpegFromMemory(j_decompress_ptr info, void* context)
+{
+    auto* memory = static_cast<JpegMemory*>(context);
+    jpeg_mem_src(info, memory->data, static_cast<unsigned long>(memory->size));
+}
+
+void jpegFromFile(j_decompress_ptr info, void* context) { jpeg_stdio_src(info, static_cast<FILE*>(context)); }
+
+// The source is set by the callback; inputBytes < 0: not known.
+bool decodeJpegFrom(void (*setSource)(j_decompress_ptr, void*), void* context, int64_t inputBytes, Bitmap& out,
+                    std::string* error)
+{
     jpeg_decompress_struct info;
     JpegError err;
     err.message[0] = 0;
@@ -154,11 +190,11 @@ bool decodeJpeg(const uint8_t* d, size_t n, Bitmap& out, std::string* error)
         out.clear();
         return codecFail(error, err.message[0] ? err.message : "bad JPEG data");
     }
-    jpeg_mem_src(&info, d, static_cast<unsigned long>(n));
+    setSource(&info, context);
     jpeg_read_header(&info, TRUE);
     // Even a flat picture costs a few bits per block of 8 x 8 pixels.
     int64_t pixels = int64_t(info.image_width) * info.image_height;
-    if (pixels > kMaxImagePixels || pixels > int64_t(n) * 2048 + 65536) {
+    if (pixels > kMaxImagePixels || (inputBytes >= 0 && pixels > inputBytes * 2048 + 65536)) {
         jpeg_destroy_decompress(&info);
         return codecFail(error, "image too large");
     }
@@ -175,6 +211,17 @@ bool decodeJpeg(const uint8_t* d, size_t n, Bitmap& out, std::string* error)
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return true;
+}
+
+} // namespace
+
+bool decodeJpeg(const uint8_t* d, size_t n, Bitmap& out, std::string* error)
+{
+    out.clear();
+    if (!d || n == 0)
+        return codecFail(error, "empty JPEG data");
+    JpegMemory memory{d, n};
+    return decodeJpegFrom(jpegFromMemory, &memory, int64_t(n), out, error);
 }
 
 bool encodeJpeg(const Bitmap& bitmap, int32_t quality, std::vector<uint8_t>& out)
@@ -302,6 +349,59 @@ bool decodeWithCodecs(const uint8_t* data, size_t size, Bitmap& out, std::string
     case ImageFormat::Jpeg: return decodeJpeg(data, size, out, error);
     default: return codecFail(error, "unknown image format");
     }
+}
+
+namespace {
+
+// A read-only C stream over an image source, the bytes already taken from it
+// (the signature) first: the codec libraries read C streams a buffer at a time.
+struct SourceFile
+{
+    ImageSource* source;
+    const uint8_t* taken;
+    size_t takenSize;
+    size_t at;
+};
+
+ssize_t readSourceFile(void* cookie, char* buffer, size_t size)
+{
+    auto* file = static_cast<SourceFile*>(cookie);
+    if (file->at < file->takenSize) {
+        const size_t n = std::min(size, file->takenSize - file->at);
+        std::memcpy(buffer, file->taken + file->at, n);
+        file->at += n;
+        return ssize_t(n);
+    }
+    return ssize_t(file->source->read(buffer, size));
+}
+
+} // namespace
+
+bool decodeWithCodecs(ImageSource& source, Bitmap& out, std::string* error)
+{
+    out.clear();
+    if (!codecsStarted)
+        return codecFail(error, "image codecs not started");
+    const int64_t inputBytes = source.remaining();
+    uint8_t signature[8];
+    size_t got = 0;
+    while (got < sizeof signature)
+        if (size_t n = source.read(signature + got, sizeof signature - got); n > 0)
+            got += n;
+        else
+            break;
+    const ImageFormat format = detectImageFormat(signature, got);
+    if (format != ImageFormat::Png && format != ImageFormat::Jpeg)
+        return codecFail(error, "unknown image format");
+    SourceFile state{&source, signature, got, 0};
+    cookie_io_functions_t functions{readSourceFile, nullptr, nullptr, nullptr};
+    FILE* file = fopencookie(&state, "r", functions);
+    if (!file)
+        return codecFail(error, "out of memory");
+    const bool decoded = format == ImageFormat::Png ? decodePngFile(file, inputBytes, out, error)
+                                                    : decodeJpegFrom(jpegFromFile, file, inputBytes, out, error);
+    std::fclose(file);
+    return decoded;
 }
 
 bool encodeWithCodec(const uint8_t classId[16], const Bitmap& bitmap, bool withAlpha, std::vector<uint8_t>& out)

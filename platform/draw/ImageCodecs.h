@@ -58,6 +58,24 @@ std::vector<ImageCodec> imageDecoders();
 std::vector<ImageCodec> imageEncoders();
 // By content (PNG, JPEG); fails while the codecs are stopped.
 bool decodeWithCodecs(const uint8_t* data, size_t size, Bitmap& out, std::string* error = nullptr);
+
+// Where a decoder takes an image from, a piece at a time: an image in an
+// archive or a large file is never held whole beside its pixels.
+class ImageSource
+{
+public:
+    // Up to `count` bytes; 0 at the end and on failure.
+    virtual size_t read(void* buffer, size_t count) = 0;
+    // The bytes from here to the end, -1 when not known; bounds the size a
+    // header may promise.
+    virtual int64_t remaining() { return -1; }
+
+protected:
+    ~ImageSource() = default;
+};
+
+// As above, reading the source from where it stands.
+bool decodeWithCodecs(ImageSource& source, Bitmap& out, std::string* error = nullptr);
 // The format of the codec's class id, JPEG at its default quality; fails
 // while the codecs are stopped and for an unknown id.
 bool encodeWithCodec(const uint8_t classId[16], const Bitmap& bitmap, bool withAlpha, std::vector<uint8_t>& out);

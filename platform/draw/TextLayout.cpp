@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <list>
+#include <map>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -29,6 +32,41 @@ void setFontOptions(PangoContext* context, bool antialias)
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
     pango_cairo_context_set_font_options(context, options);
     cairo_font_options_destroy(options);
+}
+
+// A font's metrics in Pango units. Asking Pango lists the font set through
+// fontconfig each time, and a page of the editor sets its fonts hundreds of
+// times: the answers are kept per font map, description and rendering.
+struct FontMetricsUnits
+{
+    int ascent = 0, descent = 0, height = 0, approximateWidth = 0;
+};
+
+FontMetricsUnits fontMetrics(PangoContext* context, const PangoFontDescription* desc, bool antialias)
+{
+    static std::mutex lock;
+    static std::map<std::string, FontMetricsUnits> known;
+    char* described = pango_font_description_to_string(desc);
+    char prefix[64];
+    std::snprintf(prefix, sizeof prefix, "%p %u %d %d ", static_cast<void*>(pango_context_get_font_map(context)),
+                  fontGeneration(), antialias ? 1 : 0, pango_font_description_get_size(desc));
+    const std::string key = std::string(prefix) + (described ? described : "");
+    g_free(described);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (auto it = known.find(key); it != known.end())
+            return it->second;
+    }
+    PangoFontMetrics* m = pango_context_get_metrics(context, desc, nullptr);
+    FontMetricsUnits units;
+    units.ascent = pango_font_metrics_get_ascent(m);
+    units.descent = pango_font_metrics_get_descent(m);
+    units.height = pango_font_metrics_get_height(m);
+    units.approximateWidth = pango_font_metrics_get_approximate_char_width(m);
+    pango_font_metrics_unref(m);
+    std::lock_guard<std::mutex> hold(lock);
+    known.emplace(key, units);
+    return units;
 }
 
 } // namespace
@@ -224,20 +262,18 @@ bool TextLayout::applyFont()
     double em = spec.height < 0 ? -double(spec.height) : spec.height > 0 ? spec.height : 12.0;
     pango_font_description_set_absolute_size(desc, em * PANGO_SCALE);
     if (spec.height > 0) {
-        PangoFontMetrics* m = pango_context_get_metrics(context, desc, nullptr);
-        double cell = double(pango_font_metrics_get_ascent(m) + pango_font_metrics_get_descent(m)) / PANGO_SCALE;
-        pango_font_metrics_unref(m);
+        const FontMetricsUnits first = fontMetrics(context, desc, spec.antialias);
+        double cell = double(first.ascent + first.descent) / PANGO_SCALE;
         if (cell > 0)
             pango_font_description_set_absolute_size(desc, em * em / cell * PANGO_SCALE);
     }
     pango_layout_set_font_description(layout, desc);
-    PangoFontMetrics* m = pango_context_get_metrics(context, desc, nullptr);
-    cachedMetrics.ascent = PANGO_PIXELS_CEIL(pango_font_metrics_get_ascent(m));
-    cachedMetrics.descent = PANGO_PIXELS_CEIL(pango_font_metrics_get_descent(m));
+    const FontMetricsUnits m = fontMetrics(context, desc, spec.antialias);
+    cachedMetrics.ascent = PANGO_PIXELS_CEIL(m.ascent);
+    cachedMetrics.descent = PANGO_PIXELS_CEIL(m.descent);
     cachedMetrics.height = cachedMetrics.ascent + cachedMetrics.descent;
-    cachedMetrics.externalLeading = std::max(0, PANGO_PIXELS(pango_font_metrics_get_height(m)) - cachedMetrics.height);
-    cachedMetrics.averageWidth = PANGO_PIXELS(pango_font_metrics_get_approximate_char_width(m));
-    pango_font_metrics_unref(m);
+    cachedMetrics.externalLeading = std::max(0, PANGO_PIXELS(m.height) - cachedMetrics.height);
+    cachedMetrics.averageWidth = PANGO_PIXELS(m.approximateWidth);
     pango_font_description_free(desc);
 
     PangoAttrList* attrs = pango_attr_list_new();

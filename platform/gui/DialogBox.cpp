@@ -637,14 +637,13 @@ IRect placement(const DialogTemplate& t, const DialogRun& run, uint32_t style)
     return detail::centredDialogRect(run.owner, client.right, client.bottom, style);
 }
 
+// Kept by the window: the hint is written again whenever it is mapped.
 void markTransient(WindowHandle dialog, uintptr_t foreign)
 {
-    Display* display = static_cast<Display*>(detail::xb::nativeDisplay());
-    const uintptr_t own = nativeWindow(dialog);
-    if (!display || !own || !foreign || !detail::xb::windowExists(foreign))
+    if (!foreign || !isWindow(dialog))
         return;
-    XSetTransientForHint(display, Window(own), Window(foreign));
-    XFlush(display);
+    dialog->foreignOwner = foreign;
+    detail::xb::updateTransient(dialog);
 }
 
 // Template parsing.
@@ -857,7 +856,9 @@ intptr_t runDialog(const DialogTemplate& t, DialogProc proc, const DialogRun& ru
     Dialog d;
     d.proc = proc;
     d.font = fontOf(t);
-    const uint32_t style = WS_POPUP | WS_CLIPCHILDREN | (t.titleBar ? WS_CAPTION | WS_SYSMENU : WS_BORDER);
+    // A dialog without a caption is an in-place editor: a bare pop-up that no
+    // window manager frames or places (its edit control draws the border).
+    const uint32_t style = WS_POPUP | WS_CLIPCHILDREN | (t.titleBar ? WS_CAPTION | WS_SYSMENU : 0);
     WindowHandle owner = run.owner && isWindow(run.owner) ? getTopLevel(run.owner) : nullptr;
     d.window = createWindow(kDialogClass, t.caption, style, 0, placement(t, run, style), owner);
     if (!d.window)

@@ -19,6 +19,7 @@ struct HostedKey
     bool down = false;
     uint32_t time = 0;
     bool used = true;
+    bool givenToHost = false; // the editor left it, and the host had it from us
 };
 std::array<HostedKey, 16> hostedKeys;
 size_t nextHostedKey = 0;
@@ -28,20 +29,43 @@ constexpr uint32_t kForwardWindowMs = 250;
 
 void detail::rememberHostedKey(int32_t virtualKey, bool down)
 {
-    hostedKeys[nextHostedKey] = {virtualKey, down, tickCount(), false};
+    hostedKeys[nextHostedKey] = {virtualKey, down, tickCount(), false, false};
     nextHostedKey = (nextHostedKey + 1) % hostedKeys.size();
 }
 
-bool keyCameFromX(int32_t virtualKey, bool down)
+namespace {
+
+// The oldest (or newest) recent key X gave us that is not yet matched, of this kind.
+HostedKey* pendingKey(int32_t virtualKey, bool down, bool givenToHost, bool newest = false)
 {
     const uint32_t now = tickCount();
+    HostedKey* found = nullptr;
     for (HostedKey& k : hostedKeys)
-        if (!k.used && k.virtualKey == virtualKey && k.down == down && now - k.time <= kForwardWindowMs) {
-            k.used = true;
-            return true;
-        }
-    return false;
+        if (!k.used && k.virtualKey == virtualKey && k.down == down && k.givenToHost == givenToHost &&
+            now - k.time <= kForwardWindowMs && (!found || (int32_t(k.time - found->time) < 0) != newest))
+            found = &k;
+    return found;
 }
+
+bool takePending(int32_t virtualKey, bool down, bool givenToHost)
+{
+    HostedKey* k = pendingKey(virtualKey, down, givenToHost);
+    if (k)
+        k->used = true;
+    return k != nullptr;
+}
+
+} // namespace
+
+void detail::markKeyGivenToHost(int32_t virtualKey, bool down)
+{
+    if (HostedKey* k = pendingKey(virtualKey, down, false, true))
+        k->givenToHost = true;
+}
+
+bool keyCameFromX(int32_t virtualKey, bool down) { return takePending(virtualKey, down, false); }
+
+bool keyGivenToHost(int32_t virtualKey, bool down) { return takePending(virtualKey, down, true); }
 
 WindowHandle createHostedWindow(const std::string& className, uintptr_t foreignParent, const IRect& rect,
                                 void* createParam)
@@ -58,15 +82,19 @@ void pumpPending()
     // up) takes what comes itself.
     if (sys().inWaitHook || guiLoopWaiting())
         return;
+    const bool outer = xb::beginQuietReads();
     Message m;
     while (peekMessage(m, nullptr, 0, 0, PM_REMOVE)) {
         if (m.message == WM_QUIT) {
             postQuitMessage(int32_t(m.wParam)); // the host's loop, not ours, ends the program
             break;
         }
+        xb::setQuietReads(false);
         translateMessage(m);
         dispatchMessage(m);
+        xb::setQuietReads(true);
     }
+    xb::setQuietReads(outer);
 }
 
 namespace {

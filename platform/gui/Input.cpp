@@ -2,8 +2,11 @@
 #include "platform/gui/WindowSystem.h"
 
 #include <algorithm>
+#include <bitset>
 #include <utility>
 #include <cstdlib>
+
+#include "platform/gui/Edit.h"
 
 namespace platform {
 using namespace detail;
@@ -210,6 +213,18 @@ void activate(WindowObject* w, bool click)
     w = topOf(w);
     if (w == s.active)
         return;
+    // An activation that a handler of its own messages asks for again (one
+    // that passed the activation on and takes the focus back) is already
+    // under way: starting it anew would never end.
+    static std::vector<WindowObject*> underWay;
+    if (std::find(underWay.begin(), underWay.end(), w) != underWay.end())
+        return;
+    underWay.push_back(w);
+    struct Done
+    {
+        std::vector<WindowObject*>& list;
+        ~Done() { list.pop_back(); }
+    } done{underWay};
     WindowObject* old = alive(s.active) ? s.active : nullptr;
     if (old) {
         sendMessage(old, WM_NCACTIVATE, 0, LParam(w));
@@ -302,16 +317,29 @@ void passHostedKey(WindowObject* w, uint32_t message, WParam code)
     System& s = sys();
     if (!s.hostedKey || s.hostedKeyMessage != message || s.hostedKeyCode != code || !topOf(w)->hosted)
         return;
+    // A text field takes its keys (those it types with come as characters):
+    // the host acting on them too would run its shortcuts on the user's text.
+    if ((message == WM_KEYDOWN || message == WM_KEYUP) && w->windowClass->name == kEditClass) {
+        s.hostedKey = 0;
+        return;
+    }
     giveKeyToHost(s.hostedKey, int32_t(code), message == WM_KEYDOWN || message == WM_SYSKEYDOWN);
     s.hostedKey = 0;
 }
 
 void giveKeyToHost(uint32_t kept, int32_t virtualKey, bool down)
 {
+    // The release of a key the editor took stays ours too: the host would
+    // act on a key it never saw go down (F10's release enters its menu bar).
+    static std::bitset<256> givenDown;
+    const size_t slot = size_t(virtualKey) & 0xFF;
+    if (!down && !givenDown[slot])
+        return;
+    givenDown[slot] = down;
     xb::forwardHostedKey(kept);
-    // The host offering it back to the editor then offers a key we did not
-    // take, not one X gave us and we handled.
-    keyCameFromX(virtualKey, down);
+    // The host offering it back to the editor offers a key the editor has
+    // had already and left: it is not used a second time.
+    markKeyGivenToHost(virtualKey, down);
 }
 
 // Alt alone makes system keys (its release too, unless another key came meanwhile).
@@ -380,6 +408,10 @@ WindowHandle setFocus(WindowHandle w)
         old = alive(s.focus) ? s.focus : nullptr;
         if (old == w || !alive(w))
             return old;
+        // The activation went elsewhere (a modal window took it back): the
+        // focus stays where it is.
+        if (topOf(w) != s.active)
+            return nullptr;
     }
     s.focus = w;
     if (old)

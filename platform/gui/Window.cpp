@@ -103,6 +103,10 @@ void resizeBacking(WindowObject* w)
 {
     if (w->parent)
         return;
+    // A hidden window paints nothing: a top-level window never shown gets its
+    // stores when it first shows, so one made and kept hidden costs no pixels.
+    if (!(w->style & WS_VISIBLE) && w->backing.empty() && w->frameBacking.empty())
+        return;
     if (w->ownFrame) {
         const int32_t ow = std::max(1, w->rect.right - w->rect.left), oh = std::max(1, w->rect.bottom - w->rect.top);
         if (w->frameBacking.width() != ow || w->frameBacking.height() != oh)
@@ -208,7 +212,11 @@ WindowObject* detail::makeWindow(const std::string& className, const std::string
     w->style = style & ~WS_VISIBLE;
     w->exStyle = exStyle;
     w->rect = rect;
+    const bool messageOnly = foreign == kMessageOnlyForeign;
+    if (messageOnly)
+        foreign = 0;
     w->hosted = foreign != 0;
+    w->messageOnly = messageOnly;
     if (style & WS_CHILD) {
         w->parent = parent;
         w->native = (c->second->style & CS_NATIVECHILD) != 0;
@@ -224,7 +232,8 @@ WindowObject* detail::makeWindow(const std::string& className, const std::string
     else {
         s.topLevels.push_back(w);
         resizeBacking(w);
-        xb::createNative(w, foreign);
+        if (!messageOnly)
+            xb::createNative(w, foreign);
     }
     bool made = sendMessage(w, WM_NCCREATE, 0, LParam(createParam)) && alive(w);
     if (made)
@@ -260,9 +269,17 @@ void detail::followNativeChildren(WindowObject* top)
     walk(top);
 }
 
+const WindowHandle kMessageOnly = reinterpret_cast<WindowHandle>(uintptr_t(-3));
+
 WindowHandle createWindow(const std::string& className, const std::string& title, uint32_t style, uint32_t exStyle,
                           const IRect& rect, WindowHandle parent, void* createParam)
 {
+    if (parent == kMessageOnly) {
+        if (style & WS_CHILD)
+            return nullptr;
+        return makeWindow(className, title, style & ~WS_VISIBLE, exStyle, rect, nullptr, kMessageOnlyForeign,
+                          createParam);
+    }
     return makeWindow(className, title, style, exStyle, rect, parent, 0, createParam);
 }
 
@@ -429,7 +446,7 @@ namespace {
 bool showWindowNow(WindowHandle w, int32_t command)
 {
     System& s = sys();
-    if (!alive(w))
+    if (!alive(w) || w->messageOnly)
         return false;
     bool was = w->style & WS_VISIBLE;
     if (command == SW_HIDE) {
@@ -491,6 +508,7 @@ bool showWindowNow(WindowHandle w, int32_t command)
         if (!alive(w))
             return was;
         w->style |= WS_VISIBLE;
+        resizeBacking(w);
         invalidateArea(w, Region(IRect{0, 0, clientWidth(w), clientHeight(w)}), true);
         // Children that tried to paint while it was hidden drew nothing.
         invalidateDescendants(w, nullptr);

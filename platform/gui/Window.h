@@ -124,6 +124,9 @@ bool isClassRegistered(const std::string& name);
 // createParam reaches WM_CREATE as lParam.
 WindowHandle createWindow(const std::string& className, const std::string& title, uint32_t style, uint32_t exStyle,
                           const IRect& rect, WindowHandle parent, void* createParam = nullptr);
+// As the parent of createWindow: a top-level window that only takes
+// messages and timers and is never on the screen (no X window is made).
+extern const WindowHandle kMessageOnly;
 bool destroyWindow(WindowHandle window);
 bool isWindow(WindowHandle window);
 
@@ -355,6 +358,9 @@ void pumpPending();
 // A key the host forwards to the editor that X already gave a hosted root
 // (the same key and direction within 250 ms): true, once. The caller drops it.
 bool keyCameFromX(int32_t virtualKey, bool down);
+// A key X gave a hosted root that it left and passed to the host, when the
+// host offers it back (as keyCameFromX): true, once. The caller leaves it too.
+bool keyGivenToHost(int32_t virtualKey, bool down);
 // Paints what is due and runs due timers, and drops the input that came
 // meanwhile: the pass a foreign modal loop (a driver's dialog) calls so our
 // windows keep drawing while, like windows a modal dialog disabled, they take

@@ -49,6 +49,7 @@ struct WindowObject
     bool xMapped = false; // native children: as X was last told
     Region xClip;         // native children: the part X was last told to show, from their own origin
     bool hosted = false;
+    bool messageOnly = false; // never on the screen: messages and timers only
     // Hosted roots that took X's focus on a click: where it was before, given back when the root goes.
     bool xFocusTaken = false;
     uintptr_t xFocusBefore = 0;
@@ -66,6 +67,9 @@ struct WindowObject
     bool reparented = false; // a window manager's frame holds the X window
     IPoint hostOrigin;       // hosted roots: where the host's window starts on the screen
     bool insideOwner = false; // a menu bar strip: an X child of its owner's X window
+    // Another client's X window it stays above when it has no owner of ours
+    // (a driver's dialog over its host's window).
+    uintptr_t foreignOwner = 0;
     bool menuBar = false;          // a menu bar strip sits above the client
     // Top-level windows whose procedure computes a frame of its own: the X
     // window covers the whole outer rectangle and the frame is drawn here.
@@ -201,6 +205,8 @@ void resizeBacking(WindowObject* w);
 // Invalidates (with erase) every shown child window over the area (client
 // coordinates of w; null: all of them), however their parents clip children.
 void invalidateDescendants(WindowObject* w, const Region* area);
+// foreign: the host's X window of a hosted root, kMessageOnlyForeign for a window never on the screen.
+constexpr uintptr_t kMessageOnlyForeign = uintptr_t(-1);
 WindowObject* makeWindow(const std::string& className, const std::string& title, uint32_t style, uint32_t exStyle,
                          const IRect& rect, WindowObject* parent, uintptr_t foreign, void* createParam);
 
@@ -270,6 +276,7 @@ void dropTargetGone(WindowObject* w);
 // Hosted mode (Hosted.cpp): a key X gave a hosted root, so the host's
 // forwarding of the same key is not handled twice.
 void rememberHostedKey(int32_t virtualKey, bool down);
+void markKeyGivenToHost(int32_t virtualKey, bool down);
 
 // Modal dialogs (CommonDialogs.cpp, DialogBox.cpp).
 // The outer rectangle of a dialog of that client size, centred on its owner's
@@ -294,6 +301,14 @@ void disconnect(); // closes the display while no window is left
 int connectionFd();
 bool pending();   // X events wait to be read
 void pump();      // turns waiting X events into input and messages
+// Within a pass of the host's idle, between its messages, the connection
+// found empty is read again only after we sent requests: what the user does
+// meanwhile is read at the next pass. beginQuietReads starts a pass (the
+// first read always reads) and answers whether one was on; setQuietReads
+// holds it off while a message is handled (its loops read as always).
+bool beginQuietReads();
+void setQuietReads(bool on);
+void pumpEvents(); // pump, whatever the pass
 // Sends a kept key event of a hosted root on to the host's top-level window, once.
 void forwardHostedKey(uint32_t kept);
 void sync();      // waits until the server has handled every request

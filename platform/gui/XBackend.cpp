@@ -178,6 +178,8 @@ void setTransient(WindowObject* w)
     }
     if (owner && owner->xwin)
         XSetTransientForHint(dpy, w->xwin, transientTarget(owner));
+    else if (!owner && w->foreignOwner && xb::windowExists(w->foreignOwner))
+        XSetTransientForHint(dpy, w->xwin, Window(w->foreignOwner));
     else
         XDeleteProperty(dpy, w->xwin, XA_WM_TRANSIENT_FOR);
 }
@@ -868,6 +870,14 @@ void hostMoved()
     for (WindowObject* w : sys().topLevels)
         if (w->hosted && w->xwin)
             followHost(w);
+    // Without a window manager nothing keeps the windows a hosted root owns
+    // above the host's window, which the host raises when it activates it:
+    // they go up again after it.
+    if (windowManagerRuns())
+        return;
+    for (WindowObject* t : sys().topLevels)
+        if (t->xwin && !t->hosted && shown(t) && alive(t->owner) && t->owner->hosted)
+            XRaiseWindow(dpy, t->xwin);
 }
 
 } // namespace
@@ -916,10 +926,36 @@ uint32_t pointerFlags(unsigned state)
 
 } // namespace
 
+namespace {
+// Quiet reads on; the last read left the connection empty, with this next
+// request serial.
+bool quietReads = false, quietKnown = false;
+unsigned long quietSerial = 0;
+} // namespace
+
+bool xb::beginQuietReads()
+{
+    const bool was = quietReads;
+    quietReads = true;
+    quietKnown = false;
+    return was;
+}
+
+void xb::setQuietReads(bool on) { quietReads = on; }
+
 void xb::pump()
 {
     if (!dpy)
         return;
+    if (quietReads && quietKnown && XNextRequest(dpy) == quietSerial)
+        return;
+    pumpEvents();
+    quietKnown = true;
+    quietSerial = XNextRequest(dpy);
+}
+
+void xb::pumpEvents()
+{
     System& s = sys();
     while (XPending(dpy)) {
         XEvent e;
@@ -1699,7 +1735,8 @@ bool sendToInstance(uintptr_t other, uint32_t message, const std::string& text)
     e.xclient.message_type = atomMessage;
     e.xclient.format = 32;
     e.xclient.data.l[0] = long(message);
-    e.xclient.data.l[1] = long(globalAddAtom(text));
+    // An empty text is no atom: the receiver reads atom 0 as "".
+    e.xclient.data.l[1] = text.empty() ? 0 : long(globalAddAtom(text));
     Status ok = XSendEvent(d, Window(other), False, NoEventMask, &e);
     XFlush(d);
     return ok != 0;
@@ -1720,6 +1757,8 @@ uint32_t globalAddAtom(const std::string& text)
 
 std::string globalGetAtomName(uint32_t atom)
 {
+    if (atom == 0)
+        return {};
     if (Display* d = display()) {
         std::string out;
         if (char* name = XGetAtomName(d, Atom(atom))) {

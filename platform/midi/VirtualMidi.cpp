@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -26,7 +28,7 @@ namespace {
 
 // What an open input shares with the injecting threads: they may hold it
 // after the port is closed, and then find it stopped.
-struct InputCore : MessageSink
+struct InputCore final : MessageSink
 {
     std::mutex lock;
     InputHandler* handler = nullptr;
@@ -152,10 +154,15 @@ private:
         // its data when a writer goes away: the next writer just carries on.
         const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
+        {
+            // Injected input still arrives; the user learns why the FIFO's does not.
+            std::fprintf(stderr, "Virtual MIDI In: cannot open %s: %s\n", fifo.c_str(), std::strerror(errno));
             return;
+        }
         wake = ::eventfd(0, EFD_CLOEXEC);
         if (wake < 0)
         {
+            std::fprintf(stderr, "Virtual MIDI In: cannot read %s: %s\n", fifo.c_str(), std::strerror(errno));
             ::close(fd);
             return;
         }

@@ -245,19 +245,17 @@ void AutoBrowseController::collectScanFolders()
     if (text == kAllDrives || text == translateText(kAllDrives)) {
         for (const std::string& drive : drives)
             if (isFolder(drive))
-                addScanFolder(drive.c_str(), true);
+                addScanFolder(drive.c_str());
         return;
     }
     std::string folder = text;
-    bool drive = false;
     for (int32_t i = 1; i < drivesValue->getCount(); ++i)
         if (const char* line = drivesValue->getString(i); line && text == line && size_t(i - 1) < drives.size()) {
             folder = drives[size_t(i - 1)];
-            drive = true;
             break;
         }
     if (isFolder(folder)) {
-        addScanFolder(folder.c_str(), drive);
+        addScanFolder(folder.c_str());
         return;
     }
     char message[2300];
@@ -474,7 +472,7 @@ void AutoBrowseController::showProgress()
         titleValue->setText(title.c_str());
 }
 
-void AutoBrowseController::addScanFolder(const char* folder, bool stayOnVolume)
+void AutoBrowseController::addScanFolder(const char* folder)
 {
     if (!folder || !*folder)
         return;
@@ -482,7 +480,7 @@ void AutoBrowseController::addScanFolder(const char* folder, bool stayOnVolume)
     const bool archive = isArchiveText(text);
     while (text.size() > (archive ? 10u : 1u) && text.back() == '/')
         text.pop_back();
-    scanList.push_back({std::move(text), stayOnVolume && !archive, archive});
+    scanList.push_back({std::move(text), archive});
 }
 
 void AutoBrowseController::addAllDrives()
@@ -493,7 +491,7 @@ void AutoBrowseController::addAllDrives()
     for (const platform::MountEntry& mount : platform::visibleMounts(table)) {
         const platform::VolumeKind kind = platform::volumeKindOf(mount);
         if (kind == platform::VolumeKind::Fixed || kind == platform::VolumeKind::CdRom)
-            addScanFolder(mount.mountPoint.c_str(), true);
+            addScanFolder(mount.mountPoint.c_str());
     }
 }
 
@@ -689,12 +687,12 @@ void AutoBrowseController::scan()
             continue;
         }
         const platform::PathStamp start = platform::statPath(entry.path.c_str(), true);
-        if (start.kind != platform::PathKind::Folder)
+        if (start.kind != platform::PathKind::Folder || platform::isKernelFolder(entry.path))
             continue;
         FNPath folder(entry.path.c_str(), kPathFolder);
         FolderStack stack(folder);
         int32_t bits = 0;
-        const bool whole = scanFolder(entry.path, stack, bits, 1, entry.stayOnVolume ? start.device : 0);
+        const bool whole = scanFolder(entry.path, stack, bits, 1, start.device);
         if (bits != 0) {
             // The folders above hold what this one holds, beside their other sub-folders.
             for (int32_t i = stack.count() - 2; i >= 1; --i)
@@ -808,7 +806,7 @@ bool AutoBrowseController::scanFolder(const std::string& folder, FolderStack& st
             if (known != rows.end())
                 rows.erase(known);
         } else if (stamp.kind == platform::PathKind::Folder && depth <= kMaxDepth) {
-            if (volume != 0 && stamp.device != volume)
+            if (stamp.device != volume)
                 continue;
             FNPath sub(full.c_str(), kPathFolder);
             const std::string subText = AutoBrowseDB::pathText(sub);

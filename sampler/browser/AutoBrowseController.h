@@ -68,9 +68,10 @@ public:
     ~AutoBrowseController() override;
 
     // A native folder or an archive URL ("archive://" + mount name) to scan
-    // (a copy is kept); `stayOnVolume` keeps the walk on the folder's own
-    // file system, as for a drive.
-    void addScanFolder(const char* folder, bool stayOnVolume = false);
+    // (a copy is kept). A folder's walk keeps to the folder's own file system
+    // (a link or a mount into another is passed over) and never enters the
+    // kernel's folders /proc, /sys and /dev.
+    void addScanFolder(const char* folder);
     // "All Drives": every mounted volume of kind fixed or CD, in the mount
     // table's order, each walked without crossing into another mount (system
     // file systems, removable, remote and RAM volumes are not offered).
@@ -154,7 +155,6 @@ private:
     struct ScanFolder
     {
         std::string path;
-        bool stayOnVolume = false;
         bool archive = false;
     };
 

@@ -9,7 +9,10 @@
 #include <cstdio>
 #include <ctime>
 #include <set>
+#include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "framework/core/CmContainer.h"
 #include "framework/core/FFileType.h"
@@ -218,21 +221,93 @@ void AutoBrowseDB::open(const FPath& file)
     file.getFullPath(text);
     database = std::make_unique<Sqlite::Database>(FNPath(text.text(), kPathFile));
     database->connect(connection);
-    if (connection.isOpen() && !isHealthy()) {
-        database->disconnect(connection);
-        moveDamagedFileAside(text.text());
-        database->connect(connection);
+    if (connection.isOpen()) {
+        const char* why = !isHealthy() ? "was damaged" : isForeign() ? "belongs to another program" : nullptr;
+        if (why) {
+            database->disconnect(connection);
+            moveDamagedFileAside(text.text(), why);
+            database->connect(connection);
+        }
     }
-    if (!connection.isOpen())
-        return;
-    // A whole schema is only read: starting never waits for another
-    // process's write lock unless something is missing.
-    readFileTypeCodes();
-    if (!isSchemaWhole()) {
-        makeSchema();
+    if (connection.isOpen()) {
+        // A whole schema is only read: starting never waits for another
+        // process's write lock unless something is missing.
         readFileTypeCodes();
+        if (!isSchemaWhole()) {
+            makeSchema();
+            readFileTypeCodes();
+        }
     }
-    readArchiveNames();
+    if (!connection.isOpen() || !canList()) {
+        // The folder takes no file beside the database (WAL's shared memory)
+        // or the disk is full: what the file holds is listed all the same.
+        openReadOnly();
+        tellUser("Tessel: the media database " + std::string(text.text()) +
+                 " cannot be updated (its folder cannot be written to or the disk is full); the browser lists " +
+                 (isReadOnly() ? "what it holds." : "nothing."));
+    }
+    if (connection.isOpen())
+        readArchiveNames();
+}
+
+bool AutoBrowseDB::canList()
+{
+    Sqlite::Query query(database.get(), "select count(*) from files", true);
+    Sqlite::Transaction transaction(query);
+    return query.next();
+}
+
+void AutoBrowseDB::openReadOnly()
+{
+    for (const bool immutable : {false, true}) {
+        database->disconnect(connection);
+        database->setReadOnly(true, immutable);
+        database->connect(connection);
+        if (connection.isOpen() && canList()) {
+            readFileTypeCodes();
+            return;
+        }
+    }
+    database->disconnect(connection);
+}
+
+bool AutoBrowseDB::isForeign()
+{
+    static const struct
+    {
+        const char* table;
+        std::vector<const char*> columns;
+    } ours[] = {
+        {"files", {"id", "parent", "folder", "path", "categ", "filename", "fileTypes"}},
+        {"fileTypes", {"ext", "code"}},
+        {"scanStamps", {"id", "size", "mtime"}},
+    };
+    for (const auto& table : ours) {
+        Sqlite::Statement columns(&connection, "select name from pragma_table_info(?)");
+        columns.bindText(1, table.table);
+        std::set<std::string> found;
+        while (columns.next())
+            found.insert(platform::toLowerText(columns.columnText(0)));
+        if (found.empty())
+            continue; // missing: made with the rest of the schema
+        for (const char* column : table.columns)
+            if (!found.count(platform::toLowerText(column)))
+                return true;
+    }
+    return false;
+}
+
+void AutoBrowseDB::tellUser(std::string text)
+{
+    // The browser page shows it once, when it is next activated.
+    std::fprintf(stderr, "%s\n", text.c_str());
+    untold = text;
+    notice = std::move(text);
+}
+
+std::string AutoBrowseDB::takeNotice()
+{
+    return std::exchange(untold, std::string());
 }
 
 bool AutoBrowseDB::isSchemaWhole()
@@ -260,7 +335,7 @@ bool AutoBrowseDB::isHealthy()
     return check.columnText(0) == "ok";
 }
 
-void AutoBrowseDB::moveDamagedFileAside(const std::string& file)
+void AutoBrowseDB::moveDamagedFileAside(const std::string& file, const char* why)
 {
     // Kept for whoever wants to look at it; the next start begins anew.
     std::string aside;
@@ -276,8 +351,9 @@ void AutoBrowseDB::moveDamagedFileAside(const std::string& file)
         if (::rename(side.c_str(), (aside + suffix).c_str()) != 0)
             ::unlink(side.c_str());
     }
-    std::fprintf(stderr, "Tessel: the media database %s was damaged; %s, a new one is made.\n", file.c_str(),
-                 moved ? ("it was moved to " + aside).c_str() : "it could not be moved aside");
+    tellUser("Tessel: the media database " + file + " " + why + "; " +
+             (moved ? "it was moved to " + aside : std::string("it could not be moved aside")) +
+             ", a new one is made.");
 }
 
 bool AutoBrowseDB::makeSchema()

@@ -154,10 +154,24 @@ public:
     AutoBrowseDB& operator=(const AutoBrowseDB&) = delete;
     ~AutoBrowseDB();
 
+    // Only listed: the file could not be written (a read-only folder, a full disk).
+    bool isReadOnly() const { return database && database->isReadOnly(); }
+    // What the user was told of the file when it was opened (damaged and made
+    // anew, another program's, or not to be updated); empty when all was well.
+    const std::string& getNotice() const { return notice; }
+    // The notice not yet shown, once.
+    std::string takeNotice();
+
 private:
     void open(const FPath& file);
     bool isHealthy();
-    void moveDamagedFileAside(const std::string& file);
+    // Tables of our names without our columns: another program's file.
+    bool isForeign();
+    // A listing works on a connection of its own.
+    bool canList();
+    void openReadOnly();
+    void tellUser(std::string text);
+    void moveDamagedFileAside(const std::string& file, const char* why);
     bool isSchemaWhole();
     bool makeSchema();
     void readArchiveNames();
@@ -169,6 +183,8 @@ private:
 
     std::unique_ptr<Sqlite::Database> database;
     Sqlite::Connection connection;
+    std::string notice;
+    std::string untold;
     // The scan's inserts, prepared on first use; finalised before the connection closes.
     std::unique_ptr<Sqlite::Statement> scanInsert;
     std::unique_ptr<Sqlite::Statement> scanStamp;

@@ -28,6 +28,7 @@
 #include "sampler/browser/BrowserNodeInfoController.h"
 #include "sampler/browser/FileNode.h"
 #include "sampler/browser/RootNode.h"
+#include "sampler/browser/UDialogHook.h"
 
 namespace {
 
@@ -352,9 +353,16 @@ void BrowserController::expandAll(bool expand)
     GTree* tree = getTree();
     if (!tree || !informer)
         return;
-    if (expand)
-        informer->expandTree(tree->getRoot(), nullptr); // bounded: links and depth
-    else
+    if (expand) {
+        // The walk may cover the machine: it shows where it is, yields to the
+        // host with each folder, and stops at Cancel.
+        bool cancel = false;
+        UDialogHook hook("Expanding ...", "", UDialogHook::kAnimated);
+        hook.setCancelFlag(&cancel);
+        hook.begin();
+        informer->expandTree(tree->getRoot(), &hook);
+        hook.end();
+    } else
         tree->expandAll(false);
     tree->invalidateAllRowCounts();
     tree->deferChanged(kChanged);
@@ -458,8 +466,9 @@ int32_t BrowserController::notify(FMessage& message)
     const bool execute = message.isNamed("Interpret");
     if (execute || message.isNamed("CanInterpret")) {
         // A page whose views are not shown takes no keys: the editor makes
-        // its browser pages whether or not one is open.
-        if (gActive != this || !treeViewer)
+        // its browser pages whether or not one is open. The page whose view
+        // has the keyboard answers them, else the one last used.
+        if (!treeViewer || (gActive != this && !getFocusViewer()))
             return 0;
         auto* action = cmCast<GAction>(message.getObjectAttribute("Action"));
         if (!action)
@@ -586,6 +595,10 @@ UView* BrowserController::createView(UIViewElement* element, UIDescription*)
             flags |= 0x10;
         if (has("rubberSelect"))
             flags |= 0x200;
+        // The page may be made before the skin's scheme is current (a
+        // compiled skin loads behind the editor): its colours are taken as
+        // the skin builds its views.
+        getInformer()->applySkinColors();
         auto* view = new GTreeView(rect, getInformer(), flags, 19, 16);
         treeView = view;
         treeViewer = view->getTreeViewer();
@@ -609,6 +622,8 @@ UView* BrowserController::createView(UIViewElement* element, UIDescription*)
             if (flags & 0x80)
                 folderViewer->setOption(GTreeViewerBase::kTransparent, true);
             folderViewer->setOption(GTreeViewerBase::kExactDrop, true);
+            // Typed letters jump to a row, as in the tree.
+            folderViewer->setKeySelection(true);
         }
         return view;
     }

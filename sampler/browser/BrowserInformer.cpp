@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <set>
+#include <utility>
 
 #include "framework/app/GFolderViewer.h"
 #include "framework/app/GSelection.h"
@@ -14,10 +17,12 @@
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UScheme.h"
+#include "platform/Volumes.h"
 #include "sampler/browser/BrowserBitmaps.h"
 #include "sampler/browser/BrowserController.h"
 #include "sampler/browser/BrowserNode.h"
 #include "sampler/browser/BrowserNodeFilter.h"
+#include "sampler/browser/FileNodeBase.h"
 #include "sampler/browser/UDialogHook.h"
 
 namespace {
@@ -341,10 +346,31 @@ bool BrowserInformer::expandMarkClicked(GTreeEntry* entry)
     return true;
 }
 
+struct BrowserInformer::Expansion
+{
+    UProgressHook* hook;
+    bool foldersOnly;
+    // Every folder opened so far, by device and inode.
+    std::set<std::pair<uint64_t, uint64_t>> opened;
+    std::chrono::steady_clock::time_point lastYield = std::chrono::steady_clock::now();
+
+    bool canceled() const { return hook && hook->isCanceled(); }
+    // A file's children are read without a folder's text: the host gets
+    // its idle calls at least this often all the same.
+    void yieldNowAndThen(const char* text)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (hook && now - lastYield >= std::chrono::milliseconds(50)) {
+            lastYield = now;
+            hook->setText(text);
+        }
+    }
+};
+
 void BrowserInformer::expandFolderTree(GTreeEntry* entry, UProgressHook* hook)
 {
-    std::vector<FolderId> chain;
-    expandBelow(entry, hook, true, chain);
+    Expansion expansion{hook, true, {}};
+    expandBelow(entry, expansion, 0);
     if (tree) {
         tree->invalidateAllRowCounts();
         tree->deferChanged(kChanged);
@@ -353,63 +379,56 @@ void BrowserInformer::expandFolderTree(GTreeEntry* entry, UProgressHook* hook)
 
 void BrowserInformer::expandTree(GTreeEntry* entry, UProgressHook* hook)
 {
-    std::vector<FolderId> chain;
-    expandBelow(entry, hook, false, chain);
+    Expansion expansion{hook, false, {}};
+    expandBelow(entry, expansion, 0);
     if (tree) {
         tree->invalidateAllRowCounts();
         tree->deferChanged(kChanged);
     }
 }
 
-void BrowserInformer::expandBelow(GTreeEntry* entry, UProgressHook* hook, bool foldersOnly,
-                                  std::vector<FolderId>& chain)
+void BrowserInformer::expandBelow(GTreeEntry* entry, Expansion& expansion, int32_t depth)
 {
-    if (!tree || !entry || int32_t(chain.size()) >= kMaxExpandDepth)
-        return;
-    if (hook && hook->isCanceled())
+    if (!tree || !entry || depth >= kMaxExpandDepth || expansion.canceled())
         return;
     BrowserNode* node = nodeOfEntry(entry);
     FPath* path = node ? node->getPath() : nullptr;
-    const bool folder = node && node->isFolderNode();
-    if (foldersOnly && !folder)
+    const bool folder = node && node->isFolderNode() && path;
+    if (expansion.foldersOnly && !folder)
         return;
-    // A folder met again along the chain (a link back up) is not entered:
-    // it would open for ever.
-    FolderId id{0, 0};
     if (folder) {
+        // A folder opened already (through a link, up or across) is not
+        // opened again: a link back up would open for ever.
         struct stat info {};
         const FString full = path->getFullPathText();
-        if (::stat(full.text(), &info) != 0)
+        if (::stat(full.text(), &info) != 0 || platform::isKernelFolder(full.text()) ||
+            !expansion.opened.insert({uint64_t(info.st_dev), uint64_t(info.st_ino)}).second)
             return;
-        id = {uint64_t(info.st_dev), uint64_t(info.st_ino)};
-        for (const FolderId& above : chain)
-            if (above.device == id.device && above.inode == id.inode)
-                return;
-        if (hook)
-            hook->setText(full.text());
+        if (expansion.hook) {
+            expansion.hook->setText(full.text());
+            expansion.lastYield = std::chrono::steady_clock::now();
+        }
         // The text yields: what ran meanwhile may have taken the entry away.
-        if (!entry->isInParent() && entry != tree->getRoot())
+        if ((!entry->isInParent() && entry != tree->getRoot()) || expansion.canceled())
             return;
-        if (hook && hook->isCanceled())
+    } else if (path) {
+        expansion.yieldNowAndThen(path->getFullPathText().text());
+        if ((!entry->isInParent() && entry != tree->getRoot()) || expansion.canceled())
             return;
     }
     tree->setExpanded(entry, true);
     if (!entry->hasChildEntries())
         return;
-    chain.push_back(id);
     // The children are held: the next yield may rebuild the entry.
     CmLinkedList children;
     children.setOwnership(CmContainer::kShared);
     for (GTreeEntry* child = entry->getFirstChild(); child; child = child->getNextSibling())
         children.add(child);
-    for (int32_t i = 0; i < children.count(); ++i) {
+    for (int32_t i = 0; i < children.count() && !expansion.canceled(); ++i) {
         auto* child = static_cast<GTreeEntry*>(children.at(i));
         if (child->isInParent() && child->getParentEntry() == entry)
-            expandBelow(child, hook, foldersOnly, chain);
-        if (hook && hook->isCanceled())
-            break;
+            expandBelow(child, expansion, depth + 1);
     }
-    chain.pop_back();
 }
 
 int32_t BrowserInformer::compareEntries(GTreeEntry* a, GTreeEntry* b)
@@ -440,10 +459,88 @@ void BrowserInformer::setNameFilter(const char* text)
         return;
     controller->selectionChanged(nullptr, folderViewer, true);
     if (GTreeEntry* focused = treeViewer->getCurrentEntry()) {
+        // Other rows are listed: the folder view's selection is emptied
+        // (the rebuild may save it later, so until it has put it back).
+        forgetSelection = true;
         notifyEntryChanged(focused, true, true); // the viewers let go first, then it lists again
         tree->invalidateAllRowCounts();
         tree->changed(kChanged);
     }
+    if (GSelection* selection = folderViewer->getSelection())
+        selection->removeAll();
+}
+
+std::string BrowserInformer::keyOf(const BrowserNode* node)
+{
+    if (!node)
+        return {};
+    if (const FPath* path = node->getPath()) {
+        const FString text = path->getFullPathText();
+        if (text.text() && text.text()[0])
+            return text.text();
+    }
+    const char* name = const_cast<BrowserNode*>(node)->getName().text();
+    return std::string("\1") + (name ? name : "");
+}
+
+GTreeEntry* BrowserInformer::findByKey(GTreeEntry* folder, const std::string& key) const
+{
+    if (!folder || key.empty())
+        return nullptr;
+    for (GTreeEntry* e = folder->getFirstChild(); e; e = e->getNextSibling())
+        if (keyOf(nodeOfEntry(e)) == key)
+            return e;
+    return nullptr;
+}
+
+CmObject* BrowserInformer::saveFocus(GTreeEntry* focus)
+{
+    savedFocus = forgetSelection ? std::string() : keyOf(nodeOfEntry(focus));
+    // Never null while something had the focus: the viewer would fall back to its row number.
+    return focus ? this : nullptr;
+}
+
+GTreeEntry* BrowserInformer::restoreFocus(GTreeEntry* folder, CmObject* saved)
+{
+    GTreeEntry* found = saved == this ? findByKey(folder, savedFocus) : nullptr;
+    savedFocus.clear();
+    forgetSelection = false;
+    return found;
+}
+
+void BrowserInformer::saveSelection(CmObject* selection, CmContainer& list)
+{
+    savedSelection.clear();
+    auto* entries = cmCast<GSelection>(selection);
+    if (!entries || forgetSelection)
+        return;
+    CmIterator* it = entries->newIterator();
+    while (CmObject* object = it ? it->next() : nullptr)
+        if (BrowserNode* node = nodeOfObject(object))
+            savedSelection.push_back(keyOf(node));
+    delete it;
+    if (!savedSelection.empty())
+        list.add(this);
+}
+
+void BrowserInformer::restoreSelection(GTreeEntry* folder, CmObject* selection, CmContainer&)
+{
+    if (auto* entries = cmCast<GSelection>(selection))
+        for (const std::string& key : savedSelection)
+            if (GTreeEntry* e = findByKey(folder, key); e && !entries->contains(e))
+                entries->add(e);
+    savedSelection.clear();
+}
+
+bool BrowserInformer::canRename(CmObject* object)
+{
+    return FileNodeOps::canRename(nodeOfObject(object));
+}
+
+bool BrowserInformer::renameEntry(GTreeEntry* entry, const char* text)
+{
+    BrowserNode* node = nodeOfEntry(entry);
+    return node && text && FileNodeOps::renameTo(*node, FString(text));
 }
 
 bool BrowserInformer::editCell(GTreeEntry* entry, const URect&, int32_t columnId, CmObject* viewer, int32_t kind)

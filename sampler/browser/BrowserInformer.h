@@ -6,6 +6,7 @@
 // skin's browser colours.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "framework/app/GTreeInformer.h"
@@ -43,9 +44,20 @@ public:
     bool expandMarkClicked(GTreeEntry* entry) override;
     int32_t compareEntries(GTreeEntry* a, GTreeEntry* b) override;
     void selectionChanged(CmObject* viewer, int32_t code, intptr_t argument) override;
+    // Renaming in place renames the node's file or folder on disk.
+    bool canRename(CmObject* object) override;
+    bool renameEntry(GTreeEntry* entry, const char* text) override;
+    // Across a rebuild the folder viewer's focus and selection follow their
+    // nodes' paths, not their row numbers.
+    CmObject* saveFocus(GTreeEntry* focus) override;
+    GTreeEntry* restoreFocus(GTreeEntry* folder, CmObject* saved) override;
+    void saveSelection(CmObject* selection, CmContainer& list) override;
+    void restoreSelection(GTreeEntry* folder, CmObject* selection, CmContainer& list) override;
 
     // The node an entry shows, or null.
     static BrowserNode* nodeOfEntry(const GTreeEntry* entry);
+    // The colours and text colour from the current scheme's browser colours.
+    void applySkinColors();
 
     void setNameFilter(const char* text);
     const FString& getNameFilter() const { return nameFilter; }
@@ -58,25 +70,21 @@ public:
     // their selection below its parent) first and find their rows again after.
     void removeEntry(GTreeEntry* entry);
 
-    // Expands the folder tree below the entry: each folder once along a
-    // chain (a link back to a folder above is skipped), at most
-    // kMaxExpandDepth levels, until the hook is cancelled. Null hook: no
-    // progress shown.
+    // Expands the folder tree below the entry: each folder once (by device
+    // and inode: a link to a folder above or to one already opened is
+    // passed over, and so are the kernel's folders), at most kMaxExpandDepth
+    // levels, until the hook is cancelled. The hook's texts yield, so the
+    // host stays responsive. Null hook: no progress shown.
     void expandFolderTree(GTreeEntry* entry, UProgressHook* hook);
     // Expands the entry and every entry below it, with the same bounds.
     void expandTree(GTreeEntry* entry, UProgressHook* hook);
 
 private:
-    struct FolderId
-    {
-        uint64_t device;
-        uint64_t inode;
-    };
-    void expandBelow(GTreeEntry* entry, UProgressHook* hook, bool foldersOnly, std::vector<FolderId>& chain);
+    struct Expansion;
+    void expandBelow(GTreeEntry* entry, Expansion& expansion, int32_t depth);
     void setDropNode(BrowserNode* node);
     // Hands the dragged nodes to the remembered drop target.
     bool dropOnTarget(CmContainer& dragged);
-    void applySkinColors();
 
     BrowserNode* rootNode;
     BrowserController* controller;
@@ -86,4 +94,12 @@ private:
     // The nodes whose children are being listed: a paint dispatched while a
     // folder lists must not list it again.
     std::vector<BrowserNode*> listing;
+    // What a rebuild of the folder view finds again: the focused and the
+    // selected nodes by path (by name without one); nothing after a change
+    // of the name filter.
+    static std::string keyOf(const BrowserNode* node);
+    GTreeEntry* findByKey(GTreeEntry* folder, const std::string& key) const;
+    std::string savedFocus;
+    std::vector<std::string> savedSelection;
+    bool forgetSelection = false;
 };

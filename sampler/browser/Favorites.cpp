@@ -70,11 +70,14 @@ bool readFavorites(GTree& tree)
 {
     if (!loadObjectFromFile(kFileName, kDocumentName, tree) || !tree.getRoot())
         return false;
-    // A favourite never has children of its own, whatever the file says.
+    // A favourite never has children of its own, whatever the file says. No
+    // builder makes this tree's entries: one read as built would be saved
+    // without its children, the root without itself.
     std::vector<GTreeEntry*> pending{tree.getRoot()};
     while (!pending.empty()) {
         GTreeEntry* entry = pending.back();
         pending.pop_back();
+        entry->setChildrenBuilt(false);
         for (GTreeEntry* child = entry->getFirstChild(); child; child = child->getNextSibling()) {
             if (cmCast<Favorite>(child->getDataObject()) && !child->hasChildEntries())
                 child->setMayHaveChildren(false);
@@ -244,9 +247,11 @@ bool saveFavorites()
         path->getFullPath(where);
         path->removeReference();
     }
+    // Unchanged favorites are not written again.
     ok = ok && !where.isEmpty() &&
-         platform::writeFileAtomically(where.text(), std::string_view(reinterpret_cast<const char*>(stream->getData()),
-                                                                      size_t(stream->getSize())));
+         (objectFileHolds(kFileName, *stream) ||
+          platform::writeFileAtomically(where.text(), std::string_view(reinterpret_cast<const char*>(stream->getData()),
+                                                                       size_t(stream->getSize()))));
     if (stream)
         stream->removeReference();
     if (ok)

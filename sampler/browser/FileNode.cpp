@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <mutex>
@@ -391,8 +392,7 @@ void newFolder(BrowserNode& node, FPath* path)
 
 void renameNode(BrowserNode& node, FPath* path)
 {
-    BrowserController* controller = BrowserController::of(&node);
-    if (!controller || !path || !path->isTypeOf("FNPath") || FolderNode::isVolumeRoot(*path))
+    if (!BrowserController::of(&node) || !FileNodeOps::canRename(&node))
         return;
     FString entered;
     if (!UCommonDialog::askText(translateText("Rename"), translateText("New Name:"), path->getName().text(),
@@ -400,17 +400,29 @@ void renameNode(BrowserNode& node, FPath* path)
         return;
     if (entered.compare(path->getName().text()) == 0)
         return;
-    FNPath before(*static_cast<FNPath*>(path));
-    FNFileSystem* system = FNFileSystem::instance();
-    // The file system renames in place and never over an existing name.
-    if (isPlainName(entered) && system && system->rename(path, entered.text())) {
-        node.setName(entered.text());
-        controller->refreshNode(&node);
-        if (AutoBrowseDB* database = AutoBrowseDB::getInstance())
-            database->moveEntry(before, *path);
-        return;
+    FileNodeOps::renameTo(node, entered);
+}
+
+// Why a rename failed, from the error the file system left.
+const char* renameFailureReason(const FString& name, int error)
+{
+    if (!isPlainName(name))
+        return "A name may not be empty, \".\" or \"..\", nor contain \"/\".";
+    switch (error) {
+    case EEXIST:
+    case ENOTEMPTY:
+        return "A file or folder of that name exists already.";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return "The folder may not be changed.";
+    case ENOENT:
+        return "It no longer exists.";
+    case ENAMETOOLONG:
+        return "The name is too long.";
+    default:
+        return nullptr;
     }
-    showAlert(translateText(before.getKind() == kPathFile ? "Could not rename file." : "Could not rename folder."));
 }
 
 bool removeForGood(FNFileSystem& system, FPath* path)
@@ -501,6 +513,40 @@ bool FileNodeOps::getInfoText(const FPath* path, FString& text)
         text.append(formatByteSize(size, double(info.st_size)));
     }
     return true;
+}
+
+bool FileNodeOps::canRename(const BrowserNode* node)
+{
+    const FPath* path = node ? node->getPath() : nullptr;
+    return path && path->isTypeOf("FNPath") && !FolderNode::isVolumeRoot(*path);
+}
+
+bool FileNodeOps::renameTo(BrowserNode& node, const FString& name)
+{
+    FPath* path = node.getPath();
+    BrowserController* controller = BrowserController::of(&node);
+    if (!controller || !canRename(&node))
+        return false;
+    FNPath before(*static_cast<FNPath*>(path));
+    FNFileSystem* system = FNFileSystem::instance();
+    errno = 0;
+    // The file system renames in place and never over an existing name.
+    if (isPlainName(name) && system && system->rename(path, name.text())) {
+        node.setName(name.text());
+        controller->refreshNode(&node);
+        if (AutoBrowseDB* database = AutoBrowseDB::getInstance())
+            database->moveEntry(before, *path);
+        return true;
+    }
+    const int error = errno;
+    FString message(translateText(before.getKind() == kPathFile ? "Could not rename file." : "Could not rename folder."));
+    const char* reason = renameFailureReason(name, error);
+    if (reason || error) {
+        message.append("\n");
+        message.append(reason ? translateText(reason) : std::strerror(error));
+    }
+    showAlert(message.text());
+    return false;
 }
 
 void FileNodeOps::appendContextMenu(BrowserNode& node, const FPath* path, UContextMenu* menu)

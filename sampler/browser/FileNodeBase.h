@@ -33,6 +33,11 @@ struct FileNodeOps
     // "MenuSelect" with the entry's number in "Tag"; 1 when it was one of them.
     static int32_t menuCommand(BrowserNode& node, FPath* path, FMessage& message);
     static void deleteFromDisk(CmContainer& nodes, CmContainer& deleted, CmContainer& rest);
+    // Whether the node's file or folder may be renamed (a native path, not a volume's root).
+    static bool canRename(const BrowserNode* node);
+    // Renames the node's file or folder on disk, never over another one; a
+    // failure is told to the user with its reason. True when renamed.
+    static bool renameTo(BrowserNode& node, const FString& name);
     // The icon the skin gives the path's file type (folders have none of their own).
     static UBitmap* iconOf(const FPath* path);
     // A node's native path, or null.

@@ -1,12 +1,14 @@
 #include "sampler/browser/GigaJoiner.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "platform/Paths.h"
 #include "platform/Trash.h"
@@ -16,6 +18,14 @@ namespace {
 constexpr const char kFirstEnding[] = "_H1.gi!";
 constexpr const char kFirstEndingUpper[] = "_H1.GI!";
 constexpr size_t kEndingLength = sizeof(kFirstEnding) - 1;
+// The merged file grows under a hidden name (mkostemp's six characters after
+// the prefix) and takes its own name only when whole.
+constexpr std::string_view kMergePrefix = ".gig-merge-";
+
+bool isMergeFile(std::string_view name)
+{
+    return name.size() == kMergePrefix.size() + 6 && name.substr(0, kMergePrefix.size()) == kMergePrefix;
+}
 
 bool endsWith(const std::string& text, const char* ending, size_t length)
 {
@@ -132,10 +142,14 @@ bool GigaJoiner::ensureOutput()
         struct stat existing {};
         if (::lstat(getOutputPath().c_str(), &existing) == 0)
             return false; // never replaced; the rename checks again
-        std::string candidate = targetFolder + ".gig-merge-XXXXXX";
+        std::string candidate = targetFolder + std::string(kMergePrefix) + "XXXXXX";
         output = ::mkostemp(candidate.data(), O_CLOEXEC);
         if (output >= 0) {
             tempPath = candidate;
+            // Locked while this merge lives: a merge that was killed leaves an
+            // unlocked file of the instrument's size, which the next one removes.
+            ::flock(output, LOCK_EX | LOCK_NB);
+            platform::removeStaleTemporaries(targetFolder, isMergeFile);
             // The merged file is readable as its first part was.
             ::fchmod(output, partMode & 0666);
         }

@@ -24,10 +24,13 @@
 #include "framework/gui/controls/URadioGroup.h"
 #include "framework/gui/value/UStringValue.h"
 #include "framework/gui/value/UValue.h"
+#include "framework/gui/window/UController.h"
 #include "framework/gui/window/UMenu.h"
+#include "framework/persistence/FAlertHook.h"
 #include "framework/persistence/FNFileSystem.h"
 #include "platform/Text.h"
 #include "sampler/browser/AutoBrowseController.h"
+#include "sampler/browser/AutoBrowseDB.h"
 #include "sampler/browser/BrowseTree.h"
 #include "sampler/browser/BrowserInformer.h"
 #include "sampler/browser/BrowserNode.h"
@@ -203,6 +206,7 @@ ImportController::ImportController(VstSampler* sampler, const char* name)
 
 ImportController::~ImportController()
 {
+    previewWatch.watch(false);
     ImportController* self = this;
     gCurrent.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
     if (watchingVolumes)
@@ -510,7 +514,22 @@ void ImportController::nodeSelected(BrowserNode* node, CmObject* viewer, bool se
         if (UValue* tip = tips ? tips->getParameter("tipValue") : nullptr)
             tip->setTextNotify(text.text(), false);
     }
-    if (!getTree() || !selected || !node)
+    if (!getTree())
+        return;
+    // An emptied selection (a name filter, a click beside the rows) shows
+    // no file's facts.
+    if (!node && currentNode) {
+        if (currentSample) {
+            currentSample->releaseSample(sampler);
+            currentSample->release();
+        }
+        currentNode->removeReference();
+        currentNode = nullptr;
+        currentSample = nullptr;
+        sampleInfo.setSampleInfo(nullptr, nullptr);
+        return;
+    }
+    if (!selected || !node)
         return;
     ISampleNode* face = nullptr;
     if (node->queryInterface(kISampleNodeIID, reinterpret_cast<void**>(&face)) != kResultOk)
@@ -553,6 +572,7 @@ void ImportController::refreshSampleInfo()
 
 void ImportController::stopPreview()
 {
+    previewWatch.watch(false);
     if (sampler)
         sampler->stopAudition();
 }
@@ -560,9 +580,33 @@ void ImportController::stopPreview()
 void ImportController::startPreview()
 {
     stopPreview();
-    if (currentSample && sampler)
+    if (currentSample && sampler &&
         currentSample->playPreview(sampler, float(getIntValueOf(kPosition)) / 1000.0f,
-                                   float(getIntValueOf(kVolume)) / 1000.0f, getIntValueOf(kLoopPlay) != 0);
+                                   float(getIntValueOf(kVolume)) / 1000.0f, getIntValueOf(kLoopPlay) != 0))
+        previewWatch.watch(true);
+}
+
+void ImportController::PreviewWatch::watch(bool on)
+{
+    if (on == watching)
+        return;
+    if (UController* c = UController::getInstance()) {
+        watching = on;
+        if (on)
+            c->addIdleHandler(this);
+        else
+            c->removeIdleHandler(this);
+    }
+}
+
+void ImportController::PreviewWatch::onIdle()
+{
+    const VstAuditionPlayer* player = page->sampler ? &page->sampler->getAuditionPlayer() : nullptr;
+    if (player && player->isPlaying() && !player->hasEnded())
+        return;
+    watch(false);
+    if (player && player->hasEnded() && page->getIntValueOf(kPlay) != 0)
+        page->setIntValueOf(kPlay, 0);
 }
 
 void ImportController::restartPreview()
@@ -833,7 +877,15 @@ int32_t ImportController::notify(FMessage& message)
     if (message.isNamed("On Activate") ||
         (message.isNamed("MsgWindowOnActivate") && message.getIntAttribute("State") != 0)) {
         gCurrent.store(this, std::memory_order_release);
+        // What the media database could not do is said once, on the page that lists it.
+        if (AutoBrowseDB* database = AutoBrowseDB::getInstance())
+            if (const std::string told = database->takeNotice(); !told.empty())
+                UController::postNotification(this, told.c_str());
         return BrowserController::notify(message);
+    }
+    if (message.isNamed("Notification")) {
+        showAlert(message.getStringAttribute("Text") ? message.getStringAttribute("Text") : "");
+        return kMessageHandled;
     }
     if (message.isNamed("favoriteSelected")) {
         if (auto* path = cmCast<FPath>(message.getObjectAttribute("path")))

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "framework/gui/window/UController.h"
 #include "sampler/browser/BrowserController.h"
 #include "sampler/browser/Favorites.h"
 #include "sampler/browser/SampleInfoController.h"
@@ -131,6 +132,17 @@ private:
     ISampleNode* currentSample = nullptr;
     BrowserNode* currentNode = nullptr;
     bool playing = false;
+    // While a preview plays: its end lets the Play switch go, so that the
+    // next press plays again.
+    struct PreviewWatch final : IIdleHandler
+    {
+        explicit PreviewWatch(ImportController* page) : page(page) {}
+        ImportController* page;
+        bool watching = false;
+        void onIdle() override;
+        void watch(bool on);
+    };
+    PreviewWatch previewWatch{this};
     // The controller moving its page buttons itself: their changes are no presses.
     bool movingPageButtons = false;
     void movePageButtons(int32_t position);

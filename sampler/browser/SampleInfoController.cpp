@@ -1,5 +1,6 @@
 #include "sampler/browser/SampleInfoController.h"
 
+#include "framework/foundation/FTranslationHook.h"
 #include "framework/gui/value/UFloatValue.h"
 #include "framework/gui/value/UValue.h"
 #include "sampler/browser/IImportItem.h"
@@ -33,8 +34,16 @@ void SampleInfoController::setSampleInfo(const SampleInfo* info, const char* nam
     if (!info || !name) {
         setStringValueOf(kName, "No Selection");
     } else if (info->channels == 0) {
+        // Nothing of the last sample may stay under this name.
         state = kNoSampleInfo;
         setStringValueOf(kName, name);
+        setStringValueOf(kChannels, "");
+        for (const int32_t tag : {kSampleSize, kSampleRate, kSize, kLoopStart, kLoopEnd, kHasLoop})
+            setIntValueOf(tag, 0);
+        setFloatValueOf(kLength, 0.0f);
+        setStringValueOf(kPitch, translateText("The file cannot be read."));
+        setStringValueOf(kTune, "");
+        setStringValueOf(kLoopTitle, "");
     } else {
         state = kSampleInfoShown;
         setStringValueOf(kName, name);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/Volumes.h"
@@ -244,6 +245,27 @@ int64_t Connection::lastInsertRowId() const
 
 // ---- Database ----
 
+namespace {
+
+// A path inside a file: URI, its reserved bytes escaped.
+std::string uriPath(const std::string& path)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : path) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x21 || c == 0x7F) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 Database::Database(const FNPath& path) : path(path) {}
 
 void Database::connect(Connection& connection)
@@ -255,6 +277,21 @@ void Database::connect(Connection& connection)
     if (text.isEmpty() || std::strlen(text.text()) >= kMaxPathBytes || utf16Units(text.text()) >= kMaxPathUnits)
         return;
     sqlite3* handle = nullptr;
+    if (readOnly) {
+        int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX;
+        std::string name = text.text();
+        if (immutable) {
+            flags |= SQLITE_OPEN_URI;
+            name = "file:" + uriPath(name) + "?immutable=1";
+        }
+        if (sqlite3_open_v2(name.c_str(), &handle, flags, nullptr) != SQLITE_OK) {
+            sqlite3_close_v2(handle);
+            return;
+        }
+        sqlite3_extended_result_codes(handle, 0);
+        connection.handle = handle;
+        return;
+    }
     int rc = sqlite3_open_v2(text.text(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                              nullptr);
     if (rc != SQLITE_OK) {
@@ -269,6 +306,12 @@ void Database::connect(Connection& connection)
     }
     execWithRetry(handle, "PRAGMA synchronous=NORMAL");
     connection.handle = handle;
+}
+
+void Database::setReadOnly(bool on, bool withoutLocks)
+{
+    readOnly = on;
+    immutable = on && withoutLocks;
 }
 
 bool Database::disconnect(Connection& connection)
@@ -451,10 +494,10 @@ bool Query::execute()
 {
     if (!begin())
         return false;
-    StepResult result = statement.step();
+    const bool row = statement.step() == StepResult::Row;
     statement.reset();
-    bool committed = connection.commit();
-    return result != StepResult::Error && committed;
+    connection.commit();
+    return row;
 }
 
 } // namespace Sqlite

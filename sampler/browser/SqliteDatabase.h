@@ -103,9 +103,16 @@ public:
     bool exec(const char* sql);
     bool tableExists(const char* name);
     const FNPath& getPath() const { return path; }
+    // Later connections only read: nothing is made, no journal mode set.
+    // `immutable` reads the file as it stands, without locks or the WAL's
+    // shared memory, for a folder where not even that can be written.
+    void setReadOnly(bool readOnly, bool immutable = false);
+    bool isReadOnly() const { return readOnly; }
 
 private:
     FNPath path;
+    bool readOnly = false;
+    bool immutable = false;
     // The journal mode is kept in the file: set once per object, by its first connection.
     bool journalModeSet = false;
 };
@@ -160,7 +167,8 @@ public:
 
     bool begin();
     bool finish();
-    // Runs once in a transaction of its own; true when it ran and committed.
+    // Runs once in a transaction of its own; true when a row came, so a
+    // write that worked answers false too.
     bool execute();
 
     void reset() { statement.reset(); }

@@ -91,7 +91,7 @@ bool fillSampleInfo(SampleInfo& info, VstSample* zone, bool fileKeyInfo)
         info.channels = 0;
     }
     info.sampleStart = wholeFrame(zone->sampleStart);
-    info.sampleEnd = wholeFrame(zone->sampleEnd) - 1;
+    info.sampleEnd = wholeFrame(zone->sampleEnd); // already the last frame that plays
     // Both sources give the loop's last frame: the file's record and the
     // zone keep ends one past it.
     const AudioKeyInfo* keys = file && fileKeyInfo && file->getKeyInfo().hasInfo ? &file->getKeyInfo() : nullptr;

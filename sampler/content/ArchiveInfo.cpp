@@ -21,6 +21,7 @@
 
 CM_REGISTER_CLASS(ArchiveResource);
 CM_REGISTER_CLASS(ArchiveInfo);
+CM_REGISTER_CLASS(ManufacturerInfo);
 
 namespace {
 

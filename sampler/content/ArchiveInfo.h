@@ -122,6 +122,18 @@ private:
     std::vector<VsPatchCategory>* categories = nullptr;
 };
 
+// The description of a maker's archive: a description of its own class, so
+// that an archive naming it recreates it as such.
+class ManufacturerInfo : public ArchiveInfo
+{
+    CM_DECLARE_REGISTERED_CLASS(ManufacturerInfo, ArchiveInfo)
+
+public:
+    explicit ManufacturerInfo(FPath* path = nullptr) : ArchiveInfo(path) {}
+    ManufacturerInfo(const ManufacturerInfo& other) = default;
+    ManufacturerInfo& operator=(const ManufacturerInfo&) = delete;
+};
+
 // Reads "archive.xml" into a description: "info" elements count only inside
 // the root "ArchiveInfo" element.
 class ArchiveInfoParser : public FXmlParser

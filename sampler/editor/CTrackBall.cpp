@@ -77,6 +77,7 @@ void CTrackBall::mouse(CDrawContext* context, UPoint& pressed)
         setDirty(true);
         return;
     }
+    tracking = true;
     const URect& r = getSize();
     const int32_t width = r.getWidth(), height = r.getHeight();
     const UPoint start(pressed.x - r.left, pressed.y - r.top);
@@ -111,6 +112,7 @@ void CTrackBall::mouse(CDrawContext* context, UPoint& pressed)
             break;
         buttons = context->getMouseButtons();
     } while (buttons & (kLButton | kMButton | kRButton));
+    tracking = false;
     if (springBackX) {
         x = 0.5;
         changed();

@@ -17,6 +17,8 @@ public:
     bool onWheel(CDrawContext* context, const UPoint& where, float distance) override;
     virtual void setBitmap(CBitmap* bitmap);
     CBitmap* getBitmap() const { return bitmap; }
+    // A press on the pad is being followed.
+    bool isTracking() const { return tracking; }
 
     double deltaX = 0.0, deltaY = 0.0;
     double x = 0.5, y = 0.5;
@@ -27,6 +29,7 @@ public:
 
 protected:
     CBitmap* bitmap = nullptr;
+    bool tracking = false;
 };
 
 class CSmoothTrackBall : public CTrackBall

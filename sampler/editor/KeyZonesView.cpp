@@ -127,6 +127,8 @@ using namespace keyzonesview;
 KeyZonesView::KeyZonesView(const CRect& size, CControlListener* l, VstSampler* s, bool overviewMode)
     : CEditor(size, l, s), sampler(s), overview(overviewMode)
 {
+    // The right button opens the zone's or the program's menu: the view takes it itself.
+    setFlag(8, true);
     scale = 1.0;
     position = 0.5;
     zoom = 0.5;

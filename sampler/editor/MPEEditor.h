@@ -172,6 +172,10 @@ public:
     int32_t getBentSegment() const { return bentSegment; }
     int32_t getSustainGap() const { return sustainGap; }
     int32_t getHandleHalf() const { return handleHalf; }
+    // The dB scale's lowest tick.
+    int32_t levelScaleBottom();
+    // The scale's labels; over the handles, each on the background's colour.
+    void drawLevelLabels(CDrawContext* c, bool overHandles);
     // The points the editor works on: never more than its 32 handles.
     int32_t pointCount() const;
     // The drawable width: the view less the margin, a handle and the sustain gap.

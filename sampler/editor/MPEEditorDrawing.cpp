@@ -97,6 +97,11 @@ void MPEEditor::drawInto(CDrawContext* c)
         withHandles = frame && frame->getFocusView() == this;
     }
     drawEnvelope(c, withHandles);
+    // The handles of points at time 0 reach into the scale's margin: its
+    // labels go over them again, or the levels at the top and bottom could
+    // not be read.
+    if (withHandles && (styleFlags & kLevelScale))
+        drawLevelLabels(c, true);
     if (isLoopOn())
         drawLoopMarkers(c);
     if (draggedPoint >= 0)
@@ -330,9 +335,19 @@ void MPEEditor::drawLevelScale(CDrawContext* c)
     const int32_t x = getLeftMargin() - nearest(offset * getPixelsPerUnit());
     if (x < 1)
         return;
-    const int32_t d = getHeight() - (isLoopOn() ? 19 : 9);
     c->setLineStyle(0);
-    line(c, x, 2, x, d);
+    line(c, x, 2, x, levelScaleBottom());
+    drawLevelLabels(c, false);
+}
+
+int32_t MPEEditor::levelScaleBottom() { return getHeight() - (isLoopOn() ? 19 : 9); }
+
+void MPEEditor::drawLevelLabels(CDrawContext* c, bool overHandles)
+{
+    const int32_t x = getLeftMargin() - nearest(offset * getPixelsPerUnit());
+    if (x < 1)
+        return;
+    const int32_t d = levelScaleBottom();
     struct Mark
     {
         double v;
@@ -340,12 +355,24 @@ void MPEEditor::drawLevelScale(CDrawContext* c)
     };
     static constexpr Mark kMarks[] = {{1.0, "0"},   {0.78, "-5"}, {0.65, "-10"},
                                       {0.45, "-20"}, {0.15, "-50"}, {0.0, "-oo"}};
+    if (overHandles) {
+        const MPEStyle& st = getStyle();
+        c->setFontColor(st.gridColour);
+        c->setFont(12);
+        c->setFillColor(offscreenColour);
+    }
     for (const Mark& mark : kMarks) {
         int32_t y = d - int32_t((d - 2) * mark.v);
         if (y < 4)
             y += 4;
-        line(c, x - 2, y, x + 3, y);
-        c->drawString(mark.label, CRect(x - 3 - getLeftMargin(), y - 4, x - 3, y + 4), false, 2);
+        const CRect band(x - 3 - getLeftMargin(), y - 4, x - 3, y + 4);
+        if (overHandles) {
+            // Only the text's own width, so the handle stays seen beside it.
+            c->fillRect(CRect(band.right - c->getStringWidth(mark.label) - 1, band.top, band.right, band.bottom));
+        } else {
+            line(c, x - 2, y, x + 3, y);
+        }
+        c->drawString(mark.label, band, false, 2);
     }
 }
 
@@ -475,6 +502,8 @@ MultiMPEEditor::MultiMPEEditor(const CRect& size, CControlListener* l, int32_t t
                                int32_t flags)
     : MPEEditor(size, l, t, nullptr, back, flags), envelopeCount(std::clamp(count, 0, 2))
 {
+    // Its background without a bitmap: the scale's labels stand on it.
+    offscreenColour = kBlackCColor;
     style.lineWidth = 2;
     style.handleMode = 2;
     style.doubleLine = 0;

@@ -17,16 +17,21 @@
 #include "framework/gui/value/UIntValue.h"
 #include "framework/gui/value/UFloatValue.h"
 #include "framework/gui/window/UApplication.h"
+#include "framework/gui/window/UControl.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UProgress.h"
 #include "framework/gui/window/UScheme.h"
 #include "framework/app/GAction.h"
+#include "framework/app/GCommandManager.h"
+#include "framework/gui/window/UKeyCode.h"
+#include "sampler/editor/CTrackBall.h"
 #include "sampler/editor/EditorToolkit.h"
 #include "sampler/editor/TesselChildWindow.h"
 #include "sampler/editor/VSTPluginApplication.h"
 #include "sampler/editor/VstSamplerParameter.h"
 #include "framework/foundation/FDefaults.h"
+#include "sampler/editor/VsEditorController.h"
 #include "sampler/editor/VsKeyZonesController.h"
 #include "sampler/editor/VsQuickControlsEditor.h"
 #include "sampler/editor/VsOptionsEditorController.h"
@@ -52,6 +57,25 @@ UIWizard* wizard()
 {
     UIWizard* current = UIWizard::getCurrent();
     return current ? current : UIWizard::instance();
+}
+
+// The pack beside the module file itself (a link to it changes nothing), so
+// a skin installed with the plug-in wins; else the one the module carries.
+// The application's loading checks it with the skin manager, takes its
+// compiled cache and chooses its colour theme.
+void loadSkinDescription(UIWizard* w)
+{
+    bool loaded = false;
+    if (FNPath* pack = getPluginResourcePath()) {
+        UApplication* application = UApplication::getInstance();
+        loaded = application && w == UIWizard::instance() ? application->loadSkin(*pack, false)
+                                                          : w->loadSkinFromPath(*pack);
+        pack->release();
+    }
+    if (!loaded) {
+        UResourceRef embedded(UResourceRef::kData, kEmbeddedSkin);
+        w->loadSkin(embedded);
+    }
 }
 
 } // namespace tesseleditor
@@ -113,6 +137,7 @@ bool TesselEditor::open(uintptr_t parentWindow)
     // Without the plug-in's GUI (its application and controller) there is nothing to show.
     if (window || !UController::getInstance())
         return false;
+    ensureSkinLoaded();
     URect r;
     getRect(r);
     auto* w = new (std::nothrow) TesselChildWindow(parentWindow, r, this);
@@ -198,27 +223,41 @@ void TesselEditor::close()
 
 bool TesselEditor::loadSkin()
 {
+    ensureSkinLoaded();
+    return createEditorState();
+}
+
+void TesselEditor::deferSkinLoad()
+{
     UIWizard* w = wizard();
     w->addCondition("Windows");
-    if (!processSkinLoaded && !w->hasDescription()) {
-        // The pack beside the module file itself (a link to it changes
-        // nothing), so a skin installed with the plug-in wins; else the one
-        // the module carries. The application's loading checks it with the
-        // skin manager, takes its compiled cache and chooses its colour theme.
-        bool loaded = false;
-        if (FNPath* pack = getPluginResourcePath()) {
-            UApplication* application = UApplication::getInstance();
-            loaded = application && w == UIWizard::instance() ? application->loadSkin(*pack, false)
-                                                              : w->loadSkinFromPath(*pack);
-            pack->release();
-        }
-        if (!loaded) {
-            UResourceRef embedded(UResourceRef::kData, kEmbeddedSkin);
-            w->loadSkin(embedded);
-        }
+    if (!processSkinLoaded && !w->isDescriptionDeferred()) {
+        if (w->hasDescription())
+            processSkinLoaded = true;
+        else
+            w->deferDescription([w] { loadSkinDescription(w); });
     }
+    skinLoaded = processSkinLoaded;
+}
+
+bool TesselEditor::ensureSkinLoaded()
+{
+    if (skinLoaded)
+        return true;
+    UIWizard* w = wizard();
+    w->addCondition("Windows");
+    // A deferred load runs in hasDescription.
+    if (!processSkinLoaded && !w->hasDescription())
+        loadSkinDescription(w);
     processSkinLoaded = processSkinLoaded || w->hasDescription();
     skinLoaded = processSkinLoaded;
+    if (skinLoaded && valuesCreated)
+        readSampleRangeChoice();
+    return skinLoaded;
+}
+
+bool TesselEditor::createEditorState()
+{
     createEditorValues();
     if (!topEditor) {
         auto* tips = new VsToolTipDisplay;
@@ -269,6 +308,9 @@ bool TesselEditor::showPage(int32_t index)
     }
     if (pageFrame && !pageFrame->getSubViews().empty() && index == currentPage)
         return true;
+    // Only the layout's size concerns the host: a page of the same layout
+    // (and the page the new layout's frame builds inside this call) asks nothing.
+    const bool layoutChanges = (currentPage == kMacroPage) != (index == kMacroPage);
     UController* c = UController::getInstance();
     const bool wasBusy = c && c->setInProgress(true);
     if (currentPage != kMacroPage && index != kMacroPage) {
@@ -303,9 +345,14 @@ bool TesselEditor::showPage(int32_t index)
             macro->notify(options);
         }
     }
-    resizeHostWindow();
+    if (layoutChanges)
+        resizeHostWindow();
     if (!spin.done && !spin.running) {
         spin.angle = 0.0;
+        if (trackBall) {
+            spin.savedX = trackBall->x;
+            spin.savedY = trackBall->y;
+        }
         spin.running = true;
     }
     if (c)
@@ -527,12 +574,29 @@ void TesselEditor::update(CmObject* sender, int32_t code)
 
 // ---- messages -----------------------------------------------------------------------------
 
+// An "Edit"/"Delete" fired by the Backspace key.
+static bool isBackspaceDelete(FMessage& message)
+{
+    auto* action = cmCast<GAction>(message.getObjectAttribute("Action"));
+    return action && action->getCategory().equals("Edit") && action->getName().equals("Delete") &&
+           action->getInt("KeyCommand") == UKeyCode(0, UKeyCode::kBackspace, 0).toInt();
+}
+
 int32_t TesselEditor::notify(FMessage& message)
 {
     if (message.isNamed("Interpret")) {
         if (!passingInterpret)
             if (UController* c = UController::getInstance())
                 if (UView* focus = c->getFocusView()) {
+                    // The keys give Backspace to "Delete", which a browser's
+                    // view would take as a delete from disk: there it goes up.
+                    if (isBackspaceDelete(message) && focus->isTypeOf("GTreeViewerBase"))
+                        if (GCommandManager* manager = GCommandManager::getGlobal()) {
+                            auto* up = new GAction("Browser", "Up");
+                            manager->sendInterpret(up);
+                            up->release();
+                            return 1;
+                        }
                     passingInterpret = true;
                     const int32_t answer = focus->notify(message);
                     passingInterpret = false;
@@ -559,6 +623,9 @@ int32_t TesselEditor::notify(FMessage& message)
             toolkitView->getMousePosition(where);
             return toolkitView->onRightClick(where) ? 1 : 0;
         }
+        // A browser's tree or folder view shows the menu of the node under the pointer.
+        if (view->isTypeOf("GTreeViewerBase"))
+            return 0;
         for (const char* background : {"CFrame", "UImage", "UBaseView", "UView", "UChildWindow"})
             if (view->isTypeOf(background))
                 return buildGlobalMenu() ? 1 : -1;
@@ -607,7 +674,8 @@ void TesselEditor::onIdlePass()
     KeyEvent event = unpack(word);
     while (event.key >= 0 || event.velocity != -1) {
         if (keyEvent.compare_exchange_weak(word, pack(event.channel, -1, -1), std::memory_order_acq_rel)) {
-            if (event.key >= 0 && sampler && sampler->isKeyActivatingSample())
+            const bool taken = playIntoHeldControl(event.key, event.velocity);
+            if (event.key >= 0 && !taken && sampler && sampler->isKeyActivatingSample())
                 selectZonesForKey(sampler->getEditPatch() ? sampler->getEditPatch()->getProgramPatch() : nullptr,
                                   event);
             break;
@@ -620,18 +688,81 @@ void TesselEditor::onIdlePass()
     releasePlayedKey(false);
 }
 
+namespace tesseleditor {
+
+// Host parameters that hold a key or a velocity of the edited zone.
+constexpr int32_t kRootKeyParameter = 147, kNoteLowParameter = 204, kNoteHighParameter = 205;
+constexpr int32_t kVelocityLowParameter = 202, kVelocityHighParameter = 203;
+
+// The played number goes into a key control: a key value shown as note
+// names takes keys, one shown as numbers velocities; the zone's parameters
+// by what they hold.
+bool playIntoValue(UValue* value, int32_t number, bool isKey)
+{
+    if (!value || number < 0 || number > 127)
+        return false;
+    if (value->isTypeOf(VsKeyValue::kClassName)) {
+        auto* keyValue = static_cast<VsKeyValue*>(value);
+        if (keyValue->getMode() != (isKey ? VsKeyValue::kNoteNames : VsKeyValue::kNumbers))
+            return false;
+        value->beginEdit();
+        if (isKey)
+            value->setValue(number);
+        else
+            value->setNormalized(float(number) / 127.0f);
+        value->endEdit();
+        return true;
+    }
+    if (!cmCast<VstSamplerParameter>(value))
+        return false;
+    const int32_t index = value->getTag();
+    const bool holds = isKey ? (index == kRootKeyParameter || index == kNoteLowParameter || index == kNoteHighParameter)
+                             : (index == kVelocityLowParameter || index == kVelocityHighParameter);
+    if (!holds)
+        return false;
+    value->beginEdit();
+    value->setNormalized(float(number) / 127.0f);
+    value->endEdit();
+    return true;
+}
+
+} // namespace tesseleditor
+
+bool TesselEditor::playIntoHeldControl(int32_t key, int32_t velocity)
+{
+    UController* c = UController::getInstance();
+    auto* control = c ? cmCast<UControl>(c->getCaptureView()) : nullptr;
+    if (!control)
+        return false;
+    const bool keyTaken = key >= 0 && playIntoValue(control->getValue(), key, true);
+    const bool velocityTaken = velocity != -1 && playIntoValue(control->getValue(), velocity, false);
+    if (keyTaken || velocityTaken)
+        control->invalidate();
+    return keyTaken;
+}
+
 void TesselEditor::spinStep()
 {
-    // The ball spirals into the centre and back to where it was; without one it stops at once.
-    if (!trackBall) {
+    // The ball spirals from the rim into the centre in two turns, then goes
+    // back to where it was. Without a ball, or once the user holds it, the
+    // spin ends at once: the ball is the user's.
+    if (!trackBall || trackBall->isTracking()) {
         spin.running = false;
         spin.done = true;
         return;
     }
+    const double a = 6.283185307179586 - spin.angle;
+    const double r = (1.0 - spin.angle / spin.end) * 0.6;
+    trackBall->x = std::sin(a) * r + 0.5;
+    trackBall->y = std::cos(a) * r + 0.5;
+    trackBall->setDirty(true);
     spin.angle += spin.step;
     if (spin.angle >= spin.end) {
         spin.running = false;
         spin.done = true;
+        trackBall->x = spin.savedX;
+        trackBall->y = spin.savedY;
+        trackBall->setDirty(true);
     }
 }
 
@@ -701,8 +832,11 @@ void TesselEditor::setTrackBallY(int32_t channel, float value)
 
 void TesselEditor::onKeyEvent(int32_t channel, int32_t key, int32_t velocity, int32_t state)
 {
+    // Notes of the other channels play other programs: they pick no zones here.
+    if (!isEditChannel(channel))
+        return;
     keyEvent.store(pack(channel, key, velocity), std::memory_order_release);
-    if (!isEditChannel(channel) || key < 0 || key > 127)
+    if (key < 0 || key > 127)
         return;
     audio.keys[key].store(uint8_t(state ? std::clamp(velocity, 1, 127) : 0), std::memory_order_relaxed);
     audio.keysChanged.fetch_add(1, std::memory_order_release);
@@ -922,8 +1056,10 @@ void TesselEditor::onZoneParameterChanged(VstSample*, int32_t parameter, float v
 
 void TesselEditor::onPluginOpened(bool firstOpen)
 {
-    if (firstOpen)
-        loadSkin();
+    if (!firstOpen)
+        return;
+    deferSkinLoad();
+    createEditorState();
 }
 
 void TesselEditor::onProgramChanged(int32_t code)

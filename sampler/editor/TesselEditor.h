@@ -17,6 +17,8 @@
 #include "sampler/editor/VSTPluginEditor.h"
 #include "sampler/engine/IVsEditor.h"
 
+class CTrackBall;
+
 class UIWizard;
 class TesselChildWindow;
 class FNPath;
@@ -131,7 +133,11 @@ public:
     using VSTPluginEditor::open;
 
     // The editor's own operations.
+    // The skin (ensureSkinLoaded), then the values and controllers.
     virtual bool loadSkin();
+    // The skin description, loaded now unless it is; what the first open of
+    // the editor calls (anything reading the wizard's description loads it too).
+    bool ensureSkinLoaded();
     virtual UValue* getParameterValue(int32_t index);
     virtual UValue* createParameterValue(int32_t index);
     // The context menus (TesselEditorMenus.cpp): built at the mouse and shown
@@ -160,9 +166,16 @@ public:
     virtual bool createEditorValues();
     // The keyboard's display choice and the favourite names a user stored.
     void readStoredEditorSettings();
+    // The keyboard's display choice: the skin's define once the skin is
+    // loaded, a stored choice over it.
+    void readSampleRangeChoice();
     virtual bool createController() { return true; }
 
     bool showPage(int32_t index);
+    // What the plug-in's open makes: the skin's load deferred to its first
+    // reader, the values and controllers the host's calls need at once.
+    void deferSkinLoad();
+    bool createEditorState();
 
     // A command's entry: the translated text (the command's name without one),
     // the registered command as its target and its first key's text. An
@@ -424,8 +437,8 @@ public:
 
 protected:
     // The track ball a subclass made for the skin's "trackBall" view (the window owns it).
-    void setTrackBallView(UView* view) { trackBall = view; }
-    UView* getTrackBallView() const { return trackBall; }
+    void setTrackBallView(CTrackBall* view) { trackBall = view; }
+    CTrackBall* getTrackBallView() const { return trackBall; }
     FControllerList& controllerList() { return controllers; }
 
 private:
@@ -471,6 +484,13 @@ private:
         std::atomic<uint64_t> trackBall[2] = {};
     };
     void spinStep();
+    // A played key or velocity goes into the key control that holds the
+    // mouse; true when the key was taken so.
+    bool playIntoHeldControl(int32_t key, int32_t velocity);
+    // Loads again what RAMTrim released: of one program, or of every channel's.
+    void reloadRamTrimmed(VstSamplerPatch* patch, bool skipMuted);
+    void reloadRamTrimmedChannels();
+    bool settingLearnBack = false;
     // Asks the host to take the editor's size; our own root follows when it
     // does not (its windows stay as they are).
     void resizeHostWindow();
@@ -490,7 +510,7 @@ private:
     UView* pageFrame = nullptr;
     // Held by the controller list.
     VsTopEditor* topEditor = nullptr;
-    UView* trackBall = nullptr;
+    CTrackBall* trackBall = nullptr;
     int32_t currentPage = kMacroPage;
     std::atomic<uint64_t> keyEvent;
     std::atomic<int32_t> learnedController{-1};

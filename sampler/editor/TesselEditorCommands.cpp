@@ -2,6 +2,7 @@
 // commands does to the program tree, what it asks first, which undo copy it
 // takes and which notice follows; finding or exchanging a zone's audio file.
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -181,6 +182,35 @@ bool acceptableSearch(const std::string& search, const std::string& replacement)
 
 using namespace tesseleditorcommands;
 
+void TesselEditor::reloadRamTrimmed(VstSamplerPatch* patch, bool skipMuted)
+{
+    if (!patch)
+        return;
+    UValue* activity = getParameter("showActivity");
+    if (activity)
+        activity->setValue(1);
+    if (UController* c = UController::getInstance())
+        c->onIdle(false);
+    // What RAMTrim gave back is not loaded; loading it again is forced.
+    patch->loadSamples(true, skipMuted);
+    if (activity)
+        activity->setValue(0);
+}
+
+void TesselEditor::reloadRamTrimmedChannels()
+{
+    if (!sampler)
+        return;
+    std::vector<VstSamplerPatch*> done;
+    for (int32_t channel = 0; channel < 16; ++channel) {
+        VstSamplerPatch* program = sampler->getProgramPatch(sampler->getChannelProgram(channel));
+        if (program && std::find(done.begin(), done.end(), program) == done.end()) {
+            done.push_back(program);
+            reloadRamTrimmed(program, false);
+        }
+    }
+}
+
 bool TesselEditor::onProgramMenu(VstSamplerPatch* patch, const char* category, const char* name)
 {
     QuietLoads quiet;
@@ -230,15 +260,7 @@ bool TesselEditor::onProgramMenu(VstSamplerPatch* patch, const char* category, c
         return true;
     }
     if (is(name, "Reload Samples (from RAMTrim)") || is(name, "Reload Samples (from RAMTrim) only unmuted")) {
-        UValue* activity = getParameter("showActivity");
-        if (activity)
-            activity->setValue(1);
-        if (UController* c = UController::getInstance())
-            c->onIdle(false);
-        // What RAMTrim gave back is not loaded; loading it again is forced.
-        patch->loadSamples(true, !is(name, "Reload Samples (from RAMTrim)"));
-        if (activity)
-            activity->setValue(0);
+        reloadRamTrimmed(patch, !is(name, "Reload Samples (from RAMTrim)"));
         announce(kVsProgramChanged);
         return true;
     }

@@ -131,6 +131,8 @@ void TesselEditor::showVersionInfo()
     }
     UIWizard* saved = UIWizard::getCurrent();
     auto* about = new VstAboutDialog(version.c_str(), second.c_str());
+    // Over the editor as the host placed it, whatever window of ours was active.
+    about->placeOver(getWindow());
     about->runModal();
     about->release();
     if (saved)

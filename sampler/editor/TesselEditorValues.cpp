@@ -112,10 +112,6 @@ bool TesselEditor::createEditorValues()
     values.addValue(this, kSustainPedalTag, "sustainPedal");
     values.addValue(this, kLearnTag, "Learn");
     values.addValue(this, kLearningTag, "Learning")->setValue(1);
-    int32_t shown = 1;
-    if (UIDescription* description = tesseleditor::wizard()->getDescription())
-        description->findDefine("ShowSampleRangeKeyboard", shown);
-    showSampleRange = shown != 0;
     valuesCreated = true;
     followEditChannel();
     return true;
@@ -286,13 +282,30 @@ void TesselEditor::onEditorValueChanged(UValue* value)
         return;
     }
     switch (tag) {
-    case kLearnTag:
-        if (UValue* learning = values.getValueByTag(kLearningTag))
+    case kLearnTag: {
+        if (settingLearnBack)
+            break;
+        UValue* learning = values.getValueByTag(kLearningTag);
+        UController* c = UController::getInstance();
+        // Ctrl on the switch while not learning: the samples RAMTrim unloaded come back instead.
+        if (v > 0 && learning && learning->getValue() == 1 && c && (c->getModifiers() & kModifierCtrl)) {
+            settingLearnBack = true;
+            value->setValue(0);
+            settingLearnBack = false;
+            if (showQuestionAlert(translatedText("Do you want to reload all samples (unloaded by the RAMTrim)?"),
+                                  translatedText("Reload"), translatedText("Cancel")) == 1) {
+                reloadRamTrimmedChannels();
+                changed(kVsProgramChanged);
+            }
+            break;
+        }
+        if (learning)
             learning->setValue(v > 0 ? 0 : 1);
         setRamTrimRecording(v > 0);
         if (v <= 0)
             onProgramChanged(kVsProgramChanged);
         break;
+    }
     case kKeyzoneLockedTag:
         if (VstSamplerPatch* program = currentProgram())
             program->setLocked(v > 0, true);
@@ -409,17 +422,27 @@ void TesselEditor::onEditorValueChanged(UValue* value)
 
 void TesselEditor::readStoredEditorSettings()
 {
+    readSampleRangeChoice();
     FDefaultPool* pool = getDefaultPool();
     if (!pool)
         return;
-    // A stored choice overrides the skin's define.
-    int32_t shown = 0;
-    if (pool->findInt("General", "Show Samples Range on Keyboard", shown))
-        showSampleRange = shown > 0;
     if (FDefaults* favourites = pool->getDefaults("Favorites"))
         for (int32_t n = 1; n <= kFavouriteSlots; ++n)
             if (const char* name = favourites->getString(platform::formatText("Fav%d", n).c_str()))
                 setUserSubCategoryName(n - 1, cutUtf8(name, kFavouriteNameBytes).c_str());
+}
+
+void TesselEditor::readSampleRangeChoice()
+{
+    // Read only from a loaded skin: asking the wizard would load it.
+    int32_t shown = 1;
+    if (skinLoaded)
+        if (UIDescription* description = tesseleditor::wizard()->getDescription())
+            description->findDefine("ShowSampleRangeKeyboard", shown);
+    showSampleRange = shown != 0;
+    // A stored choice overrides the skin's define.
+    if (FDefaultPool* pool = getDefaultPool(); pool && pool->findInt("General", "Show Samples Range on Keyboard", shown))
+        showSampleRange = shown > 0;
 }
 
 void TesselEditor::setShowSampleRange(bool on)

@@ -14,6 +14,8 @@
 #include "framework/gui/skin/UIWizard.h"
 #include "framework/gui/skin/UViewClass.h"
 #include "framework/gui/window/UDrawPort.h"
+#include "framework/gui/window/UMenu.h"
+#include "platform/gui/SystemMetrics.h"
 
 namespace tesselscheme {
 
@@ -22,6 +24,10 @@ constexpr int32_t kScrollBarControl = 4;
 constexpr int32_t kFewestScrollBarParts = 12;
 constexpr int32_t kColorWindowBack = 17, kColorListSelect = 30, kColorListSelectText = 31;
 constexpr int32_t kFontData = 4;
+// The window system's menu colours and the scheme's entries they take.
+constexpr int32_t kMenuColors[5] = {platform::COLOR_MENU, platform::COLOR_MENUTEXT, platform::COLOR_HIGHLIGHT,
+                                    platform::COLOR_HIGHLIGHTTEXT, platform::COLOR_GRAYTEXT};
+constexpr int32_t kMenuColorEntries[5] = {34, 26, 25, 27, 21}; // menuback, text, select, textselect, labelcolorinactive
 
 UBitmap* skinBitmap(const char* name)
 {
@@ -118,8 +124,46 @@ void TesselScheme::drawProgressBar(UDrawPort& port, const URect& r, float fracti
     }
 }
 
+void TesselScheme::drawMenuItem(UMenuItem& item, UDrawPort& port, const URect& r, int32_t state)
+{
+    CmObject* icon = item.getIcon();
+    const bool ownMark = (state & kMenuChecked) && !item.isSeparator() && !(icon && icon->isTypeOf("UBitmap"));
+    UScheme::drawMenuItem(item, port, r, ownMark ? state & ~kMenuChecked : state);
+    if (!ownMark)
+        return;
+    // Where the system's mark stands, in the colour the title takes.
+    UColor colour = getFont(schemeslot::kFontLabel).getColor();
+    if ((state & kMenuSelected) && !(state & kMenuDisabled))
+        colour = UColor::standard(1);
+    else if (state & kMenuGrayed)
+        colour = UColor::standard(7);
+    drawCheckMark(port, URect(r.left + 2, r.top + 4, r.left + 16, r.bottom), colour);
+}
+
+TesselScheme::~TesselScheme()
+{
+    if (menuColorsSet)
+        platform::setSysColors(5, kMenuColors, previousMenuColors);
+}
+
+void TesselScheme::useMenuColors()
+{
+    // Only the scheme the editor draws with, and only for a skin that set its colours.
+    if (UScheme::getDefault() != this || !isCustomized())
+        return;
+    if (!menuColorsSet)
+        for (int32_t i = 0; i < 5; ++i)
+            previousMenuColors[i] = platform::getSysColor(kMenuColors[i]);
+    menuColorsSet = true;
+    uint32_t colors[5];
+    for (int32_t i = 0; i < 5; ++i)
+        colors[i] = getColor(kMenuColorEntries[i]).getColorRef() & 0xFFFFFF;
+    platform::setSysColors(5, kMenuColors, colors);
+}
+
 void TesselScheme::descriptionLoaded()
 {
+    useMenuColors();
     UBitmap* folder = skinBitmap("folderIcon");
     if (!folder)
         return;

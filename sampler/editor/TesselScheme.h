@@ -13,7 +13,10 @@ class TesselScheme : public UScheme, public UIWizardObserver
 {
 public:
     TesselScheme() = default;
-    TesselScheme(const TesselScheme& other) = default;
+    // A copy leaves the menus' colours to the original.
+    TesselScheme(const TesselScheme& other) : UScheme(other), UIWizardObserver(other) {}
+    // The menus' colours go back to what they were before the skin's.
+    ~TesselScheme() override;
 
     // A scroll bar (type 4) is drawn from the skin's "scrollbar" parts
     // unless the skin asks for native bars or has too few parts.
@@ -21,7 +24,13 @@ public:
     // The skin's "progressBar": its lower half for the done part, its upper half for the rest.
     void drawProgressBar(UDrawPort& port, const URect& r, float fraction, const char* text) override;
 
-    // The skin's folder icon becomes both folder icons of the icon cache.
+    // A checked item's mark in the row's text colour: the system's black mark
+    // would not show on the skin's dark menus.
+    void drawMenuItem(UMenuItem& item, UDrawPort& port, const URect& r, int32_t state) override;
+
+    // The skin's folder icon becomes both folder icons of the icon cache;
+    // the window system's menus (option menus, pop-up menus) take the
+    // scheme's menu, text and selection colours the skin set.
     void descriptionLoaded() override;
 
     // The skin's drive icon, else the icon cache's "CD-ROM" icon; borrowed, or null.
@@ -31,4 +40,10 @@ public:
     // The skin's control class "patterntext" (a text display over a pattern
     // of the controller's values); run by the initializer "TesselControls".
     static bool registerControlClasses();
+
+private:
+    void useMenuColors();
+
+    bool menuColorsSet = false;
+    uint32_t previousMenuColors[5] = {};
 };

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "sampler/editor/VsEditorController.h"
+#include "sampler/plugin/VstSamplerPatch.h"
 
 class UMenu;
 class UView;
@@ -44,7 +45,7 @@ public:
         kCurveTag = 276,
     };
     static constexpr int32_t kRows = 16;
-    static constexpr float kMaxGain = 2.0f;
+    static constexpr float kMaxGain = VstSamplerPatch::kMaxGain;
     static constexpr const char* kRowTemplate = "global:programRow";
     static constexpr const char* kMacroRowTemplate = "global:macroProgramRow";
 

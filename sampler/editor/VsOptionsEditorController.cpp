@@ -1,5 +1,6 @@
 #include "sampler/editor/VsOptionsEditorController.h"
 
+#include <chrono>
 #include <cstring>
 #include <new>
 
@@ -477,8 +478,10 @@ void VsOptionsEditorController::refreshValues()
         }
     }
     updateMemoryDisplay();
-    if (s && s->getVoicer())
-        setInt(kVoicesAllocatedMax, s->getVoicer()->getPeakCount());
+    if (s && s->getVoicer()) {
+        shownPeak = s->getVoicer()->getPeakCount();
+        setInt(kVoicesAllocatedMax, shownPeak);
+    }
 }
 
 FString VsOptionsEditorController::memoryText(uint64_t bytes)
@@ -511,10 +514,23 @@ int32_t VsOptionsEditorController::notify(FMessage& message)
         const int32_t learned = editor ? editor->takeLearnedController() : -1;
         if (learned != -1)
             assignLearnedController(learned);
-        updateMemoryDisplay();
+        // Each idle pass (up to 100 a second) could show the memory figures;
+        // reading them costs two file reads, and they are for a person's eye:
+        // four times a second, while the page shows them.
+        const auto now = std::chrono::steady_clock::now();
+        const bool shown = editor && editor->getCurrentPageIndex() == TesselEditor::kOptionsPage;
+        memoryShown = memoryShown && shown; // fresh figures as soon as the page shows
+        if (shown && (!memoryShown || now - memoryShownAt >= std::chrono::milliseconds(250))) {
+            memoryShownAt = now;
+            memoryShown = true;
+            updateMemoryDisplay();
+        }
         if (VstSampler* s = sampler())
             if (Voicer* voicer = s->getVoicer())
-                setInt(kVoicesAllocatedMax, voicer->getPeakCount());
+                if (const int32_t peak = voicer->getPeakCount(); peak != shownPeak) {
+                    shownPeak = peak;
+                    setInt(kVoicesAllocatedMax, peak);
+                }
     }
     return 0;
 }

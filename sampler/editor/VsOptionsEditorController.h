@@ -6,6 +6,7 @@
 // A change of a value goes to the sampler, the editor or a process-wide
 // control mode, and the preferences that persist go to the settings.
 
+#include <chrono>
 #include <cstdint>
 
 #include "sampler/editor/CPresetController.h"
@@ -114,4 +115,9 @@ private:
     DiskStreamingOptionsController* diskStreaming = nullptr;
     bool displayVirtualMemory = false;
     bool idleInstalled = false;
+    // When the idle passes last showed the memory figures, and the most
+    // voices they showed.
+    std::chrono::steady_clock::time_point memoryShownAt;
+    bool memoryShown = false;
+    int32_t shownPeak = -1;
 };

@@ -119,7 +119,7 @@ VsSoundEditorController::~VsSoundEditorController()
 void VsSoundEditorController::registerValues()
 {
     auto onOff = [this](int32_t tag, const char* name) { return addValue(this, tag, name); };
-    auto group = [this, &onOff](URadioValueGroup*& into, std::initializer_list<std::pair<int32_t, const char*>> members,
+    auto group = [&onOff](URadioValueGroup*& into, std::initializer_list<std::pair<int32_t, const char*>> members,
                                 const char* on) {
         into = new (std::nothrow) URadioValueGroup;
         int32_t position = 0;

@@ -1,6 +1,7 @@
 #include "sampler/editor/VstAboutDialog.h"
 
 #include <string>
+#include <utility>
 
 #include "framework/gui/controls/IViewTemplateBuilder.h"
 #include "framework/gui/controls/UImage.h"
@@ -11,7 +12,7 @@
 #include "framework/gui/window/UScheme.h"
 
 VstAboutDialog::VstAboutDialog(const char* versionText, const char* secondText, UBitmap* picture)
-    : UModalDialog(URect(0, 0, kWidth, kHeight), kStyle, nullptr)
+    : UModalDialog(URect(0, 0, kWidth, kHeight), kStyle, kTitle)
 {
     const std::string version = versionText ? versionText : "";
     const std::string second = secondText ? secondText : "";
@@ -27,6 +28,7 @@ VstAboutDialog::VstAboutDialog(const char* versionText, const char* secondText, 
         placed.offset(-placed.left, -placed.top);
         view->setSize(placed, false);
         addView(view);
+        templateView = view;
         sizeAroundViews(0, 0);
         return;
     }
@@ -51,7 +53,38 @@ VstAboutDialog::VstAboutDialog(const char* versionText, const char* secondText, 
 
 bool VstAboutDialog::onMouseDown(const UPoint& p)
 {
+    // Closed as Escape closes it: the window goes, not only its loop.
     if (!UView::onMouseDown(p))
-        closeWindow();
+        close();
     return true;
+}
+
+bool VstAboutDialog::closeWindow()
+{
+    const bool ended = UModalDialog::closeWindow();
+    // Off the screen at once: nothing is read from the box after its loop.
+    if (getHandle())
+        platform::showWindow(getHandle(), platform::SW_HIDE);
+    if (UView* view = std::exchange(templateView, nullptr))
+        removeView(view);
+    setController(nullptr);
+    return ended;
+}
+
+void VstAboutDialog::placeOver(UWindow* owner)
+{
+    const platform::WindowHandle over = owner ? owner->getHandle() : nullptr;
+    if (!over || !getHandle())
+        return;
+    platform::setOwner(getHandle(), platform::getTopLevel(over));
+    // Client areas centred on each other, where the owner shows on the
+    // screen (a hosted root's origin follows its host's window).
+    const platform::IPoint origin = platform::clientToScreen(over, {0, 0});
+    const platform::IRect area = platform::getClientRect(over);
+    const platform::IPoint ours = platform::clientToScreen(getHandle(), {0, 0});
+    const platform::IRect outer = platform::getWindowRect(getHandle());
+    const int32_t dx = origin.x + (area.right - getWidth()) / 2 - ours.x;
+    const int32_t dy = origin.y + (area.bottom - getHeight()) / 2 - ours.y;
+    platform::moveWindow(getHandle(), {outer.left + dx, outer.top + dy, outer.right + dx, outer.bottom + dy});
+    static_cast<UWindow*>(this)->moveOnScreen();
 }

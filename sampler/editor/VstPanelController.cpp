@@ -1,10 +1,13 @@
 #include "sampler/editor/VstPanelController.h"
 
+#include <algorithm>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "framework/gui/controls/UBaseView.h"
 #include "framework/gui/controls/UPanel.h"
+#include "framework/foundation/FDefaults.h"
 #include "framework/gui/skin/UIWizard.h"
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UController.h"
@@ -41,7 +44,10 @@ platform::LResult panelProcedure(platform::WindowHandle hwnd, uint32_t message, 
     const bool activated = message == platform::WM_ACTIVATE && (wParam & 0xFFFF) != platform::WA_INACTIVE;
     const bool pressed = message == platform::WM_LBUTTONDOWN || message == platform::WM_RBUTTONDOWN ||
                          message == platform::WM_MBUTTONDOWN;
-    if ((activated || pressed) && platform::isWindow(hwnd)) {
+    // Only while the panel is still the active window: its activation may
+    // have handed the activation on (to a modal dialog), and taking the focus
+    // back would activate the panel again, without end.
+    if ((activated || pressed) && platform::isWindow(hwnd) && platform::getActiveWindow() == hwnd) {
         platform::WindowHandle focus = platform::getFocus();
         if (!focus || platform::getTopLevel(focus) != hwnd)
             platform::setFocus(hwnd);
@@ -49,22 +55,85 @@ platform::LResult panelProcedure(platform::WindowHandle hwnd, uint32_t message, 
     return result;
 }
 
-// Beside the editor's window where the screen has room (right of it, else
-// below it), so that the panel covers none of it; else just on the screen.
-void placeBeside(UWindow* panel, platform::WindowHandle editor)
+int64_t overlap(const platform::IRect& a, const platform::IRect& b)
 {
-    const platform::IRect e = platform::getWindowRect(editor);
-    const URect& r = panel->getSize();
+    const int64_t w = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const int64_t h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+// Where a panel of the size opens: the place it remembers while that is on
+// a screen and covers neither the editor's window (as the host placed it on
+// the screen: the hosted root counts from the host's window, whose place X
+// tells) nor an open panel; else right of the editor, below, left or above
+// it, then beside the open panels, the first such place that is free. Where
+// no place is free, the one that covers the least of them, the editor
+// counting before the panels. Null without a screen it fits on.
+std::optional<UPoint> panelPlace(const URect& size, const UPoint* remembered, platform::WindowHandle editor,
+                                 const std::vector<platform::IRect>& taken)
+{
+    const platform::IPoint origin = platform::clientToScreen(editor, {0, 0});
+    const platform::IRect client = platform::getClientRect(editor);
+    const platform::IRect e{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+    const int32_t w = size.getWidth(), h = size.getHeight();
     const std::vector<platform::Monitor> monitors = platform::getMonitors();
-    for (const platform::IPoint at : {platform::IPoint{e.right, e.top}, platform::IPoint{e.left, e.bottom}})
+    const auto cost = [&](const platform::IRect& there) {
+        int64_t panels = 0;
+        for (const platform::IRect& t : taken)
+            panels += overlap(there, t);
+        return overlap(there, e) * (int64_t(w) * h + 1) + panels;
+    };
+    if (remembered) {
+        const platform::IRect there{remembered->x, remembered->y, remembered->x + w, remembered->y + h};
         for (const platform::Monitor& m : monitors) {
             const platform::IRect& a = m.workArea;
-            if (at.x >= a.left && at.y >= a.top && at.x + r.getWidth() <= a.right && at.y + r.getHeight() <= a.bottom) {
-                panel->setFrame(UPoint(at.x, at.y));
-                return;
+            if (there.left >= a.left && there.top >= a.top && there.right <= a.right && there.bottom <= a.bottom &&
+                cost(there) == 0)
+                return *remembered;
+        }
+    }
+    std::vector<platform::IPoint> places{{e.right, e.top}, {e.left, e.bottom}, {e.left - w, e.top}, {e.left, e.top - h}};
+    for (const platform::IRect& t : taken) {
+        places.push_back({t.left, t.bottom});
+        places.push_back({t.right, t.top});
+        places.push_back({t.left, t.top - h});
+    }
+    std::optional<UPoint> best;
+    int64_t bestCost = 0;
+    for (const platform::Monitor& m : monitors) {
+        const platform::IRect& a = m.workArea;
+        if (a.right - a.left < w || a.bottom - a.top < h)
+            continue;
+        for (const platform::IPoint want : places) {
+            // Slid onto this screen where it would leave it.
+            const platform::IPoint at{std::clamp(want.x, a.left, a.right - w), std::clamp(want.y, a.top, a.bottom - h)};
+            const int64_t c = cost({at.x, at.y, at.x + w, at.y + h});
+            if (!best || c < bestCost) {
+                best = UPoint(at.x, at.y);
+                bestCost = c;
             }
         }
-    panel->moveOnScreen();
+    }
+    return best;
+}
+
+// Opens the panel's window at its place beside the editor. A window that
+// remembers its place takes it when first shown: it is given this one.
+void placeBeside(UWindow* panel, platform::WindowHandle editor, const std::vector<platform::IRect>& taken)
+{
+    FDefaultPool* pool = getDefaultPool();
+    FDefaults* group = pool && (panel->getStyle() & UWindow::kRememberPos)
+                           ? pool->getDefaults(panel->getSettingsName().text(), panel->getSettingsVersion(), true)
+                           : nullptr;
+    const auto* remembered = group ? static_cast<UPoint*>(group->getObject("Location", "UPoint")) : nullptr;
+    const std::optional<UPoint> at = panelPlace(panel->getSize(), remembered, editor, taken);
+    if (!at) {
+        panel->moveOnScreen();
+        return;
+    }
+    panel->setFrame(*at);
+    if (group)
+        group->setObject("Location", new UPoint(*at));
 }
 
 UIWizard* currentWizard()
@@ -132,7 +201,7 @@ bool PanelItem::open()
         UWindow* editorWindow = owner && owner->getEditor() ? owner->getEditor()->getWindow() : nullptr;
         if (editorWindow && editorWindow->getHandle()) {
             platform::setOwner(handle, editorWindow->getHandle());
-            placeBeside(w, editorWindow->getHandle());
+            placeBeside(w, editorWindow->getHandle(), owner->openPanelRects());
         } else {
             w->moveOnScreen();
         }
@@ -221,6 +290,16 @@ UValue* VstPanelController::getParameter(const char* name)
         return nullptr;
     item->getValue()->setTarget(this, 0, false);
     return item->getValue();
+}
+
+std::vector<platform::IRect> VstPanelController::openPanelRects() const
+{
+    std::vector<platform::IRect> rects;
+    for (PanelItem* item : items)
+        if (UWindow* w = item->getWindow())
+            if (w->getHandle())
+                rects.push_back(platform::getWindowRect(w->getHandle()));
+    return rects;
 }
 
 bool VstPanelController::showPanel(const char* name)

@@ -10,6 +10,7 @@
 
 #include "framework/core/FString.h"
 #include "framework/gui/value/IController.h"
+#include "platform/draw/Bitmap.h"
 
 class UBaseView;
 class UPluginEditor;
@@ -80,6 +81,8 @@ public:
     int32_t countPanels() const { return int32_t(items.size()); }
     PanelItem* getPanelAt(int32_t index) const;
     UPluginEditor* getEditor() const { return editor; }
+    // Where the open panels are on the screen.
+    std::vector<platform::IRect> openPanelRects() const;
 
     // The panel's value, bound to this controller; null for other names.
     UValue* getParameter(const char* name) override;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <new>
 #include <string>
 
@@ -691,7 +692,35 @@ bool MPEProcessor::render(float* out, int32_t n)
                 double lin = slope * elapsed;
                 const double depth = b * record->delta;
                 double sample = value;
-                for (int32_t j = 0; j < kk; ++j) {
+                int32_t j = 0;
+                if (kk >= 2) {
+                    // Two frames at a time: the index and the line run on frame
+                    // by frame as below, the curve is read and formed for both
+                    // at once in the same double operations. minpd and maxpd
+                    // give the clamps of the index (a NaN takes entry 0 too).
+                    const __m128d top = _mm_set1_pd(double(MultiPointEnvelope::kBendTableSize - 1));
+                    const __m128d zero = _mm_setzero_pd();
+                    const __m128d depths = _mm_set1_pd(depth);
+                    const __m128d straight = _mm_set1_pd(1.0 - b);
+                    const __m128d levels = _mm_set1_pd(record->level);
+                    __m128d both = zero;
+                    for (; j + 2 <= kk; j += 2) {
+                        const double index1 = index + indexStep;
+                        const double lin1 = lin + slope;
+                        const __m128d at = _mm_min_pd(_mm_max_pd(_mm_setr_pd(index, index1), zero), top);
+                        const __m128i whole = _mm_cvttpd_epi32(at);
+                        const int32_t i0 = _mm_cvtsi128_si32(whole);
+                        const int32_t i1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1));
+                        const __m128d curve = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(table + i0), _mm_load_ss(table + i1)));
+                        both = _mm_add_pd(_mm_add_pd(_mm_mul_pd(curve, depths), _mm_mul_pd(straight, _mm_setr_pd(lin, lin1))),
+                                          levels);
+                        _mm_storel_pi(reinterpret_cast<__m64*>(out + j), _mm_cvtpd_ps(both));
+                        index = index1 + indexStep;
+                        lin = lin1 + slope;
+                    }
+                    sample = _mm_cvtsd_f64(_mm_unpackhi_pd(both, both));
+                }
+                for (; j < kk; ++j) {
                     int32_t i = index >= 0.0 ? (index < MultiPointEnvelope::kBendTableSize ? int32_t(index)
                                                                                            : MultiPointEnvelope::kBendTableSize - 1)
                                               : 0;

@@ -11,14 +11,20 @@ void buildPitchRatioTables();
 const float* getPitchTableUp();
 const float* getPitchTableDown();
 
-inline float pitchRatio(float octaves)
+// With the two tables at hand, for loops that take many ratios.
+inline float pitchRatio(float octaves, const float* up, const float* down)
 {
     constexpr float kStepsPerOctave = float(65536.0 / 12.0);
-    const bool down = octaves < 0.0f;
-    const float i = down ? octaves * -kStepsPerOctave : octaves * kStepsPerOctave;
-    const float* table = down ? getPitchTableDown() : getPitchTableUp();
+    const bool below = octaves < 0.0f;
+    const float i = below ? octaves * -kStepsPerOctave : octaves * kStepsPerOctave;
+    const float* table = below ? down : up;
     // NaN takes the last entry too, so no index is ever formed from it.
     if (!(i < float(kPitchTableSize)))
         return table[kPitchTableSize - 1];
     return table[int32_t(i)];
+}
+
+inline float pitchRatio(float octaves)
+{
+    return pitchRatio(octaves, getPitchTableUp(), getPitchTableDown());
 }

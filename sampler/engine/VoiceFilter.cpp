@@ -1,8 +1,11 @@
 #include "sampler/engine/VoiceFilter.h"
 
+#include "sampler/engine/FrameLanes.h"
+
 #include <algorithm>
 
 #include <cmath>
+#include <xmmintrin.h>
 
 namespace {
 
@@ -206,9 +209,176 @@ void VoiceFilter::run(VoiceFilter& v, float& x, float* s)
     }
 }
 
+namespace {
+
+// clip in four lanes: maxps and minps keep their second operand when it is
+// a NaN, as the scalar compares pass one through.
+inline __m128 clipLanes(__m128 v)
+{
+    return _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_set1_ps(-1.0f), v));
+}
+
+inline __m128 add(__m128 a, __m128 b) { return _mm_add_ps(a, b); }
+inline __m128 sub(__m128 a, __m128 b) { return _mm_sub_ps(a, b); }
+inline __m128 mul(__m128 a, __m128 b) { return _mm_mul_ps(a, b); }
+
+} // namespace
+
+template <int32_t Type, bool TwoStage>
+void VoiceFilter::runLanes(VoiceFilter& a, VoiceFilter* b, VoiceFilter* const owner[4], float* const samples[4],
+                           float* const state[4], int32_t count)
+{
+    // The state and coefficients lane by lane; each lane runs exactly the
+    // scalar `run`'s operations in its order, so every channel comes out to
+    // the bit as its own run gives it.
+    alignas(16) float rows[8][4];
+    for (int32_t k = 0; k < 8; ++k)
+        for (int32_t lane = 0; lane < 4; ++lane)
+            rows[k][lane] = state[lane][k];
+    __m128 s[8];
+    for (int32_t k = 0; k < 8; ++k)
+        s[k] = _mm_load_ps(rows[k]);
+    auto lanes = [&](float VoiceFilter::*field) {
+        return _mm_setr_ps(owner[0]->*field, owner[1]->*field, owner[2]->*field, owner[3]->*field);
+    };
+    const __m128 two = _mm_set1_ps(2.0f);
+    const __m128 k018 = _mm_set1_ps(0.18f);
+    const __m128 k009 = _mm_set1_ps(0.09f);
+    const __m128 k025 = _mm_set1_ps(0.25f);
+    const __m128 k05 = _mm_set1_ps(0.5f);
+    __m128 f, ig, q, gain, q2, coef2, a1, a2, b0, b1, b2;
+    auto step = [&](__m128 x) __attribute__((always_inline)) {
+        __m128 u;
+        if constexpr (Type == 0) {
+            const __m128 xs = mul(ig, x);
+            s[3] = clipLanes(add(s[3], mul(f, sub(sub(add(add(xs, mul(two, s[0])), s[1]), s[2]), mul(q, s[3])))));
+            s[2] = add(s[2], mul(f, s[3]));
+            s[1] = s[0];
+            s[0] = xs;
+            u = s[2];
+        } else if constexpr (Type == 1) {
+            const __m128 hp = sub(sub(mul(ig, x), s[2]), mul(q, s[3]));
+            s[3] = clipLanes(add(s[3], mul(f, hp)));
+            s[2] = add(s[2], mul(f, s[3]));
+            u = hp;
+        } else if constexpr (Type == 2) {
+            const __m128 xs = mul(ig, x);
+            s[3] = clipLanes(add(s[3], mul(f, sub(sub(add(xs, s[0]), s[2]), mul(q, s[3])))));
+            s[2] = add(s[2], mul(f, s[3]));
+            s[0] = xs;
+            u = s[3];
+        } else {
+            const __m128 hp = sub(add(add(mul(ig, x), mul(k018, s[0])), mul(k009, s[1])), add(mul(q, s[3]), s[2]));
+            s[3] = clipLanes(add(s[3], mul(f, hp)));
+            s[2] = add(s[2], mul(f, s[3]));
+            s[1] = s[0];
+            s[0] = x;
+            u = add(s[2], hp);
+        }
+        if constexpr (!TwoStage) {
+            return u;
+        } else if constexpr (Type == 0 || Type == 2) {
+            __m128 y = add(mul(a1, s[6]), mul(a2, s[7]));
+            y = add(y, mul(b2, s[5]));
+            if constexpr (Type == 0)
+                y = add(y, mul(b1, s[4]));
+            y = add(y, mul(b0, u));
+            s[5] = s[4];
+            s[4] = u;
+            s[7] = s[6];
+            s[6] = y;
+            return y;
+        } else if constexpr (Type == 1) {
+            const __m128 hp2 = sub(sub(mul(u, gain), s[6]), mul(q2, s[7]));
+            s[7] = add(s[7], mul(coef2, hp2));
+            s[6] = add(s[6], mul(coef2, s[7]));
+            return hp2;
+        } else {
+            const __m128 hp2 = sub(add(add(mul(u, gain), mul(k025, s[5])), mul(k05, s[4])), add(mul(q2, s[7]), s[6]));
+            s[7] = add(s[7], mul(coef2, hp2));
+            s[6] = add(s[6], mul(coef2, s[7]));
+            s[5] = s[4];
+            s[4] = u;
+            return add(s[6], hp2);
+        }
+    };
+    float* const l0 = samples[0];
+    float* const l1 = samples[1];
+    float* const l2 = samples[2];
+    float* const l3 = samples[3];
+    auto load = [&](float* p, int32_t i) { return p ? p[i] : 0.0f; };
+    auto store = [&](float* p, int32_t i, float x) {
+        if (p)
+            p[i] = x;
+    };
+    int32_t i = 0;
+    while (i < count) {
+        if (--a.countdown < 1)
+            a.updateCoefficients();
+        if (b && --b->countdown < 1)
+            b->updateCoefficients();
+        // Up to the next update of either filter, as in runPair.
+        const int32_t quiet = b && b->countdown < a.countdown ? b->countdown : a.countdown;
+        const int32_t end = count - i < quiet ? count : i + quiet;
+        a.countdown -= end - i - 1;
+        if (b)
+            b->countdown -= end - i - 1;
+        f = lanes(&VoiceFilter::coef);
+        ig = lanes(&VoiceFilter::inputGain);
+        q = lanes(&VoiceFilter::q);
+        gain = lanes(&VoiceFilter::gain);
+        q2 = lanes(&VoiceFilter::q2);
+        coef2 = lanes(&VoiceFilter::coef2);
+        a1 = lanes(&VoiceFilter::a1);
+        a2 = lanes(&VoiceFilter::a2);
+        b0 = lanes(&VoiceFilter::b0);
+        b1 = lanes(&VoiceFilter::b1);
+        b2 = lanes(&VoiceFilter::b2);
+        // Four frames at a time, turned into four frames of lanes and back.
+        const __m128 zero = _mm_setzero_ps();
+        for (; i + 4 <= end; i += 4) {
+            __m128 x0 = l0 ? _mm_loadu_ps(l0 + i) : zero;
+            __m128 x1 = l1 ? _mm_loadu_ps(l1 + i) : zero;
+            __m128 x2 = l2 ? _mm_loadu_ps(l2 + i) : zero;
+            __m128 x3 = l3 ? _mm_loadu_ps(l3 + i) : zero;
+            stepFourFrames(x0, x1, x2, x3, step);
+            if (l0)
+                _mm_storeu_ps(l0 + i, x0);
+            if (l1)
+                _mm_storeu_ps(l1 + i, x1);
+            if (l2)
+                _mm_storeu_ps(l2 + i, x2);
+            if (l3)
+                _mm_storeu_ps(l3 + i, x3);
+        }
+        for (; i < end; ++i) {
+            alignas(16) float y[4];
+            _mm_store_ps(y, step(_mm_setr_ps(load(l0, i), load(l1, i), load(l2, i), load(l3, i))));
+            store(l0, i, y[0]);
+            store(l1, i, y[1]);
+            store(l2, i, y[2]);
+            store(l3, i, y[3]);
+        }
+    }
+    for (int32_t k = 0; k < 8; ++k)
+        _mm_store_ps(rows[k], s[k]);
+    for (int32_t k = 0; k < 8; ++k)
+        for (int32_t lane = 0; lane < 4; ++lane)
+            state[lane][k] = rows[k][lane];
+}
+
 template <int32_t Type, bool TwoStage>
 void VoiceFilter::runMany(VoiceFilter& v, float* l, float* r, int32_t count)
 {
+    if (r) {
+        // Both channels side by side in two lanes.
+        float idle[2][8] = {};
+        VoiceFilter* const owner[4] = {&v, &v, &v, &v};
+        float* const samples[4] = {l, r, nullptr, nullptr};
+        float* const state[4] = {v.left, v.right, idle[0], idle[1]};
+        runLanes<Type, TwoStage>(v, nullptr, owner, samples, state, count);
+        return;
+    }
     int32_t i = 0;
     while (i < count) {
         if (--v.countdown < 1)
@@ -229,6 +399,36 @@ void VoiceFilter::runMany(VoiceFilter& v, float* l, float* r, int32_t count)
     }
 }
 
+template <int32_t Type, bool TwoStage, bool Stereo>
+void VoiceFilter::runPair(VoiceFilter& a, float* al, float* ar, VoiceFilter& b, float* bl, float* br, int32_t count)
+{
+    float idle[2][8] = {};
+    if constexpr (Stereo) {
+        VoiceFilter* const owner[4] = {&a, &a, &b, &b};
+        float* const samples[4] = {al, ar, bl, br};
+        float* const state[4] = {a.left, a.right, b.left, b.right};
+        runLanes<Type, TwoStage>(a, &b, owner, samples, state, count);
+    } else {
+        VoiceFilter* const owner[4] = {&a, &b, &a, &b};
+        float* const samples[4] = {al, bl, nullptr, nullptr};
+        float* const state[4] = {a.left, b.left, idle[0], idle[1]};
+        runLanes<Type, TwoStage>(a, &b, owner, samples, state, count);
+    }
+}
+
+void VoiceFilter::processRunPair(VoiceFilter& a, float* al, float* ar, VoiceFilter& b, float* bl, float* br,
+                                 int32_t count)
+{
+    const bool stereo = ar != nullptr;
+    if (a.processPair[stereo] != b.processPair[stereo] || !a.processPair[stereo] || (br != nullptr) != stereo) {
+        // Filters of different kinds or layouts: each its own run, which is the same.
+        a.processRun(a, al, ar, count);
+        b.processRun(b, bl, br, count);
+        return;
+    }
+    a.processPair[stereo](a, al, ar, b, bl, br, count);
+}
+
 void VoiceFilter::selectRoutine()
 {
     static constexpr Routine kRoutines[4][2] = {
@@ -243,12 +443,22 @@ void VoiceFilter::selectRoutine()
         {&runMany<2, false>, &runMany<2, true>},
         {&runMany<3, false>, &runMany<3, true>},
     };
+    static constexpr PairRoutine kPairRoutines[4][2][2] = {
+        {{&runPair<0, false, false>, &runPair<0, false, true>}, {&runPair<0, true, false>, &runPair<0, true, true>}},
+        {{&runPair<1, false, false>, &runPair<1, false, true>}, {&runPair<1, true, false>, &runPair<1, true, true>}},
+        {{&runPair<2, false, false>, &runPair<2, false, true>}, {&runPair<2, true, false>, &runPair<2, true, true>}},
+        {{&runPair<3, false, false>, &runPair<3, false, true>}, {&runPair<3, true, false>, &runPair<3, true, true>}},
+    };
     // An unknown type keeps the routine chosen before.
     if (type >= 0 && type < 4) {
         processSample = kRoutines[type][twoStage ? 1 : 0];
         processRun = kRunRoutines[type][twoStage ? 1 : 0];
+        for (int32_t stereo = 0; stereo < 2; ++stereo)
+            processPair[stereo] = kPairRoutines[type][twoStage ? 1 : 0][stereo];
     } else if (!processSample) {
         processSample = kRoutines[0][twoStage ? 1 : 0];
         processRun = kRunRoutines[0][twoStage ? 1 : 0];
+        for (int32_t stereo = 0; stereo < 2; ++stereo)
+            processPair[stereo] = kPairRoutines[0][twoStage ? 1 : 0][stereo];
     }
 }

@@ -37,6 +37,11 @@ public:
     // takes it, without a call per sample.
     void processMonoRun(float* samples, int32_t count) { processRun(*this, samples, nullptr, count); }
     void processStereoRun(float* l, float* r, int32_t count) { processRun(*this, l, r, count); }
+    // The runs of two filters (r null: mono) in one loop, each sample exactly
+    // as its own run takes it. One filter's chain of dependent steps leaves
+    // the processor idle most of the time; a second chain beside it fills that.
+    static void processRunPair(VoiceFilter& a, float* al, float* ar, VoiceFilter& b, float* bl, float* br,
+                               int32_t count);
 
     bool isConstructed() const { return (flags & 1) != 0; }
 
@@ -51,6 +56,7 @@ private:
     using Routine = void (*)(VoiceFilter&, float&, float*);
     // A run of one channel (r null) or of a stereo pair.
     using RunRoutine = void (*)(VoiceFilter&, float* l, float* r, int32_t count);
+    using PairRoutine = void (*)(VoiceFilter&, float*, float*, VoiceFilter&, float*, float*, int32_t count);
 
     void updateCoefficients();
     void selectRoutine();
@@ -60,9 +66,19 @@ private:
     static void run(VoiceFilter& f, float& x, float* s);
     template <int32_t Type, bool TwoStage>
     static void runMany(VoiceFilter& f, float* l, float* r, int32_t count);
+    template <int32_t Type, bool TwoStage, bool Stereo>
+    static void runPair(VoiceFilter& a, float* al, float* ar, VoiceFilter& b, float* bl, float* br, int32_t count);
+    // The channels of up to two filters in the lanes of one register: lane k
+    // filters samples[k] (null: an idle lane) by the coefficients of
+    // owner[k] on the state state[k].
+    template <int32_t Type, bool TwoStage>
+    static void runLanes(VoiceFilter& a, VoiceFilter* b, VoiceFilter* const owner[4], float* const samples[4],
+                         float* const state[4], int32_t count);
 
     Routine processSample = nullptr;
     RunRoutine processRun = nullptr;
+    // Mono and stereo.
+    PairRoutine processPair[2] = {};
     float sampleRate = 44100.0f;
     float piOverSampleRate = 0.0f;
     float denormalOffset = 0.0f;

@@ -165,7 +165,9 @@ bool VstSample::write(VstFileStream& stream)
     size.beginWrite();
     stream.writeInt32(kRecordVersion);
     stream.writeInt32(mute);
-    if (path && path->getTextPointer())
+    // An empty text is no path: written as one, its lone zero would read
+    // back as an old file-location record and take the next fields with it.
+    if (path && !path->isEmpty())
         path->writeToStream(stream);
     else
         stream.writeString("C:/", true);

@@ -83,7 +83,9 @@ public:
             delete this;
         return left;
     }
-    uint32_t getRefCount() const { return refCount.load(std::memory_order_relaxed); }
+    // Acquire: a holder that finds itself the last one (a file closing its
+    // streaming at its last release) sees what the others did before theirs.
+    uint32_t getRefCount() const { return refCount.load(std::memory_order_acquire); }
 
 protected:
     std::atomic<uint32_t> refCount{1};

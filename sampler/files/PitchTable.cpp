@@ -78,7 +78,10 @@ void getNoteName(int32_t key, char* buffer)
         std::strcpy(buffer, "?");
         return;
     }
-    std::snprintf(buffer, 8, "%s%2d", kNoteNames[key % 12], key / 12 - 2);
+    // Keys past 127 have octaves of more digits than the buffer holds: cut as snprintf would.
+    char whole[24];
+    std::snprintf(whole, sizeof whole, "%s%2d", kNoteNames[key % 12], key / 12 - 2);
+    std::snprintf(buffer, 8, "%.7s", whole);
 }
 
 int32_t parseNoteName(const char* text)

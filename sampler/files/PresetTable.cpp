@@ -254,7 +254,7 @@ bool PresetTable::save(const VstPath& path)
     }
     // The whole file at once: a failed write leaves the old file as it was.
     const std::string_view bytes(reinterpret_cast<const char*>(stream.getData()), size_t(stream.getSize()));
-    return platform::writeFileAtomically(pathText, bytes);
+    return platform::writeFileIfChanged(pathText, bytes);
 }
 
 bool PresetTable::read(const char* text, int32_t length)

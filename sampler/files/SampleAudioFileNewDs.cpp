@@ -182,21 +182,23 @@ bool SampleAudioFileNewDs::isPagePinned(int32_t page) const
     return page >= 0 && static_cast<size_t>(page) < pinBits.size() && pinBits[static_cast<size_t>(page)];
 }
 
+bool SampleAudioFileNewDs::isPageCached(synthcommon::Cache::ICache& cache, int32_t page)
+{
+    synthcommon::IKey* key = makePageKey(page);
+    const bool cached = key && cache.contains(key);
+    if (key)
+        key->release();
+    return cached;
+}
+
 bool SampleAudioFileNewDs::arePinnedPagesCached()
 {
     synthcommon::Cache::ICache* cache = getCache();
     if (!cache)
         return true; // nothing is streamed, so nothing is awaited
-    for (size_t page = 0; page < pinBits.size(); ++page) {
-        if (!pinBits[page])
-            continue;
-        synthcommon::IKey* key = makePageKey(static_cast<int32_t>(page));
-        const bool cached = key && cache->contains(key);
-        if (key)
-            key->release();
-        if (!cached)
+    for (size_t page = 0; page < pinBits.size(); ++page)
+        if (pinBits[page] && !isPageCached(*cache, static_cast<int32_t>(page)))
             return false;
-    }
     return true;
 }
 

@@ -140,6 +140,8 @@ public:
     bool isPagePinned(int32_t page) const;
     // GUI thread: every page the preload pinned has been read into the cache.
     bool arePinnedPagesCached();
+    // Whether the page is in that cache now.
+    bool isPageCached(synthcommon::Cache::ICache& cache, int32_t page);
     IStreamingZone* getZone() const { return zone; }
 
 protected:

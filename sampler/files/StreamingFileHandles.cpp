@@ -65,10 +65,11 @@ StreamingFileHandles::Handle* StreamingFileHandles::acquire(int32_t fileId, cons
         ++found->second->users;
         return &*found->second;
     }
-    trim(std::max(0, keptForLimit(kept) - 1));
+    trim(std::max(0, keptUnderLimit() - 1));
     int descriptor = openFile(path);
     if (descriptor < 0 && isShortage(errno)) {
         // Out of descriptors: the idle ones of other files go first.
+        limitedKept = -1;
         trim(0);
         descriptor = openFile(path);
         if (descriptor < 0 && isShortage(errno)) {
@@ -92,7 +93,7 @@ void StreamingFileHandles::release(Handle* handle)
     if (!handle->forgotten) {
         // Opens beside a handle in use go over the limit; the last reader
         // out brings the idle ones back down to it.
-        trim(keptForLimit(kept));
+        trim(keptUnderLimit());
         return;
     }
     for (auto it = handles.begin(); it != handles.end(); ++it) {
@@ -102,6 +103,13 @@ void StreamingFileHandles::release(Handle* handle)
             break;
         }
     }
+}
+
+int32_t StreamingFileHandles::keptUnderLimit()
+{
+    if (limitedKept < 0)
+        limitedKept = keptForLimit(kept);
+    return limitedKept;
 }
 
 void StreamingFileHandles::trim(int32_t keep)
@@ -164,7 +172,7 @@ void StreamingFileHandles::adopt(int32_t fileId, int descriptor)
         ::close(descriptor);
         return;
     }
-    trim(std::max(0, keptForLimit(kept) - 1));
+    trim(std::max(0, keptUnderLimit() - 1));
     ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_RANDOM);
     handles.push_front(Handle{fileId, descriptor, 0, false});
     byId[fileId] = handles.begin();
@@ -190,6 +198,8 @@ int32_t StreamingFileHandles::closeIdle()
 {
     std::lock_guard<std::mutex> guard(lock);
     const int32_t before = static_cast<int32_t>(handles.size());
+    // Called when the process ran short: its limit may have changed.
+    limitedKept = -1;
     trim(0);
     return before - static_cast<int32_t>(handles.size());
 }
@@ -210,5 +220,6 @@ void StreamingFileHandles::setKeptLimit(int32_t count)
 {
     std::lock_guard<std::mutex> guard(lock);
     kept = std::max(1, count);
+    limitedKept = -1;
     trim(kept);
 }

@@ -56,11 +56,15 @@ private:
     void release(Handle* handle);
     // Under the lock: closes unused descriptors past the limit, oldest first.
     void trim(int32_t keep);
+    // Under the lock: the kept limit within the process's descriptor limit,
+    // read once and again after an open found no descriptor left.
+    int32_t keptUnderLimit();
     static int openFile(const std::string& path);
 
     std::mutex lock;
     Handles handles;
     std::map<int32_t, Handles::iterator> byId;
     int32_t kept = kDefaultKept;
+    int32_t limitedKept = -1; // -1: the descriptor limit is to be read
     int32_t shortages = 0;
 };

@@ -123,6 +123,7 @@ bool SampleAudioFileNewDs::StreamingScheduler::stop(int32_t waitMs)
     bool ended = true;
     if (threadActive.load()) {
         stopFlag.store(true);
+        wake.ring();
         ended = waitForEnd(waitMs);
     }
     jobScheduler->stop();
@@ -142,7 +143,9 @@ bool SampleAudioFileNewDs::StreamingScheduler::post(uint64_t priority, SampleAud
     request.priorityPosition = static_cast<uint32_t>(priority);
     request.mode = mode;
     request.nearestFirst = nearestFirst;
-    return ring->push(request);
+    const bool queued = ring->push(request);
+    wake.ring();
+    return queued;
 }
 
 bool SampleAudioFileNewDs::StreamingScheduler::postRelease(SampleAudioFileNewDs* file)
@@ -150,8 +153,10 @@ bool SampleAudioFileNewDs::StreamingScheduler::postRelease(SampleAudioFileNewDs*
     StreamRequest request;
     request.file = file;
     request.mode = 0; // an empty range: no job, only the reference
-    if (ring->push(request))
+    if (ring->push(request)) {
+        wake.ring();
         return true;
+    }
     // Full ring: the reference joins the list instead, once per file; a count
     // on the file says how many references the list holds.
     file->addRef();
@@ -161,6 +166,7 @@ bool SampleAudioFileNewDs::StreamingScheduler::postRelease(SampleAudioFileNewDs*
             file->nextDeferred = head;
         } while (!deferred.compare_exchange_weak(head, file, std::memory_order_release, std::memory_order_relaxed));
     }
+    wake.ring();
     return true;
 }
 
@@ -211,15 +217,24 @@ void SampleAudioFileNewDs::StreamingScheduler::dispatch(const StreamRequest& req
 
 uint32_t SampleAudioFileNewDs::StreamingScheduler::run()
 {
+    int32_t emptyPolls = 0;
     for (;;) {
         releaseDeferred();
         StreamRequest request = ring->pop();
         if (!request.file) {
             if (stopFlag.load())
                 break;
-            FThread::sleep(1);
+            // An idle instance's thread sleeps until something is posted: a
+            // ring kept from a post since the last look returns at once.
+            if (emptyPolls < kPollsBeforeSleep) {
+                ++emptyPolls;
+                FThread::sleep(1);
+            } else {
+                wake.wait();
+            }
             continue;
         }
+        emptyPolls = 0;
         dispatch(request);
         request.file->release();
     }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "framework/core/FThread.h"
+#include "platform/Sync.h"
 #include "sampler/files/JobSchedulerImp.h"
 #include "sampler/files/SampleAudioFileNewDs.h"
 
@@ -65,6 +66,10 @@ public:
     // queue, so it ends within a few milliseconds unless something is broken.
     static constexpr int32_t kStopWaitMs = 10000;
 
+    // While requests come the thread looks at the ring every millisecond;
+    // this many empty looks in a row and it sleeps until the next post.
+    static constexpr int32_t kPollsBeforeSleep = 100;
+
     StreamingScheduler();
     ~StreamingScheduler() override;
 
@@ -105,4 +110,6 @@ private:
     std::atomic<bool> stopFlag{false};
     std::atomic<bool> enabled{true};
     std::atomic<bool> threadActive{false};
+    // Posts ring it (never blocking the audio thread); an idle thread waits on it.
+    platform::WakeSignal wake;
 };

@@ -5,12 +5,17 @@
 #include <filesystem>
 #include <system_error>
 
+#include "framework/foundation/FNPath.h"
 #include "framework/foundation/FTranslationHook.h"
+#include "framework/gui/value/UValue.h"
+#include "framework/gui/window/UWindow.h"
+#include "framework/persistence/FNFileSystem.h"
 #include "framework/persistence/FAlertHook.h"
 #include "framework/gui/window/UController.h"
 #include "framework/persistence/UProgressHook.h"
 #include "sampler/import/ULogProgressHook.h"
 #include "sampler/import/UMultiStepDialogHook.h"
+#include "sampler/editor/VstImportDialog.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/files/VstChunkWriter.h"
 #include "sampler/import/UsfProg.h"
@@ -70,6 +75,24 @@ void alertWithLeftOut(const UsfImportContext& context, const char* text)
             message += (i ? ", " : "") + context.leftOut[i];
     }
     showQuestionAlert(message.c_str(), translateText("OK"), nullptr);
+}
+
+// The samples left out of the program (null: of the voices imported) go
+// into the import's report, and the program's list is emptied.
+void noteLeftOutSamples(UsfImportContext& context, const char* program, bool imported)
+{
+    if (context.leftOutSamples.empty())
+        return;
+    std::string reasons;
+    for (const std::string& why : context.leftOutSamples)
+        reasons += (reasons.empty() ? "" : "; ") + why;
+    context.leftOutSamples.clear();
+    if (!program) {
+        context.sampleReport.push_back(reasons);
+        return;
+    }
+    const char* text = imported ? "Program \"%s\" imported without them: " : "Program \"%s\" left out: ";
+    context.sampleReport.push_back(fillPlaceholder(translateText(text), program).text() + reasons);
 }
 
 bool canceledBy(const UsfImportContext& context, const UProgressHook* hook)
@@ -292,6 +315,9 @@ bool importProgramContent(UsfImportContext& context, int32_t slot, const UsfProg
 
     sampler.setPatchName(receiving, programName.c_str());
     importEntries(context, receiving, item.importer, entries, hook, 0);
+    // A program none of whose samples can play stays out, the slot as it was.
+    if (!receiving->isUsed() && !context.leftOutSamples.empty())
+        return false;
     receiving->sortSamples();
     if (hook && !context.createFolders)
         hook->setText(translateText("Update Program and Load Samples..."));
@@ -323,8 +349,11 @@ bool importProgramContent(UsfImportContext& context, int32_t slot, const UsfProg
     if (!canceled && work) {
         VstSamplerPatch* installed = work.get();
         sampler.swapProgram(slot, std::move(work)).reset();
-        installed->loadSamples();
-        sampler.programChanged(installed, true);
+        // The samples are loaded once the import ends (endUsfImport), and
+        // only those of the programs the channels play: the sampler gives
+        // the others back, so a program loaded here was read only to be
+        // released again.
+        sampler.programChanged(installed, false);
         sampler.refreshEditor();
         context.bankContent = grownContent;
         if (slot >= 0 && size_t(slot) < context.programContent.size())
@@ -336,6 +365,48 @@ bool importProgramContent(UsfImportContext& context, int32_t slot, const UsfProg
     if (hook)
         hook->setText("");
     return !canceled;
+}
+
+// The folder chooser, opened at the remembered folder; false when cancelled.
+bool chooseUsfTargetFolder(const VstPath& remembered, VstPath& chosen)
+{
+    FNFileSystem* files = nativeFileSystem();
+    if (!files)
+        return false;
+    FNPath start(remembered.isEmpty() ? "" : remembered.getTextPointer(), kPathFolder);
+    FPath* folder = files->selectFolder(translateText("Choose a target folder"), remembered.isEmpty() ? nullptr : &start);
+    if (!folder)
+        return false;
+    const FString text = folder->getFullPathText();
+    folder->removeReference();
+    chosen.setPath(text.text());
+    return !chosen.isEmpty();
+}
+
+// The import options dialog, its target preset to the proposed program; the
+// samples form leaves out program files and shared samples. False when the
+// user cancelled. Without a GUI (a headless host) the options the user last
+// confirmed are taken as the dialog would show them.
+bool runUsfImportDialog(UsfImportContext& context, int32_t proposed, bool samplesForm, UsfImportSettings& choice)
+{
+    VstImportDialog dialog(context.sampler, "simpleImportDialog");
+    UValueContainer& values = dialog.getValues();
+    if (samplesForm)
+        for (const int32_t tag : {VstImportDialog::kCreateFxp, VstImportDialog::kShareSamples})
+            if (UValue* value = values.getValueByTag(tag))
+                value->setEnabled(false);
+    dialog.setTargetIndex(proposed);
+    if (UController::getInstance())
+        dialog.runDialog(UWindow::kRememberPos, translateText("Import"));
+    if (dialog.isCancelled())
+        return false;
+    choice.targetProgram = dialog.getTargetIndex();
+    choice.importMode = dialog.getImportMode();
+    choice.createFolders = dialog.getOption(VstImportDialog::kCreateFolders);
+    choice.createDirectories = dialog.getOption(VstImportDialog::kCreateDirectories);
+    choice.shareSamples = dialog.getOption(VstImportDialog::kShareSamples);
+    choice.createFXP = dialog.getOption(VstImportDialog::kCreateFxp);
+    return true;
 }
 
 } // namespace
@@ -392,7 +463,10 @@ bool askUsfImportOptions(UsfImportContext& context, VstPath& rememberedFolder, b
 {
     if (!context.importer || !context.sampler)
         return false;
-    const VstPath& chosen = settled ? settled->targetFolder : rememberedFolder;
+    VstPath asked;
+    if (!settled && !chooseUsfTargetFolder(rememberedFolder, asked))
+        return false;
+    const VstPath& chosen = settled ? settled->targetFolder : asked;
     if (chosen.isEmpty())
         return false;
     // Zones name their files by the folder: a relative one would name them
@@ -421,8 +495,10 @@ bool askUsfImportOptions(UsfImportContext& context, VstPath& rememberedFolder, b
                     break;
                 }
     }
-    const UsfImportSettings defaults;
-    const UsfImportSettings& choice = settled ? *settled : defaults;
+    UsfImportSettings dialogChoice;
+    if (!settled && !runUsfImportDialog(context, proposed, samplesForm, dialogChoice))
+        return false;
+    const UsfImportSettings& choice = settled ? *settled : dialogChoice;
     context.targetProgram = choice.targetProgram >= 0 && choice.targetProgram < kPrograms ? choice.targetProgram
                                                                                          : proposed;
     context.importMode = choice.importMode >= kUsfImportReplace && choice.importMode <= kUsfImportUseEmpty
@@ -443,6 +519,8 @@ bool beginUsfImport(UsfImportContext& context, bool severalPrograms)
     context.bankFull = false;
     context.importedCount = 0;
     context.leftOut.clear();
+    context.leftOutSamples.clear();
+    context.sampleReport.clear();
     if (!context.importer || !context.sampler)
         return false;
     context.bankContent = VstSampler::kBankContentOverhead;
@@ -468,8 +546,10 @@ bool endUsfImport(UsfImportContext& context, bool success)
     if (context.finished)
         return success;
     context.finished = true;
-    if (success && context.createFolders && context.lastProgram && context.hook) {
-        context.hook->setText(translateText("Update Program and Load Samples..."));
+    // Also after a cancelled or failed import: the programs placed so far play.
+    if (context.lastProgram) {
+        if (context.hook)
+            context.hook->setText(translateText("Update Program and Load Samples..."));
         context.sampler->programChanged(context.lastProgram, true);
         context.sampler->refreshEditor();
     }
@@ -479,8 +559,15 @@ bool endUsfImport(UsfImportContext& context, bool success)
     }
     context.ownedHook.reset();
     context.hook = context.stepsHook = nullptr;
-    if (!success && !context.canceled && !context.programsRanOut && !context.bankFull)
+    noteLeftOutSamples(context, nullptr, true);
+    if (!context.sampleReport.empty()) {
+        std::string message = translateText("Some samples could not be imported:");
+        for (const std::string& line : context.sampleReport)
+            message += "\n" + line;
+        showQuestionAlert(message.c_str(), translateText("OK"), nullptr);
+    } else if (!success && !context.canceled && !context.programsRanOut && !context.bankFull) {
         alert("Error during Import: Cannot create sub-folder!");
+    }
     if (context.programsRanOut)
         alertWithLeftOut(context, context.createFXP ? "No more Tessel programs available!\nOther programs have been "
                                                       "imported on disk and saved as Tessel Instrument File (.fxp)."
@@ -569,8 +656,10 @@ bool importUsfPrograms(UsfImportContext& context, const std::vector<UsfProgramIt
         const std::unique_ptr<UProgressHook> step = makeStepHook(steps);
         UProgressHook* programHook = step ? step.get() : context.hook;
         const VstPath savedFolder(context.targetFolder);
+        context.leftOutSamples = item.program->leftOutSamples;
         const bool imported = importProgramContent(context, slot, item, context.importMode == kUsfImportMerge,
                                                    programHook, keepSourceFolders, name);
+        noteLeftOutSamples(context, name.c_str(), imported);
         if (!imported)
             context.programIndex = before;
         context.targetFolder = savedFolder;
@@ -578,7 +667,8 @@ bool importUsfPrograms(UsfImportContext& context, const std::vector<UsfProgramIt
             return leaveOut(next);
         steps->advance(1);
     }
-    return endUsfImport(context, !context.canceled);
+    // Programs left out for their samples make an import of none a failure.
+    return endUsfImport(context, !context.canceled && (context.importedCount > 0 || context.sampleReport.empty()));
 }
 
 bool importUsfSamples(UsfImportContext& context, const std::vector<UsfVoiceItem>& voices, const char* name)

@@ -107,6 +107,11 @@ public:
     // The programs placed in slots, and the names of those left out.
     int32_t importedCount = 0;
     std::vector<std::string> leftOut;
+    // Samples left out of the program being imported, each with its reason,
+    // and what the import tells of them at its end: each program that lost
+    // samples or was left out for them.
+    std::vector<std::string> leftOutSamples;
+    std::vector<std::string> sampleReport;
     bool canceled = false;
     bool finished = false;
 
@@ -129,12 +134,11 @@ VstPath& usfRememberedTargetFolder();
 // The patch's slot among the programs becomes the target; -1 without one.
 void setImportTarget(UsfImportContext& context, VstSamplerPatch* patch);
 
-// The import's options. The dialogs come with the browser; until then the
-// options are the settled ones given here (the folder chooser's folder, the
-// dialog's choices). Without settled options the remembered folder is taken
-// with the dialog's defaults, and without a remembered folder the import is
-// not confirmed. With the samples form, program files and shared samples
-// are off.
+// The import's options: without settled ones the user chooses the target
+// folder (the chooser opens at the remembered folder, which then becomes the
+// chosen one) and the placement in the import dialog; cancelling either
+// answers false. Settled options (a folder and the dialog's choices) ask
+// nothing. With the samples form, program files and shared samples are off.
 bool askUsfImportOptions(UsfImportContext& context, VstPath& rememberedFolder, bool samplesForm,
                          const UsfImportSettings* settled);
 

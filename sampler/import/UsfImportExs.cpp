@@ -421,7 +421,9 @@ void UsfImportExs::applyParameters(UsfProg* program)
 
     auto envelope = [&](int32_t role, int32_t attack, int32_t decay, int32_t sustain, int32_t release, int32_t sustainDefault) {
         int32_t a, d, s, r;
-        const bool any = find(attack, a) | find(decay, d) | find(sustain, s) | find(release, r);
+        // Every field is looked up, so each of a, d, s, r is set whatever the others found.
+        const bool foundA = find(attack, a), foundD = find(decay, d), foundS = find(sustain, s), foundR = find(release, r);
+        const bool any = foundA || foundD || foundS || foundR;
         if (!any)
             return;
         UsfEnv* env = program->newEnvelope(kUsfEnvExs, role);

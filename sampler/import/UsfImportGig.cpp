@@ -561,13 +561,8 @@ void UsfImportGig::readPlainRegion(Region& region, int32_t velocityHigh, int32_t
     if (!sampler)
         return;
     uint8_t crossfade[4];
-    if (!applySampler(sampler, zone, zone->getVoice(), crossfade)) {
+    if (!applySampler(sampler, zone, zone->getVoice(), crossfade))
         delete zone;
-        return;
-    }
-    // A loop of the region's own plays as the standard's forward loop.
-    if (uint32_t(get32(sampler, 16)) > 0)
-        zone->getVoice()->setLoopMode(1);
 }
 
 bool UsfImportGig::readLink(Region& region)
@@ -628,8 +623,12 @@ bool UsfImportGig::applySampler(const uint8_t s[kSamplerBytes], UsfProg* zone, U
         const int64_t start = uint32_t(get32(s, 28));
         const int64_t end = start + uint32_t(get32(s, 32)) - 1;
         voice->setLoop(int32_t(std::min<int64_t>(start, INT32_MAX)), int32_t(std::clamp<int64_t>(end, 0, INT32_MAX)));
+        // The region's own loop plays as the standard's forward loop,
+        // whatever the wave's says; without one the zone does not loop.
+        voice->setLoopMode(1);
     } else {
         voice->setLoop(0, 0);
+        voice->setLoopMode(-1);
     }
     return centibels <= 900;
 }

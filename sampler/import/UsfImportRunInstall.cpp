@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/foundation/FNPath.h"
 #include "sampler/browser/ImportOptions.h"
+#include "sampler/browser/ImportSettings.h"
 #include "sampler/import/UsfImportContext.h"
 #include "sampler/import/UsfImportRun.h"
 #include "sampler/import/UsfProg.h"
@@ -13,13 +15,28 @@
 
 namespace {
 
+// The folder chooser opens where the page's imports last wrote (kept with
+// the settings), and the folder chosen is remembered there.
+bool askOptions(UsfImportContext& context, bool samplesForm)
+{
+    VstPath& remembered = usfRememberedTargetFolder();
+    FNPath& pageFolder = getImportTargetFolder();
+    const FString kept = pageFolder.getFullPathText();
+    if (kept.text() && kept.text()[0])
+        remembered.setPath(kept.text());
+    if (!askUsfImportOptions(context, remembered, samplesForm, nullptr))
+        return false;
+    pageFolder.setPathWithKind(remembered.getTextPointer(), kPathFolder);
+    return true;
+}
+
 bool runInstallPrograms(std::vector<UsfProgramSource>& sources, bool keepSourceFolders, ImportOptions& options)
 {
     if (sources.empty())
         return false;
     UsfImportContext context(options.getSampler(), sources.front().importer, sources.front().typeCode);
     setImportTarget(context, options.resolveTarget());
-    if (!askUsfImportOptions(context, usfRememberedTargetFolder(), false, nullptr))
+    if (!askOptions(context, false))
         return false;
     std::vector<UsfProgramItem> items;
     for (const UsfProgramSource& source : sources) {
@@ -42,7 +59,7 @@ bool runSamples(std::vector<UsfSampleSource>& samples, const char* name, ImportO
         return false;
     UsfImportContext context(options.getSampler(), samples.front().importer, samples.front().typeCode);
     setImportTarget(context, options.resolveTarget());
-    if (!askUsfImportOptions(context, usfRememberedTargetFolder(), true, nullptr))
+    if (!askOptions(context, true))
         return false;
     std::vector<UsfVoiceItem> voices;
     for (const UsfSampleSource& sample : samples) {

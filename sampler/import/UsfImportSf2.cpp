@@ -9,6 +9,7 @@
 #include "sampler/import/UsfBank.h"
 #include "sampler/import/UsfData.h"
 #include "sampler/import/UsfImportContext.h"
+#include "sampler/import/UsfSampleFiles.h"
 #include "sampler/import/UsfStream.h"
 #include "sampler/import/UsfVoice.h"
 
@@ -82,10 +83,6 @@ double timecentsToSeconds(int32_t timecents)
 {
     return std::exp2(double(timecents) / 1200.0);
 }
-
-// Sample rates a sample file can be written with.
-constexpr uint32_t kLowestRate = 1;
-constexpr uint32_t kHighestRate = 1000000;
 
 // SoundFont players apply 0.4 of the initial attenuation, as the sound
 // cards the format was made for did.
@@ -349,7 +346,7 @@ UsfVoice* UsfImportSf2::getSample(int32_t position)
     if (!v)
         return nullptr;
     const t_samp* h = headers.getRecord(v->first);
-    if (!h || h->sampleRate < kLowestRate || h->sampleRate > kHighestRate) {
+    if (!h || !isUsfWritableRate(h->sampleRate)) {
         trace("sample %s refused: rate %u Hz", userSamples.getName(position), h ? h->sampleRate : 0u);
         return nullptr;
     }
@@ -477,16 +474,19 @@ UsfSamp* UsfImportSf2::sampleOfHeader(UsfFolder* folder, uint32_t n)
     if (n >= uint32_t(headers.getCount()))
         return nullptr;
     // Headers are told apart by their index: two of one name are two samples.
-    for (UsfNode* c = folder->getFirstChild(); c; c = c->getNext())
-        if (static_cast<UsfSamp*>(c)->sourceId == n)
-            return static_cast<UsfSamp*>(c);
+    if (n < folderSamples.size() && folderSamples[n])
+        return folderSamples[n];
     const char* name = headers.getName(int32_t(n));
     std::string unique = name ? name : "";
-    for (int32_t k = 2; folder->findSample(unique.c_str()); ++k)
+    for (int32_t k = 2; !unique.empty() && folderNames.count(unique); ++k)
         unique = std::string(name ? name : "") + "(" + std::to_string(k) + ")";
     UsfSamp* sample = folder->newSample(unique.c_str());
     fillSampleInfo(int32_t(n), sample);
     sample->setName(unique.c_str());
+    if (n < folderSamples.size())
+        folderSamples[n] = sample;
+    if (!unique.empty())
+        folderNames.insert(unique);
     return sample;
 }
 
@@ -620,6 +620,16 @@ int32_t UsfImportSf2::loadProgram(int32_t position, UsfBank* bank)
     if (!folder)
         folder = bank->newFolder(path, this);
     UsfProg* program = bank->newProgram(nullptr);
+    // Zones find their header's sample at once, not by a walk of the folder each.
+    folderSamples.assign(size_t(headers.getCount()), nullptr);
+    folderNames.clear();
+    for (UsfNode* c = folder->getFirstChild(); c; c = c->getNext()) {
+        auto* sample = static_cast<UsfSamp*>(c);
+        if (sample->sourceId < folderSamples.size() && !folderSamples[sample->sourceId])
+            folderSamples[sample->sourceId] = sample;
+        if (sample->getName())
+            folderNames.insert(sample->getName());
+    }
 
     bool inPdta = false;
     while (!inPdta && readNextChunk(1))
@@ -773,8 +783,12 @@ int32_t UsfImportSf2::loadProgram(int32_t position, UsfBank* bank)
                         previous = nullptr; // a pair takes no third sample
                         continue;
                     }
-                    if (acc.sample->sampleRate < kLowestRate || acc.sample->sampleRate > kHighestRate) {
+                    if (!isUsfWritableRate(acc.sample->sampleRate)) {
                         trace("zone of sample %s skipped: rate %u Hz", acc.sample->getName(), acc.sample->sampleRate);
+                        const std::string why = usfRateRefusal(acc.sample->getName(), acc.sample->sampleRate);
+                        auto& notes = program->leftOutSamples;
+                        if (std::find(notes.begin(), notes.end(), why) == notes.end())
+                            notes.push_back(why);
                         continue;
                     }
                     UsfProg* node = parent->newChild(nullptr);

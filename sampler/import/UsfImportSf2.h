@@ -5,6 +5,8 @@
 // refused: their sample data is not PCM.
 
 #include <cstdint>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "sampler/import/UsfImportAdv.h"
@@ -82,6 +84,10 @@ private:
     UsfList1<int32_t> presets;
     UsfList1<t_samp> headers;
     UsfList1<t_voice> userSamples;
+    // While a program loads: the folder's sample of each header made so
+    // far, and the names the folder's samples take.
+    std::vector<UsfSamp*> folderSamples;
+    std::unordered_set<std::string> folderNames;
     int64_t sampleDataPosition = 0;
     int32_t openResult = kUsfErrCannotOpen;
 };

@@ -5,6 +5,8 @@
 // zone below it unless a nearer node sets it; the getters resolve that.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "sampler/import/UsfBloc.h"
 #include "sampler/import/UsfEnv.h"
@@ -190,6 +192,9 @@ public:
     int32_t releaseTrigger = 0;
     int32_t roundRobinClass = -1;
     int32_t sourceGroup = 0;
+    // Samples the loader left out of the program, each with the reason, for
+    // the import to tell the user.
+    std::vector<std::string> leftOutSamples;
 
 private:
     bool sets(int32_t bit) const { return (presentMask >> bit) & 1u; }

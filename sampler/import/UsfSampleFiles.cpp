@@ -190,6 +190,25 @@ void toFileBytes(std::vector<uint8_t>& buffer, int32_t n, int32_t channels, int3
     buffer.swap(packed);
 }
 
+// Whether the file gets one frame behind the voice's last, a copy of its
+// loop start: a loop that runs to the last frame ends one behind it, and a
+// zone's loop ends inside its file.
+bool needsLoopGuard(const UsfVoice& voice, const UsfVoiceRange& range)
+{
+    return voice.isLooped() && range.end > 0 && range.loopEnd > range.loopStart && range.loopEnd >= range.end &&
+           range.loopStart <= range.end;
+}
+
+// Frames f on of the file (at most a block): the voice's, and behind its
+// last the loop guard.
+int32_t readFileFrames(const UsfVoice& voice, UsfStream* const streams[2], std::vector<uint8_t>& buffer, int64_t f,
+                       const UsfVoiceRange& range)
+{
+    if (f > range.end)
+        return readUsfVoiceFrames(voice, streams[0], streams[1], buffer, range.loopStart, range.loopStart);
+    return readUsfVoiceFrames(voice, streams[0], streams[1], buffer, f, std::min(f + kBlockFrames, range.end));
+}
+
 // Whether the file holds exactly what the voice would be written as: its
 // format and every frame. A file of the user's that only shares the name
 // and the size is so never taken for the voice's.
@@ -198,9 +217,10 @@ bool holdsVoice(UsfImportContext& context, const VstPath& path, const UsfVoice& 
 {
     const int32_t channels = stereo ? 2 : 1;
     const int32_t bits = fileBits(voice);
+    const int64_t last = range.end + (needsLoopGuard(voice, range) ? 1 : 0);
     auto* file = new AudioFile(path, 0);
     bool same = file->detectFormat(kVstStreamRead) && file->open(kVstStreamRead) &&
-                file->getFormatValue() == AudioFile::kTypeWave && file->getFrameCount() == range.end + 1 &&
+                file->getFormatValue() == AudioFile::kTypeWave && file->getFrameCount() == last + 1 &&
                 file->getChannelCount() == channels && file->getBitsPerSample() == bits &&
                 file->getFrameSize() == channels * bits / 8 && file->getSampleRate() == float(voice.getSampleRate()) &&
                 file->getFormatValue3() == AudioFile::kKindSigned && file->seekFrame(0) == 0;
@@ -208,9 +228,8 @@ bool holdsVoice(UsfImportContext& context, const VstPath& path, const UsfVoice& 
     try {
         same = same && makeStreams(context, voice, sample, stereo, streams);
         std::vector<uint8_t> ours, theirs;
-        for (int64_t f = 0; same && f <= range.end;) {
-            const int32_t n =
-                readUsfVoiceFrames(voice, streams[0], streams[1], ours, f, std::min(f + kBlockFrames, range.end));
+        for (int64_t f = 0; same && f <= last;) {
+            const int32_t n = readFileFrames(voice, streams, ours, f, range);
             if (n <= 0) {
                 same = false;
                 break;
@@ -254,7 +273,7 @@ bool writeWave(UsfImportContext& context, const VstPath& path, const UsfVoice& v
         keys.highVelocity = 127;
         keys.sustainLoopMode = 1;
         keys.sustainLoopStart = int32_t(range.loopStart);
-        keys.sustainLoopEnd = int32_t(std::min(range.loopEnd + 1, range.end - 1));
+        keys.sustainLoopEnd = int32_t(std::min(range.loopEnd, range.end) + 1);
         keys.writeInfo = 1;
     }
     if (!file->create()) {
@@ -272,12 +291,12 @@ bool writeWave(UsfImportContext& context, const VstPath& path, const UsfVoice& v
     libraryFailed = !ok;
 
     std::vector<uint8_t> buffer;
+    const int64_t last = range.end + (needsLoopGuard(voice, range) ? 1 : 0);
     int64_t f = 0;
-    while (ok && f <= range.end) {
-        const int64_t last = std::min(f + kBlockFrames, range.end);
+    while (ok && f <= last) {
         int32_t n = 0;
         try {
-            n = readUsfVoiceFrames(voice, streams[0], streams[1], buffer, f, last);
+            n = readFileFrames(voice, streams, buffer, f, range);
         } catch (...) {
             libraryFailed = true;
             ok = false;
@@ -348,6 +367,14 @@ int32_t readUsfVoiceFrames(const UsfVoice& voice, UsfStream* left, UsfStream* ri
                     valueBytes);
     }
     return int32_t(count);
+}
+
+std::string usfRateRefusal(const char* sampleName, uint32_t rate)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "sample \"%s\" has an impossible sample rate (%u Hz)",
+                  sampleName && *sampleName ? sampleName : "noName", unsigned(rate));
+    return text;
 }
 
 bool makeUsfSampleFile(UsfImportContext& context, VstSample* zone, const UsfVoice& voice, UsfSamp* sample,
@@ -441,9 +468,10 @@ bool makeUsfSampleFile(UsfImportContext& context, VstSample* zone, const UsfVoic
         return false;
     }
 
+    // The name was free a moment ago; one taken since gets the next number.
     bool moved = false;
     for (int32_t tries = 0; tries < 8 && !moved; ++tries) {
-        if (!target.makeUnique())
+        if (tries > 0 && !target.makeUnique())
             break;
         moved = moveWithoutReplacing(part.getTextPointer(), target.getTextPointer());
         if (!moved && errno != EEXIST)
@@ -472,8 +500,11 @@ void setUsfZoneRange(VstSample* zone, const UsfVoice& voice, UsfSamp* sample, co
         zone->setLoopMode(0, 3);
     // Without a range of its own an outside file plays to its end.
     double end = zone->sampleEnd;
+    // A loop to the last frame ends on the guard behind it, which the zone
+    // then plays to: a zone's loop ends within its range.
+    const bool guarded = !voice.isExternalFile() && needsLoopGuard(voice, range);
     if (range.start < range.end)
-        end = double(range.end);
+        end = double(range.end + (guarded ? 1 : 0));
     else if (voice.isExternalFile())
         end = DBL_MAX;
     zone->setSampleRange(double(range.start), end, zone->getRangeValue());
@@ -483,8 +514,9 @@ void setUsfZoneRange(VstSample* zone, const UsfVoice& voice, UsfSamp* sample, co
         const uint32_t fade = voice.getLoopFade(-1);
         if (ls < range.start)
             ls = range.start;
-        if (range.end > 1 && le >= range.end)
-            le = range.end - 1;
+        // The end is the last frame the zone plays: a loop may run to it.
+        if (range.end > 1 && le > range.end)
+            le = range.end;
         if (le > ls) {
             for (int32_t i = 0; i < 2; ++i) {
                 zone->setLoopStart(i, double(ls));

@@ -6,6 +6,7 @@
 // written file.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class UsfImportContext;
@@ -38,6 +39,17 @@ void setUsfZoneRange(VstSample* zone, const UsfVoice& voice, UsfSamp* sample, co
 // do not hold are zero. Answers the frames delivered.
 int32_t readUsfVoiceFrames(const UsfVoice& voice, UsfStream* left, UsfStream* right, std::vector<uint8_t>& buffer,
                            int64_t first, int64_t last);
+
+// Whether a sample file can be written with the rate: a header's 0 or
+// 0xFFFFFFFF names no rate any player runs at.
+constexpr uint32_t kUsfLowestRate = 1;
+constexpr uint32_t kUsfHighestRate = 1000000;
+inline bool isUsfWritableRate(uint32_t rate)
+{
+    return rate >= kUsfLowestRate && rate <= kUsfHighestRate;
+}
+// Why the sample of that name is left out of its program, as the user is told.
+std::string usfRateRefusal(const char* sampleName, uint32_t rate);
 
 // Plays the voice for audition from `position` (0..1) of its range.
 bool previewUsfVoice(UsfImportContext& context, UsfVoice* voice, float position, float volume, bool loop);

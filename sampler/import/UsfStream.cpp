@@ -1,6 +1,7 @@
 #include "sampler/import/UsfStream.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "sampler/import/UsfImportAdv.h"
@@ -100,7 +101,11 @@ int32_t UsfStreamFile::readValues(int16_t* shorts, float* floats, int32_t count)
     const size_t total = size_t(count) * channels;
     const size_t perChunk = kConversionBytes / bytesPerSample;
     size_t done = 0;
-    while (done < total) {
+    // The file's 16-bit values are the machine's: read in one piece.
+    const bool direct = std::endian::native == std::endian::little && bytesPerSample == 2 && shorts;
+    if (direct)
+        done = std::fread(shorts, 2, total, file);
+    while (!direct && done < total) {
         const size_t want = std::min(perChunk, total - done);
         const size_t got = std::fread(conversion, bytesPerSample, want, file);
         for (size_t i = 0; i < got; ++i) {

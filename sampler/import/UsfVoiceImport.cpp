@@ -57,6 +57,8 @@ enum : int32_t
 };
 
 constexpr int32_t kRows = 12;
+// The model's low-pass filter type.
+constexpr int32_t kLowPassModel = 1;
 constexpr int32_t kModValueCode = 22;
 // Modulation codes: sources and the pitch target.
 constexpr int32_t kModEnvelopeSource = 12;
@@ -439,6 +441,25 @@ void pitchRows(VstSample& zone, int32_t source, double octaves, int32_t& rows, i
     }
 }
 
+// What the zone's level makes up for, so that it sounds at the source's:
+// the Vintage low-pass model passes 0.72 of the signal below its cutoff
+// (1.44 with its second stage), and the sampler pans along a straight line
+// where a SoundFont keeps the power of a panned zone (a hard-panned zone of
+// a stereo pair sounded 3 dB above a centred one). A stereo zone made of a
+// SoundFont's pair plays each half where the pair's hard-panned zones did.
+float levelMakeup(const UsfImportContext& context, const UsfProg& node, const UsfFilter& filter, int32_t vendor,
+                  bool stereo)
+{
+    double makeup = 1.0;
+    if (filter.on && filter.type == kLowPassModel && vendor == 1)
+        makeup /= filter.slope >= 24 ? 1.44 : 0.72;
+    if (context.typeCode == kUsfFileSoundFont) {
+        const double p = std::clamp((double(node.getPan()) + 1.0) * 0.5, 0.0, 1.0);
+        makeup *= std::sqrt((stereo ? 1.0 : 0.5) / ((1.0 - p) * (1.0 - p) + p * p));
+    }
+    return float(makeup);
+}
+
 } // namespace
 
 int32_t usfLfoWaveform(int32_t model)
@@ -472,6 +493,13 @@ bool importUsfVoice(UsfImportContext& context, VstSamplerPatch* patch, const Usf
     UsfSamp* sample = voice ? voice->getSample(item.sampleIndex) : nullptr;
     if (!patch || !sample || !context.sampler)
         return false;
+    if (!voice->isExternalFile() && !isUsfWritableRate(voice->getSampleRate())) {
+        const std::string why = usfRateRefusal(sample->getName(), voice->getSampleRate());
+        auto& notes = context.leftOutSamples;
+        if (std::find(notes.begin(), notes.end(), why) == notes.end())
+            notes.push_back(why);
+        return false;
+    }
     context.importer = item.importer;
     VstSamplesPool* pool = patch->getPool() ? patch->getPool() : context.sampler->getSamplesPool();
     VstSample* zone = pool ? pool->newSample(patch) : nullptr;
@@ -506,8 +534,17 @@ bool importUsfVoice(UsfImportContext& context, VstSamplerPatch* patch, const Usf
     const float follow = node->getKeyFollow();
     const bool scaled =
         context.typeCode == kUsfFileSoundFont && follow != 0.0f && follow != 1.0f && std::isfinite(follow);
-    const int64_t cents = int64_t(voice->getTune()) + node->getTotalTune() -
-                          (scaled ? int64_t(std::lround((follow - 1.0f) * 100.0 * zone->rootKey)) : 0);
+    int64_t cents = int64_t(voice->getTune()) + node->getTotalTune() -
+                    (scaled ? int64_t(std::lround((follow - 1.0f) * 100.0 * zone->rootKey)) : 0);
+    // Octaves past the five the zone's tuning holds: where the key moves
+    // the pitch, a root key that many octaves away plays them (a high root
+    // under a small scale tuning, a coarse tune of +72).
+    if (follow != 0.0f) {
+        int64_t excess = std::clamp<int64_t>(cents / 1200, -5, 5) - cents / 1200;
+        excess = std::clamp<int64_t>(excess, -(zone->rootKey / 12), (127 - zone->rootKey) / 12);
+        zone->rootKey += int32_t(12 * excess);
+        cents += 1200 * excess;
+    }
     const int64_t octaves = cents / 1200;
     const int64_t semitones = cents / 100;
     zone->setParameter(kTuneFine, intToNormalized(int32_t(cents - 100 * semitones), -100, 100));
@@ -570,7 +607,8 @@ bool importUsfVoice(UsfImportContext& context, VstSamplerPatch* patch, const Usf
         }
     }
 
-    zone->setParameter(kVolume, std::clamp(node->getTotalVolume() * 0.5f, 0.0f, 1.0f));
+    zone->setParameter(kVolume, std::clamp(node->getTotalVolume() * 0.5f * levelMakeup(context, *node, filter, vendor, stereo),
+                                           0.0f, 1.0f));
     zone->setParameter(kDcaAmount, std::clamp(node->getAmpEnvelopeDepth(), 0.0f, 1.0f));
     zone->setParameter(kVelocityAmount, std::clamp(node->getVelocitySensitivity(), 0.0f, 1.0f));
 

@@ -159,7 +159,12 @@ VstSample* ZeroXSliceNode::getPreviewZone()
 
 bool ZeroXSliceNode::getSampleInfo(SampleInfo& info)
 {
-    return fillSampleInfo(info, getPreviewZone(), false);
+    if (!fillSampleInfo(info, getPreviewZone(), false))
+        return false;
+    // The slice's zone ends at the next marker, one past its last frame.
+    if (info.sampleEnd > info.sampleStart)
+        --info.sampleEnd;
+    return true;
 }
 
 bool ZeroXSliceNode::playPreview(VstSampler* sampler, float, float volume, bool loop)

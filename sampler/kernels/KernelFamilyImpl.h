@@ -12,7 +12,9 @@
 // touched in memory per sample, and only by kernels that have routings.
 
 #include <cstdint>
+#include <type_traits>
 
+#include "sampler/engine/FrameLanes.h"
 #include "sampler/engine/PitchRatio.h"
 #include "sampler/engine/VoiceFilter.h"
 #include "sampler/engine/VstSample.h"
@@ -189,6 +191,82 @@ struct KernelSmoothing
     static float next(float gain, float target, float rate) { return smoothToward(target, gain, rate); }
 };
 
+// The routings of a voice whose every routing moves the pitch alone, from
+// sources that hold still for the block or come as block renders: what the
+// frame-by-frame loop routes at each frame can then be formed ahead, a
+// chunk at a time, as the steps of the read position.
+struct PitchSteps
+{
+    int32_t count = 0;
+    // Per routing: the source's and depth's block render, or null and the
+    // value it holds for the block.
+    const float* source[kMaxRoutings] = {};
+    const float* depth[kMaxRoutings] = {};
+    float sourceValue[kMaxRoutings] = {};
+    float depthValue[kMaxRoutings] = {};
+    float blockPitch = 0.0f;
+    float stepScale = 1.0f;
+    float windowEnd = 0.0f;
+    // Off, the position moves by the block's step and the pitch is only routed.
+    bool perFrame = false;
+
+    // The pitch routed at frame i of the block, summed as routingStep sums it.
+    float routed(int32_t i) const
+    {
+        auto at = [i](const float* block, float value) { return block ? block[i] : value; };
+        float t = (at(depth[0], depthValue[0]) * 2.0f - 1.0f) * at(source[0], sourceValue[0]);
+        for (int32_t k = 1; k < count; ++k)
+            t = (at(depth[k], depthValue[k]) * 2.0f - 1.0f) * at(source[k], sourceValue[k]) + t;
+        return t;
+    }
+
+    // The steps of frames done to done + n (at most a chunk), as the
+    // frame-by-frame loop moves on: the routed pitch of every frame, one
+    // routing after the other as routed() sums them, then the ratios.
+    void fill(float* steps, int32_t done, int32_t n) const
+    {
+        alignas(16) float t[kStereoChunk];
+        for (int32_t k = 0; k < count; ++k) {
+            const float* const s = source[k] ? source[k] + done : nullptr;
+            const float* const d = depth[k] ? depth[k] + done : nullptr;
+            const float sv = sourceValue[k];
+            const float dv = depthValue[k];
+            // One loop per kind of source and depth, so that each is plain.
+            auto add = [&](auto sBlock, auto dBlock) {
+                for (int32_t i = 0; i < n; ++i) {
+                    float term;
+                    if constexpr (decltype(dBlock)::value && decltype(sBlock)::value)
+                        term = (d[i] * 2.0f - 1.0f) * s[i];
+                    else if constexpr (decltype(dBlock)::value)
+                        term = (d[i] * 2.0f - 1.0f) * sv;
+                    else if constexpr (decltype(sBlock)::value)
+                        term = (dv * 2.0f - 1.0f) * s[i];
+                    else
+                        term = (dv * 2.0f - 1.0f) * sv;
+                    t[i] = k == 0 ? term : term + t[i];
+                }
+            };
+            using Yes = std::true_type;
+            using No = std::false_type;
+            if (s && d)
+                add(Yes{}, Yes{});
+            else if (d)
+                add(No{}, Yes{});
+            else if (s)
+                add(Yes{}, No{});
+            else
+                add(No{}, No{});
+        }
+        const float* const up = getPitchTableUp();
+        const float* const down = getPitchTableDown();
+        for (int32_t i = 0; i < n; ++i) {
+            float r = pitchRatio(blockPitch + t[i], up, down) * stepScale;
+            r = r > windowEnd ? windowEnd : r >= 0.0f ? r : 0.0f;
+            steps[i] = r;
+        }
+    }
+};
+
 // What the plain loop carries from frame to frame.
 struct PlainRun
 {
@@ -210,7 +288,7 @@ struct PlainRun
 template <int32_t Channels, Interp Mode, class Stage>
 void plainFrames(VoiceRenderState& v, PlainRun& run, int32_t frames, int32_t advance, int32_t kept, float step,
                  float targetL, float targetR, const float* ampBlock, float* busL, float* busR, bool sends,
-                 const float* sendLevels, Stage& stage)
+                 const float* sendLevels, Stage& stage, const PitchSteps* pitch = nullptr)
 {
     const float windowEnd = float(advance);
     const float rate = v.smoothingRate;
@@ -232,6 +310,8 @@ void plainFrames(VoiceRenderState& v, PlainRun& run, int32_t frames, int32_t adv
     alignas(16) float gainR[kStereoChunk];
     alignas(16) float framesL[kStereoChunk + 4];
     alignas(16) float framesR[kStereoChunk + 4];
+    alignas(16) float steps[kStereoChunk];
+    const bool perFrame = pitch && pitch->perFrame;
     for (int32_t done = 0; done < frames; done += kStereoChunk) {
         const int32_t n = frames - done < kStereoChunk ? frames - done : kStereoChunk;
         // A stage that keeps the block has the frames and gains made where it keeps them.
@@ -241,6 +321,8 @@ void plainFrames(VoiceRenderState& v, PlainRun& run, int32_t frames, int32_t adv
         float* outR = framesR;
         if constexpr (Stage::kKeeps)
             stage.place(done, outL, outR, gl, gr);
+        if (perFrame)
+            pitch->fill(steps, done, n);
         const float last = chunkFrames<KernelSmoothing, Channels, Mode, CubicForm::kernel>(
             positions, n, windowEnd, step, targetL, targetR, rate, ampBlock ? ampBlock + done : nullptr, w, kMask,
             anti,
@@ -251,7 +333,7 @@ void plainFrames(VoiceRenderState& v, PlainRun& run, int32_t frames, int32_t adv
                     refillKernelWindow(v, advance, kept, Channels);
                 pos -= windowEnd;
             },
-            at, gl, gr, outL, outR, &v.frames16);
+            at, gl, gr, outL, outR, &v.frames16, perFrame ? steps : nullptr);
         run.fraction = last - float(int32_t(last));
         uint8_t stageCounter = counter;
         stage(outL, outR, n, done, stageCounter);
@@ -310,6 +392,21 @@ inline void pacedStretches(int32_t n, uint8_t& counter, Refresh&& refresh, Stret
         stretch(i, end);
         i = end;
     }
+}
+
+// twoPoleStep in every lane.
+inline void twoPoleLanes(__m128 x, __m128 f, __m128 q, __m128& no, __m128& hi, __m128& b, __m128& l)
+{
+    no = _mm_sub_ps(x, b);
+    hi = _mm_sub_ps(_mm_mul_ps(no, q), l);
+    b = _mm_add_ps(_mm_mul_ps(hi, f), b);
+    l = _mm_add_ps(_mm_mul_ps(b, f), l);
+}
+
+// The heard tap of each lane: the notch, high, band or low value where its mask is set.
+inline __m128 pickLanes(__m128 no, __m128 hi, __m128 b, __m128 l, __m128 mN, __m128 mH, __m128 mB, __m128 mL)
+{
+    return _mm_or_ps(_mm_or_ps(_mm_and_ps(no, mN), _mm_and_ps(hi, mH)), _mm_or_ps(_mm_and_ps(b, mB), _mm_and_ps(l, mL)));
 }
 
 // The two-pole filter of the plain loop, over a chunk of interpolated
@@ -397,12 +494,8 @@ struct TwoPoleStage
                     x = _mm_unpacklo_ps(_mm_load_ss(sL + i), _mm_load_ss(sR + i));
                 else
                     x = _mm_load_ss(sL + i);
-                no = _mm_sub_ps(x, b);
-                hi = _mm_sub_ps(_mm_mul_ps(no, qv), l);
-                b = _mm_add_ps(_mm_mul_ps(hi, fv), b);
-                l = _mm_add_ps(_mm_mul_ps(b, fv), l);
-                const __m128 y = _mm_or_ps(_mm_or_ps(_mm_and_ps(no, mN), _mm_and_ps(hi, mH)),
-                                           _mm_or_ps(_mm_and_ps(b, mB), _mm_and_ps(l, mL)));
+                twoPoleLanes(x, fv, qv, no, hi, b, l);
+                const __m128 y = pickLanes(no, hi, b, l, mN, mH, mB, mL);
                 _mm_store_ss(sL + i, y);
                 if constexpr (Channels > 1)
                     _mm_store_ss(sR + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
@@ -419,7 +512,9 @@ struct TwoPoleStage
 
 // The first voice of a pair in the plain loop: its interpolated frames and
 // gains go into the pair, with the coefficients its counter refreshes and
-// the frames they start at; the partner filters and mixes them.
+// the frames they start at (the filter object's hertz and resonance); the
+// partner filters and mixes them.
+template <RenderFilter F>
 struct KeepStage
 {
     static constexpr bool kKeeps = true;
@@ -443,7 +538,10 @@ struct KeepStage
         auto refresh = [&](int32_t i) {
             if (modBlock)
                 modEnv = modBlock[done + i];
-            refreshTwoPole(v, modEnv);
+            if constexpr (F == RenderFilter::object)
+                refreshObjectValues(v, modEnv);
+            else
+                refreshTwoPole(v, modEnv);
             const int32_t r = pair.refreshes++;
             pair.refreshFrame[r] = done + i;
             pair.refreshF[r] = v.filterTemp[kFilterFrequency];
@@ -466,6 +564,29 @@ inline __m128 pairLanes(const float* first, __m128 b)
 inline void storeFirstLanes(__m128 x, float* first)
 {
     _mm_store_sd(reinterpret_cast<double*>(first), _mm_castps_pd(x));
+}
+
+// The first voice's filtered chunk, frames done to done + n, into its buses
+// and sends, its level measured as its own loop measures it.
+template <int32_t C>
+inline void mixFirstChunk(TwoPolePair& p, int32_t n, int32_t done)
+{
+    VoiceRenderState& a = *p.first;
+    const float* const aL = p.left.get() + done;
+    const float* const aR = p.right.get() + done;
+    float* sendAt[8];
+    for (int32_t k = 0; k < 8; ++k)
+        sendAt[k] = p.sends ? a.sendBuffers[k] + done : nullptr;
+    const float* const gL = p.gainL.get() + done;
+    const float* const gR = p.gainR.get() + done;
+    if constexpr (C > 1) {
+        p.level = mixStereo<true>(aL, aR, gL, gR, n, p.busL + done, p.busR + done, p.sends ? sendAt : nullptr,
+                                  p.sendLevels, p.level);
+    } else {
+        p.level = tickLevel(aL, aL, gL, gR, n, p.counter, p.level);
+        mixStereo<false>(aL, aL, gL, gR, n, p.busL + done, p.busR + done, p.sends ? sendAt : nullptr, p.sendLevels,
+                         0.0);
+    }
 }
 
 // One chunk of the pair's first voice, frames done to done + n, filtered in
@@ -498,49 +619,98 @@ inline void pairChunk(TwoPolePair& p, int32_t& next, TwoPoleStage<C>* partner, f
     __m128 qv = _mm_setr_ps(p.q, p.q, partner ? partner->q : 0.0f, partner ? partner->q : 0.0f);
     float* const aL = p.left.get() + done;
     float* const aR = p.right.get() + done;
-    for (int32_t i = 0; i < n; ++i) {
-        if (next < p.refreshes && p.refreshFrame[next] == done + i) {
-            p.f = p.refreshF[next];
-            p.q = p.refreshQ[next];
-            ++next;
-            fv = _mm_shuffle_ps(_mm_set1_ps(p.f), fv, _MM_SHUFFLE(3, 2, 1, 0));
-            qv = _mm_shuffle_ps(_mm_set1_ps(p.q), qv, _MM_SHUFFLE(3, 2, 1, 0));
+    // The refreshes and the counter in locals: the frames' stores could
+    // otherwise reach them (the counter is a byte), and every frame would
+    // read them again.
+    const int32_t refreshes = p.refreshes;
+    const int32_t* const refreshFrame = p.refreshFrame.get();
+    int32_t nextFrame = next < refreshes ? refreshFrame[next] - done : n;
+    uint8_t count = counter ? *counter : 0;
+    // Frames i to end, none of which takes a refresh: four at a time turned
+    // into four frames of lanes and back, the rest one by one. The state and
+    // coefficients in locals of the run, so that they stay in registers.
+    auto run = [&](int32_t i, int32_t end) __attribute__((always_inline)) {
+        __m128 rb = b, rl = l, rno = no, rhi = hi;
+        const __m128 f4 = fv, q4 = qv, mN = pN, mH = pH, mB = pB, mL = pL;
+        auto step = [&](__m128 x) __attribute__((always_inline)) {
+            twoPoleLanes(x, f4, q4, rno, rhi, rb, rl);
+            return pickLanes(rno, rhi, rb, rl, mN, mH, mB, mL);
+        };
+        const __m128 zero = _mm_setzero_ps();
+        for (; i + 4 <= end; i += 4) {
+            __m128 r0 = _mm_loadu_ps(aL + i);
+            __m128 r1 = C > 1 ? _mm_loadu_ps(aR + i) : zero;
+            __m128 r2 = partner ? _mm_loadu_ps(sL + i) : zero;
+            __m128 r3 = partner && C > 1 ? _mm_loadu_ps(sR + i) : zero;
+            stepFourFrames(r0, r1, r2, r3, step);
+            _mm_storeu_ps(aL + i, r0);
+            if constexpr (C > 1)
+                _mm_storeu_ps(aR + i, r1);
+            if (partner) {
+                _mm_storeu_ps(sL + i, r2);
+                if constexpr (C > 1)
+                    _mm_storeu_ps(sR + i, r3);
+            }
         }
-        __m128 x;
-        if (partner) {
-            const uint8_t c0 = *counter;
-            *counter = uint8_t(c0 + 1);
-            if (c0 > 31) {
-                *counter = 0;
+        for (; i < end; ++i) {
+            __m128 x;
+            if (partner) {
+                if constexpr (C > 1)
+                    x = _mm_movelh_ps(_mm_unpacklo_ps(_mm_load_ss(aL + i), _mm_load_ss(aR + i)),
+                                      _mm_unpacklo_ps(_mm_load_ss(sL + i), _mm_load_ss(sR + i)));
+                else
+                    x = _mm_movelh_ps(_mm_load_ss(aL + i), _mm_load_ss(sL + i));
+            } else if constexpr (C > 1) {
+                x = _mm_unpacklo_ps(_mm_load_ss(aL + i), _mm_load_ss(aR + i));
+            } else {
+                x = _mm_load_ss(aL + i);
+            }
+            const __m128 y = step(x);
+            _mm_store_ss(aL + i, y);
+            if constexpr (C > 1)
+                _mm_store_ss(aR + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
+            if (partner) {
+                _mm_store_ss(sL + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(2, 2, 2, 2)));
+                if constexpr (C > 1)
+                    _mm_store_ss(sR + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 3, 3, 3)));
+            }
+        }
+        b = rb;
+        l = rl;
+        no = rno;
+        hi = rhi;
+    };
+    // The first voice's refreshes split a stretch; each is taken before its frame.
+    auto firstRefreshes = [&](int32_t i, int32_t end) __attribute__((always_inline)) {
+        while (i < end) {
+            if (i == nextFrame) {
+                p.f = p.refreshF[next];
+                p.q = p.refreshQ[next];
+                ++next;
+                nextFrame = next < refreshes ? refreshFrame[next] - done : n;
+                fv = _mm_shuffle_ps(_mm_set1_ps(p.f), fv, _MM_SHUFFLE(3, 2, 1, 0));
+                qv = _mm_shuffle_ps(_mm_set1_ps(p.q), qv, _MM_SHUFFLE(3, 2, 1, 0));
+            }
+            const int32_t stop = nextFrame > i && nextFrame < end ? nextFrame : end;
+            run(i, stop);
+            i = stop;
+        }
+    };
+    if (partner) {
+        // The partner's counter paces its refreshes as its own loop does.
+        pacedStretches(
+            n, count,
+            [&](int32_t i) {
                 partnerRefresh(i);
                 fv = _mm_shuffle_ps(fv, _mm_set1_ps(partner->f), _MM_SHUFFLE(1, 0, 1, 0));
                 qv = _mm_shuffle_ps(qv, _mm_set1_ps(partner->q), _MM_SHUFFLE(1, 0, 1, 0));
-            }
-            if constexpr (C > 1)
-                x = _mm_movelh_ps(_mm_unpacklo_ps(_mm_load_ss(aL + i), _mm_load_ss(aR + i)),
-                                  _mm_unpacklo_ps(_mm_load_ss(sL + i), _mm_load_ss(sR + i)));
-            else
-                x = _mm_movelh_ps(_mm_load_ss(aL + i), _mm_load_ss(sL + i));
-        } else if constexpr (C > 1) {
-            x = _mm_unpacklo_ps(_mm_load_ss(aL + i), _mm_load_ss(aR + i));
-        } else {
-            x = _mm_load_ss(aL + i);
-        }
-        no = _mm_sub_ps(x, b);
-        hi = _mm_sub_ps(_mm_mul_ps(no, qv), l);
-        b = _mm_add_ps(_mm_mul_ps(hi, fv), b);
-        l = _mm_add_ps(_mm_mul_ps(b, fv), l);
-        const __m128 y =
-            _mm_or_ps(_mm_or_ps(_mm_and_ps(no, pN), _mm_and_ps(hi, pH)), _mm_or_ps(_mm_and_ps(b, pB), _mm_and_ps(l, pL)));
-        _mm_store_ss(aL + i, y);
-        if constexpr (C > 1)
-            _mm_store_ss(aR + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
-        if (partner) {
-            _mm_store_ss(sL + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(2, 2, 2, 2)));
-            if constexpr (C > 1)
-                _mm_store_ss(sR + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 3, 3, 3)));
-        }
+            },
+            firstRefreshes);
+    } else {
+        firstRefreshes(0, n);
     }
+    if (counter)
+        *counter = count;
     storeFirstLanes(b, p.band);
     storeFirstLanes(l, p.low);
     storeFirstLanes(no, p.notch);
@@ -551,20 +721,7 @@ inline void pairChunk(TwoPolePair& p, int32_t& next, TwoPoleStage<C>* partner, f
         partner->notch = _mm_movehl_ps(no, no);
         partner->high = _mm_movehl_ps(hi, hi);
     }
-    VoiceRenderState& a = *p.first;
-    float* sendAt[8];
-    for (int32_t k = 0; k < 8; ++k)
-        sendAt[k] = p.sends ? a.sendBuffers[k] + done : nullptr;
-    const float* const gL = p.gainL.get() + done;
-    const float* const gR = p.gainR.get() + done;
-    if constexpr (C > 1) {
-        p.level = mixStereo<true>(aL, aR, gL, gR, n, p.busL + done, p.busR + done, p.sends ? sendAt : nullptr,
-                                  p.sendLevels, p.level);
-    } else {
-        p.level = tickLevel(aL, aL, gL, gR, n, p.counter, p.level);
-        mixStereo<false>(aL, aL, gL, gR, n, p.busL + done, p.busR + done, p.sends ? sendAt : nullptr, p.sendLevels,
-                         0.0);
-    }
+    mixFirstChunk<C>(p, n, done);
 }
 
 // The first voice's filter state and measures back into it once its block
@@ -572,7 +729,8 @@ inline void pairChunk(TwoPolePair& p, int32_t& next, TwoPoleStage<C>* partner, f
 inline void settleFirst(TwoPolePair& p)
 {
     VoiceRenderState& a = *p.first;
-    for (int32_t c = 0; c < p.channels; ++c) {
+    // A filter object's state stays in the object, filtered in place.
+    for (int32_t c = 0; c < (p.object ? 0 : p.channels); ++c) {
         a.svfState[kSvfNotch][c] = p.notch[c];
         a.svfState[kSvfHigh][c] = p.high[c];
         a.svfState[kSvfBand][c] = p.band[c];
@@ -583,31 +741,6 @@ inline void settleFirst(TwoPolePair& p)
         a.sourceValues[kSourceOutput] = p.left[p.frames - 1];
     p.pending = false;
 }
-
-// The partner of a pair in the plain loop: its two-pole stage, run in the
-// upper lanes beside the first voice's kept frames, whose chunk it mixes
-// before the plain loop mixes its own.
-template <int32_t C>
-struct PartnerStage
-{
-    static constexpr bool kKeeps = false;
-    TwoPoleStage<C>& own;
-    TwoPolePair& pair;
-    int32_t next = 0;
-
-    void operator()(float* sL, float* sR, int32_t n, int32_t done, uint8_t& counter)
-    {
-        pairChunk(pair, next, &own, sL, sR, n, done, &counter, [&](int32_t i) {
-            if (own.modBlock)
-                own.modEnv = own.modBlock[done + i];
-            refreshTwoPole(own.v, own.modEnv);
-            own.f = own.v.filterTemp[kFilterFrequency];
-            own.q = own.v.filterTemp[kFilterDamping];
-        });
-        if (own.modBlock && n > 0)
-            own.modEnv = own.modBlock[done + n - 1];
-    }
-};
 
 // The filter object of the plain loop, over a chunk of interpolated frames
 // in place: the frames between two refreshes go to the filter in one run,
@@ -623,23 +756,102 @@ struct ObjectStage
     const float* modBlock; // null: the envelope holds `modEnv` for the block
     float modEnv;
 
+    // Before frame done + i is filtered.
+    void refresh(int32_t done, int32_t i)
+    {
+        if (modBlock)
+            modEnv = modBlock[done + i];
+        refreshObjectValues(v, modEnv);
+        handObjectValues(v, filter);
+        filter.restartSmoothing();
+    }
+
     void operator()(float* sL, float* sR, int32_t n, int32_t done, uint8_t& counter)
     {
-        auto refresh = [&](int32_t i) {
-            if (modBlock)
-                modEnv = modBlock[done + i];
-            refreshObjectValues(v, modEnv);
-            handObjectValues(v, filter);
-            filter.restartSmoothing();
-        };
-        pacedStretches(n, counter, refresh, [&](int32_t i, int32_t end) {
-            if constexpr (Channels > 1)
-                filter.processStereoRun(sL + i, sR + i, end - i);
-            else
-                filter.processMonoRun(sL + i, end - i);
-        });
+        pacedStretches(
+            n, counter, [&](int32_t i) { refresh(done, i); },
+            [&](int32_t i, int32_t end) {
+                if constexpr (Channels > 1)
+                    filter.processStereoRun(sL + i, sR + i, end - i);
+                else
+                    filter.processMonoRun(sL + i, end - i);
+            });
         if (modBlock && n > 0)
             modEnv = modBlock[done + n - 1];
+    }
+};
+
+// One chunk of a pair of filter-object voices, frames done to done + n: the
+// first voice's kept frames through its filter object, its recorded
+// refreshes taken before their frames, beside the partner's frames (`sL`,
+// `sR`) through the partner's (null: the first voice alone); then the first
+// voice's chunk mixed. `next` is the first voice's next refresh.
+template <int32_t C>
+inline void objectPairChunk(TwoPolePair& p, int32_t& next, ObjectStage<C>* partner, float* sL, float* sR, int32_t n,
+                            int32_t done, uint8_t* counter)
+{
+    VoiceFilter& first = p.first->filters[0];
+    float* const aL = p.left.get() + done;
+    float* const aR = C > 1 ? p.right.get() + done : nullptr;
+    // Frames i to end of both; the partner takes no refresh among them.
+    auto both = [&](int32_t i, int32_t end) {
+        while (i < end) {
+            if (next < p.refreshes && p.refreshFrame[next] == done + i) {
+                first.setCutoff(p.refreshF[next]);
+                first.setResonance(p.refreshQ[next]);
+                first.restartSmoothing();
+                ++next;
+            }
+            int32_t stop = end;
+            if (next < p.refreshes && p.refreshFrame[next] < done + end)
+                stop = p.refreshFrame[next] - done;
+            if (partner)
+                VoiceFilter::processRunPair(first, aL + i, C > 1 ? aR + i : nullptr, partner->filter, sL + i,
+                                            C > 1 ? sR + i : nullptr, stop - i);
+            else if constexpr (C > 1)
+                first.processStereoRun(aL + i, aR + i, stop - i);
+            else
+                first.processMonoRun(aL + i, stop - i);
+            i = stop;
+        }
+    };
+    if (partner) {
+        pacedStretches(n, *counter, [&](int32_t i) { partner->refresh(done, i); }, both);
+        if (partner->modBlock && n > 0)
+            partner->modEnv = partner->modBlock[done + n - 1];
+    } else {
+        both(0, n);
+    }
+    mixFirstChunk<C>(p, n, done);
+}
+
+// The partner of a pair in the plain loop: its two-pole stage, run in the
+// upper lanes beside the first voice's kept frames, or its filter object's
+// run beside the first voice's; it mixes the first voice's chunk before the
+// plain loop mixes its own.
+template <int32_t C, class Own>
+struct PartnerStage
+{
+    static constexpr bool kKeeps = false;
+    Own& own;
+    TwoPolePair& pair;
+    int32_t next = 0;
+
+    void operator()(float* sL, float* sR, int32_t n, int32_t done, uint8_t& counter)
+    {
+        if constexpr (std::is_same_v<Own, ObjectStage<C>>) {
+            objectPairChunk<C>(pair, next, &own, sL, sR, n, done, &counter);
+        } else {
+            pairChunk(pair, next, &own, sL, sR, n, done, &counter, [&](int32_t i) {
+                if (own.modBlock)
+                    own.modEnv = own.modBlock[done + i];
+                refreshTwoPole(own.v, own.modEnv);
+                own.f = own.v.filterTemp[kFilterFrequency];
+                own.q = own.v.filterTemp[kFilterDamping];
+            });
+            if (own.modBlock && n > 0)
+                own.modEnv = own.modBlock[done + n - 1];
+        }
     }
 };
 
@@ -837,6 +1049,47 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
     const float* const ampBlock = block.ampEnvelope;
     const float* const stepBlock = block.stepEnvelope;
 
+    // Routings that move nothing but the pitch leave the frames plain:
+    // their sum at each frame only sets that frame's step.
+    [[maybe_unused]] PitchSteps pitchSteps;
+    bool routedPitchOnly = N == 0;
+    if constexpr (N > 0 && !kMulti && F != RenderFilter::ladder) {
+        const float* const outputCell = &v.sourceValues[kSourceOutput];
+        routedPitchOnly = true;
+        for (int32_t k = 0; k < N; ++k)
+            routedPitchOnly = routedPitchOnly && rTarget[k] == &v.pitchMod && rSource[k] != outputCell &&
+                              rDepth[k] != outputCell;
+        // A source's cell follows its block render frame by frame; any
+        // other cell holds still for the block.
+        auto blockOf = [&](const float* cell) -> const float* {
+            if (cell == &v.sourceValues[kSourceNoise])
+                return noiseBlock;
+            if (cell == &v.sourceValues[kSourceLfo1])
+                return lfo1Block;
+            if (cell == &v.sourceValues[kSourceLfo2])
+                return lfo2Block;
+            if (cell == &v.sourceValues[kSourceModEnvelope])
+                return modBlock;
+            if (cell == &v.sourceValues[kSourceAmpEnvelope])
+                return ampBlock;
+            if (cell == &v.stepValue)
+                return stepBlock;
+            return nullptr;
+        };
+        pitchSteps.count = N;
+        for (int32_t k = 0; k < N; ++k) {
+            pitchSteps.source[k] = blockOf(rSource[k]);
+            pitchSteps.depth[k] = blockOf(rDepth[k]);
+            pitchSteps.sourceValue[k] = *rSource[k];
+            pitchSteps.depthValue[k] = *rDepth[k];
+        }
+        pitchSteps.blockPitch = blockPitch;
+        pitchSteps.stepScale = stepScale;
+        pitchSteps.windowEnd = windowEnd;
+        pitchSteps.perFrame = pitchPerSample;
+    }
+    const bool plainPitch = N == 0 ? !pitchPerSample : routedPitchOnly;
+
     // A mono or stereo two-pole voice of the plain loop pairs with the voice before
     // or after it; a partner that cannot take the first voice's kept block
     // filters and mixes it alone before mixing anything of its own.
@@ -844,47 +1097,71 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
     [[maybe_unused]] bool keeps = false;
     [[maybe_unused]] bool partners = false;
     if (pair) {
-        constexpr bool kPairs = F == RenderFilter::twoPole && (kMono || kStereo) && N == 0;
+        constexpr bool kPairs = (F == RenderFilter::twoPole || F == RenderFilter::object) && (kMono || kStereo);
         const bool plainLoop =
-            kPairs && !shaperOn && !pitchPerSample && glideIncrement == 0.0f && interp != Interp::Hold && frames > 0;
+            kPairs && !shaperOn && plainPitch && glideIncrement == 0.0f && interp != Interp::Hold && frames > 0;
         if (v.pairFirst) {
             keeps = plainLoop && frames <= pair->capacity;
         } else if (pair->pending) {
-            partners = plainLoop && pair->frames == frames && pair->channels == kLayoutChannels<L>;
+            partners = plainLoop && pair->frames == frames && pair->channels == kLayoutChannels<L> &&
+                       pair->object == (F == RenderFilter::object);
             if (!partners)
                 flushTwoPolePair(*pair);
         }
     }
 
     int32_t frame = 0;
-    if constexpr (!kMulti && F != RenderFilter::ladder && N == 0) {
-        if (!shaperOn && !pitchPerSample && glideIncrement == 0.0f && interp != Interp::Hold && frames > 0) {
+    if constexpr (!kMulti && F != RenderFilter::ladder) {
+        if (!shaperOn && plainPitch && glideIncrement == 0.0f && interp != Interp::Hold && frames > 0) {
             constexpr int32_t C = kLayoutChannels<L>;
             PlainRun run{pos, gainL, gainR, ampEnv, fraction, output, level, counter};
+            const PitchSteps* const routedSteps = N > 0 ? &pitchSteps : nullptr;
             auto plain = [&](auto& stage) {
                 if (interp == Interp::Linear)
                     plainFrames<C, Interp::Linear>(v, run, frames, advance, kept, step, fixedTargetL, fixedTargetR,
-                                                   ampBlock, busL, busR, sends, sendLevels, stage);
+                                                   ampBlock, busL, busR, sends, sendLevels, stage, routedSteps);
                 else if (interp == Interp::Cubic)
                     plainFrames<C, Interp::Cubic>(v, run, frames, advance, kept, step, fixedTargetL, fixedTargetR,
-                                                  ampBlock, busL, busR, sends, sendLevels, stage);
+                                                  ampBlock, busL, busR, sends, sendLevels, stage, routedSteps);
                 else
                     plainFrames<C, Interp::ThreePoint>(v, run, frames, advance, kept, step, fixedTargetL,
-                                                       fixedTargetR, ampBlock, busL, busR, sends, sendLevels, stage);
+                                                       fixedTargetR, ampBlock, busL, busR, sends, sendLevels, stage,
+                                                       routedSteps);
             };
-            if constexpr (F == RenderFilter::twoPole) {
-                TwoPoleStage<C> stage(v, modBlock, modEnv, svfBand, svfLow, svfNotch, svfHigh, tap);
+            // The voice as the first of a pair (its block kept for the partner,
+            // `keepFilter` handing over the filter's own values), as the partner
+            // (the first voice's block filtered and mixed beside its own), or alone.
+            [[maybe_unused]] auto pairedOrAlone = [&](auto& stage, auto&& keepFilter) {
+                using Own = std::remove_reference_t<decltype(stage)>;
                 if (keeps) {
                     TwoPolePair& p = *pair;
                     p.first = &v;
                     p.frames = frames;
                     p.channels = C;
+                    p.object = F == RenderFilter::object;
                     p.busL = busL;
                     p.busR = busR;
                     p.sends = sends;
                     p.sendLevels = sendLevels;
                     p.level = level;
                     p.counter = counter;
+                    p.refreshes = 0;
+                    keepFilter(p);
+                    KeepStage<F> keep{v, p, modBlock, modEnv};
+                    plain(keep);
+                    p.pending = true;
+                } else if (partners) {
+                    PartnerStage<C, Own> partner{stage, *pair};
+                    plain(partner);
+                    settleFirst(*pair);
+                    ++pair->partnered;
+                } else {
+                    plain(stage);
+                }
+            };
+            if constexpr (F == RenderFilter::twoPole) {
+                TwoPoleStage<C> stage(v, modBlock, modEnv, svfBand, svfLow, svfNotch, svfHigh, tap);
+                pairedOrAlone(stage, [&](TwoPolePair& p) {
                     for (int32_t c = 0; c < 2; ++c) {
                         const bool own = c < C;
                         p.band[c] = own ? svfBand[c] : 0.0f;
@@ -895,22 +1172,12 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
                     }
                     p.f = svfF;
                     p.q = svfQ;
-                    p.refreshes = 0;
-                    KeepStage keep{v, p, modBlock, modEnv};
-                    plain(keep);
-                    p.pending = true;
-                } else if (partners) {
-                    PartnerStage<C> partner{stage, *pair};
-                    plain(partner);
-                    settleFirst(*pair);
-                    ++pair->partnered;
-                } else {
-                    plain(stage);
-                }
+                });
                 stage.save(svfBand, svfLow, svfNotch, svfHigh);
             } else if constexpr (F == RenderFilter::object) {
+                // The filter object's state stays in the object.
                 ObjectStage<C> stage{v, filters[0], modBlock, modEnv};
-                plain(stage);
+                pairedOrAlone(stage, [](TwoPolePair&) {});
             } else {
                 NoStage stage;
                 plain(stage);
@@ -935,11 +1202,13 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
                 modEnv = modBlock[lastFrame];
             if (stepBlock)
                 stepValue = stepBlock[lastFrame];
-            // Without routings the modulation sums stay 0: the gains are 1.
+            // Without routings onto them the modulation sums stay 0: the gains are 1.
             volumeMod = 1.0f;
             volume2Mod = 1.0f;
             product = 1.0f;
             pitchMod = 0.0f;
+            if constexpr (N > 0)
+                pitchMod = pitchSteps.routed(frames - 1);
             frame = frames;
         }
     }

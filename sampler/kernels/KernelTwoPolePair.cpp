@@ -10,7 +10,11 @@ void flushTwoPolePair(TwoPolePair& pair)
     // meets its frames in the same groups.
     for (int32_t done = 0; done < pair.frames; done += kStereoChunk) {
         const int32_t n = pair.frames - done < kStereoChunk ? pair.frames - done : kStereoChunk;
-        if (pair.channels == 1)
+        if (pair.object && pair.channels == 1)
+            objectPairChunk<1>(pair, next, nullptr, nullptr, nullptr, n, done, nullptr);
+        else if (pair.object)
+            objectPairChunk<2>(pair, next, nullptr, nullptr, nullptr, n, done, nullptr);
+        else if (pair.channels == 1)
             pairChunk<1>(pair, next, nullptr, nullptr, nullptr, n, done, nullptr, [](int32_t) {});
         else
             pairChunk<2>(pair, next, nullptr, nullptr, nullptr, n, done, nullptr, [](int32_t) {});

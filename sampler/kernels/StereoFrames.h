@@ -371,11 +371,18 @@ struct StereoRun
 // i is taken whatever the position. Kept out of line, so that the running
 // values stay in registers instead of sharing them with the callers' loops.
 // `Smooth::next(gain, target, rate)` is one step of the caller's smoothing.
-template <class Smooth>
+// With `PerFrame`, frame j moves the position on by steps[j] instead of `step`.
+template <class Smooth, bool PerFrame = false>
 [[gnu::noinline]] int32_t stereoPositions(StereoRun& run, int32_t i, int32_t n, bool force, float end, float step,
                                           float targetL, float targetR, float rate, const float* amp, float* at,
-                                          float* gl, float* gr)
+                                          float* gl, float* gr, const float* steps = nullptr)
 {
+    auto stepOf = [&](int32_t j) __attribute__((always_inline)) {
+        if constexpr (PerFrame)
+            return steps[j];
+        else
+            return step;
+    };
     float pos = run.pos;
     float gainL = run.gainL;
     float gainR = run.gainR;
@@ -392,7 +399,7 @@ template <class Smooth>
         gl[j] = a * gainL;
         gr[j] = a * gainR;
         at[j] = pos;
-        pos += step;
+        pos += stepOf(j);
     };
     if (force && i < n)
         frame(i++);
@@ -400,9 +407,24 @@ template <class Smooth>
         // Settled gains stay as they are: only the position moves.
         const int32_t from = i;
         float p = pos;
+        // With steps that are not negative (the kernels' never are) the
+        // positions never fall: when the fourth of four lies below the end,
+        // all four do.
+        for (; (PerFrame || step >= 0.0f) && i + 4 <= n; i += 4) {
+            const float p1 = p + stepOf(i);
+            const float p2 = p1 + stepOf(i + 1);
+            const float p3 = p2 + stepOf(i + 2);
+            if (!(p3 < end))
+                break;
+            at[i] = p;
+            at[i + 1] = p1;
+            at[i + 2] = p2;
+            at[i + 3] = p3;
+            p = p3 + stepOf(i + 3);
+        }
         for (; i < n && p < end; ++i) {
             at[i] = p;
-            p += step;
+            p += stepOf(i);
         }
         pos = p;
         for (int32_t j = from; j < i; ++j) {
@@ -428,11 +450,12 @@ template <class Smooth>
 // last frame's position.
 // `view`, when given, points at the window's frames in the page's format
 // (VoiceRenderState::frames16): each stretch between refills reads them
-// there while they are set.
+// there while they are set. `steps`, when given, holds each frame's step.
 template <class Smooth, int32_t Channels, Interp Mode, CubicForm Form, class Refill>
 inline float chunkFrames(StereoRun& run, int32_t n, float end, float step, float targetL, float targetR, float rate,
                          const float* amp, const float* w, int32_t mask, float anti, Refill&& refill, float* at,
-                         float* gl, float* gr, float* outL, float* outR, const int16_t* const* view = nullptr)
+                         float* gl, float* gr, float* outL, float* outR, const int16_t* const* view = nullptr,
+                         const float* steps = nullptr)
 {
     auto interpolate = [&](int32_t from, int32_t count) {
         if constexpr (Mode == Interp::Linear || Mode == Interp::ThreePoint) {
@@ -447,7 +470,11 @@ inline float chunkFrames(StereoRun& run, int32_t n, float end, float step, float
     int32_t i = 0;
     bool force = false;
     for (;;) {
-        i = stereoPositions<Smooth>(run, i, n, force, end, step, targetL, targetR, rate, amp, at, gl, gr);
+        if (steps)
+            i = stereoPositions<Smooth, true>(run, i, n, force, end, step, targetL, targetR, rate, amp, at, gl, gr,
+                                              steps);
+        else
+            i = stereoPositions<Smooth>(run, i, n, force, end, step, targetL, targetR, rate, amp, at, gl, gr);
         if (i == n)
             break;
         // The frames so far read the window before it moves on; the next

@@ -2,7 +2,9 @@
 // Two voices of one layout (mono or stereo) whose two-pole filters run side
 // by side. The filter's chain of dependent steps takes most of a voice's
 // time; two voices in the four lanes of one register take that chain once
-// for both (a mono voice fills one of its two lanes). The first voice of a pair
+// for both (a mono voice fills one of its two lanes). Two voices with filter
+// objects run their objects' samples in one loop, each chain beside the
+// other's. The first voice of a pair
 // interpolates its block and keeps the frames, gains and coefficient
 // refreshes here instead of filtering and mixing them; the next voice in the
 // render order filters both, and mixes the first voice's frames into its
@@ -22,6 +24,9 @@ struct TwoPolePair
     int32_t frames = 0;
     int32_t capacity = 0;
     int32_t channels = 2;
+    // The voices filter through their filter objects; the first voice's
+    // refreshes hold its hertz and resonance.
+    bool object = false;
 
     // The first voice's mix.
     float* busL = nullptr;

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <new>
+#include <string>
 
 #include "platform/Text.h"
 #include "sampler/engine/MultiPointEnvelope.h"
@@ -24,6 +27,22 @@ constexpr std::size_t kFileField = VstPath::kTextSize - 1;
 
 const char* const kLoopModeWords[] = {"", "continuous", "single", "oneShot", "reverse"};
 const char* const kBooleanWords[] = {"AND", "OR", "AND NOT"};
+
+// A relative file name names the file of the current folder, as opening it
+// would: the zone keeps the whole path. A program file stores whole paths
+// only; a relative text such as "kick" would read back as an old
+// file-location record and take the rest of the zone's record with it.
+std::string wholeFileName(const char* file)
+{
+    const bool drive = std::isalpha(static_cast<unsigned char>(file[0])) && file[1] == ':';
+    if (!file[0] || file[0] == '/' || file[0] == '\\' || drive || std::strstr(file, "://"))
+        return file;
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    if (error)
+        return file;
+    return (current / file).string();
+}
 
 const char* skipBlanks(const char* text)
 {
@@ -430,7 +449,7 @@ VstSample* VstSamplerXMLParser::importZone(VstSamplerPatch* folder, const char* 
     if (!pool)
         return nullptr;
     VstPath path;
-    path.setTextChecked(file);
+    path.setTextChecked(wholeFileName(file).c_str());
     if (importPosition.key < 0)
         importPosition.key = 36;
     VstSamplerPatch::KeyPlacement placement{importPosition.key, importPosition.secondKey, importPosition.velocityLow,

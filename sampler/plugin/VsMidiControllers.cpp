@@ -186,7 +186,7 @@ std::string MidiControllerMap::fileText(IMidiControllerReceiver& receiver) const
 bool MidiControllerMap::writeFile(const std::string& path, IMidiControllerReceiver& receiver)
 {
     std::lock_guard<std::recursive_mutex> guard(editLock);
-    if (!platform::writeFileAtomically(path, fileText(receiver)))
+    if (!platform::writeFileIfChanged(path, fileText(receiver)))
         return false;
     setDirty(false);
     return true;

@@ -76,6 +76,12 @@ int32_t VstAuditionPlayer::getLength() const
     return buffer ? buffer->length : 0;
 }
 
+bool VstAuditionPlayer::hasEnded() const
+{
+    const AuditionBuffer* buffer = playing.load(std::memory_order_acquire);
+    return buffer && !buffer->loop && buffer->position.load(std::memory_order_relaxed) >= buffer->length;
+}
+
 void VstAuditionPlayer::mix(float* left, float* right, int32_t frames)
 {
     AuditionBuffer* buffer = playing.load(std::memory_order_acquire);

@@ -45,6 +45,8 @@ public:
     // The playing buffer's position and length in frames, 0 when none plays.
     int32_t getPosition() const;
     int32_t getLength() const;
+    // The playing buffer ran to its end (a looping one never does).
+    bool hasEnded() const;
 
     // Audio thread, inside an epoch block: adds the preview into the two outputs.
     void mix(float* left, float* right, int32_t frames);

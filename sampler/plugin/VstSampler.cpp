@@ -235,6 +235,7 @@ void VstSampler::setBlockSize(int32_t size)
 
 intptr_t VstSampler::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
 {
+    noteHostCall();
     if (opcode == vst::effProcessEvents)
         return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
     // The plug-in's own idle timers never run beside a host call (the entry
@@ -273,12 +274,31 @@ void VstSampler::startIdleTimer()
         return;
     idleTimerStop.store(false);
     idleTimer = std::thread([this] {
-        while (!idleTimerStop.load(std::memory_order_acquire)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(kIdleTimerMs));
-            if (nowMs() - lastHostIdleMs.load(std::memory_order_relaxed) < 4 * kIdleTimerMs)
+        // One pass after the open, whatever comes.
+        uint32_t seen = hostCalls.load() - 1;
+        for (;;) {
+            idleTimerAsleep.store(true, std::memory_order_seq_cst);
+            if (hostCalls.load(std::memory_order_seq_cst) == seen && !idleTimerStop.load())
+                idleTimerWake.wait();
+            idleTimerAsleep.store(false);
+            if (idleTimerStop.load(std::memory_order_acquire))
+                break;
+            // While the host sends idle calls, look again only when they
+            // could have stopped for long enough.
+            const int64_t sinceIdle = nowMs() - lastHostIdleMs.load(std::memory_order_relaxed);
+            idleTimerWake.wait(sinceIdle < kHostIdleGoneMs
+                                   ? int32_t(std::max<int64_t>(kIdleTimerMs, kHostIdleGoneMs - sinceIdle))
+                                   : kIdleTimerMs);
+            if (idleTimerStop.load(std::memory_order_acquire))
+                break;
+            // Calls from here on ask for another pass.
+            seen = hostCalls.load(std::memory_order_seq_cst);
+            if (nowMs() - lastHostIdleMs.load(std::memory_order_relaxed) < kHostIdleGoneMs)
                 continue; // the host sends idle calls
-            if (!platform::tryLockGui())
+            if (!platform::tryLockGui()) {
+                --seen; // a host call holds the lock: the pass comes again
                 continue;
+            }
             {
                 platform::GuiStandIn standIn;
                 if (standIn.active() && !idleTimerStop.load(std::memory_order_acquire))
@@ -292,6 +312,7 @@ void VstSampler::startIdleTimer()
 void VstSampler::stopIdleTimer()
 {
     idleTimerStop.store(true, std::memory_order_release);
+    idleTimerWake.ring();
     if (idleTimer.joinable() && idleTimer.get_id() != std::this_thread::get_id()) {
         // A loop of its pass waits for the lock to end.
         platform::GuiRelease release;
@@ -572,6 +593,7 @@ void VstSampler::resume()
 void VstSampler::processReplacing(float** inputs, float** outputs, int32_t frames)
 {
     noteAudioThread();
+    noteHostCall();
     if (outputs && frames > 0) {
         for (int32_t o = 0; o < cEffect.numOutputs; ++o)
             if (outputs[o])
@@ -792,6 +814,7 @@ bool VstSampler::takeChangedFlag()
 
 void VstSampler::setParameter(int32_t index, float value)
 {
+    noteHostCall();
     if (index < 0)
         return;
     switch (index) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Sync.h"
 #include "sampler/engine/AudioEpoch.h"
 #include "sampler/files/VstFileStream.h"
 #include "sampler/plugin/AudioEffect.h"
@@ -551,10 +552,24 @@ protected:
     std::atomic<int64_t> lastHostIdleMs{0};
 
     static constexpr int kIdleTimerMs = 50;
+    // The host's idle calls count as stopped after this long without one.
+    static constexpr int64_t kHostIdleGoneMs = 4 * kIdleTimerMs;
     void startIdleTimer();
     void stopIdleTimer();
+    // Every host call (the audio thread's too) counts here. Idle work only
+    // ever comes from the host's calls: once a whole period went by without
+    // one, the timer sleeps until the next call rings it.
+    void noteHostCall()
+    {
+        hostCalls.fetch_add(1, std::memory_order_seq_cst);
+        if (idleTimerAsleep.load(std::memory_order_seq_cst) && idleTimerAsleep.exchange(false))
+            idleTimerWake.ring();
+    }
     std::thread idleTimer;
     std::atomic<bool> idleTimerStop{false};
+    std::atomic<uint32_t> hostCalls{0};
+    std::atomic<bool> idleTimerAsleep{false};
+    platform::WakeSignal idleTimerWake;
 
     // Names, labels and text input of the zone parameters; belongs to no patch.
     VstSample* templateZone = nullptr;

@@ -651,6 +651,30 @@ bool VstSampler::startPreparedAudition(int32_t channels, int32_t position, int32
     return audition.startPrepared(channels, position, loopStart, loopEnd);
 }
 
+namespace {
+
+// Interleaved frames read at `step` source frames per frame, linearly
+// between neighbours; the last frame holds at the end.
+std::vector<float> resampleFrames(const std::vector<float>& source, int32_t channels, int64_t frames, double step)
+{
+    const auto count = int64_t(std::ceil(double(frames) / step));
+    std::vector<float> out(size_t(count) * size_t(channels));
+    for (int64_t i = 0; i < count; ++i) {
+        const double at = double(i) * step;
+        const auto whole = std::min<int64_t>(int64_t(at), frames - 1);
+        const int64_t next = std::min<int64_t>(whole + 1, frames - 1);
+        const auto fraction = float(at - double(whole));
+        for (int32_t c = 0; c < channels; ++c) {
+            const float a = source[size_t(whole) * size_t(channels) + size_t(c)];
+            const float b = source[size_t(next) * size_t(channels) + size_t(c)];
+            out[size_t(i) * size_t(channels) + size_t(c)] = a + (b - a) * fraction;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 bool VstSampler::auditionZone(VstSample* zone, float gain, bool loop)
 {
     audition.stop();
@@ -663,13 +687,19 @@ bool VstSampler::auditionZone(VstSample* zone, float gain, bool loop)
     auto buffer = std::make_unique<AuditionBuffer>();
     int32_t channels = 0;
     int64_t frames = 0;
+    // The file's frames per frame of the host: the buffer plays one frame
+    // per output frame, so it is read at the host's rate.
+    double step = 1.0;
     if (file->open(1)) {
         channels = file->getChannelCount();
+        const double fileRate = file->getSampleRate();
+        if (fileRate > 0.0 && sampleRate > 0.0)
+            step = fileRate / sampleRate;
         int64_t total = file->getFrameCount();
         if (zone->sampleEnd > 0.0 && zone->sampleEnd < double(total))
             total = int64_t(zone->sampleEnd);
         const int64_t start = std::clamp<int64_t>(int64_t(zone->sampleStart), 0, std::max<int64_t>(total, 0));
-        frames = std::min<int64_t>(total - start, int64_t(10.0 * sampleRate));
+        frames = std::min<int64_t>(total - start, int64_t(10.0 * sampleRate * step));
         if (channels > 0 && frames > 0) {
             buffer->samples.assign(size_t(frames) * size_t(channels), 0.0f);
             file->seekFrame(start);
@@ -680,14 +710,16 @@ bool VstSampler::auditionZone(VstSample* zone, float gain, bool loop)
     file->removeReference();
     if (channels <= 0 || frames <= 0)
         return false;
+    if (step != 1.0)
+        buffer->samples = resampleFrames(buffer->samples, channels, frames, step);
     for (float& sample : buffer->samples)
         sample *= gain;
     buffer->channels = channels;
-    buffer->length = int32_t(frames);
+    buffer->length = int32_t(buffer->samples.size() / size_t(channels));
     buffer->loop = loop;
     const VstSampleLoop& first = zone->loops[0];
-    int32_t loopStart = int32_t(first.start), loopEnd = int32_t(first.end);
-    if (first.mode != 1 || loopStart == loopEnd) {
+    int32_t loopStart = int32_t(std::lround(first.start / step)), loopEnd = int32_t(std::lround(first.end / step));
+    if (first.mode != 1 || first.start == first.end) {
         loopStart = 0;
         loopEnd = buffer->length;
     }

@@ -971,8 +971,8 @@ bool VstSamplerPatch::readTail(VstFileStream& stream, int32_t version)
         float readGain = 1.0f;
         if (!stream.readFloat(&readGain))
             return false;
-        std::atomic_ref<float>(gain).store(std::isfinite(readGain) && readGain >= 0.0f ? readGain : 1.0f,
-                                           std::memory_order_relaxed);
+        const float kept = std::isfinite(readGain) && readGain >= 0.0f ? std::min(readGain, kMaxGain) : 1.0f;
+        std::atomic_ref<float>(gain).store(kept, std::memory_order_relaxed);
     }
     return true;
 }

@@ -290,7 +290,9 @@ public:
     int32_t stealModes[kVoiceGroups];
     int32_t viewFlags = 0;
     // The program's volume; the audio thread reads it at note start, so
-    // the patch writes it atomically.
+    // the patch writes it atomically. The editor's range is 0 to kMaxGain,
+    // and a record read from a file is kept inside it.
+    static constexpr float kMaxGain = 2.0f;
     float gain = 1.0f;
     float getGainNow() const { return std::atomic_ref<float>(const_cast<float&>(gain)).load(std::memory_order_relaxed); }
     VsUserParamSet userParams;

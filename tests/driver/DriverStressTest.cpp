@@ -90,9 +90,13 @@ TEST(DriverStress, StartStopAndResyncWhileTheTransferThreadRuns)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
+    // Two seconds of it, and on a loaded machine as long as it takes to make
+    // the rounds and switches checked below (at most a minute).
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int rounds = 0;
-    while (std::chrono::steady_clock::now() < end) {
+    const auto enough = [&] { return rounds > 10 && h.switches.load() > 100 && h.resyncs.load() > 0; };
+    while (std::chrono::steady_clock::now() < limit && (std::chrono::steady_clock::now() < end || !enough())) {
         const std::int64_t before = h.switches.load();
         h.driver->start(); // may find the stream still stopping: then it answers an error
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);

@@ -5,8 +5,8 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -280,6 +280,12 @@ void VstTestHost::describeSelector(const char* when, const vst::VstFileSelect& s
     if (select.returnPath && select.sizeReturnPath > 0)
         seen += " buffer " + std::to_string(strnlen(select.returnPath, size_t(select.sizeReturnPath)));
     selectorSeen.push_back(seen);
+}
+
+size_t VstTestHost::timesSeen(int32_t opcode)
+{
+    std::lock_guard<std::mutex> hold(seenLock_);
+    return size_t(std::count(opcodesSeen.begin(), opcodesSeen.end(), opcode));
 }
 
 intptr_t VstTestHost::answer(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)

@@ -92,6 +92,8 @@ public:
     // The texts of audioMasterEditFile requests.
     std::vector<std::string> editFileTexts;
     std::vector<int32_t> opcodesSeen;
+    // How often the plug-in has called `opcode` so far; from any thread.
+    size_t timesSeen(int32_t opcode);
     // The capabilities answered 1 (audioMasterCanDo).
     std::vector<std::string> canDos;
     // The host's file selector: the paths it answers (the first for one

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "platform/Net.h"
+#include "platform/Thread.h"
+#include "tests/platform/BlockedThreads.h"
 
 using platform::net::Socket;
 using platform::net::WaitResult;
@@ -28,15 +31,18 @@ const uint32_t kLoopback = htonl(INADDR_LOOPBACK);
 template <class Result>
 Result closeWhileBlocked(Socket& socket, std::function<Result()> call)
 {
-    std::promise<void> started;
+    std::atomic<platform::ThreadId> caller{0};
     auto result = std::async(std::launch::async, [&] {
-        started.set_value();
+        caller = platform::currentThreadId();
         return call();
     });
-    started.get_future().wait();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Once the call blocks in the system (or has already come back).
+    blockedthreads::await([&] {
+        return (caller != 0 && blockedthreads::systemCall(caller) >= 0)
+               || result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
     socket.close();
-    if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    if (result.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
         std::fprintf(stderr, "watchdog: a call blocked on a closed socket did not return\n");
         std::_Exit(1);
     }

@@ -1,16 +1,21 @@
 #include "platform/Registry.h"
 
+#include "platform/Thread.h"
+#include "tests/platform/BlockedThreads.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -506,17 +511,62 @@ TEST_F(RegistryTest, WaitsForAnotherProcessSettingUpANewDatabase)
     // must wait for it rather than fail.
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open((home.path() + "/registry.db").c_str(), &other), SQLITE_OK);
+    // Its commit waits for the lock the opener holds while it reads, as
+    // every opener's does: one that gave up at once would leave its
+    // transaction, and the lock that keeps the opener out, for good.
+    sqlite3_busy_timeout(other, 15000);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; CREATE TABLE pending(x)", nullptr, nullptr, nullptr), SQLITE_OK);
-    std::thread finisher([other] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    const platform::ThreadId opener = platform::currentThreadId();
+    std::atomic<int> committed{-1};
+    std::thread finisher([&] {
+        // Once the opener pauses between its tries.
+        blockedthreads::await([&] { return blockedthreads::pauses(opener); });
+        committed = sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     });
     RegistryKey key;
     EXPECT_EQ(Registry::createKey(RegistryRoot::CurrentUser, "Software", kKeyAllAccess, key), kRegSuccess);
     finisher.join();
+    EXPECT_EQ(committed.load(), SQLITE_OK);
     sqlite3_close(other);
     setString(key, "v", "x");
     EXPECT_EQ(readString(key, "v"), "x");
+}
+
+TEST_F(RegistryTest, AWriterThatKeepsTheNewFileLockedIsWaitedForAsLongAsTheBusyTimeoutOnly)
+{
+    // Another opener's first commit failed while someone read the new file:
+    // it keeps its pending lock, which lets nobody in. Each try to switch the
+    // file to WAL then waits out the busy timeout; the opener gives up after
+    // that time, not after as many tries as fit into it.
+    const std::string file = home.path() + "/registry.db";
+    sqlite3 *writer = nullptr, *reader = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "CREATE TABLE earlier(x)", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; CREATE TABLE pending(x)", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(file.c_str(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT * FROM earlier", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_BUSY);
+    ASSERT_EQ(sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    testing::internal::CaptureStderr();
+    const auto began = std::chrono::steady_clock::now();
+    auto opened = std::async(std::launch::async, [] {
+        RegistryKey key;
+        return Registry::createKey(RegistryRoot::CurrentUser, "Software", kKeyAllAccess, key);
+    });
+    if (opened.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+        // Standard error is captured: say it on standard output.
+        std::printf("watchdog: the registry still waits for a lock that never goes\n");
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    const auto waited = std::chrono::steady_clock::now() - began;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(opened.get(), kRegIoFailed);
+    EXPECT_LT(waited, std::chrono::seconds(60)) << "the busy timeout is 15 s";
+    EXPECT_NE(said.find(file), std::string::npos) << said;
+    sqlite3_close(reader);
+    sqlite3_close(writer);
 }
 
 TEST_F(RegistryTest, ChildWritesSurviveTheParentClosingTheDatabase)

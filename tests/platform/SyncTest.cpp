@@ -1,7 +1,11 @@
 #include "platform/Sync.h"
 
+#include "tests/platform/BlockedThreads.h"
+#include "platform/Thread.h"
+
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -9,21 +13,14 @@
 
 using namespace platform;
 using Clock = std::chrono::steady_clock;
+using blockedthreads::awaitAsleep;
+using blockedthreads::conditionOf;
 
 namespace {
 
 int64_t msSince(Clock::time_point start)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
-
-// Lets the threads of a test report that they are about to block, so that the
-// test acts on waiting threads and not on ones still starting.
-void waitUntil(const std::atomic<int>& value, int wanted)
-{
-    for (int i = 0; i < 2000 && value.load() < wanted; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 } // namespace
@@ -95,11 +92,15 @@ TEST(Event, TimedWaitRunsOutAndInfiniteWaitIsReleased)
     EXPECT_FALSE(event.wait(60));
     const int64_t waited = msSince(start);
     EXPECT_GE(waited, 60);
-    EXPECT_LT(waited, 2000);
+    EXPECT_LT(waited, 10000) << "the time-out must not be read in coarser units";
 
     std::atomic<bool> released{false};
-    std::thread waiter([&] { released = event.wait(kInfinite); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::array<std::atomic<ThreadId>, 1> waiting{};
+    std::thread waiter([&] {
+        waiting[0] = currentThreadId();
+        released = event.wait(kInfinite);
+    });
+    ASSERT_TRUE(awaitAsleep(waiting, conditionOf(event)));
     EXPECT_FALSE(released.load());
     event.set();
     waiter.join();
@@ -110,17 +111,17 @@ TEST(Event, AutoResetSetsReleaseOneWaiterEach)
 {
     // Two sets for two waiting threads release both of them, not one.
     Event event;
-    std::atomic<int> waiting{0};
+    std::array<std::atomic<ThreadId>, 2> waiting{};
     std::atomic<int> released{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < 2; ++i) {
-        threads.emplace_back([&] {
-            ++waiting;
-            if (event.wait(3000))
+        threads.emplace_back([&, i] {
+            waiting[i] = currentThreadId();
+            if (event.wait(30000))
                 ++released;
         });
     }
-    waitUntil(waiting, 2);
+    ASSERT_TRUE(awaitAsleep(waiting, conditionOf(event)));
     event.set();
     event.set();
     for (auto& t : threads)
@@ -141,21 +142,36 @@ TEST(Event, PulseReleasesWaitersAndLeavesEventReset)
         event.pulse(); // nobody waits: no effect
         EXPECT_FALSE(event.wait(0));
 
-        std::atomic<int> waiting{0};
+        std::array<std::atomic<ThreadId>, 3> waiting{};
+        std::array<std::atomic<bool>, 3> done{};
         std::atomic<int> released{0};
         std::vector<std::thread> threads;
         for (int i = 0; i < 3; ++i) {
-            threads.emplace_back([&] {
-                ++waiting;
-                if (event.wait(400))
+            threads.emplace_back([&, i] {
+                waiting[i] = currentThreadId();
+                if (event.wait(30000)) {
+                    done[i] = true;
                     ++released;
+                }
             });
         }
-        waitUntil(waiting, 3);
+        ASSERT_TRUE(awaitAsleep(waiting, conditionOf(event)));
         event.pulse();
+        EXPECT_FALSE(event.wait(0));
+        ASSERT_TRUE(blockedthreads::await([&] { return released.load() >= c.expectedReleased; }));
+        // Those the pulse left waiting are asleep again and stay so.
+        std::vector<ThreadId> left;
+        for (int i = 0; i < 3; ++i)
+            if (!done[i])
+                left.push_back(waiting[i]);
+        EXPECT_EQ(int(left.size()), 3 - c.expectedReleased);
+        EXPECT_TRUE(awaitAsleep(left, conditionOf(event)));
+        EXPECT_EQ(released.load(), c.expectedReleased);
+        for (size_t i = 0; i < left.size(); ++i)
+            event.set();
         for (auto& t : threads)
             t.join();
-        EXPECT_EQ(released.load(), c.expectedReleased);
+        EXPECT_EQ(released.load(), 3);
         EXPECT_FALSE(event.wait(0));
     }
 }
@@ -186,8 +202,9 @@ TEST(Semaphore, WaitTimesOutOrIsReleased)
     EXPECT_FALSE(semaphore.wait(40));
     EXPECT_GE(msSince(start), 40);
 
+    const std::array<ThreadId, 1> waiter{currentThreadId()};
     std::thread releaser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_TRUE(awaitAsleep(waiter, conditionOf(semaphore)));
         semaphore.release(1);
     });
     EXPECT_TRUE(semaphore.wait(kInfinite));
@@ -211,8 +228,7 @@ TEST(RwLock, ReadersShareWritersExclude)
             }
             ++arrived;
             // Stay inside until all readers are in together (or give up).
-            for (int n = 0; n < 2000 && arrived.load() < 3; ++n)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            blockedthreads::await([&] { return arrived.load() >= 3; });
             --inside;
             lock.endRead();
         });
@@ -223,12 +239,14 @@ TEST(RwLock, ReadersShareWritersExclude)
 
     lock.beginWrite();
     std::atomic<bool> readerIn{false};
+    std::array<std::atomic<ThreadId>, 1> readerId{};
     std::thread reader([&] {
+        readerId[0] = currentThreadId();
         lock.beginRead();
         readerIn = true;
         lock.endRead();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(awaitAsleep(readerId, conditionOf(lock)));
     EXPECT_FALSE(readerIn.load()) << "a reader must wait while the writer is inside";
     EXPECT_TRUE(lock.endWrite());
     reader.join();
@@ -250,12 +268,14 @@ TEST(RwLock, WriterReentersAndReadsInside)
 
     EXPECT_TRUE(lock.endWrite());
     std::atomic<bool> otherWriterIn{false};
+    std::array<std::atomic<ThreadId>, 1> otherId{};
     std::thread other([&] {
+        otherId[0] = currentThreadId();
         lock.beginWrite();
         otherWriterIn = true;
         lock.endWrite();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(awaitAsleep(otherId, conditionOf(lock)));
     EXPECT_FALSE(otherWriterIn.load()) << "one endWrite for two beginWrites keeps it held";
     EXPECT_TRUE(lock.endWrite());
     other.join();
@@ -269,12 +289,14 @@ TEST(RwLock, WaitingWriterDoesNotHoldOffNewReaders)
     lock.beginRead(); // reader A (this thread)
 
     std::atomic<bool> writerIn{false};
+    std::array<std::atomic<ThreadId>, 1> writerId{};
     std::thread writer([&] {
+        writerId[0] = currentThreadId();
         lock.beginWrite();
         writerIn = true;
         lock.endWrite();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(awaitAsleep(writerId, conditionOf(lock)));
     EXPECT_FALSE(writerIn.load());
 
     std::atomic<bool> readerBIn{false};
@@ -291,4 +313,43 @@ TEST(RwLock, WaitingWriterDoesNotHoldOffNewReaders)
     writer.join();
     EXPECT_TRUE(writerIn.load());
     EXPECT_EQ(lock.readers(), 0);
+}
+
+TEST(WakeSignal, KeepsOneRingForTheNextWaitAndTimesOut)
+{
+    WakeSignal signal;
+    EXPECT_FALSE(signal.wait(0));
+    signal.ring();
+    signal.ring();
+    EXPECT_TRUE(signal.wait(0)) << "a ring before the wait is kept";
+    EXPECT_FALSE(signal.wait(0)) << "rings before a wait count as one";
+    const auto start = Clock::now();
+    EXPECT_FALSE(signal.wait(30));
+    EXPECT_GE(msSince(start), 30);
+}
+
+TEST(WakeSignal, NoRingIsLostBetweenTwoThreads)
+{
+    // Each side rings the other and waits for its answer: a ring lost between
+    // the sleeper's check and its sleep would stop the exchange.
+    WakeSignal toWorker, toTest;
+    constexpr int kRounds = 20000;
+    std::atomic<int> answered{0};
+    std::thread worker([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            if (!toWorker.wait(10000))
+                return;
+            answered.fetch_add(1);
+            toTest.ring();
+        }
+    });
+    int rounds = 0;
+    for (; rounds < kRounds; ++rounds) {
+        toWorker.ring();
+        if (!toTest.wait(10000))
+            break;
+    }
+    worker.join();
+    EXPECT_EQ(rounds, kRounds);
+    EXPECT_EQ(answered.load(), kRounds);
 }

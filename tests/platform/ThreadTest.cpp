@@ -1,5 +1,7 @@
 #include "platform/Thread.h"
 
+#include "tests/platform/BlockedThreads.h"
+
 #include "platform/Crash.h"
 #include "platform/Module.h"
 #include "platform/Sync.h"
@@ -75,10 +77,11 @@ TEST(Thread, SuspendedThreadWaitsForResume)
     blocker.go.set();
     auto thread = Thread::create(blockingBody, &blocker, "suspended", true);
     ASSERT_TRUE(thread);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const std::atomic<ThreadId> id{thread->id()};
+    ASSERT_TRUE(blockedthreads::awaitAsleep(id)) << "a suspended thread waits for its resume";
     EXPECT_EQ(blocker.runs.load(), 0);
     thread->resume();
-    EXPECT_TRUE(thread->wait(5000));
+    EXPECT_TRUE(thread->wait(30000));
     EXPECT_EQ(blocker.runs.load(), 1);
 }
 
@@ -206,10 +209,11 @@ TEST(Thread, TerminateEndsABlockedThread)
     Blocker blocker;
     auto thread = Thread::create(blockingBody, &blocker, "victim", false);
     ASSERT_TRUE(thread);
-    while (blocker.runs.load() == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::atomic<ThreadId> id{thread->id()};
+    ASSERT_TRUE(blockedthreads::await([&] { return blocker.runs.load() > 0; }));
+    ASSERT_TRUE(blockedthreads::awaitAsleep(id));
     thread->terminate();
-    EXPECT_TRUE(thread->wait(5000));
+    EXPECT_TRUE(thread->wait(30000));
     EXPECT_EQ(thread->exitCode(), 0u);
 }
 

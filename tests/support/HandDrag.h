@@ -20,7 +20,8 @@
 
 namespace handdrag {
 
-// At a press, drags the object that `make` answers (its reference goes to the drag).
+// At a press, drags the object that `make` answers (its reference goes to
+// the drag); `dragging` holds while its drag runs.
 class DragSource : public UView
 {
 public:
@@ -32,7 +33,9 @@ public:
             return false;
         auto* drag = new UDragPack(object, this, 0);
         object->removeReference();
+        dragging = true;
         result = drag->doDragDrop();
+        dragging = false;
         drag->release();
         ++drags;
         return true;
@@ -40,25 +43,35 @@ public:
     std::function<CmObject*()> make;
     int32_t result = -1;
     int32_t drags = 0;
+    std::atomic<bool> dragging{false};
 };
 
-// Rests at `from`, presses, moves in twelve steps to `to` with the keys held
-// (pressed once the drag runs), rests there (`resting` turns true) until
-// `releaseWhen` answers true (two seconds at most) and lets go. `settle`
-// pumps the GUI until the hand is done and `finished` answers true.
+// Rests at `from` until no other client holds the pointer, presses, and once
+// `started` holds (the drag runs; 20 seconds at most, a bound for a failure
+// only) moves in twelve steps to `to` with the keys held (pressed once the
+// drag runs), rests there (`resting` turns true) until `releaseWhen` answers
+// true (20 seconds at most) and lets go. `settle` pumps the GUI until the
+// hand is done and `finished` answers true. `started` and `releaseWhen` are
+// asked on the hand's thread: they read atomics.
 inline void handDrag(testsupport::XTestInput& x, platform::IPoint from, UPoint to, const std::vector<KeySym>& keys,
                      std::atomic<bool>& resting, const std::function<bool()>& releaseWhen,
-                     const std::function<bool()>& finished, const std::function<void()>& settle)
+                     const std::function<bool()>& finished, const std::function<void()>& settle,
+                     const std::function<bool()>& started)
 {
     std::atomic<bool> done{false};
     resting = false;
+    const auto waitUntil = [](const std::function<bool()>& holds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (holds && !holds() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
     std::thread hand([&] {
+        x.waitPointerFree();
         x.moveTo(from.x, from.y);
         x.sync();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         x.buttonDown();
         x.sync();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        waitUntil(started);
         for (int step = 1; step <= 12; ++step) {
             if (step == 3)
                 for (KeySym k : keys)
@@ -72,15 +85,14 @@ inline void handDrag(testsupport::XTestInput& x, platform::IPoint from, UPoint t
         x.sync();
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         resting = true;
-        for (int i = 0; releaseWhen && !releaseWhen() && i < 200; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        waitUntil(releaseWhen);
         x.buttonUp();
         for (KeySym k : keys)
             x.keyUp(k);
         x.sync();
         done = true;
     });
-    testsupport::pumpUntil([&] { return done && (!finished || finished()); }, settle, std::chrono::seconds(10));
+    testsupport::pumpUntil([&] { return done && (!finished || finished()); }, settle, std::chrono::seconds(60));
     hand.join();
 }
 

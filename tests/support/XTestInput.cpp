@@ -133,8 +133,9 @@ void XTestInput::waitPointerFree()
         return;
     // Our own grab succeeds once nobody else's (the manager's, or the
     // client's own from a press) is active; released at once. Bounded: the
-    // caller goes on anyway after two seconds.
-    for (int i = 0; i < 1000; ++i) {
+    // caller goes on anyway after ten seconds.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
         if (XGrabPointer(display_, DefaultRootWindow(display_), False, 0, GrabModeAsync, GrabModeAsync, None, None,
                          CurrentTime)
             == GrabSuccess) {
@@ -332,6 +333,68 @@ bool pumpUntil(const std::function<bool()>& done, const std::function<void()>& p
             return done();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+}
+
+namespace {
+
+bool hasProperty(Display* d, Window w, const char* name)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 16, False, AnyPropertyType, &type,
+                                          &format, &count, &after, &data) == Success &&
+                       type != None;
+    if (data)
+        XFree(data);
+    return found;
+}
+
+// The window's parent; None at the root or when the window is gone.
+Window parentOf(Display* d, Window w)
+{
+    Window root = None, parent = None, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count))
+        return None;
+    if (children)
+        XFree(children);
+    return parent == root ? None : parent;
+}
+
+} // namespace
+
+bool shownOnX(Display* display, Window window)
+{
+    if (!display || !window)
+        return false;
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display, window, &a) || a.map_state != IsViewable)
+        return false;
+    if (windowManagerName().empty() || a.override_redirect)
+        return true;
+    // The manager sets the frame extents on its client (the window, or the
+    // top-level holding a hosted root) once it has framed and placed it.
+    for (Window at = window; at != None; at = parentOf(display, at))
+        if (hasProperty(display, at, "_NET_FRAME_EXTENTS"))
+            return parentOf(display, at) != None;
+    return false;
+}
+
+bool hasFocusOnX(Display* display, Window window)
+{
+    if (!display || !window)
+        return false;
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus == PointerRoot)
+        return false;
+    for (Window at = focus; at != None; at = parentOf(display, at))
+        if (at == window)
+            return true;
+    return false;
 }
 
 } // namespace testsupport

@@ -37,8 +37,9 @@ public:
     // on, and a second press that comes while it still holds the first one
     // may never reach the client (as a person's slower double click does).
     void doubleClick(unsigned button = 1);
-    // Until no other client holds the pointer (at most two seconds): a click
-    // sent before a window manager handed on the last one may be lost.
+    // Until no other client holds the pointer (at most ten seconds, a
+    // bound only for a failure): a click sent before a window manager handed
+    // on the last one may be lost.
     void waitPointerFree();
 
     // Key strokes by keysym, with the layout's own keycode. modifiers is a mask
@@ -83,8 +84,19 @@ private:
 // "openbox" when the test runs under a window manager (own-x-server --wm), else "".
 std::string windowManagerName();
 
-// Calls pump until done answers true or the time is up; answers done's last answer.
+// Calls pump until done answers true or the time is up; answers done's last
+// answer. The default limit only bounds a failure: a loaded machine may take
+// seconds for what an idle one does at once.
 bool pumpUntil(const std::function<bool()>& done, const std::function<void()>& pump,
-               std::chrono::milliseconds limit = std::chrono::seconds(5));
+               std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+// The window is mapped and viewable on X, and under a window manager framed
+// with its frame extents set, the manager's last step in placing it: input
+// sent to it from then on reaches it where the test expects it.
+bool shownOnX(Display* display, Window window);
+
+// The client owning X's keyboard focus is the window or one of its
+// descendants (a hosted editor's root inside a host's window).
+bool hasFocusOnX(Display* display, Window window);
 
 } // namespace testsupport

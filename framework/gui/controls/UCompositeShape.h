@@ -24,7 +24,7 @@ private:
     URegionShape* shape = nullptr;
 };
 
-class UCompositeShape : public IWindowShape
+class UCompositeShape final : public IWindowShape
 {
 public:
     UCompositeShape();

@@ -14,7 +14,7 @@ class UColor;
 // Answers the shape itself for its own id and FUnknown's.
 tresult queryWindowShape(IWindowShape* shape, const FUID& iid, void** object);
 
-class URegionShape : public IWindowShape
+class URegionShape final : public IWindowShape
 {
 public:
     enum Combine

@@ -28,6 +28,7 @@ public:
 private:
     FString valueText;
     FString secondText;
-    int32_t number = 0;
-    int16_t shortNumber = 0;
+    // Part of the class's record; nothing gives them a meaning.
+    [[maybe_unused]] int32_t number = 0;
+    [[maybe_unused]] int16_t shortNumber = 0;
 };

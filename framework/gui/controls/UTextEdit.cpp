@@ -234,10 +234,7 @@ void UTextEditCell::close()
             c->setCaptureView(nullptr);
     if (value && value->isEnabled()) {
         if (typed.compare(text.text() ? text.text() : "") != 0) {
-            const bool outer = texteditcell::committing;
-            texteditcell::committing = true;
-            setText(typed.text() ? typed.text() : "");
-            texteditcell::committing = outer;
+            storeTyped(typed);
         } else if (value->getTarget() && texteditcell::closingWithReturn) {
             UController* c = UController::getInstance();
             if ((flags & kReportUnchanged) || (c && c->getModifiers() != 0))
@@ -249,12 +246,34 @@ void UTextEditCell::close()
     flags &= ~kClosing;
 }
 
+void UTextEditCell::storeTyped(const FString& typed)
+{
+    const bool outer = texteditcell::committing;
+    texteditcell::committing = true;
+    storeText(typed.text() ? typed.text() : "");
+    texteditcell::committing = outer;
+}
+
+void UTextEditCell::commitTyped()
+{
+    if (!window || !value || !value->isEnabled())
+        return;
+    const FString typed(platform::getWindowText(window).c_str());
+    if (typed.compare(text.text() ? text.text() : "") != 0)
+        storeTyped(typed);
+}
+
 void UTextEditCell::setText(const char* t)
 {
     if (window) {
         platform::setWindowText(window, t ? t : "");
         return;
     }
+    storeText(t);
+}
+
+void UTextEditCell::storeText(const char* t)
+{
     text = FString(t);
     if (!value || !value->isEnabled())
         return;
@@ -539,6 +558,14 @@ platform::LResult UTextEditCell::windowProc(platform::WindowHandle hwnd, uint32_
         if (cell->owner->onMouseDown(p))
             return 0;
         return passOn();
+    }
+    case platform::WM_KILLFOCUS: {
+        // A control that takes the focus on its press (a button) acts before
+        // the field is closed: the value has the text typed by then.
+        const platform::LResult r = passOn();
+        if (platform::getUserData(hwnd) == cell && platform::WindowHandle(wParam) != hwnd)
+            cell->commitTyped();
+        return r;
     }
     case platform::WM_PASTE: {
         const platform::LResult r = passOn();

@@ -42,6 +42,8 @@ public:
     // Open: replaces the field's text. Closed: sets the value from it (one
     // edit when the value reports edits) and keeps the value's text.
     void setText(const char* text);
+    // Open: the value takes the text typed so far, the field stays open.
+    void commitTyped();
     // Open: the field's text, whole. Closed: the text kept.
     void getText(FString& out);
     void setSelection(int32_t from, int32_t to);
@@ -79,6 +81,9 @@ public:
                                         platform::LParam lParam);
 
 private:
+    // The value takes the text (one edit when it reports edits), the cell keeps the value's text.
+    void storeText(const char* text);
+    void storeTyped(const FString& typed);
     void finishEdit();
     void currentText(FString& out);
     void releaseOwnValue();

@@ -62,6 +62,31 @@ int32_t boxButtonsHeld()
     return c ? c->getMouseButtons() : 0;
 }
 
+// While a press is followed the box holds the mouse, as the view the
+// controller names: what the user plays meanwhile may go into its value.
+class HeldMouse
+{
+public:
+    explicit HeldMouse(UView* box) : c(boxController()), view(box)
+    {
+        if (c && !c->getCaptureView())
+            c->setCaptureView(view);
+        else
+            c = nullptr;
+    }
+    ~HeldMouse()
+    {
+        if (c && c->getCaptureView() == view)
+            c->setCaptureView(nullptr);
+    }
+    HeldMouse(const HeldMouse&) = delete;
+    HeldMouse& operator=(const HeldMouse&) = delete;
+
+private:
+    UController* c;
+    UView* view;
+};
+
 void growBy(URect& r, int32_t d)
 {
     r.left -= d;
@@ -507,6 +532,7 @@ void UValueBox::runArrowRepeat(const UPoint& press)
 {
     // The value's target may take the box out of its window while it is held.
     addRef();
+    HeldMouse held(this);
     const int32_t r = client.right, h = size.getHeight();
     const URect up(r, 0, r + kArrowWidth, h / 2), down(r, h / 2, r + kArrowWidth, h);
     const bool reversed = value->getKind() == UValue::kKindReversed;
@@ -609,6 +635,7 @@ bool UValueBox::onMouseDown(const UPoint& p)
 void UValueBox::runClickRepeat(int32_t direction)
 {
     addRef();
+    HeldMouse held(this);
     beginBurst();
     step(direction);
     uint32_t next = platform::tickCount() + kClickSecondMs;
@@ -628,6 +655,7 @@ void UValueBox::runClickRepeat(int32_t direction)
 void UValueBox::runDrag()
 {
     addRef();
+    HeldMouse held(this);
     beginBurst();
     UPoint start;
     if (UController* c = boxController())
@@ -660,6 +688,7 @@ void UValueBox::runDrag()
 void UValueBox::runMiddleButton(const UPoint& press)
 {
     addRef();
+    HeldMouse held(this);
     beginBurst();
     bool raising = true;
     UController* c = boxController();

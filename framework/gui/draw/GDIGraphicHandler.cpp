@@ -1,14 +1,19 @@
 #include "framework/gui/draw/GDIGraphicHandler.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "framework/core/FInitializer.h"
+#include "framework/core/FMemoryStream.h"
 #include "framework/core/FStream.h"
 #include "framework/gui/draw/UBitmapFileHandler.h"
 #include "framework/gui/draw/UDIBitmap.h"
+#include "framework/persistence/FComStreamAdapter.h"
+#include "framework/persistence/FCompressionStream.h"
 #include "platform/draw/ImageCodecs.h"
 
 namespace {
@@ -39,19 +44,43 @@ std::string firstExtension(const char* list)
     return text;
 }
 
-// The rest of the stream from its position; the imaging library decodes
-// from memory. Bounded like every image file we read.
-bool readRest(FStream& stream, std::vector<uint8_t>& out)
+// The imaging library reads the image through the stream's COM face, a
+// piece at a time, from where the stream stands.
+class ComImageSource final : public platform::ImageSource
 {
-    uint8_t block[65536];
-    for (;;) {
-        int64_t n = stream.read(block, sizeof block);
-        if (n <= 0)
-            return true;
-        if (int64_t(out.size()) + n > platform::kMaxImageFileBytes)
-            return false;
-        out.insert(out.end(), block, block + n);
+public:
+    explicit ComImageSource(IStream& stream) : stream(stream) {}
+    size_t read(void* buffer, size_t count) override
+    {
+        uint32_t got = 0;
+        const auto asked = uint32_t(std::min<size_t>(count, UINT32_MAX));
+        return stream.Read(buffer, asked, &got) == kResultOk ? got : 0;
     }
+    int64_t remaining() override
+    {
+        StreamStatistics statistics;
+        uint64_t at = 0;
+        if (stream.Stat(&statistics, 1) != kResultOk || stream.Seek(0, 1, &at) != kResultOk || statistics.size < at)
+            return -1;
+        return int64_t(statistics.size - at);
+    }
+
+private:
+    IStream& stream;
+};
+
+// True when the stream holds BMP data from where it stands; it is sought back there.
+bool holdsBmp(IStream& stream)
+{
+    uint64_t start = 0;
+    if (stream.Seek(0, 1, &start) != kResultOk)
+        return false;
+    uint8_t head[2] = {};
+    uint32_t got = 0;
+    const bool read = stream.Read(head, sizeof head, &got) == kResultOk;
+    if (stream.Seek(int64_t(start), 0, nullptr) != kResultOk)
+        return false;
+    return read && platform::detectImageFormat(head, got) == platform::ImageFormat::Bmp;
 }
 
 // The imaging library is started again after a shut-down (the plug-in
@@ -92,19 +121,30 @@ bool GDIGraphicHandler::load(UDIBitmap* bitmap, FStream* stream, int32_t depth, 
 {
     if (!bitmap || !stream)
         return false;
-    std::vector<uint8_t> data;
-    int64_t start = stream->tell();
-    if (!readRest(*stream, data))
+    FStream* seekable = makeSeekableStream(stream);
+    if (!seekable)
         return false;
+    auto* com = new (std::nothrow) FComStreamAdapter(seekable);
+    bool loaded = false;
+    if (com) {
+        loaded = loadFrom(*com, bitmap, seekable, depth);
+        com->release();
+    }
+    seekable->removeReference();
+    return loaded;
+}
+
+bool GDIGraphicHandler::loadFrom(IStream& com, UDIBitmap* bitmap, FStream* stream, int32_t depth)
+{
     // The generic handler meets BMP data in files no handler claims by name;
     // the one BMP reader takes it.
-    if (!fileType && platform::detectImageFormat(data.data(), data.size()) == platform::ImageFormat::Bmp) {
+    if (!fileType && holdsBmp(com)) {
         UGraphicFileHandler* bmp = findHandler(&UBitmapFileHandler::getFileType());
-        return bmp && start >= 0 && stream->seek(start, FStreamer::kSeekSet) == start &&
-               bmp->load(bitmap, stream, depth, 0, nullptr);
+        return bmp && bmp->load(bitmap, stream, depth, 0, nullptr);
     }
     platform::Bitmap image;
-    if (!ensureStarted() || !platform::decodeWithCodecs(data.data(), data.size(), image))
+    ComImageSource source(com);
+    if (!ensureStarted() || !platform::decodeWithCodecs(source, image))
         return false;
     UPoint imageSize(image.width(), image.height());
     if (depth < 16 || !bitmap->create(imageSize, depth, nullptr))
@@ -140,7 +180,47 @@ bool GDIGraphicHandler::save(UDIBitmap* bitmap, FStream* stream, UGraphicMetaInf
     std::vector<uint8_t> out;
     if (!platform::encodeWithCodec(classId, straight, withAlpha, out))
         return false;
-    return stream->write(out.data(), int64_t(out.size())) == int64_t(out.size());
+    // Written through the stream's COM face, as the imaging library writes.
+    auto* com = new (std::nothrow) FComStreamAdapter(stream);
+    if (!com)
+        return false;
+    bool written = true;
+    for (size_t at = 0; written && at < out.size();) {
+        const auto piece = uint32_t(std::min<size_t>(out.size() - at, UINT32_MAX));
+        uint32_t put = 0;
+        written = com->Write(out.data() + at, piece, &put) == kResultOk && put == piece;
+        at += put;
+    }
+    com->release();
+    return written;
+}
+
+FStream* makeSeekableStream(FStream* stream)
+{
+    auto* compressed = cmCast<FCompressionStream>(stream);
+    if (!compressed) {
+        if (stream)
+            stream->addReference();
+        return stream;
+    }
+    auto* memory = new (std::nothrow) FMemoryStream;
+    if (!memory)
+        return nullptr;
+    // Bounded like every image file we read; a larger one stays empty and fails to decode.
+    const int64_t expected = compressed->getExpectedSize();
+    if (expected > 0 && expected <= platform::kMaxImageFileBytes) {
+        memory->setSize(expected);
+        int64_t got = 0;
+        while (memory->getSize() == expected && got < expected) {
+            const int64_t n = compressed->read(memory->getData() + got, expected - got);
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        memory->setSize(memory->getSize() == expected ? got : 0);
+    }
+    memory->rewind();
+    return memory;
 }
 
 void startGdiPlusHandlers()

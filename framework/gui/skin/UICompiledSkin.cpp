@@ -1,5 +1,9 @@
 #include "framework/gui/skin/UICompiledSkin.h"
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <new>
 #include <string_view>
 
@@ -13,6 +17,7 @@
 #include "framework/gui/skin/UIWizard.h"
 #include "framework/gui/skin/UTranslationTable.h"
 #include "framework/gui/window/UScheme.h"
+#include "framework/persistence/FFileStream.h"
 #include "framework/persistence/FFileSystem.h"
 #include "framework/persistence/FNFileSystem.h"
 #include "platform/Paths.h"
@@ -154,6 +159,42 @@ bool sourceMatches(FStream& stream, const SkinSource& expected)
     stream.seek(0, FStream::kSeekSet);
     return same;
 }
+
+// The cache file mapped whole: its records are read field by field, a few
+// bytes each, which through the file would be a system call per field.
+class MappedCache
+{
+public:
+    explicit MappedCache(FStream* stream)
+    {
+        auto* file = cmCast<FFileStream>(stream);
+        struct stat info;
+        if (!file || ::fstat(file->getHandle(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
+            info.st_size > INT32_MAX)
+            return;
+        void* mapped = ::mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE, file->getHandle(), 0);
+        if (mapped == MAP_FAILED)
+            return;
+        ::madvise(mapped, size_t(info.st_size), MADV_WILLNEED);
+        data = mapped;
+        size = size_t(info.st_size);
+    }
+    ~MappedCache()
+    {
+        if (data)
+            ::munmap(data, size);
+    }
+    MappedCache(const MappedCache&) = delete;
+    MappedCache& operator=(const MappedCache&) = delete;
+
+    // Null when the file could not be mapped.
+    void* getData() const { return data; }
+    int32_t getSize() const { return int32_t(size); }
+
+private:
+    void* data = nullptr;
+    size_t size = 0;
+};
 
 } // namespace uicompiledskin
 
@@ -340,18 +381,21 @@ UIDescription* loadCompiledSkin(const FNPath& skinPath, bool headerOnly)
     cachePath->release();
     if (!stream)
         return nullptr;
-    if (!sourceMatches(*stream, source)) {
-        FNFileSystem::instance()->closeStream(stream);
+    // The mapping outlives the descriptor.
+    MappedCache mapped(stream);
+    FNFileSystem::instance()->closeStream(stream);
+    if (!mapped.getData())
         return nullptr;
-    }
-    UICompiledSkinReader reader(*stream);
+    FMemoryStream cache(mapped.getData(), mapped.getSize());
+    if (!sourceMatches(cache, source))
+        return nullptr;
+    UICompiledSkinReader reader(cache);
     if (UIWizard::isDescriptionFile(skinPath)) {
         reader.hasCacheTime = true;
         reader.cacheTime = cacheTime;
         reader.skinPath = &skinPath;
     }
     UIDescription* description = readCompiledSkin(reader, headerOnly);
-    FNFileSystem::instance()->closeStream(stream);
     if (!description)
         return nullptr;
     // Bound to the skin's files like a description read from the XML: what

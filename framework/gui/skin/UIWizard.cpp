@@ -140,8 +140,25 @@ void UIWizard::setCurrent(UIWizard* wizard)
 
 // ---- The description ----
 
+void UIWizard::runDeferredLoad() const
+{
+    if (description || !deferredLoad)
+        return;
+    // Taken first: the load reads the description itself.
+    const std::function<void()> load = std::move(deferredLoad);
+    deferredLoad = nullptr;
+    load();
+}
+
+bool UIWizard::hasDescription() const
+{
+    runDeferredLoad();
+    return description != nullptr;
+}
+
 UIDescription* UIWizard::getDescription()
 {
+    runDeferredLoad();
     if (!description)
         description = new (std::nothrow) UIDescription;
     return description;
@@ -308,8 +325,10 @@ bool UIWizard::loadSkinFromPath(const FNPath& path)
 bool UIWizard::loadSkinFromPathCached(const FNPath& path)
 {
     loadedFromCache = false;
+    // Before the read, as for the skin's own files: the compiled copy puts
+    // its scheme's colours into the global scheme as it is read.
+    uiwizard::updateSchemeFromSystem();
     if (UIDescription* cached = loadCompiledSkin(path, false)) {
-        uiwizard::updateSchemeFromSystem();
         install(cached);
         notifyObservers();
         loadedFromCache = true;

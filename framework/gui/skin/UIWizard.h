@@ -11,6 +11,7 @@
 // its own for the length of a build.
 
 #include <cstdint>
+#include <functional>
 
 #include "framework/core/CmArray.h"
 #include "framework/core/CmLinkedList.h"
@@ -97,7 +98,12 @@ public:
     // ---- The description ----
     // The current description; an empty one is made and kept when there is none.
     UIDescription* getDescription();
-    bool hasDescription() const { return description != nullptr; }
+    bool hasDescription() const;
+    // A load put off until something reads the description: the first
+    // hasDescription or getDescription while there is none runs it, once.
+    // Null drops a load not yet run.
+    void deferDescription(std::function<void()> load) { deferredLoad = std::move(load); }
+    bool isDescriptionDeferred() const { return !description && deferredLoad != nullptr; }
     // Installs a description (a reference is taken); null drops the old one.
     void setDescription(UIDescription* newDescription);
 
@@ -250,7 +256,11 @@ private:
     // element gives it no size.
     void buildViewWithChildren(UView* parent, UIElement* element, IController* controller);
 
+    // Runs the deferred load while there is no description.
+    void runDeferredLoad() const;
+
     UIDescription* description = nullptr;
+    mutable std::function<void()> deferredLoad;
     FString errorText;
     FString errorPosition;
     CmArray conditions;

@@ -479,7 +479,9 @@ int32_t UApplication::notify(FMessage& message)
             platform::showWindow(c->getFrameWindowHandle(), platform::SW_RESTORE);
             platform::setActiveWindow(c->getFrameWindowHandle());
         }
-        openDocumentByText(unquoted.c_str());
+        // A start without a command line names no document (quotes alone name the empty one).
+        if (!text.empty())
+            openDocumentByText(unquoted.c_str());
         return 1;
     }
     return 0;

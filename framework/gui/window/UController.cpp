@@ -290,6 +290,7 @@ void runDeliveryStopHook()
         hook();
 }
 bool startFailedFlag = false;
+bool handedOverFlag = false;
 int32_t lastMouseButtons = 0;
 UPoint lastClickPosition;
 int32_t doubleClickState = UController::kClickUndecided;
@@ -365,6 +366,7 @@ UController::UController(int32_t m) : mode(m)
     // A press judged under an earlier controller says nothing about this one's.
     doubleClickState = kClickUndecided;
     startFailedFlag = false;
+    handedOverFlag = false;
     guiThread = platform::currentThreadId();
     desktop = new UDesktop();
     cachedTicks = platform::tickCount();
@@ -393,6 +395,8 @@ UController::UController(int32_t m) : mode(m)
 
 UController::~UController()
 {
+    if (idleMessage)
+        idleMessage->release();
     if (waitCursor)
         platform::setCursorShape(0);
     if (cursorObject) {
@@ -436,6 +440,7 @@ UController::~UController()
 UController* UController::getInstance() { return instance; }
 void UController::setKeyCommandHook(IKeyHook* hook) { keyCommandHook = hook; }
 bool UController::didStartFail() { return startFailedFlag; }
+bool UController::didHandOver() { return handedOverFlag; }
 // Our own idle timer's pass stands in for the host's thread while it holds the GUI lock.
 bool UController::isGuiThread() const { return platform::currentThreadId() == guiThread || platform::isGuiStandIn(); }
 
@@ -678,7 +683,11 @@ bool UController::onIdle(bool throttle)
         };
         inIdleDispatch = true;
         if (!receivers.empty()) {
-            FMessage idle("Idle");
+            // One message for every pass (they never nest): a pass that
+            // changes nothing allocates nothing.
+            if (!idleMessage)
+                idleMessage = new FMessage("Idle");
+            FMessage& idle = *idleMessage;
             idle.setIntAttribute("CurrentTicks", now);
             for (CmObject* receiver : receivers)
                 if (stillThere(idleReceivers, receiver))
@@ -894,6 +903,9 @@ void UController::stopModal(UWindow* window)
     modalLoop = false;
     if (window && window == activeWindow)
         activeWindow = nullptr;
+    // The loop may be waiting for input that does not come (in a host, no
+    // timer of ours need run): this wakes it to see that it ended.
+    platform::postMessage(nullptr, platform::WM_NULL, 0, 0);
 }
 
 void UController::beginModal(UWindow* window)
@@ -1740,7 +1752,7 @@ bool UController::waitForDrag()
     const uint32_t start = platform::tickCount();
     // No drag: the click goes on with the modifiers of its press, not those the yields read.
     const int32_t atPress = modifiers;
-    auto away = [this](const platform::IPoint& p) {
+    auto away = [](const platform::IPoint& p) {
         return std::abs(p.x - lastClickPosition.x) > 2 || std::abs(p.y - lastClickPosition.y) > 2;
     };
     for (;;) {
@@ -2006,9 +2018,10 @@ bool UController::startup(const char* commandLine)
                                         : platform::IRect{0, 0, stored.right - stored.left, stored.bottom - stored.top};
         }
     }
+    // A plug-in's GUI shows no frame of its own: its frame only carries the timer.
     frameWindow = platform::createWindow(frameClass, getApplicationName().text(),
                                          platform::WS_CLIPCHILDREN | platform::WS_CAPTION | platform::WS_THICKFRAME,
-                                         0, rect, nullptr, this);
+                                         0, rect, mode == 3 ? platform::kMessageOnly : nullptr, this);
     if (!frameWindow) {
         startFailed = true;
         return false;
@@ -2017,7 +2030,7 @@ bool UController::startup(const char* commandLine)
         // One stand-alone program per user session: a running one takes our command line.
         uintptr_t other = 0;
         if (!platform::claimInstance(frameClass, frameWindow, other)) {
-            platform::sendToInstance(other, kHandOverMessage, commandLine ? commandLine : "");
+            handedOverFlag = platform::sendToInstance(other, kHandOverMessage, commandLine ? commandLine : "");
             platform::destroyWindow(frameWindow);
             frameWindow = nullptr;
             startFailed = true;
@@ -2231,7 +2244,9 @@ platform::LResult UController::frameWindowProc(platform::WindowHandle hwnd, uint
         if (line.size() > 512)
             line.resize(512);
         CmObject* receiver = UApplication::getInstance() ? UApplication::getInstance() : (c ? c->mainObject : nullptr);
-        if (!line.empty() && receiver) {
+        // An empty command line opens nothing, but the running program still
+        // hears of the second start: it comes to the front.
+        if (receiver) {
             FMessage handOver("AppStartedTwice");
             handOver.setStringAttribute("CommandLine", line.c_str());
             receiver->notify(handOver);

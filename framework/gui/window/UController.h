@@ -99,6 +99,8 @@ public:
     int32_t getMode() const { return mode; }
     // The start-up failed (another instance runs, or the window classes could not be made).
     static bool didStartFail();
+    // The start-up found the program running and handed it our command line.
+    static bool didHandOver();
 
     // The loop. An exception out of a handler abandons its message with an
     // alert (headless: on stderr) and the loop goes on.
@@ -413,6 +415,7 @@ private:
     std::vector<UView*> idleViews;
     FRecursiveLock idleLock{"FRecursiveLock"};
     std::vector<CmObject*> idleReceivers;
+    FMessage* idleMessage = nullptr; // the "Idle" of every pass
     std::vector<IIdleHandler*> idleHandlers;
     FRecursiveLock releaseLock{"FRecursiveLock"};
     std::vector<CmObject*> releaseList;

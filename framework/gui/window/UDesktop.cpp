@@ -11,6 +11,7 @@
 #include "framework/core/FHostClassEntry.h"
 #include "framework/gui/value/UStringValue.h"
 #include "framework/gui/window/UControl.h"
+#include "framework/gui/value/IController.h"
 
 #include <algorithm>
 #include <cstring>
@@ -292,10 +293,102 @@ UWindow* UDesktop::findWindowOfClass(const char* className, int32_t& plane) cons
     return nullptr;
 }
 
-UWindow* UDesktop::findWindow(const char* className) const
+std::vector<UWindow*> UDesktop::windowsInSearchOrder() const
+{
+    std::vector<UWindow*> out;
+    for (int32_t i = 0; i < 5; ++i)
+        for (UView* v : getPlane(i)->getSubViews())
+            out.push_back(static_cast<UWindow*>(v));
+    return out;
+}
+
+namespace {
+
+bool showsModel(UWindow* window, const char* attribute, CmObject* model)
+{
+    FMessage compare("ModelCompare");
+    compare.setObjectAttribute(attribute, model, false);
+    return window->notify(compare) == 1;
+}
+
+// The class test only when a class is given, then the model test.
+bool ofClassShowing(UWindow* window, const char* className, const char* attribute, CmObject* model)
+{
+    return (!className || window->isKindOfOrContent(className)) && showsModel(window, attribute, model);
+}
+
+UWindow* firstShowing(const std::vector<UWindow*>& windows, const char* className, const char* attribute,
+                      CmObject* model)
+{
+    for (UWindow* w : windows)
+        if (ofClassShowing(w, className, attribute, model))
+            return w;
+    return nullptr;
+}
+
+void collectShowing(const std::vector<UWindow*>& windows, const char* className, const char* attribute,
+                    CmObject* model, CmContainer& list)
+{
+    if (model)
+        for (UWindow* w : windows)
+            if (ofClassShowing(w, className, attribute, model))
+                list.add(w);
+}
+
+} // namespace
+
+UWindow* UDesktop::findWindow(const char* className, CmObject* model) const
 {
     int32_t plane = 0;
-    return findWindowOfClass(className, plane);
+    return model ? firstShowing(windowsInSearchOrder(), className, "Model", model) : findWindowOfClass(className, plane);
+}
+
+UWindow* UDesktop::findWindowByIdentifier(const char* identifier, CmObject* model) const
+{
+    if (!identifier)
+        return nullptr;
+    for (UWindow* w : windowsInSearchOrder())
+        if (std::strcmp(w->getIdentifier().text(), identifier) == 0 && (!model || showsModel(w, "Model", model)))
+            return w;
+    return nullptr;
+}
+
+UWindow* UDesktop::findWindowByModels(const char* className, CmContainer* models) const
+{
+    int32_t plane = 0;
+    return models ? firstShowing(windowsInSearchOrder(), className, "Models", models)
+                  : findWindowOfClass(className, plane);
+}
+
+void UDesktop::collectWindowsOfClass(const char* className, CmContainer& list) const
+{
+    for (UWindow* w : windowsInSearchOrder())
+        if (!className || w->isTypeOf(className))
+            list.add(w);
+}
+
+void UDesktop::collectWindowsByModel(CmObject* model, CmContainer& list, const char* className) const
+{
+    collectShowing(windowsInSearchOrder(), className, "Model", model, list);
+}
+
+void UDesktop::collectWindowsByModels(CmContainer* models, CmContainer& list, const char* className) const
+{
+    collectShowing(windowsInSearchOrder(), className, "Models", models, list);
+}
+
+void UDesktop::collectWindowsWithControllerObject(CmContainer& list, const char* className) const
+{
+    for (UWindow* w : windowsInSearchOrder())
+        if (IController* controller = w->getController())
+            if (CmObject* object = controller->getObject(); object && (!className || object->isTypeOf(className)))
+                list.add(w);
+}
+
+void UDesktop::setStateOfViews(bool enable)
+{
+    for (UWindow* w : windowsInSearchOrder())
+        w->setControlsState(enable);
 }
 
 bool UDesktop::closeWindowsOfClass(const char* className)
@@ -359,10 +452,34 @@ int32_t UDesktop::getMonitorIndexOfPoint(const UPoint& p)
     return 0;
 }
 
+URect UDesktop::getFrameClientRect()
+{
+    UController* c = UController::getInstance();
+    if (!c || !c->getFrameWindowHandle())
+        return getScreenRect(); // no frame window (hosted): the screen itself
+    URect r = FTypes::fromNative(platform::getClientRect(c->getFrameWindowHandle()));
+    return URect(0, 0, r.getWidth(), r.getHeight());
+}
+
+URect UDesktop::getMainScreenRect()
+{
+    URect frame = getFrameClientRect();
+    if (countMonitors() < 2)
+        return frame;
+    URect primary;
+    getMonitorRect(getPrimaryMonitorIndex(), primary, false);
+    URect clipped = frame;
+    clipped.intersect(primary);
+    return clipped.isEmpty() ? frame : clipped;
+}
+
 void UDesktop::centerOnMainScreen(URect& r)
 {
     URect area;
-    getMonitorRect(getPrimaryMonitorIndex(), area, false);
+    if (countMonitors() < 2)
+        area = getFrameClientRect();
+    else
+        getMonitorRect(getPrimaryMonitorIndex(), area, false);
     int32_t w = r.getWidth(), h = r.getHeight();
     r.left = area.left + (area.getWidth() - w) / 2;
     r.top = area.top + (area.getHeight() - h) / 2;
@@ -373,13 +490,10 @@ void UDesktop::centerOnMainScreen(URect& r)
 URect UDesktop::fitToScreen(const URect& r)
 {
     URect area;
-    UController* c = UController::getInstance();
     if (countMonitors() > 1)
         getMonitorRect(getPrimaryMonitorIndex(), area, false);
-    else if (c && c->getFrameWindowHandle())
-        area = FTypes::fromNative(platform::getClientRect(c->getFrameWindowHandle()));
     else
-        area = getScreenRect(); // no frame window (hosted): the screen itself
+        area = getFrameClientRect();
     URect out = r;
     const int32_t w = r.getWidth(), h = r.getHeight();
     out.left = area.left + (area.getWidth() - w) / 2;

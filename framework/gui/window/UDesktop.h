@@ -127,14 +127,41 @@ public:
     bool closeAll();
     // The window whose controller is the given one, or null.
     UWindow* findInPlanes(const IController* controller) const;
-    // The first window, front plane first, that is of the class or whose first view is; null when none.
-    UWindow* findWindow(const char* className) const;
+    // Searches walk the planes from 0 to 4, each front to back, and answer the
+    // first match. The model test asks the window "ModelCompare" with the
+    // model as "Model" (the list test: the list as "Models"); 1 is a match.
+    //
+    // Without a model: the first window that is of the class or whose first
+    // view is. With one: the first that shows the model, of the class when a
+    // class is given.
+    UWindow* findWindow(const char* className, CmObject* model = nullptr) const;
+    // The window of that identifier (showing the model, when one is given).
+    UWindow* findWindowByIdentifier(const char* identifier, CmObject* model = nullptr) const;
+    // As findWindow, with the list test.
+    UWindow* findWindowByModels(const char* className, CmContainer* models) const;
+    // Appended to the list in search order. Of the class (isTypeOf), or every window for null.
+    void collectWindowsOfClass(const char* className, CmContainer& list) const;
+    // Those that show the model or the list, of the class (or whose first view is) when one
+    // is given; nothing without a model or list.
+    void collectWindowsByModel(CmObject* model, CmContainer& list, const char* className = nullptr) const;
+    void collectWindowsByModels(CmContainer* models, CmContainer& list, const char* className = nullptr) const;
+    // Those whose controller has an object behind it, of the class when one is given.
+    void collectWindowsWithControllerObject(CmContainer& list, const char* className = nullptr) const;
+    // Enables or disables the controls of every window of every plane.
+    void setStateOfViews(bool enable);
+    void setControlsState(bool enable) override { setStateOfViews(enable); }
     // Destroys, one after the other and at most 1000, the windows that are of the class or whose
     // first view is; true when any went.
     bool closeWindowsOfClass(const char* className);
 
     int32_t countMonitors();
     const URect& getScreenRect();
+    // The frame window's client area at (0, 0); without a frame window (a
+    // plug-in's editor) the screen rectangle.
+    URect getFrameClientRect();
+    // The frame's client area, on the primary monitor when there are several
+    // (unclipped when it lies off that monitor).
+    URect getMainScreenRect();
     int32_t getPrimaryMonitorIndex();
     bool getMonitorRect(int32_t index, URect& out, bool workArea);
     int32_t getMonitorIndexOfPoint(const UPoint& p);
@@ -145,6 +172,9 @@ public:
 
 private:
     UWindow* findWindowOfClass(const char* className, int32_t& plane) const;
+    // Every window of the planes in search order; a copy, so that a window
+    // leaving its plane meanwhile spoils no walk.
+    std::vector<UWindow*> windowsInSearchOrder() const;
 
     int32_t monitorCount = 1;
     URect screenRect;

@@ -69,6 +69,8 @@ struct OwnIdle
     // Open editor windows: changed under the GUI lock, so a pass that holds it sees them as they are.
     std::atomic<int32_t> openEditors{0};
     std::atomic<int64_t> lastHostIdle{0};
+    // The time between the host's last two idle calls.
+    std::atomic<int64_t> hostIdleInterval{0};
     std::atomic<uint64_t> passes{0};
     std::atomic<bool> inPass{false};
     // About to wait for the GUI lock (set before stop is looked at).
@@ -98,7 +100,17 @@ void ownIdleLoop()
             o.wake.wait(hold, [&] { return o.stop.load() || o.openEditors.load() > 0; });
             continue;
         }
-        o.wake.wait_for(hold, std::chrono::milliseconds(UPluginEditor::kOwnIdleStepMs), [&] { return o.stop.load(); });
+        // While the host idles the editor, not before its calls could have
+        // stopped. A host that idles often enough never needs our passes
+        // between its calls: this thread then only looks now and then
+        // whether they stopped, rather than after each of them.
+        const int64_t since = nowMs() - o.lastHostIdle.load();
+        const int64_t wait = o.hostIdleInterval.load() < UPluginEditor::kOwnIdleAfterMs
+                                 ? UPluginEditor::kOwnIdleStandbyMs
+                                 : UPluginEditor::kOwnIdleAfterMs;
+        const int64_t step = since < UPluginEditor::kOwnIdleAfterMs ? std::max(UPluginEditor::kOwnIdleAfterMs, wait) - since
+                                                                      : UPluginEditor::kOwnIdleStepMs;
+        o.wake.wait_for(hold, std::chrono::milliseconds(std::max<int64_t>(step, 1)), [&] { return o.stop.load(); });
         if (o.stop || nowMs() - o.lastHostIdle.load() < UPluginEditor::kOwnIdleAfterMs)
             continue;
         hold.unlock();
@@ -151,6 +163,8 @@ void UPluginEditor::editorOpened()
         if (o.exitHandled)
             return;
         o.lastHostIdle = nowMs();
+        // Not yet known to idle often: the first gap is filled on time.
+        o.hostIdleInterval = UPluginEditor::kOwnIdleAfterMs;
         o.openEditors.fetch_add(1);
         if (o.allowed && !o.thread.joinable()) {
             static const bool exitHandler = std::atexit(&stopOwnIdleAtExit) == 0;
@@ -236,7 +250,8 @@ void UPluginEditor::close()
 
 void UPluginEditor::idle()
 {
-    own().lastHostIdle = nowMs();
+    const int64_t now = nowMs();
+    own().hostIdleInterval = now - own().lastHostIdle.exchange(now);
     runIdle();
 }
 
@@ -255,6 +270,8 @@ bool UPluginEditor::onKeyDown(const UKeyCode& key)
     // The host forwarding a key that X gave our window already: it was handled then.
     if (platform::keyCameFromX(UController::virtualKeyOf(key), true))
         return true;
+    if (platform::keyGivenToHost(UController::virtualKeyOf(key), true))
+        return false;
     UController* c = UController::getInstance();
     takeKeys(c);
     if (c && c->onKeyDown(key))
@@ -266,6 +283,8 @@ bool UPluginEditor::onKeyUp(const UKeyCode& key)
 {
     if (platform::keyCameFromX(UController::virtualKeyOf(key), false))
         return true;
+    if (platform::keyGivenToHost(UController::virtualKeyOf(key), false))
+        return false;
     UController* c = UController::getInstance();
     takeKeys(c);
     return c && c->onKeyUp(key);

@@ -37,6 +37,10 @@ void UProgress::yield()
             dependencies->flushDeferred();
         if (controller)
             controller->yield();
+        // Inside a host the work holds the host's GUI thread: its idle runs
+        // here, as in a modal loop that waits, so the host stays responsive.
+        if (controller && controller->getMode() == UController::kHostedMode)
+            platform::runWaitHook();
         lastRefresh = platform::tickCount();
     }
     if (controller)

@@ -11,6 +11,7 @@
 #include "framework/core/FAttributes.h"
 #include "framework/foundation/CmDLinkedList.h"
 #include "framework/gui/draw/UColor.h"
+#include "framework/gui/window/UControl.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDrawPort.h"
 #include "framework/gui/window/UWindow.h"
@@ -855,6 +856,16 @@ void UView::collectViewsOfClass(const char* className, CmContainer* container, b
             findView(s, isOfClass, const_cast<char*>(className), container, true);
         else if (s->isTypeOf(className))
             container->add(s);
+    }
+}
+
+void UView::setControlsState(bool enable)
+{
+    for (UView* s : std::vector<UView*>(subViews)) {
+        if (s->isTypeOf("UControl"))
+            static_cast<UControl*>(s)->enable(enable);
+        else
+            s->setControlsState(enable);
     }
 }
 

@@ -164,6 +164,8 @@ public:
     // Every sub-view whose class is of that name; with `deep` the whole
     // sub-tree, parents before their children. Nothing without a container.
     virtual void collectViewsOfClass(const char* className, CmContainer* container, bool deep);
+    // Enables or disables every control below: a control through its value, any other view its own controls.
+    virtual void setControlsState(bool enable);
 
     // ---- Searching the tree ----
     using Predicate = bool (*)(UView* view, void* data);

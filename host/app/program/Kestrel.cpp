@@ -176,10 +176,13 @@ private:
 
 int runApplication()
 {
-    const std::string name = std::filesystem::path(platform::programPath()).stem().string() + " Standalone";
+    const std::string program = std::filesystem::path(platform::programPath()).stem().string();
+    const std::string name = program + " Standalone";
     auto* application = new KestrelProgram(name.c_str());
     if (!application->isStopped())
         application->startup();
+    else if (UController::didHandOver())
+        std::fprintf(stderr, "%s is already running: its window comes to the front.\n", program.c_str());
     const bool ran = application->isRunning();
     application->release(); // the shut-down
     platform::resetWindowSystem();

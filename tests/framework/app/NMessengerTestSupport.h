@@ -89,7 +89,7 @@ public:
 
 // Delivers posted messages until the condition holds or the time is up.
 template <class Condition>
-bool pumpUntil(Condition condition, int32_t milliseconds = 5000)
+bool pumpUntil(Condition condition, int32_t milliseconds = 30000)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {

@@ -443,7 +443,7 @@ TEST_F(PreferenceEditorFixture, StoresConfigurationsUnderTypedNamesAndChoosesThe
         clickView(UModalDialog::findControlByTag(editor, GPreferenceEditor::kApplyTag));
         return true;
     });
-    script.push_back([this] { return delay == 40; });
+    script.push_back([] { return delay == 40; });
     script.push_back([this] {
         clickView(UModalDialog::findControlByTag(editor, -1));
         return true;

@@ -181,7 +181,8 @@ TEST(CmBitSetTest, CopiesAndClones)
     EXPECT_EQ(large.getSize(), 3);
     EXPECT_EQ(large.getWordCount(), 1);
     EXPECT_EQ(large.getWord(0), 2u);
-    large = large;
+    const CmBitSet& same = large;
+    large = same;
     EXPECT_EQ(large.getWord(0), 2u);
 
     std::unique_ptr<CmObject> clone(source.clone());

@@ -1,3 +1,4 @@
+#include "tests/platform/StateDeadline.h"
 #include "framework/core/FThread.h"
 #include "platform/Crash.h"
 
@@ -272,7 +273,7 @@ TEST(FThread, KillEndsABlockedThread)
 
     // The thread itself is gone soon after.
     bool gone = false;
-    for (int i = 0; i < 500 && !gone; ++i) {
+    for (const statedeadline::Deadline limit; !limit.passed() && !gone;) {
         gone = platform::Thread::open(id) == nullptr;
         if (!gone)
             FThread::sleep(2);

@@ -2,9 +2,12 @@
 
 #include "framework/core/FHostClassEntry.h"
 #include "framework/foundation/FMessage.h"
+#include "platform/Thread.h"
+#include "tests/platform/BlockedThreads.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -409,7 +412,7 @@ void runLockOrderCase(const LockOrderCase& c)
     auto* gui = new Recorder("gui", nullptr);
     gui->onNotify = [=, during = c.during](FMessage&) {
         inDelivery->set();
-        otherStarted->waitFor(5s);
+        otherStarted->waitFor(30s);
         std::this_thread::sleep_for(100ms);
         during(*messenger);
     };
@@ -420,13 +423,13 @@ void runLockOrderCase(const LockOrderCase& c)
         deliveryDone->set();
     });
     std::thread worker([=] {
-        inDelivery->waitFor(5s);
+        inDelivery->waitFor(30s);
         otherStarted->set();
         other();
         otherDone->set();
     });
 
-    if (!deliveryDone->waitFor(10s) || !otherDone->waitFor(10s)) {
+    if (!deliveryDone->waitFor(30s) || !otherDone->waitFor(30s)) {
         ADD_FAILURE() << c.what << ": the two threads wait for each other";
         std::fflush(stdout);
         std::fflush(stderr);
@@ -505,7 +508,7 @@ TEST(FMessengerLockOrderTest, UnregisterWaitsForASendRunningOnAnotherThread)
     Recorder receiver("r", nullptr);
     receiver.onNotify = [&](FMessage&) {
         inside.set();
-        release.waitFor(5s);
+        release.waitFor(30s);
         callReturned.store(true);
     };
     messenger.registerNamedReceiver("r", &receiver);
@@ -513,9 +516,11 @@ TEST(FMessengerLockOrderTest, UnregisterWaitsForASendRunningOnAnotherThread)
         FMessage probe("Probe");
         messenger.sendToNamedReceiver("r", &probe);
     });
-    ASSERT_TRUE(inside.waitFor(5s));
+    ASSERT_TRUE(inside.waitFor(30s));
+    // Released once this thread waits inside the unregister for the call to return.
+    const std::array<platform::ThreadId, 1> unregistering{platform::currentThreadId()};
     std::thread releaser([&] {
-        std::this_thread::sleep_for(50ms);
+        EXPECT_TRUE(blockedthreads::await([&] { return blockedthreads::sleepsOn(unregistering[0]); }));
         release.set();
     });
     EXPECT_TRUE(messenger.unregisterNamedReceiver("r"));

@@ -83,7 +83,7 @@ struct Update
     bool operator==(const Update&) const = default;
 };
 
-class PlugWatcher : public IPlugDependent
+class PlugWatcher final : public IPlugDependent
 {
 public:
     explicit PlugWatcher(std::vector<Update>* log = nullptr) : log(log) {}

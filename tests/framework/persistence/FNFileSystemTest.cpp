@@ -1,3 +1,4 @@
+#include "tests/platform/StateDeadline.h"
 #include "framework/persistence/FNFileSystem.h"
 
 #include <gtest/gtest.h>
@@ -296,7 +297,7 @@ TEST_F(FNFileSystemTest, OpenWithProgramPassesThePathAsOneArgument)
     std::string name = "a b; touch injected $(id)";
     FNPath path = file(name);
     ASSERT_TRUE(system.openWithProgram("touch", &path));
-    for (int i = 0; i < 200 && !present(at(name)); ++i)
+    for (const statedeadline::Deadline limit; !limit.passed() && !present(at(name));)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(present(at(name)));
     EXPECT_FALSE(present(at("injected")));

@@ -1,3 +1,4 @@
+#include "tests/platform/StateDeadline.h"
 #include "framework/persistence/FNProcess.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ TEST(FNProcessTest, StartsTheProgramWithOneArgumentAndEndsIt)
     {
         FNProcess touch("/usr/bin/touch");
         ASSERT_TRUE(touch.activateOrLaunch(made.c_str()));
-        for (int i = 0; i < 200 && !present(made); ++i)
+        for (const statedeadline::Deadline limit; !limit.passed() && !present(made);)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_TRUE(present(made)); // one argument, spaces and all, no shell
     }

@@ -7,7 +7,10 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "framework/core/CmClassRecord.h"
 #include "framework/core/FAttrList.h"
@@ -720,6 +723,37 @@ TEST(FXmlArchive, ManyReferencesTakeTimeInProportion)
             EXPECT_EQ(static_cast<ExampleObject*>(first.get())->n, 3);
         },
         100000, 60.0);
+}
+
+// Settings are written when they change: a save of the same document (its
+// object ids, the objects' addresses, aside) leaves the file as it was.
+TEST_F(FXmlArchiveFiles, AnUnchangedSaveLeavesTheFileAlone)
+{
+    const auto saveWith = [](ExampleObject& member) {
+        FAttributes set;
+        member.addReference(); // the set's, given back when it goes: the member stays the test's
+        set.setObject("member", &member, true);
+        return saveAttributesToFile("Example", "Example", set, false);
+    };
+    const auto identity = [&] {
+        struct stat info{};
+        ::stat((folder() + "Example.xml").c_str(), &info);
+        return std::pair(info.st_ino, info.st_mtim.tv_nsec + info.st_mtim.tv_sec * 1000000000LL);
+    };
+    ExampleObject first(3), second(3); // both alive: their addresses, and so their ids, differ
+    ASSERT_TRUE(saveWith(first));
+    const std::string written = fileText("Example.xml");
+    ASSERT_NE(written.find("ID=\"" + idOf(&first) + "\""), std::string::npos);
+    const auto before = identity();
+    EXPECT_TRUE(saveWith(second));
+    EXPECT_EQ(identity(), before) << "the same settings under other ids";
+    EXPECT_EQ(fileText("Example.xml"), written);
+
+    second.n = 4;
+    EXPECT_TRUE(saveWith(second));
+    EXPECT_NE(identity(), before);
+    EXPECT_NE(fileText("Example.xml").find("ID=\"" + idOf(&second) + "\""), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder() + "Example_old.xml"));
 }
 
 } // namespace fxmlarchivetest

@@ -40,7 +40,8 @@ protected:
         for (const char* name : {"xdg-open", "xdg-email", "fakebrowser"})
             writeRecorder(bin + "/" + name, record);
         std::ofstream mime(bin + "/xdg-mime");
-        mime << "#!/bin/sh\n[ \"$*\" = 'query default text/html' ] && echo fake-browser.desktop\n";
+        mime << "#!/bin/sh\necho asked >> '" << dir.path() << "/mime-asked'\n"
+             << "[ \"$*\" = 'query default text/html' ] && echo fake-browser.desktop\n";
         mime.close();
         ::chmod((bin + "/xdg-mime").c_str(), 0755);
         oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
@@ -110,12 +111,21 @@ TEST_F(HTMLBrowser, DesktopProgramForHtmlIsFoundWithoutATemporaryFile)
     const char* tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
     const std::string users = std::string(tmp) + "/Temphtm.htm";
     const bool hadOne = ::access(users.c_str(), F_OK) == 0;
+    // Made at a program's start, it asks the desktop nothing: only the first
+    // link opened does, once.
     GHTMLBrowser browser(1);
-    unsetenv("XDG_DATA_HOME");
-    EXPECT_EQ(std::string(browser.getBrowserCommand().text()), bin + "/fakebrowser");
-    EXPECT_EQ(::access(users.c_str(), F_OK) == 0, hadOne);
+    const std::string asked = dir.path() + "/mime-asked";
+    EXPECT_NE(::access(asked.c_str(), F_OK), 0) << "xdg-mime ran at construction";
     ASSERT_TRUE(browser.openUrl("http://example.org/x"));
     EXPECT_EQ(recorded(), (Args{"fakebrowser", "http://example.org/x"}));
+    ASSERT_TRUE(browser.openUrl("http://example.org/y"));
+    EXPECT_EQ(recorded(), (Args{"fakebrowser", "http://example.org/y"}));
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(std::string(browser.getBrowserCommand().text()), bin + "/fakebrowser");
+    std::ifstream in(asked);
+    const std::string lines((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(lines, "asked\n");
+    EXPECT_EQ(::access(users.c_str(), F_OK) == 0, hadOne);
 }
 
 TEST_F(HTMLBrowser, ScriptKindPassesTheUrlAsItsOwnArgument)

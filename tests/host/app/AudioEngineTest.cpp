@@ -11,6 +11,7 @@
 #include "host/app/AudioClient.h"
 #include "host/app/HostSettings.h"
 #include "tests/host/app/FakeAsio.h"
+#include "tests/platform/BlockedThreads.h"
 #include "tests/support/TempHome.h"
 
 using namespace hosttest;
@@ -46,11 +47,9 @@ protected:
     // Waits until the worker has rendered `count` blocks in all.
     void waitBlocks(int64_t count)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (client->getBlockCount() < count && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        // The conversion follows the client's block on the same thread.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(blockedthreads::await([&] { return client->getBlockCount() >= count; }));
+        // The conversion follows the client's block on the same thread, which then waits for the next.
+        EXPECT_TRUE(blockedthreads::await(blockedthreads::othersWait));
     }
 
     testsupport::TempHome home;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "tests/platform/StateDeadline.h"
 #include "framework/gui/window/UController.h"
 #include "host/app/VstPlugEditorWind.h"
 #include "host/app/PluginManager.h"
@@ -84,7 +85,7 @@ TEST_F(EditorWindowTest, OpensOnItsXWindowAtItsPlace)
         // The plug-in draws into that X window: X shows it, at the editor's size.
         if (Display* display = XOpenDisplay(nullptr)) {
             XWindowAttributes shown{};
-            for (int attempt = 0; attempt < 200; ++attempt) {
+            for (const statedeadline::Deadline limit; !limit.passed();) {
                 pumpPending();
                 XSync(display, False);
                 if (XGetWindowAttributes(display, Window(plugin->editorHandle), &shown) && shown.map_state == IsViewable)
@@ -158,7 +159,7 @@ TEST_F(EditorWindowTest, ASizeAskedFromAnotherThreadIsAppliedOnIdle)
     // The plug-in's own X window follows: it draws at the new size.
     if (Display* display = hasDisplay() ? XOpenDisplay(nullptr) : nullptr) {
         XWindowAttributes shown{};
-        for (int attempt = 0; attempt < 200; ++attempt) {
+        for (const statedeadline::Deadline limit; !limit.passed();) {
             pumpPending();
             XSync(display, False);
             if (XGetWindowAttributes(display, Window(plugin->editorHandle), &shown) && shown.width == 420 &&

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/StateDeadline.h"
 #include "framework/app/GCommand.h"
 #include "framework/app/GCommandManager.h"
 #include "framework/gui/controls/UAboutDialog.h"
@@ -308,7 +309,7 @@ TEST_F(KestrelMenus, TheEditorsWindowShowsTheBarAndItsCommandsReachTheHost)
         ASSERT_TRUE(strip);
         std::string difference = "no image";
         size_t colours = 0;
-        for (int attempt = 0; attempt < 200 && !difference.empty(); ++attempt) {
+        for (const statedeadline::Deadline limit; !limit.passed() && !difference.empty();) {
             platform::pumpPending();
             XSync(display, False);
             const platform::Bitmap kept = platform::readPixels(strip);

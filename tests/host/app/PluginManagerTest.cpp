@@ -65,7 +65,7 @@ TEST(PluginManager, HostCallbackAnswers)
         intptr_t normal, hybrid;
     };
     for (const CanDo& c : {CanDo{"receiveVstTimeInfo", 0, 0}, CanDo{"", 1, 1}, CanDo{"sendVstMidiEvent", 1, 1},
-                           CanDo{"QuillmarkRewireSlaveMode", 0, 1}}) {
+                           CanDo{"QuillmarkRewireSlaveMode", 0, 1}, CanDo{"sizeWindow", 1, 1}}) {
         manager.setHybridRewireMode(false);
         EXPECT_EQ(ask(vst::audioMasterCanDo, const_cast<char*>(c.text)), c.normal) << c.text;
         manager.setHybridRewireMode(true);

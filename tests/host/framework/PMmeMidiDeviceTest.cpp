@@ -106,7 +106,7 @@ protected:
     }
 
     template <class Predicate>
-    static bool waitFor(Predicate done, int ms = 2000)
+    static bool waitFor(Predicate done, int ms = 30000)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (!done())

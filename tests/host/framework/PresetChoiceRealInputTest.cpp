@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/gui/StateDeadline.h"
 #include "framework/app/GTreeViewer.h"
 #include "framework/gui/controls/UPopupWindow.h"
 #include "framework/gui/controls/UTextEdit.h"
@@ -141,11 +142,11 @@ TEST_F(PresetChoiceRealInput, TypedTextNarrowsTheTreeAClickAppliesAndADoubleClic
 {
     moveTo(control, UPoint(10, 8));
     x.click();
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return popup() != nullptr; }, [this] { pump(); }));
+    ASSERT_TRUE(statedeadline::pumpUntil([&] { return popup() != nullptr; }, [this] { pump(); }));
     UPopupWindow* browser = popup();
     // It opens at the control's lower left corner, as X shows both.
     const std::pair<int, int> corner = onRoot(control, UPoint(0, control->getHeight()));
-    ASSERT_TRUE(testsupport::pumpUntil(
+    ASSERT_TRUE(statedeadline::pumpUntil(
         [&] {
             x.sync();
             return x.rootOrigin(xwin(browser)) == corner;
@@ -158,11 +159,11 @@ TEST_F(PresetChoiceRealInput, TypedTextNarrowsTheTreeAClickAppliesAndADoubleClic
     moveTo(filter, UPoint(20, 8));
     x.waitPointerFree();
     x.click();
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return controller->getFocusView() == filter; }, [this] { pump(); }))
+    ASSERT_TRUE(statedeadline::pumpUntil([&] { return controller->getFocusView() == filter; }, [this] { pump(); }))
         << (controller->getFocusView() ? controller->getFocusView()->getClassName() : "no focus");
     ASSERT_TRUE(x.typeText("lEAD 3"));
     const std::vector<std::string> narrowed = {"Lead 30", "Lead 31"};
-    ASSERT_TRUE(testsupport::pumpUntil(
+    ASSERT_TRUE(statedeadline::pumpUntil(
         [&] { return presetchoicetest::shownTree(control->getInformer()->getTree()) == narrowed; },
         [this] { pump(); }))
         << "the typed filter did not narrow the tree: " << PPresetChoiceInformer::getFilter().text();
@@ -175,7 +176,7 @@ TEST_F(PresetChoiceRealInput, TypedTextNarrowsTheTreeAClickAppliesAndADoubleClic
     moveTo(control->getBrowserView(), rowOf("Lead 30"));
     x.waitPointerFree();
     x.click();
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return synth->level.getValue() == 30; }, [this] { pump(); }))
+    ASSERT_TRUE(statedeadline::pumpUntil([&] { return synth->level.getValue() == 30; }, [this] { pump(); }))
         << "the clicked preset was not applied";
     EXPECT_NE(popup(), nullptr) << "a single click keeps the browser open";
     FString text;
@@ -185,7 +186,7 @@ TEST_F(PresetChoiceRealInput, TypedTextNarrowsTheTreeAClickAppliesAndADoubleClic
     moveTo(control->getBrowserView(), rowOf("Lead 31"));
     x.waitPointerFree();
     x.doubleClick();
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return popup() == nullptr; }, [this] { pump(); }))
+    ASSERT_TRUE(statedeadline::pumpUntil([&] { return popup() == nullptr; }, [this] { pump(); }))
         << "the double click did not close the browser";
     EXPECT_EQ(synth->level.getValue(), 31);
 }

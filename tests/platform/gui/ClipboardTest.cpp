@@ -193,11 +193,14 @@ TEST_F(ClipboardX, AnOwnerThatNeverAnswersCostsOneTimeOut)
     EXPECT_LT(first, std::chrono::milliseconds(kClipboardAnswerTimeoutMs + 3000));
     EXPECT_GE(peer.requestsSeen.load(), 1);
 
-    // The silent owner is not asked again at once: the GUI thread goes on.
+    // The silent owner is not asked again at once: the GUI thread goes on
+    // without waiting for another answer.
+    const int asked = peer.requestsSeen.load();
     const auto again = std::chrono::steady_clock::now();
     EXPECT_EQ(takeText(CF_TEXT), "<none>");
     EXPECT_FALSE(isClipboardFormatAvailable(CF_TEXT));
-    EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(kClipboardAnswerTimeoutMs));
+    EXPECT_EQ(peer.requestsSeen.load(), asked);
 
     // Once it takes the clipboard anew (the same window, busy no longer) it is asked again at once;
     // so is a new client that happens to get the same window id.

@@ -420,10 +420,10 @@ namespace {
 
 using Peer = testsupport::XDndPeer;
 
-// Runs our event loop until the condition holds or a few seconds pass.
+// Runs our event loop until the condition holds (at most half a minute).
 bool pumpUntil(const std::function<bool()>& done)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < end) {
         pumpPending();
         if (done())

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/platform/StateDeadline.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/Mdi.h"
 #include "platform/gui/Menu.h"
@@ -406,7 +407,8 @@ TEST_F(Mdi, ChildFramesShowOnTheScreen)
         EXPECT_EQ(ours.at(p.at.x, p.at.y) & 0xFFFFFF, expectedOf(p.color)) << p.at.x << "," << p.at.y;
     for (const Probe& p : probes) {
         unsigned long pixel = 0;
-        for (int attempt = 0; attempt < 200 && pixel != expectedOf(p.color); ++attempt) {
+        const statedeadline::Deadline limit;
+        for (int attempt = 0; !limit.passed() && pixel != expectedOf(p.color); ++attempt) {
             if (attempt > 0)
                 usleep(10000);
             XSync(d, False);

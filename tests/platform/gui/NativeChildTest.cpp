@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "tests/platform/StateDeadline.h"
 #include "platform/gui/Window.h"
 #include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/platform/gui/MessagePump.h"
@@ -80,7 +81,7 @@ protected:
 
     bool waitFor(const std::function<bool()>& done)
     {
-        for (int i = 0; i < 200 && !done(); ++i) {
+        for (const statedeadline::Deadline limit; !limit.passed() && !done();) {
             pump();
             XSync(other, False);
             usleep(5000);

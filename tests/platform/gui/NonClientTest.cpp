@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "tests/platform/StateDeadline.h"
 #include "platform/gui/NonClient.h"
 #include "platform/gui/SystemMetrics.h"
 #include "platform/gui/Window.h"
@@ -139,7 +140,8 @@ TEST_F(OwnFrame, TheFrameIsDrawnInsideTheXWindowAndInputStaysInClientCoordinates
     };
     for (const Probe& p : probes) {
         uint32_t pixel = 0;
-        for (int attempt = 0; attempt < 200 && pixel != (pixelFromRgb(p.color) & 0xFFFFFF); ++attempt) {
+        const statedeadline::Deadline limit;
+        for (int attempt = 0; !limit.passed() && pixel != (pixelFromRgb(p.color) & 0xFFFFFF); ++attempt) {
             if (attempt > 0)
                 usleep(10000);
             XSync(d, False);

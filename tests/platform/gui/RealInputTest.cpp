@@ -21,6 +21,7 @@
 #include "platform/gui/Edit.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/Window.h"
+#include "tests/platform/gui/StateDeadline.h"
 #include "tests/support/XTestInput.h"
 
 using namespace platform;
@@ -40,7 +41,7 @@ void pumpAll()
 // Once X shows the window (under a window manager, once it is placed).
 bool viewable(Display* d, WindowHandle w)
 {
-    return testsupport::pumpUntil(
+    return statedeadline::pumpUntil(
         [&] {
             XWindowAttributes a{};
             const Window xw = Window(nativeWindow(w));
@@ -154,7 +155,7 @@ protected:
         const IPoint at = onRoot(screenToClient(window, clientToScreen(field, {20, 15})));
         x.moveTo(at.x, at.y);
         x.click();
-        ASSERT_TRUE(testsupport::pumpUntil([this] { return getFocus() == field; }, pumpAll));
+        ASSERT_TRUE(statedeadline::pumpUntil([this] { return getFocus() == field; }, pumpAll));
     }
 
     WindowHandle field = nullptr;
@@ -193,7 +194,7 @@ TEST_F(TypingRealInput, TextReachesTheFieldAsUtf8)
             setWindowText(field, "");
             pumpAll();
             c.strokes(x);
-            EXPECT_TRUE(testsupport::pumpUntil([&] { return getWindowText(field) == c.expected; }, pumpAll))
+            EXPECT_TRUE(statedeadline::pumpUntil([&] { return getWindowText(field) == c.expected; }, pumpAll))
                 << "the field holds \"" << getWindowText(field) << "\"";
         }
         closeWindow();
@@ -207,7 +208,7 @@ TEST_F(TypingRealInput, ALayoutsOwnKeysKeepTheVirtualKeyOfTheirPlace)
     // Where the US layout has ';', '[' and '-'; the character is the layout's own.
     keysDown.clear();
     EXPECT_TRUE(x.typeText("öüß"));
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return getWindowText(field) == "öüß"; }, pumpAll));
+    EXPECT_TRUE(statedeadline::pumpUntil([&] { return getWindowText(field) == "öüß"; }, pumpAll));
     EXPECT_EQ(keysDown, (std::vector<WParam>{VK_OEM_1, VK_OEM_4, VK_OEM_MINUS}));
 }
 
@@ -233,7 +234,7 @@ std::string keysSentTo(Display* d, Window w, int leastCount)
         }
         return count >= leastCount;
     };
-    testsupport::pumpUntil(take, pumpAll, std::chrono::seconds(2));
+    statedeadline::pumpUntil(take, pumpAll);
     // Whatever else comes in a while yet would be a second copy.
     for (int i = 0; i < 50; ++i)
         pumpAll();
@@ -280,7 +281,7 @@ TEST_F(RealInputWindows, AHostedRootPassesTheKeysItDoesNotTakeToTheHostOnce)
             XGetInputFocus(x.display(), &f, &revert);
             return f;
         };
-        ASSERT_TRUE(testsupport::pumpUntil(
+        ASSERT_TRUE(statedeadline::pumpUntil(
             [&] {
                 XSetInputFocus(x.display(), host, RevertToPointerRoot, CurrentTime);
                 x.sync();
@@ -290,7 +291,7 @@ TEST_F(RealInputWindows, AHostedRootPassesTheKeysItDoesNotTakeToTheHostOnce)
         const IPoint at = onRoot({200, 100});
         x.moveTo(at.x, at.y);
         x.click();
-        ASSERT_TRUE(testsupport::pumpUntil([this] { return getFocus() == window; }, pumpAll));
+        ASSERT_TRUE(statedeadline::pumpUntil([this] { return getFocus() == window; }, pumpAll));
         x.tapKey(XK_F6);
         x.tapKey(XK_s, ControlMask);
         x.sync();
@@ -303,7 +304,7 @@ TEST_F(RealInputWindows, AHostedRootPassesTheKeysItDoesNotTakeToTheHostOnce)
 
         destroyWindow(window);
         window = nullptr;
-        EXPECT_TRUE(testsupport::pumpUntil([&] { return focus() == host; }, pumpAll))
+        EXPECT_TRUE(statedeadline::pumpUntil([&] { return focus() == host; }, pumpAll))
             << "the focus is on " << focus() << ", not on the host's window " << host;
         // A key typed over the host's own pixels (not the other connection's window) reaches it.
         const auto [hostLeft, hostTop] = x.rootOrigin(host);
@@ -341,19 +342,19 @@ TEST_F(PointerRealInput, APolledPointerAndButtonFollowXWhileOnlyPaintsAreTaken)
         const IPoint press = onRoot({20, 20});
         x.moveTo(press.x, press.y);
         x.buttonDown();
-        ASSERT_TRUE(testsupport::pumpUntil([] { return (getAsyncKeyState(VK_LBUTTON) & 0x8000) != 0; },
+        ASSERT_TRUE(statedeadline::pumpUntil([] { return (getAsyncKeyState(VK_LBUTTON) & 0x8000) != 0; },
                                            pumpAll));
         for (int32_t i = 1; i <= 20; ++i) {
             const IPoint at{20 + 7 * i, 20 + 4 * i};
             const IPoint to = onRoot(at);
             x.moveTo(to.x, to.y);
-            EXPECT_TRUE(testsupport::pumpUntil([&] { return screenToClient(window, getCursorPos()) == at; },
+            EXPECT_TRUE(statedeadline::pumpUntil([&] { return screenToClient(window, getCursorPos()) == at; },
                                                trackingStep))
                 << "step " << i << ": the pointer polled at " << screenToClient(window, getCursorPos()).x << ","
                 << screenToClient(window, getCursorPos()).y;
         }
         x.buttonUp();
-        EXPECT_TRUE(testsupport::pumpUntil([] { return (getAsyncKeyState(VK_LBUTTON) & 0x8000) == 0; },
+        EXPECT_TRUE(statedeadline::pumpUntil([] { return (getAsyncKeyState(VK_LBUTTON) & 0x8000) == 0; },
                                            trackingStep));
         closeWindow();
     }
@@ -390,8 +391,15 @@ TEST_F(PointerRealInput, APressCarriesTheModifiersXHadWhenItHappened)
     x.buttonDown();
     x.keyDown(XK_Shift_L);
     x.moveTo(at.x + 1, at.y); // reports the modifiers, wherever the keyboard's focus is
-    // Both are here (the async state has Shift) before the press is handed out.
-    ASSERT_TRUE(testsupport::pumpUntil([] { return getAsyncKeyState(VK_SHIFT) < 0; }, trackingStep));
+    // Both are here (the async state has Shift, the press waits in the queue)
+    // before the press is handed out. A window manager that took the press
+    // first hands it on after the Shift has come.
+    ASSERT_TRUE(statedeadline::pumpUntil(
+        [] {
+            Message m;
+            return getAsyncKeyState(VK_SHIFT) < 0 && peekMessage(m, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_NOREMOVE);
+        },
+        trackingStep));
     pumpAll();
     ASSERT_EQ(pressesSeen.size(), 1u);
     EXPECT_EQ(pressesSeen[0].flags, 0u);
@@ -399,7 +407,7 @@ TEST_F(PointerRealInput, APressCarriesTheModifiersXHadWhenItHappened)
     x.buttonUp();
     x.keyUp(XK_Shift_L);
     x.moveTo(at.x, at.y);
-    ASSERT_TRUE(testsupport::pumpUntil(
+    ASSERT_TRUE(statedeadline::pumpUntil(
         [] { return getAsyncKeyState(VK_SHIFT) >= 0 && (getAsyncKeyState(VK_LBUTTON) & 0x8000) == 0; }, pumpAll));
 
     // Shift goes to no window of ours; the press still has it.
@@ -409,7 +417,7 @@ TEST_F(PointerRealInput, APressCarriesTheModifiersXHadWhenItHappened)
     x.keyDown(XK_Shift_L);
     x.click();
     x.keyUp(XK_Shift_L);
-    ASSERT_TRUE(testsupport::pumpUntil([] { return !pressesSeen.empty(); }, pumpAll));
+    ASSERT_TRUE(statedeadline::pumpUntil([] { return !pressesSeen.empty(); }, pumpAll));
     EXPECT_EQ(pressesSeen[0].flags, uint32_t(MK_SHIFT));
     EXPECT_TRUE(pressesSeen[0].shift);
     XSetInputFocus(x.display(), PointerRoot, RevertToPointerRoot, CurrentTime);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/platform/gui/StateDeadline.h"
 #include "tests/support/XTestInput.h"
 
 namespace wmtest {
@@ -56,7 +57,18 @@ inline void waitManaged(testsupport::XTestInput& x, Window w, const std::functio
 {
     if (testsupport::windowManagerName().empty())
         return;
-    testsupport::pumpUntil(
+    // A pop-up (override-redirect) is never framed: only its being shown counts.
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(x.display(), w, &attributes) && attributes.override_redirect) {
+        statedeadline::pumpUntil(
+            [&] {
+                XWindowAttributes a{};
+                return XGetWindowAttributes(x.display(), w, &a) && a.map_state == IsViewable;
+            },
+            pump);
+        return;
+    }
+    statedeadline::pumpUntil(
         [&] {
             XWindowAttributes a{};
             return frameOf(x.display(), w) != w && XGetWindowAttributes(x.display(), w, &a) &&
@@ -87,7 +99,7 @@ inline bool moveByUser(testsupport::XTestInput& x, Window client, int dx, int dy
         XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     }
     x.sync();
-    return testsupport::pumpUntil([&] { return x.rootOrigin(client) == to; }, pump);
+    return statedeadline::pumpUntil([&] { return x.rootOrigin(client) == to; }, pump);
 }
 
 // What a window manager's close button asks of a window.

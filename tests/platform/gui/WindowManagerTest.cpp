@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/gui/StateDeadline.h"
 #include "platform/gui/Menu.h"
 #include "platform/gui/Window.h"
 #include "tests/platform/gui/MessagePump.h"
@@ -25,7 +26,7 @@ namespace windowmanagertest {
 
 using namespace platform;
 using guitest::pump;
-using testsupport::pumpUntil;
+using statedeadline::pumpUntil;
 
 const ColorRef kTeal = makeColorRef(0, 128, 128);
 
@@ -96,6 +97,8 @@ protected:
         presses.clear();
         const IPoint at = clientToScreen(target, point);
         x.moveTo(at.x, at.y);
+        // A press while the window manager (after a move) or a closed menu still holds the pointer would be lost.
+        x.waitPointerFree();
         x.click();
         ASSERT_TRUE(pumpUntil([&] { return !presses.empty(); }, pump));
         EXPECT_EQ(target, presses.front().first);

@@ -79,7 +79,7 @@ protected:
     Region xShape(WindowHandle w, int kind, const Region& want)
     {
         Region got;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         do {
             got = Region();
             int count = 0, ordering = 0;

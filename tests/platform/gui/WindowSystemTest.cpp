@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/StateDeadline.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/Window.h"
 #include "tests/platform/gui/MessagePump.h"
@@ -145,6 +146,42 @@ TEST_F(WindowSystem, ClickBehindModalWindowIsSwallowedAndActivatesIt)
             EXPECT_EQ(m.wParam & 0xFFFF, WParam(WA_CLICKACTIVE));
         }
     }
+}
+
+// A panel that takes the focus whenever it is activated, while a modal
+// window takes every activation back (as the framework's windows do while a
+// dialog runs): neither activation nor focus starts itself anew, the modal
+// window stays active and keeps the focus.
+TEST_F(WindowSystem, ActivationAndFocusNeverReenterThemselves)
+{
+    static WindowHandle panel = nullptr, modal = nullptr;
+    static int32_t activations = 0;
+    modal = top({400, 0, 600, 200});
+    panel = top({0, 0, 300, 300});
+    activations = 0;
+    setActiveWindow(modal);
+    ASSERT_EQ(getActiveWindow(), modal);
+    hook = [](WindowHandle w, uint32_t msg, WParam wp, LParam) -> LResult {
+        if (msg != WM_ACTIVATE || (wp & 0xFFFF) == WA_INACTIVE)
+            return -12345;
+        if (w == panel && ++activations < 1000) {
+            setActiveWindow(modal);
+            setFocus(panel);
+        }
+        return 0;
+    };
+    for (const bool byFocus : {false, true}) {
+        SCOPED_TRACE(byFocus ? "setFocus" : "setActiveWindow");
+        activations = 0;
+        if (byFocus)
+            setFocus(panel);
+        else
+            setActiveWindow(panel);
+        EXPECT_EQ(activations, 1);
+        EXPECT_EQ(getActiveWindow(), modal);
+        EXPECT_EQ(getTopLevel(getFocus()), modal);
+    }
+    hook = nullptr;
 }
 
 TEST_F(WindowSystem, FocusChangesAndKeysGoToTheFocusWindow)
@@ -480,7 +517,8 @@ TEST_F(WindowSystem, PaintEraseAndClipping)
         // exposure be repainted, and poll for a while.
         XRaiseWindow(d, Window(nativeWindow(w)));
         unsigned long pixel = 0;
-        for (int attempt = 0; attempt < 200 && pixel != 0x0000FFu; ++attempt) {
+        const statedeadline::Deadline limit;
+        for (int attempt = 0; !limit.passed() && pixel != 0x0000FFu; ++attempt) {
             if (attempt > 0)
                 usleep(10000);
             XSync(d, False);
@@ -554,7 +592,7 @@ TEST_F(WindowSystem, MoveSizeMaximizeAndMonitors)
 unsigned long hostedPixel(Display* d, Window host)
 {
     unsigned long pixel = 0;
-    for (int i = 0; i < 200 && (pixel & 0xFFFFFF) != 0xFFFFFF; ++i) {
+    for (const statedeadline::Deadline limit; !limit.passed() && (pixel & 0xFFFFFF) != 0xFFFFFF;) {
         pumpPending();
         XSync(d, False);
         if (XImage* image = XGetImage(d, host, 10, 10, 1, 1, AllPlanes, ZPixmap)) {
@@ -590,9 +628,9 @@ TEST_F(WindowSystem, HostedRootPaintsAndTakesClicksThroughIdleCalls)
     e.xbutton.same_screen = True;
     XSendEvent(d, e.xbutton.window, False, ButtonPressMask, &e);
     XSync(d, False);
-    for (int i = 0; i < 200 && std::none_of(received[root].begin(), received[root].end(),
-                                             [](const Message& m) { return m.message == WM_LBUTTONDOWN; });
-         ++i) {
+    for (const statedeadline::Deadline limit;
+         !limit.passed() && std::none_of(received[root].begin(), received[root].end(),
+                                         [](const Message& m) { return m.message == WM_LBUTTONDOWN; });) {
         pumpPending();
         usleep(5000);
     }
@@ -702,7 +740,7 @@ TEST_F(WindowSystem, AKeyXGaveAHostedRootIsKnownWhenTheHostForwardsIt)
         return std::any_of(received[root].begin(), received[root].end(),
                            [](const Message& m) { return m.message == WM_KEYDOWN; });
     };
-    for (int i = 0; i < 200 && !gotKey(); ++i) {
+    for (const statedeadline::Deadline limit; !limit.passed() && !gotKey();) {
         pumpPending();
         usleep(5000);
     }
@@ -715,7 +753,7 @@ TEST_F(WindowSystem, AKeyXGaveAHostedRootIsKnownWhenTheHostForwardsIt)
     XSendEvent(host.d, e.xkey.window, False, KeyPressMask, &e);
     XSync(host.d, False);
     received[root].clear();
-    for (int i = 0; i < 200 && !gotKey(); ++i) {
+    for (const statedeadline::Deadline limit; !limit.passed() && !gotKey();) {
         pumpPending();
         usleep(5000);
     }

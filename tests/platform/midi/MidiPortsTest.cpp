@@ -263,6 +263,24 @@ TEST_F(VirtualMidiTest, FifoInputIsReadOnItsOwnThread)
     ::rmdir(dir);
 }
 
+TEST_F(VirtualMidiTest, AFifoThatCannotBeOpenedIsReportedWithItsReason)
+{
+    const std::string missing = "/nonexistent-dir/midi-in";
+    virtualmidi::addInput("Keyboard", missing);
+    Recorder recorder;
+    auto port = openInput(findPort(listInputs(), "Keyboard"), recorder);
+    ASSERT_NE(port, nullptr);
+    testing::internal::CaptureStderr();
+    port->start();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Virtual MIDI In: cannot open " + missing + ": No such file or directory"), std::string::npos)
+        << said;
+    // Injected input still reaches the handler.
+    const Bytes note{0x90, 0x40, 0x7F};
+    EXPECT_TRUE(virtualmidi::inject("Keyboard", note.data(), note.size()));
+    ASSERT_TRUE(recorder.waitFor(1, 0));
+}
+
 TEST_F(VirtualMidiTest, OutputIsCapturedAndWrittenToItsFile)
 {
     char dir[] = "/tmp/midioutXXXXXX";

@@ -20,6 +20,8 @@
 #include "sampler/browser/FolderStack.h"
 #include "sampler/browser/SqliteDatabase.h"
 #include "tests/sampler/browser/MediaDbSupport.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -368,6 +370,59 @@ TEST_F(AutoBrowseDBTest, ADamagedFileIsMovedAsideAndMadeAnew)
     std::vector<char> back((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
     EXPECT_EQ(back, noise);
     EXPECT_EQ(runTool(file(), "select count(*) from fileTypes;"), "23\n");
+}
+
+// Another program's SQLite file under our name: moved aside as a damaged
+// one (its rows kept there) and made anew, and the user is told so once.
+const std::vector<std::string> kRows{"/", "/d", "/d/x.wav"};
+
+TEST_F(AutoBrowseDBTest, AnotherProgramsFileIsMovedAsideAndMadeAnew)
+{
+    ASSERT_EQ(runTool(file(), "create table files (x, y); insert into files values (1, 2);"), "");
+    testing::internal::CaptureStderr();
+    {
+        AutoBrowseDB db(dbPath());
+        addFile(db, "/d/x.wav");
+        EXPECT_EQ(storedPaths(db), kRows);
+        EXPECT_NE(db.getNotice().find("belongs to another program"), std::string::npos) << db.getNotice();
+        EXPECT_EQ(db.takeNotice(), db.getNotice());
+        EXPECT_EQ(db.takeNotice(), "") << "told once";
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(runTool(file() + ".damaged", "select x, y from files;"), "1|2\n");
+    EXPECT_EQ(runTool(file(), "select count(*) from fileTypes;"), "23\n");
+}
+
+// A folder that takes no file beside the database, or a full disk: the rows
+// are listed all the same, nothing is written, and the user is told once.
+TEST_F(AutoBrowseDBTest, AFileThatCannotBeUpdatedIsListedReadOnly)
+{
+    {
+        AutoBrowseDB db(dbPath());
+        addFile(db, "/d/x.wav");
+        EXPECT_EQ(db.getNotice(), "");
+    }
+    auto expectListedOnly = [&](const char* what) {
+        SCOPED_TRACE(what);
+        testing::internal::CaptureStderr();
+        AutoBrowseDB db(dbPath());
+        EXPECT_TRUE(db.isReadOnly());
+        EXPECT_EQ(storedPaths(db), kRows);
+        EXPECT_GT(db.getFileId(FNPath("/d/x.wav", kPathFile)), 0);
+        addFile(db, "/d/y.wav");
+        EXPECT_EQ(db.getFileId(FNPath("/d/y.wav", kPathFile)), 0);
+        EXPECT_NE(db.getNotice().find("cannot be updated"), std::string::npos) << db.getNotice();
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot be updated"), std::string::npos);
+    };
+    EXPECT_NE(testsupport::readOnlyFolder(dir.path(), [&] { expectListedOnly("a read-only folder"); }), 0)
+        << "the folder could not be made read-only";
+    {
+        testsupport::FileSizeLimit full(1024);
+        expectListedOnly("a full disk");
+    }
+    AutoBrowseDB again(dbPath());
+    EXPECT_FALSE(again.isReadOnly());
+    EXPECT_EQ(storedPaths(again), kRows);
 }
 
 TEST_F(AutoBrowseDBTest, ArchiveRowsAndTheirRemoval)

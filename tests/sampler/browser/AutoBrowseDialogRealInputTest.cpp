@@ -238,47 +238,62 @@ TEST_F(AutoBrowseDialogRealInput, TheBarRunsWhileTheScanWalksAndCancelEndsItWith
     scanner->release();
 }
 
+// The start folder typed, then Tab or (in Tessel's own skin) Start at once:
+// the folder typed is what is scanned, never the "All Drives" the field
+// held before.
 TEST_F(AutoBrowseDialogRealInput, TheUsersDialogScansTheFolderTypedIntoItAndClosesItself)
 {
     const std::string lib = makeLibrary(3, 5);
-    auto* scanner = new AutoBrowseController();
-    int32_t step = 0, typings = 0, clicks = 0;
-    Clock::time_point typed, clicked;
-    whileWaiting(scanner, [&] {
-        UModalDialog* dialog = scanner->getDialog();
-        platform::Bitmap image;
-        if (step == 0 && dialogShown(*scanner) &&
-            xscreenshot::shownNow(dialog->getHandle(), platform::getClientRect(dialog->getHandle()), image)) {
-            fieldtest::matchReferencePicture(image, "autobrowse-user.png",
-                                             image.at(image.width() - 1, image.height() - 1) & 0xFFFFFF,
-                                             kPageReferences);
-            step = 1;
-        } else if (step == 1 && textOf(scanner->getValues().getValue("pathString")) != lib &&
-                   clickUntilHeard(centreOf(dialog, controlOf(dialog, scanner->getValues().getValue("pathString"))),
-                                   typings, typed)) {
-            // The start folder typed over the text the field holds.
-            x.tapKey(XK_End);
-            for (int i = 0; i < 100; ++i)
-                x.tapKey(XK_BackSpace);
-            EXPECT_TRUE(x.typeText(lib));
-            x.tapKey(XK_Tab);
-        } else if (step == 1 && textOf(scanner->getValues().getValue("pathString")) == lib) {
-            step = 2;
-        } else if (step == 2 && !scanner->isRunning() && scanner->getFilesFound() == 0) {
-            clickUntilHeard(centreOf(dialog, controlOf(dialog, scanner->getValues().getValue("start"))), clicks,
-                            clicked);
-        }
-        return false;
-    });
-    const Clock::time_point started = Clock::now();
-    bool completed = scanner->runScanDialog();
-    ASSERT_EQ(step, 2);
-    EXPECT_TRUE(completed);
-    EXPECT_LT(Clock::now() - started, std::chrono::seconds(30));
-    EXPECT_EQ(scanner->getFilesFound(), 15);
-    EXPECT_TRUE(hasRow(lib + "/set2/s4.wav"));
-    EXPECT_STREQ(getDefaults("autobrowse")->getString("pathString"), lib.c_str());
-    scanner->release();
+    for (const bool leaveByTab : {true, false}) {
+        SCOPED_TRACE(leaveByTab ? "Tab, then Start" : "Start straight from the field, in Tessel's skin");
+        if (!leaveByTab)
+            useTesselSkin();
+        getDefaults("autobrowse")->setString("pathString", "All Drives");
+        done = false;
+        auto* scanner = new AutoBrowseController();
+        int32_t step = 0, typings = 0, clicks = 0;
+        Clock::time_point typed, clicked;
+        whileWaiting(scanner, [&] {
+            UModalDialog* dialog = scanner->getDialog();
+            platform::Bitmap image;
+            UValue* path = scanner->getValues().getValue("pathString");
+            if (step == 0 && dialogShown(*scanner) &&
+                xscreenshot::shownNow(dialog->getHandle(), platform::getClientRect(dialog->getHandle()), image)) {
+                if (leaveByTab)
+                    fieldtest::matchReferencePicture(image, "autobrowse-user.png",
+                                                     image.at(image.width() - 1, image.height() - 1) & 0xFFFFFF,
+                                                     kPageReferences);
+                step = 1;
+            } else if (step == 1 && textOf(path) != lib &&
+                       clickUntilHeard(centreOf(dialog, controlOf(dialog, path)), typings, typed)) {
+                // The start folder typed over the text the field holds.
+                x.tapKey(XK_End);
+                for (int i = 0; i < 100; ++i)
+                    x.tapKey(XK_BackSpace);
+                EXPECT_TRUE(x.typeText(lib));
+                if (leaveByTab)
+                    x.tapKey(XK_Tab);
+                else
+                    step = 2;
+            } else if (step == 1 && textOf(path) == lib) {
+                step = 2;
+            } else if (step == 2 && !scanner->isRunning() && scanner->getFilesFound() == 0) {
+                x.sync();
+                clickUntilHeard(centreOf(dialog, controlOf(dialog, scanner->getValues().getValue("start"))), clicks,
+                                clicked);
+            }
+            return false;
+        });
+        const Clock::time_point started = Clock::now();
+        bool completed = scanner->runScanDialog();
+        ASSERT_EQ(step, 2);
+        EXPECT_TRUE(completed);
+        EXPECT_LT(Clock::now() - started, std::chrono::seconds(30));
+        EXPECT_EQ(scanner->getFilesFound(), 15);
+        EXPECT_TRUE(hasRow(lib + "/set2/s4.wav"));
+        EXPECT_STREQ(getDefaults("autobrowse")->getString("pathString"), lib.c_str());
+        scanner->release();
+    }
 }
 
 // The same dialog from Tessel's own skin, as the plug-in shows it: what X

@@ -27,6 +27,7 @@
 #include "framework/gui/controls/UPathController.h"
 #include "framework/gui/value/UStringValue.h"
 #include "framework/persistence/FAlertHook.h"
+#include "platform/PathStamp.h"
 #include "platform/Volumes.h"
 #include "sampler/browser/AutoBrowseController.h"
 #include "sampler/browser/AutoBrowseDB.h"
@@ -441,6 +442,30 @@ TEST_F(AutoBrowseScan, TheProgramFilesFolderGivesOnlyItsVerovuAndTheSystemFolder
     AutoBrowseDB db(FNPath(dbFile("a.db").c_str(), kPathFile));
     scan(db, top);
     EXPECT_EQ(storedFiles(db), (std::vector<std::string>{top + "/d.wav", top + "/programs/Verovu/a.wav"}));
+}
+
+// A walk keeps to the file system it starts on: links into the kernel's
+// folders and into another volume are passed over, and a scan never starts
+// in /proc, /sys or /dev.
+TEST_F(AutoBrowseScan, AWalkKeepsToItsFileSystemAndNeverEntersTheKernelsFolders)
+{
+    put(top + "/own.wav");
+    for (const char* kernel : {"/proc", "/sys", "/dev", "/proc/self"})
+        ::symlink(kernel, (top + "/to" + std::string(kernel).replace(0, 1, "-")).c_str());
+    // /dev/shm is a file system of its own on this machine and in CI.
+    char other[] = "/dev/shm/scan-volume-XXXXXX";
+    ASSERT_NE(::mkdtemp(other), nullptr);
+    ASSERT_NE(platform::statPath(other, true).device, platform::statPath(top.c_str(), true).device);
+    put(std::string(other) + "/other.wav");
+    ::symlink(other, (top + "/to-other").c_str());
+    AutoBrowseDB db(FNPath(dbFile("a.db").c_str(), kPathFile));
+    scan(db, top);
+    const std::vector<std::string> expected{top + "/own.wav"};
+    EXPECT_EQ(storedFiles(db), expected);
+    for (const char* kernel : {"/proc", "/proc/self", "/dev", "/sys/kernel"})
+        EXPECT_EQ(scan(db, kernel), 0) << kernel;
+    EXPECT_EQ(storedFiles(db), expected);
+    std::filesystem::remove_all(other);
 }
 
 TEST_F(AutoBrowseScan, AllDrivesAreTheFixedAndCdVolumesInTheMountTablesOrder)

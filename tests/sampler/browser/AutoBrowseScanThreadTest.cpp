@@ -228,8 +228,9 @@ TEST_F(AutoBrowseOwnerWindow, ClosingTheOwnersWindowMidScanStopsTheScanAtOnce)
         EXPECT_LT(owner.releasedAt - owner.closedAt, std::chrono::seconds(1));
         // What the worker posted went with the controller.
         pump();
-        if (other)
+        if (other) {
             EXPECT_TRUE(other->endBatch());
+        }
         other.reset();
         EXPECT_EQ(mediadbIntegrityOf(file), "ok");
         // The database is free for the next scan, which records everything.

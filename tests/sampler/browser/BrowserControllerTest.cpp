@@ -103,6 +103,35 @@ TEST_F(BrowserPage, ExpandingStopsAtItsDepthAndOnCancel)
     EXPECT_EQ(hook.shown.size(), 3u); // nothing more after the cancel
 }
 
+// Links up, across and into the kernel's folders: each folder is opened
+// once, wherever the walk meets it again, and /proc never.
+TEST_F(BrowserPage, ExpandingOpensEachFolderOnceAndNeverTheKernelsFolders)
+{
+    ::mkdir((top + "/a").c_str(), 0777);
+    ::mkdir((top + "/a/c").c_str(), 0777);
+    ::mkdir((top + "/a/c/d").c_str(), 0777);
+    ASSERT_EQ(::symlink(".", (top + "/a/self").c_str()), 0);
+    ASSERT_EQ(::symlink("a/c", (top + "/z").c_str()), 0);
+    ASSERT_EQ(::symlink("/proc", (top + "/kernel").c_str()), 0);
+    openPage();
+    for (const bool foldersOnly : {true, false}) {
+        SCOPED_TRACE(foldersOnly ? "the folder tree" : "every entry");
+        tree->expandAll(false);
+        CancellingHook hook(1000);
+        if (foldersOnly)
+            controller->getInformer()->expandFolderTree(folder, &hook);
+        else
+            controller->getInformer()->expandTree(folder, &hook);
+        EXPECT_TRUE(child(folder, "a")->isExpanded());
+        EXPECT_FALSE(child(child(folder, "a"), "self")->isExpanded());
+        // Met first below a, then again through z.
+        EXPECT_TRUE(child(child(folder, "a"), "c")->isExpanded());
+        EXPECT_FALSE(child(folder, "z")->isExpanded());
+        EXPECT_FALSE(child(folder, "kernel")->isExpanded());
+        EXPECT_EQ(hook.shown, (std::vector<std::string>{top, top + "/a", top + "/a/c", top + "/a/c/d"}));
+    }
+}
+
 TEST_F(BrowserPage, ADropTargetFreedByARefreshDuringTheDragIsNotUsed)
 {
     ::mkdir((top + "/dest").c_str(), 0777);

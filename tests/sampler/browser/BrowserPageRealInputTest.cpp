@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -15,12 +16,15 @@
 
 #include "framework/foundation/FDefaults.h"
 #include "framework/gui/value/UValue.h"
+#include "platform/gui/DragDrop.h"
 #include "platform/gui/Window.h"
 #include "tests/platform/gui/WindowManagerSupport.h"
 #include "tests/sampler/browser/RealInputPageSupport.h"
 #include "tests/support/XTestInput.h"
 
 namespace browserpagerealinput {
+
+std::atomic<bool> gDragging{false};
 
 using namespace browserpage;
 
@@ -98,15 +102,26 @@ TEST_F(BrowserPageRealInput, AClickATypedFilterAndAShiftDragMoveAFile)
     auto [sx, sy] = rowOnScreen(folderViewer, child(folder, "Case.wav"), 8);
     auto [dx, dy] = rowOnScreen(treeViewer, child(folder, "Drums"));
     // The drag runs a loop of its own: the hand moves on a thread of its own
-    // while this one keeps the messages flowing.
+    // while this one keeps the messages flowing. A timer, which runs in the
+    // drag's loop too, tells the hand once the drag runs.
+    gDragging = false;
+    const uintptr_t timer = platform::setTimer(nullptr, 0, 10, [](platform::WindowHandle, uint32_t, uintptr_t, uint32_t) {
+        if (platform::isDragRunning())
+            gDragging = true;
+    });
     std::thread hand([&, sx = sx, sy = sy, dx = dx, dy = dy] {
+        x.waitPointerFree();
         x.moveTo(sx, sy);
         x.buttonDown();
         for (int step = 1; step <= 10; ++step) {
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
             // Shift once the drag runs: at the press it would extend the selection.
-            if (step == 3)
+            if (step == 3) {
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (!gDragging && std::chrono::steady_clock::now() < end)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 x.keyDown(XK_Shift_L);
+            }
             x.moveTo(sx + (dx - sx) * step / 10, sy + (dy - sy) * step / 10);
             x.sync();
         }
@@ -117,6 +132,7 @@ TEST_F(BrowserPageRealInput, AClickATypedFilterAndAShiftDragMoveAFile)
     });
     testsupport::pumpUntil([&] { return exists(top + "/Drums/Case.wav"); }, [this] { pump(); });
     hand.join();
+    platform::killTimer(nullptr, timer);
     EXPECT_TRUE(settle([&] { return exists(top + "/Drums/Case.wav"); }));
     EXPECT_FALSE(exists(top + "/Case.wav"));
     EXPECT_EQ(readFile(top + "/case.wav"), "data");

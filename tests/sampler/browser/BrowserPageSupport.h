@@ -35,6 +35,7 @@
 #include "framework/gui/draw/UIconCache.h"
 #include "framework/gui/window/UApplication.h"
 #include "framework/gui/window/UWindow.h"
+#include "tests/sampler/browser/BrowserRows.h"
 #include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/framework/gui/skin/WizardFixture.h"
 #include "tests/framework/gui/window/XScreenshot.h"
@@ -312,11 +313,7 @@ protected:
     // drag starts on the icon).
     platform::IPoint rowPoint(GTreeViewerBase* viewer, GTreeEntry* entry, int32_t across = 30)
     {
-        GTreeRow row(entry);
-        URect rect;
-        EXPECT_TRUE(viewer->getRowRectOf(row, rect));
-        UPoint p(rect.left + across, (rect.top + rect.bottom) / 2);
-        viewer->localToWindow(p);
+        const UPoint p = browserrows::rowInWindow(viewer, entry, across);
         return platform::clientToScreen(window->getHandle(), {p.x, p.y});
     }
     void select(GTreeEntry* entry)

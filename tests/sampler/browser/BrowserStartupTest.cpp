@@ -5,12 +5,18 @@
 #include <vector>
 
 #include "framework/core/CmClassRecord.h"
+#include "framework/core/FAttributes.h"
+#include "framework/core/FMemoryStream.h"
+#include "framework/foundation/FNPath.h"
+#include "framework/persistence/FXmlArchive.h"
 #include "framework/gui/draw/UBitmap.h"
 #include "framework/gui/draw/UBitmapCollection.h"
 #include "framework/gui/draw/UIWizardObserver.h"
 #include "framework/gui/draw/USkinBitmap.h"
+#include "sampler/browser/AutoBrowseEntry.h"
 #include "sampler/browser/BrowserBitmaps.h"
 #include "sampler/browser/IImportItem.h"
+#include "sampler/content/ArchiveInfo.h"
 
 namespace {
 
@@ -101,12 +107,83 @@ TEST(BrowserStartup, ClassesRegisteredByName)
 {
     CmClassRegistry* registry = CmClassRegistry::getInstance();
     ASSERT_NE(registry, nullptr);
-    for (const char* name : {"ImportItems", "ArchiveInfo", "ArchiveResource"}) {
-        CmObject* object = registry->createObject(name);
-        ASSERT_NE(object, nullptr) << name;
-        EXPECT_TRUE(object->isA(name)) << name;
+    struct Case
+    {
+        const char* name;
+        const char* base;
+    };
+    for (const Case& c : {Case{"AutoBrowseEntry", "CmObject"}, Case{"AutoBrowseFolderEntry", "AutoBrowseEntry"},
+                          Case{"Favorite", "CmObject"}, Case{"ImportItems", "CmObject"},
+                          Case{"ArchiveInfo", "CmObject"}, Case{"ManufacturerInfo", "ArchiveInfo"},
+                          Case{"ArchiveResource", "CmObject"}}) {
+        CmObject* object = registry->createObject(c.name);
+        ASSERT_NE(object, nullptr) << c.name;
+        EXPECT_TRUE(object->isA(c.name)) << c.name;
+        EXPECT_TRUE(object->isTypeOf(c.base)) << c.name;
         object->release();
     }
+}
+
+// An archive that names the entries and a maker's description reads back as
+// objects of those classes, their paths and texts with them.
+TEST(BrowserStartup, AnArchiveNamingTheEntriesAndTheMakersDescriptionRecreatesThem)
+{
+    std::string text;
+    {
+        auto* folder = new FNPath("/samples/drums", kPathFolder);
+        auto* file = new FNPath("/samples/kick.wav", kPathFile);
+        auto* folderEntry = new AutoBrowseFolderEntry(folder);
+        auto* fileEntry = new AutoBrowseEntry(file);
+        folder->release();
+        file->release();
+        auto* maker = new ManufacturerInfo;
+        maker->setAttribute("FriendlyName", "Maker Strings");
+        maker->setAttribute("Manufacturer", "Maker");
+        FAttributes set;
+        set.setObject("folder", folderEntry, true);
+        set.setObject("file", fileEntry, true);
+        set.setObject("maker", maker, true);
+        FMemoryStream stream;
+        FObjectArchiveContext context(&stream, true);
+        ASSERT_TRUE(writeXmlArchive(context, "AutoBrowse", set));
+        text.assign(reinterpret_cast<const char*>(stream.getData()), size_t(stream.getSize()));
+    }
+    for (const char* name : {"AutoBrowseFolderEntry", "AutoBrowseEntry", "ManufacturerInfo"})
+        EXPECT_NE(text.find(std::string("class=\"") + name + "\""), std::string::npos) << text;
+
+    FMemoryStream stream(text.data(), int32_t(text.size()));
+    FObjectArchiveContext context(&stream, false);
+    FAttributes back;
+    ASSERT_TRUE(readXmlArchive(context, "AutoBrowse", back));
+    struct Case
+    {
+        const char* key;
+        const char* className;
+        const char* path;
+        bool folder;
+    };
+    for (const Case& c : {Case{"folder", "AutoBrowseFolderEntry", "/samples/drums", true},
+                          Case{"file", "AutoBrowseEntry", "/samples/kick.wav", false}}) {
+        SCOPED_TRACE(c.key);
+        releaseObjectPointer object(back.getObject(c.key));
+        ASSERT_NE(object.get(), nullptr);
+        EXPECT_TRUE(object.get()->isA(c.className));
+        auto* entry = cmCast<AutoBrowseEntry>(object.get());
+        ASSERT_NE(entry, nullptr);
+        ASSERT_NE(entry->getPath(), nullptr);
+        FString full;
+        entry->getPath()->getFullPath(full);
+        EXPECT_STREQ(full.text(), c.path);
+        EXPECT_EQ(entry->getPath()->isFolder(), c.folder);
+    }
+    releaseObjectPointer maker(back.getObject("maker"));
+    ASSERT_NE(maker.get(), nullptr);
+    EXPECT_TRUE(maker.get()->isA("ManufacturerInfo"));
+    auto* info = cmCast<ArchiveInfo>(maker.get());
+    ASSERT_NE(info, nullptr);
+    FString name;
+    EXPECT_STREQ(info->getAttribute(name, "FriendlyName").text(), "Maker Strings");
+    EXPECT_STREQ(info->getAttribute(name, "Manufacturer").text(), "Maker");
 }
 
 // Other modules ask for the node interfaces by these 16 bytes.

@@ -161,4 +161,33 @@ TEST_F(ConvertXmlToFxp, AFileOverSixtyFourMegabytesIsRefused)
     EXPECT_EQ(zonesOf(folder / "small.fxp"), (std::vector<std::pair<int32_t, int32_t>>{{50, 50}}));
 }
 
+// A region naming its file relative to the current folder, or naming none,
+// still makes a program file that loads with every zone: such a path text
+// stored as it stands would read back as an old file-location record and
+// take the rest of the zone with it.
+TEST_F(ConvertXmlToFxp, ZonesOfRelativeOrMissingFileNamesLoadBackFromTheProgramFile)
+{
+    const fs::path wave = folder / "whole.wav";
+    plugintest::writeWave(wave, 100);
+    const std::string text = "<?xml version=\"1.0\"?><vst-xml version=\"1.0\">"
+                             "<region name=\"a\"><filename>kick</filename><startKey>40</startKey></region>"
+                             "<region name=\"b\"><segment><filename>x</filename></segment><startKey>50</startKey></region>"
+                             "<region name=\"c\"><filename>" + wave.string() + "</filename><startKey>60</startKey></region>"
+                             "</vst-xml>";
+    const fs::path xml = folder / "odd.xml";
+    std::ofstream(xml, std::ios::binary) << text;
+    dialog().chosen = {xml.string()};
+    ASSERT_TRUE(convertXmlToFxp(sampler.get()));
+
+    std::unique_ptr<VstSamplerPatch> read = sampler->readPatchFile((folder / "odd.fxp").string().c_str());
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->getSampleCount(), 3);
+    EXPECT_EQ(read->getSample(0)->keyLow, 40);
+    EXPECT_EQ(read->getSample(1)->keyLow, 50);
+    EXPECT_EQ(read->getSample(2)->keyLow, 60);
+    ASSERT_TRUE(read->getSample(0)->getPath());
+    EXPECT_EQ(std::string(read->getSample(0)->getPath()->getTextPointer()), (fs::current_path() / "kick").string());
+    EXPECT_EQ(std::string(read->getSample(2)->getPath()->getTextPointer()), wave.string());
+}
+
 } // namespace convertxmltest

@@ -52,11 +52,8 @@ protected:
         sourceWindow->addView(sourceView);
         sourceWindow->show();
         ASSERT_TRUE(waitFor([&] {
-            XWindowAttributes a{};
-            const Window w = Window(platform::nativeWindow(sourceWindow->getHandle()));
-            return XGetWindowAttributes(x.display(), w, &a) && a.map_state == IsViewable;
+            return testsupport::shownOnX(x.display(), Window(platform::nativeWindow(sourceWindow->getHandle())));
         }));
-        testsupport::pumpUntil([] { return false; }, [this] { settle(); }, std::chrono::milliseconds(300));
     }
     void TearDown() override
     {
@@ -79,11 +76,11 @@ protected:
         };
         // A drop on the list activates the editor, which may then lie over the source.
         platform::bringToTop(sourceWindow->getHandle());
-        testsupport::pumpUntil([] { return false; }, [this] { settle(); }, std::chrono::milliseconds(300));
+        delivered();
         const platform::IPoint from = platform::clientToScreen(sourceWindow->getHandle(), {40, 30});
         const int32_t drags = sourceView->drags;
         handdrag::handDrag(x, from, to, {}, resting, {}, [&] { return sourceView->drags > drags; },
-                           [this] { settle(); });
+                           [this] { settle(); }, [this] { return sourceView->dragging.load(); });
         ASSERT_GT(sourceView->drags, drags) << "the drag never started";
         EXPECT_EQ(sourceView->result, UDragPack::kCopied);
     }

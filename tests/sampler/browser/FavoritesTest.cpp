@@ -326,8 +326,12 @@ TEST_F(Favorites, AKilledSaveLeavesAReadableFile)
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        for (;;)
+        // Each save changes a title: unchanged favorites are not written again.
+        GTreeEntry* first = FavoritesController::getTree()->getRoot()->getChildAt(0);
+        for (int n = 0;; ++n) {
+            first->setTitle(n % 2 ? "Library" : "Library 2");
             saveFavorites();
+        }
     }
     // Kill it once it has replaced the file at least twice (bounded wait).
     auto stamp = firstSave;

@@ -250,7 +250,7 @@ TEST_F(FileNodes, RenameNeverReplacesAnExistingFile)
     answerTextDialog("b.wav");
     menuCommand(a, FileNodeOps::kRename);
     ASSERT_EQ(questions().size(), 1u);
-    EXPECT_EQ(questions()[0].text, "Could not rename file.");
+    EXPECT_EQ(questions()[0].text, "Could not rename file.\nA file or folder of that name exists already.");
     EXPECT_EQ(readFile(top + "/a.wav"), "A");
     EXPECT_EQ(readFile(top + "/b.wav"), "B");
     EXPECT_STREQ(a->getName().text(), "a.wav");

@@ -9,10 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -299,6 +302,46 @@ TEST_F(GigaMerge, AnUnfinishedMergeLeavesNothingAndAnExistingFileKeepsItsBytes)
     EXPECT_EQ(merge(partPath(1), {partPath(2), partPath(3)}), nullptr);
     EXPECT_TRUE(listing(target).empty());
     EXPECT_EQ(asked().back().kind, 4);
+}
+
+// A merge that was killed leaves its hidden file unlocked; the next merge
+// into that folder removes it, but not one that a running merge holds, one
+// just made, nor a file of another name.
+TEST_F(GigaMerge, AMergeRemovesTheFilesOfKilledMergesOnly)
+{
+    const std::string original = splitLibrary(1);
+    const struct
+    {
+        const char* name;
+        bool old;
+        bool locked;
+        bool removed;
+    } cases[] = {
+        {".gig-merge-aB3xYz", true, false, true},
+        {".gig-merge-Q1w2E3", true, true, false}, // another merge at work
+        {".gig-merge-n0wish", false, false, false},
+        {".gig-merge-long123", true, false, false},
+        {"gig-merge-aB3xYz", true, false, false},
+    };
+    std::vector<int> held;
+    for (const auto& c : cases) {
+        const std::string file = target + "/" + c.name;
+        makeFile(file, original);
+        if (c.old) {
+            const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        }
+        if (c.locked) {
+            held.push_back(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+            ASSERT_EQ(::flock(held.back(), LOCK_EX), 0);
+        }
+    }
+    ASSERT_TRUE(merge(partPath(1), {}));
+    EXPECT_TRUE(readFile(target + "/lib.gig") == original);
+    for (const auto& c : cases)
+        EXPECT_EQ(::access((target + "/" + c.name).c_str(), F_OK) == 0, !c.removed) << c.name;
+    for (int fd : held)
+        ::close(fd);
 }
 
 // A first part that is the whole file ends the merge with success; a last

@@ -21,6 +21,7 @@
 #include "sampler/browser/DiscImportController.h"
 #include "sampler/browser/FileNode.h"
 #include "tests/sampler/browser/ImportPageSupport.h"
+#include "tests/sampler/browser/MediaDbSupport.h"
 #include "tests/support/DialogDriver.h"
 
 namespace importcontrollertest {
@@ -202,6 +203,25 @@ TEST_F(ImportPageValues, TheCurrentImportPageIsForgottenWhenItGoes)
     other->removeReference();
     EXPECT_EQ(ImportController::getCurrent(), nullptr);
     getDefaultPool()->removeDefaults("import other");
+}
+
+// Another program's file in the media database's place: the page, once
+// activated, tells the user once what became of it.
+TEST_F(ImportPageValues, WhatBecameOfTheMediaDatabaseIsSaidOnceWhenThePageIsActivated)
+{
+    FString data;
+    ASSERT_TRUE(getStandardFolderText(kFolderUserData, data));
+    ASSERT_EQ(mediadbtest::runTool(std::string(data.text()) + "/autobrowse2.db", "create table files (x, y);"), "");
+    makePage();
+    FMessage activate("On Activate");
+    for (int32_t i = 0; i < 2; ++i) {
+        page->notify(activate);
+        FMessenger::getInstance()->deliverMessages();
+    }
+    using browserpage::questions;
+    ASSERT_EQ(questions().size(), 1u);
+    EXPECT_NE(questions()[0].text.find("belongs to another program"), std::string::npos) << questions()[0].text;
+    EXPECT_TRUE(AutoBrowseDB::getInstance()->getNotice() == questions()[0].text);
 }
 
 TEST_F(ImportPageValues, AutoBrowseScanLeavesTheFilterOneRealChangeOn)

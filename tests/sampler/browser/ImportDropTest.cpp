@@ -112,12 +112,9 @@ protected:
         sourceView = new PackSource(URect(0, 0, 80, 60));
         sourceWindow->addView(sourceView);
         sourceWindow->show();
-        waitFor([&] {
-            XWindowAttributes a{};
-            const Window w = Window(platform::nativeWindow(sourceWindow->getHandle()));
-            return XGetWindowAttributes(x.display(), w, &a) && a.map_state == IsViewable;
-        });
-        testsupport::pumpUntil([] { return false; }, [this] { settle(); }, std::chrono::milliseconds(300));
+        ASSERT_TRUE(waitFor([&] {
+            return testsupport::shownOnX(x.display(), Window(platform::nativeWindow(sourceWindow->getHandle())));
+        }));
     }
     void TearDown() override
     {
@@ -141,7 +138,7 @@ protected:
         EXPECT_TRUE(editor->showPage(TesselEditor::kKeyzonesPage));
         auto* page = static_cast<VsKeyZonesController*>(editor->findController("keyzones", "VsKeyZonesController"));
         KeyZonesView* map = page ? page->getView() : nullptr;
-        testsupport::pumpUntil([] { return false; }, [this] { settle(); }, std::chrono::milliseconds(300));
+        delivered();
         return map;
     }
     // Presses on the source, moves in steps to the point with the keys held
@@ -152,7 +149,7 @@ protected:
         const platform::IPoint from = platform::clientToScreen(sourceWindow->getHandle(), {40, 30});
         const int32_t drags = sourceView->drags;
         handdrag::handDrag(x, from, target, keys, resting, releaseWhen, [&] { return sourceView->drags > drags; },
-                           [this] { settle(); });
+                           [this] { settle(); }, [this] { return sourceView->dragging.load(); });
         EXPECT_GT(sourceView->drags, drags) << "the drag never started";
     }
     // The zones added to the program after the first `before`, once the posted import ran.

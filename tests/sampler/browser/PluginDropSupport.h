@@ -110,10 +110,12 @@ protected:
 
     // Output 1 over `blocks` blocks from a note on the key at the velocity,
     // tried again while the audio comes in (the samples load behind the
-    // drop); empty when it stays silent. The note is then let die away.
-    std::vector<float> playKey(int32_t key, int32_t velocity, int32_t blocks, int32_t attempts = 100)
+    // drop): for 20 seconds, or `attempts` times when given (a key that is
+    // to stay silent); empty when it stays silent. The note is then let die away.
+    std::vector<float> playKey(int32_t key, int32_t velocity, int32_t blocks, int32_t attempts = 0)
     {
-        for (int tries = 0; tries < attempts; ++tries) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (int tries = 0; attempts ? tries < attempts : std::chrono::steady_clock::now() < end; ++tries) {
             settled();
             host.sendMidi({{0, 0x90, uint8_t(key), uint8_t(velocity)}});
             std::vector<float> played;
@@ -134,7 +136,7 @@ protected:
         return {};
     }
     // The pitch key `key` plays at the velocity, 0 when silent.
-    double playedHertz(int32_t key, int32_t velocity, int32_t attempts = 100)
+    double playedHertz(int32_t key, int32_t velocity, int32_t attempts = 0)
     {
         const std::vector<float> played = playKey(key, velocity, 16, attempts);
         const double period = played.empty() ? 0.0 : testsupport::measurePeriod(played);

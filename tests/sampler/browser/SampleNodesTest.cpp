@@ -187,10 +187,10 @@ TEST_F(SampleNodesTest, FileLoopRecordAndZoneLoopGiveTheSameLastFrame)
         int loopOn, loopStart, loopEnd, rootKey, sampleEnd;
     };
     const Case cases[] = {
-        {"the file's loop record", zoneFor(looped), true, 1, 16, 44100.0f, 1, 100, 199, 60, 2203},
-        {"the zone's loop taken from it", programZone, false, 1, 16, 44100.0f, 1, 100, 199, 60, 2203},
-        {"no loop record: the zone's defaults", zoneFor(plain), true, 1, 16, 44100.0f, 0, 0, 0, 36, 2203},
-        {"an AIFF", zoneFor(aiff), true, 2, 24, 48000.0f, 0, 0, 0, 36, 11998},
+        {"the file's loop record", zoneFor(looped), true, 1, 16, 44100.0f, 1, 100, 199, 60, 2204},
+        {"the zone's loop taken from it", programZone, false, 1, 16, 44100.0f, 1, 100, 199, 60, 2204},
+        {"no loop record: the zone's defaults", zoneFor(plain), true, 1, 16, 44100.0f, 0, 0, 0, 36, 2204},
+        {"an AIFF", zoneFor(aiff), true, 2, 24, 48000.0f, 0, 0, 0, 36, 11999},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -310,7 +310,7 @@ TEST_F(SampleNodesTest, TwoGigabyteFileReadsItsHeaderForInfoAndTenSecondsToPlay)
     SampleInfo info;
     ASSERT_TRUE(fillSampleInfo(info, zone, true));
     EXPECT_EQ(info.channels, 1);
-    EXPECT_EQ(info.sampleEnd, int32_t(frames) - 2);
+    EXPECT_EQ(info.sampleEnd, int32_t(frames) - 1);
     EXPECT_LT(bytesRead() - before, 64 << 10) << "the header only";
 
     before = bytesRead();

@@ -42,9 +42,14 @@ TEST_F(SqliteDatabaseTest, ResultsTellRowDoneAndErrorApart)
         EXPECT_EQ(missing.columnText(0), "");
         EXPECT_TRUE(missing.isNull(0));
     }
-    // A write through a query that worked says so.
+    // A query's execute tells whether a row came: a write that worked answers false.
     Sqlite::Query write(&database, "insert into t values (8, 'x')", false);
-    EXPECT_TRUE(write.execute());
+    EXPECT_FALSE(write.execute());
+    EXPECT_EQ(mediadbtest::runTool(file(), "select b from t where a=8;"), "x\n");
+    Sqlite::Query found(&database, "select 1 from t where a=8", true);
+    EXPECT_TRUE(found.execute());
+    Sqlite::Query none(&database, "select 1 from t where a=9", true);
+    EXPECT_FALSE(none.execute());
     Sqlite::Query read(&database, "select a, b from t order by a", true);
     {
         Sqlite::Transaction transaction(read);
@@ -119,7 +124,7 @@ TEST_F(SqliteDatabaseTest, BusyWaitsEndAtTheThreadsLimit)
     }
     tool.run("COMMIT;");
     Sqlite::Query write(&database, "insert into t values (3)", false);
-    EXPECT_TRUE(write.execute());
+    write.execute();
     EXPECT_EQ(mediadbtest::runTool(file(), "select a from t order by a;"), "1\n3\n");
 }
 

@@ -26,6 +26,7 @@
 #include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/sampler/browser/RealInputPageSupport.h"
 #include "tests/sampler/editor/DialogSteps.h"
+#include "tests/sampler/editor/EditorTestSupport.h"
 #include "tests/support/XTestInput.h"
 
 namespace tesselbrowserdialogs {
@@ -112,19 +113,28 @@ TEST_F(TesselBrowserDialogsRealInput, PropertiesShowsAFilesFactsAndReturnClosesI
         auto* dialog = cmCast<UModalDialog>(DialogSteps::frontModalWindow());
         return dialog && platform::isVisible(dialog->getHandle()) ? dialog : nullptr;
     };
+    // Return once the dialog has the keyboard: without a window manager it
+    // follows the pointer, with one the manager gives it to the new dialog.
+    const auto hasKeys = [&] {
+        UModalDialog* dialog = dialogUp();
+        return dialog && (testsupport::windowManagerName().empty() ||
+                          testsupport::hasFocusOnX(x.display(), Window(platform::nativeWindow(dialog->getHandle()))));
+    };
     DialogSteps::start({
-        {[&] { return dialogUp() != nullptr; },
+        {[&] { return editortest::dialogShownOnX(x, dialogUp()); },
          [&] {
              UModalDialog* dialog = dialogUp();
-             image = xscreenshot::shown(dialog->getHandle(), [] {});
              // The path names the test's own folder, different in every run.
-             for (int32_t y = 56; y < 76 && y < image.height(); ++y)
-                 for (int32_t px = 76; px < image.width() - 8; ++px)
-                     image.at(px, y) = 0xFF252930;
+             image = editortest::shownLike(dialog->getHandle(), [] {}, "node-info-dialog.png", 0x252930, kReferences,
+                                           [](platform::Bitmap& shown) {
+                                               for (int32_t y = 56; y < 76 && y < shown.height(); ++y)
+                                                   for (int32_t px = 76; px < shown.width() - 8; ++px)
+                                                       shown.at(px, y) = 0xFF252930;
+                                           });
              x.waitPointerFree();
              editortest::pointInto(x, dialog);
-             x.tapKey(XK_Return);
          }},
+        {hasKeys, [&] { x.tapKey(XK_Return); }},
     });
     controller->showProperties();
     EXPECT_FALSE(DialogSteps::timedOut) << "Return did not close the dialog";

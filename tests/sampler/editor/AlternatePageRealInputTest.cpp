@@ -17,6 +17,7 @@
 
 #include "framework/gui/window/UKeyCode.h"
 #include "platform/gui/Window.h"
+#include "sampler/editor/TesselEditor.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/sampler/editor/AlternateProgram.h"
 #include "tests/sampler/editor/EditorTestSupport.h"
@@ -28,6 +29,7 @@
 namespace alternaterealinput {
 
 constexpr int32_t kBlock = 512;
+constexpr const char* kReferences = "tests/fixtures/tessel-skin";
 // The sound page at 52 in the full layout, its frame at (8, 36), the
 // modulation frame's panels 28 below that: the panel at (8, 116), 784 x 300.
 constexpr int32_t kPanelLeft = 8, kPanelTop = 116, kPanelWidth = 784, kPanelHeight = 300;
@@ -50,12 +52,7 @@ protected:
             home.path(), {{"Soft", 24, 0.15}, {"Mid", 25, 0.35}, {"Loud", 26, 0.7}, {"Base", 0, 0.5}},
             {{"Strings", 24}, {"Mid", 25}, {"Loud", 26}});
         ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
-        bool playable = false;
-        for (int tries = 0; tries < 100 && !playable; ++tries) {
-            playable = note() > 0.01f;
-            if (!playable)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        const bool playable = editortest::playsSoon([&] { return note() > 0.01f; });
         ASSERT_TRUE(playable) << "the zones never played";
         // Every zone in memory, then key switch 24 puts the rotation on the first step.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -77,26 +74,18 @@ protected:
             host.render(kBlock);
         return peaks[3];
     }
-    void wait(int32_t ms) { testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(ms)); }
     void clickAt(testsupport::XTestInput& x, int32_t left, int32_t top, int32_t px, int32_t py)
     {
+        x.waitPointerFree();
         x.moveTo(left + px, top + py);
-        x.sync();
-        wait(60);
+        editortest::delivered(x, settled);
         x.click();
-        x.sync();
-        wait(200);
+        editortest::delivered(x, settled);
     }
-    platform::Bitmap panelShown()
+    platform::Bitmap panelShown(const char* reference)
     {
-        const platform::Bitmap shown = editortest::shownInHost(host, settled);
-        platform::Bitmap panel(kPanelWidth, kPanelHeight);
-        if (shown.width() < kPanelLeft + kPanelWidth || shown.height() < kPanelTop + kPanelHeight)
-            return panel;
-        for (int32_t y = 0; y < kPanelHeight; ++y)
-            for (int32_t x = 0; x < kPanelWidth; ++x)
-                panel.at(x, y) = shown.at(kPanelLeft + x, kPanelTop + y);
-        return panel;
+        return editortest::shownInHostLike(host, settled, reference, 0x1C1F24, kReferences, kPanelLeft, kPanelTop,
+                                           kPanelWidth, kPanelHeight);
     }
 
     std::function<void()> settled = [this] {
@@ -117,8 +106,8 @@ TEST_F(AlternatePageInTessel, RealInputStepsLightAsTheyPlayAndAddRemoveChangeWha
     // F9: the sound page.
     host.dispatch(vst::effEditKeyDown, 0, UKeyCode::kF1 + 8, nullptr, 0.0f);
     host.dispatch(vst::effEditKeyUp, 0, UKeyCode::kF1 + 8, nullptr, 0.0f);
-    ASSERT_TRUE(editortest::waitUntilHostWindowShows(x, host, settled)) << "the host's window never showed";
-    wait(300);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return editortest::fullLayoutShown(x, host); }, settled))
+        << "the host's window never showed";
     const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
     clickAt(x, left, top, kFrameSwitchX, kFrameSwitchY);
     clickAt(x, left, top, kAlternateSwitchX, kAlternateSwitchY);
@@ -126,17 +115,13 @@ TEST_F(AlternatePageInTessel, RealInputStepsLightAsTheyPlayAndAddRemoveChangeWha
     const float soft = note(), mid = note();
     EXPECT_GT(soft, 0.01f);
     EXPECT_GT(mid, soft * 1.8f) << "the second note did not play the second step";
-    wait(300);
-    editortest::matchReferenceExactly(panelShown(), testsupport::sourcePath("tests/fixtures/tessel-skin") +
-                                                        "/alternate-three-steps.png");
+    editortest::matchReferenceExactly(panelShown("alternate-three-steps.png"),
+                                      testsupport::sourcePath(kReferences) + "/alternate-three-steps.png");
 
     x.keyDown(XK_Control_L);
-    x.sync();
-    wait(60);
     clickAt(x, left, top, kRemoveX, kRemoveY);
     x.keyUp(XK_Control_L);
-    x.sync();
-    wait(100);
+    editortest::delivered(x, settled);
     EXPECT_LT(note(), 1e-4f) << "a note played with the list emptied";
 
     clickAt(x, left, top, kAddX, kAddY);

@@ -18,6 +18,7 @@
 
 #include "framework/gui/window/UKeyCode.h"
 #include "platform/gui/Window.h"
+#include "sampler/editor/TesselEditor.h"
 #include "sampler/engine/ParameterMapping.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/sampler/editor/EditorTestSupport.h"
@@ -66,12 +67,7 @@ protected:
                     shape(maker, patch, zone, wave);
             });
         ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
-        bool playable = false;
-        for (int tries = 0; tries < 100 && !playable; ++tries) {
-            playable = level() > 0.1f;
-            if (!playable)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        const bool playable = editortest::playsSoon([&] { return level() > 0.1f; });
         ASSERT_TRUE(playable) << "the zone never played";
     }
     void TearDown() override
@@ -98,13 +94,12 @@ protected:
         for (int b = 0; b < 400 && editortest::blockPeak(host.outputs()[0]) > 1e-7f; ++b)
             host.render(kBlock);
     }
-    void wait(int32_t ms) { testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(ms)); }
     void clickAt(testsupport::XTestInput& x, int32_t wx, int32_t wy)
     {
+        x.waitPointerFree();
         x.moveTo(origin.first + wx, origin.second + wy);
         x.click();
-        x.sync();
-        wait(300);
+        editortest::delivered(x, settled);
     }
     // F9, then the modulation frame and its conditional trigger, by the pointer.
     void showPanel(testsupport::XTestInput& x)
@@ -112,25 +107,18 @@ protected:
         ASSERT_EQ(host.openEditor(), 1);
         host.dispatch(vst::effEditKeyDown, 0, UKeyCode::kF1 + 8, nullptr, 0.0f);
         host.dispatch(vst::effEditKeyUp, 0, UKeyCode::kF1 + 8, nullptr, 0.0f);
-        ASSERT_TRUE(editortest::waitUntilHostWindowShows(x, host, settled)) << "the host's window never showed";
-        wait(300);
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return editortest::fullLayoutShown(x, host); }, settled))
+            << "the host's window never showed";
         origin = x.rootOrigin(Window(host.editorWindow()));
         clickAt(x, kFrameSwitchX, kFrameSwitchY);
         clickAt(x, kTriggerSwitchX, kTriggerSwitchY);
     }
-    // The panel's rectangle of what the host shows, from (x, y) of the panel.
-    platform::Bitmap shownPanelPart(int32_t left, int32_t top, int32_t width, int32_t height)
+    // The panel's rectangle of what the host shows, from (x, y) of the
+    // panel, once it looks like the reference picture of that name.
+    platform::Bitmap shownPanelPart(int32_t left, int32_t top, int32_t width, int32_t height, const char* name)
     {
-        const platform::Bitmap shown = editortest::shownInHost(host, [this] { host.idleEditor(); });
-        platform::Bitmap part(width, height);
-        if (shown.width() < kPanelLeft + left + width || shown.height() < kPanelTop + top + height) {
-            ADD_FAILURE() << "the window shows " << shown.width() << " x " << shown.height();
-            return part;
-        }
-        for (int32_t y = 0; y < height; ++y)
-            for (int32_t x = 0; x < width; ++x)
-                part.at(x, y) = shown.at(kPanelLeft + left + x, kPanelTop + top + y);
-        return part;
+        return editortest::shownInHostLike(host, settled, name, 0x1C1F24, "tests/fixtures/tessel-skin",
+                                           kPanelLeft + left, kPanelTop + top, width, height);
     }
     static std::string reference(const char* name)
     {
@@ -180,7 +168,8 @@ TEST_F(RuleInTessel, ShowsTheConditionalTriggerPanel)
     if (!x.ok())
         GTEST_SKIP() << "no X display with the XTest extension";
     showPanel(x);
-    editortest::matchReferenceExactly(shownPanelPart(0, 0, kPanelWidth, kPanelHeight), reference("condtrig-sound-frame.png"));
+    editortest::matchReferenceExactly(shownPanelPart(0, 0, kPanelWidth, kPanelHeight, "condtrig-sound-frame.png"),
+                                      reference("condtrig-sound-frame.png"));
 }
 
 // The zone plays keys 48 and up on "Note On AND Condition 1". The
@@ -208,14 +197,13 @@ protected:
     // Types the text into the key field at x of row 1 (a double click edits).
     void typeInto(testsupport::XTestInput& x, int32_t fieldX, const char* text)
     {
+        x.waitPointerFree();
         x.moveTo(origin.first + kPanelLeft + fieldX, origin.second + kPanelTop + kRowY);
         x.doubleClick();
-        x.sync();
-        wait(200);
+        editortest::delivered(x, settled);
         ASSERT_TRUE(x.typeText(text));
         x.tapKey(XK_Return);
-        x.sync();
-        wait(200);
+        editortest::delivered(x, settled);
     }
 };
 
@@ -241,12 +229,13 @@ TEST_F(KeySwitchInTessel, RealInputAKeySwitchLetsTheZonePlayOnlyAfterItsKey)
         x.sync();
         sent = true;
     };
+    x.waitPointerFree();
     x.moveTo(origin.first + kPanelLeft + kConditionX, origin.second + kPanelTop + kRowY);
     x.click();
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return sent; }, settled, std::chrono::seconds(10)))
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return sent; }, settled))
         << "the condition menu never opened";
     host.onMasterIdle = nullptr;
-    wait(300);
+    editortest::delivered(x, settled);
     // The host hears each typed bound under its own parameter of channel 1's block (128 + j).
     host.editLog.clear();
     typeInto(x, kHighX, "C1");
@@ -258,7 +247,8 @@ TEST_F(KeySwitchInTessel, RealInputAKeySwitchLetsTheZonePlayOnlyAfterItsKey)
         for (const auto& [kind, index] : log)
             EXPECT_EQ(index, 128 + parameter) << kind;
     }
-    editortest::matchReferenceExactly(shownPanelPart(0, kRowTop - 4, 424, 26), reference("condtrig-key-switch-row.png"));
+    editortest::matchReferenceExactly(shownPanelPart(0, kRowTop - 4, 424, 26, "condtrig-key-switch-row.png"),
+                                      reference("condtrig-key-switch-row.png"));
 
     bool silent = false;
     for (int tries = 0; tries < 20 && !silent; ++tries) {

@@ -36,6 +36,8 @@ struct DialogSteps
     static inline Clock::time_point deadline;
     static inline bool timedOut = false;
     static inline uintptr_t timer = 0;
+    // Only bounds a failure: a loaded machine may take seconds to show a dialog.
+    static constexpr std::chrono::seconds kStepLimit{20};
 
     static void run(platform::WindowHandle, uint32_t, uintptr_t id, uint32_t)
     {
@@ -55,7 +57,7 @@ struct DialogSteps
         }
         if (steps[next].ready()) {
             steps[next++].act();
-            deadline = Clock::now() + std::chrono::seconds(5);
+            deadline = Clock::now() + kStepLimit;
         } else if (Clock::now() > deadline) {
             timedOut = true;
             next = steps.size();
@@ -68,7 +70,7 @@ struct DialogSteps
         steps = std::move(s);
         next = 0;
         timedOut = false;
-        deadline = Clock::now() + std::chrono::seconds(5);
+        deadline = Clock::now() + kStepLimit;
         if (timer)
             platform::killTimer(nullptr, timer);
         timer = platform::setTimer(nullptr, 0, 20, &run);

@@ -102,21 +102,11 @@ protected:
         host.idleEditor();
         platform::sleepMilliseconds(2);
     }
-    // Waits until X shows the host's window at the full layout's height, then
-    // a little more for the window manager's placing; false when it never does.
+    // Waits until X shows the editor in the host's window at the full
+    // layout's height, placed; false when it never does.
     bool fullLayoutShownOnX(testsupport::XTestInput& x)
     {
-        const auto settled = [this] { settleHost(); };
-        const bool shown = testsupport::pumpUntil(
-            [&] {
-                int32_t w = 0, h = 0;
-                XWindowAttributes a{};
-                return XGetWindowAttributes(x.display(), Window(host.editorWindow()), &a) &&
-                       a.map_state == IsViewable && host.editorWindowSize(w, h) && h == TesselEditor::kFullHeight;
-            },
-            settled);
-        testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
-        return shown;
+        return testsupport::pumpUntil([&] { return fullLayoutShown(x, host); }, [this] { settleHost(); });
     }
     intptr_t key(int32_t virt, int32_t character = 0)
     {
@@ -134,18 +124,16 @@ protected:
         plugintest::writeBytes(wave, plugintest::sineWave(20000));
         const std::vector<uint8_t> chunk = plugintest::plainZoneChunk(wave, false);
         ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
-        for (int tries = 0; tries < 200; ++tries) {
+        const bool played = playsSoon([&] {
             host.sendMidi({{0, 0x90, 60, 100}});
             host.render(blockSize);
             const float level = peak(host.outputs()[0]);
             host.sendMidi({{0, 0x80, 60, 0}});
             for (int b = 0; b < 50 && sampler->getVoicer()->getActiveCount() > 0; ++b)
                 host.render(blockSize);
-            if (level > 0.1f)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        FAIL() << "the zone never played";
+            return level > 0.1f;
+        });
+        ASSERT_TRUE(played) << "the zone never played";
     }
     static float peak(const std::vector<float>& block)
     {

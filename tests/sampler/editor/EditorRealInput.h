@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <vector>
 
 #include "platform/gui/Window.h"
 #include "sampler/editor/TesselEditor.h"
@@ -16,6 +17,7 @@
 #include "sampler/engine/VstSamplesPool.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/sampler/editor/EditorFixture.h"
+#include "tests/support/Signal.h"
 #include "tests/support/XTestInput.h"
 
 namespace editortest {
@@ -31,15 +33,11 @@ protected:
             host.closeEditor();
         EditorFixture::TearDown();
     }
-    // Opens the host's window and waits until X shows it and it settled.
+    // Opens the host's window and waits until X shows the editor in it, placed.
     void openOnX()
     {
         ASSERT_EQ(host.openEditor(), 1);
-        ASSERT_TRUE(waitFor([&] {
-            XWindowAttributes a{};
-            return XGetWindowAttributes(x.display(), Window(host.editorWindow()), &a) && a.map_state == IsViewable;
-        })) << "the host's window never showed";
-        testsupport::pumpUntil([] { return false; }, [this] { settle(); }, std::chrono::milliseconds(300));
+        ASSERT_TRUE(waitFor([&] { return hostedEditorShown(x, host); })) << "the host's window never showed";
     }
     void settle()
     {
@@ -48,11 +46,54 @@ protected:
         platform::sleepMilliseconds(2);
     }
     bool waitFor(const std::function<bool()>& done) { return testsupport::pumpUntil(done, [this] { settle(); }); }
+    void delivered()
+    {
+        editortest::delivered(x, [this] { settle(); });
+    }
+    // A click that gives the editor the keyboard: keys typed after it reach
+    // the editor once X has given its root the focus (under a window manager
+    // the host's window takes it first).
+    void clickForKeys(UPoint at)
+    {
+        x.waitPointerFree();
+        x.moveTo(at.x, at.y);
+        x.click();
+        x.sync();
+        ASSERT_TRUE(waitFor([&] { return testsupport::hasFocusOnX(x.display(), hostedRootOnX(x, host)); }))
+            << "the click never gave the editor the keyboard";
+    }
     // A point of the editor's window on the root, as X placed the host's window.
     UPoint onRoot(int32_t left, int32_t top)
     {
         const auto [x0, y0] = x.rootOrigin(Window(host.editorWindow()));
         return UPoint(x0 + left, y0 + top);
+    }
+
+    // The pitch the key plays through channel 1, 0 when it stays silent
+    // (tried again for up to 20 seconds while samples load behind an import).
+    double playedHertz(int32_t key)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < end) {
+            settle();
+            host.sendMidi({{0, 0x90, uint8_t(key), 100}});
+            std::vector<float> played;
+            for (int32_t b = 0; b < 24; ++b) {
+                host.render(512);
+                // Past the first block's onset.
+                if (b > 0)
+                    played.insert(played.end(), host.outputs()[0].begin(), host.outputs()[0].end());
+            }
+            host.sendMidi({{0, 0x80, uint8_t(key), 0}});
+            for (int32_t b = 0; b < 40; ++b)
+                host.render(512);
+            if (peak(played) > 0.01f) {
+                const double period = testsupport::measurePeriod(played);
+                return period > 0.0 ? 44100.0 / period : 0.0;
+            }
+            platform::sleepMilliseconds(20);
+        }
+        return 0.0;
     }
 
     testsupport::XTestInput x;
@@ -82,10 +123,7 @@ protected:
     // Clicks into a text field of the strips, types and confirms.
     void typeInto(UPoint field, const char* text)
     {
-        x.moveTo(field.x, field.y);
-        x.click();
-        x.sync();
-        testsupport::pumpUntil([] { return false; }, [this] { settle(); }, std::chrono::milliseconds(200));
+        ASSERT_NO_FATAL_FAILURE(clickForKeys(field));
         x.tapKey(XK_a, ControlMask);
         ASSERT_TRUE(x.typeText(text));
         x.tapKey(XK_Return);

@@ -27,6 +27,7 @@
 #include "platform/draw/ImageCodecs.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/Window.h"
+#include "sampler/editor/TesselEditor.h"
 #include "sampler/editor/TesselScheme.h"
 #include "sampler/effects/VsEffectRegistry.h"
 #include "sampler/engine/VstSample.h"
@@ -34,6 +35,8 @@
 #include "sampler/files/VstPath.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
+#include "tests/framework/gui/controls/FieldTestSupport.h"
+#include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/sampler/plugin/PluginTestSupport.h"
 #include "tests/support/SourcePath.h"
@@ -52,6 +55,47 @@ public:
 
 private:
     const Tessel::GlobalsHooks* saved;
+};
+
+// Until the editor has read what the test sent X: a round trip to the
+// server, the window manager's hold on the pointer let go, then the
+// editor's passes over its queue. What was to happen at once has then
+// happened; the proof that nothing more does.
+inline void delivered(testsupport::XTestInput& x, const std::function<void()>& pump)
+{
+    x.sync();
+    x.waitPointerFree();
+    pump();
+    pump();
+}
+
+// Tries until `plays` answers true, with a breath between tries: the
+// streaming thread reads a program's samples into memory shortly after the
+// host set it, later on a loaded machine. False after 20 seconds.
+inline bool playsSoon(const std::function<bool()>& plays)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        if (plays())
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        usleep(20000);
+    }
+}
+
+// The built Tessel.so in the test host on the test's X display, with the
+// pump that idles the editor and the host between looks.
+struct TesselInHost
+{
+    std::function<void()> settled = [this] {
+        host.idleEditor();
+        platform::sleepMilliseconds(2);
+    };
+    NoPluginGlobals noGlobals;
+    testsupport::TempHome home;
+    testsupport::XTestInput x;
+    VstTestHost host;
 };
 
 // Tessel's skin as the build packs it, into the wizard.
@@ -120,19 +164,86 @@ struct SkinnedViewSetup
     UIWizard* previous = nullptr;
 };
 
-// Pumps until X shows the host's window, then a little more for the
-// window manager's placing; false when it never shows.
+// The editor's root inside the host's window as X has it (its viewable
+// child); None before the editor mapped it.
+inline Window hostedRootOnX(testsupport::XTestInput& x, VstTestHost& host)
+{
+    Window root = None, parent = None, *children = nullptr, found = None;
+    unsigned count = 0;
+    if (!host.editorWindow() || !XQueryTree(x.display(), Window(host.editorWindow()), &root, &parent, &children, &count))
+        return None;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(x.display(), children[i], &a) && a.map_state == IsViewable)
+            found = children[i];
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// The editor's root inside the host's window is on X and has painted: the
+// host's window shown (framed and placed, when a window manager runs), the
+// root viewable in it, and what X shows there no longer the host's grey.
+inline bool hostedEditorShown(testsupport::XTestInput& x, VstTestHost& host)
+{
+    if (!testsupport::shownOnX(x.display(), Window(host.editorWindow())) || !hostedRootOnX(x, host))
+        return false;
+    int32_t width = 0, height = 0;
+    const std::vector<uint32_t> shown = host.captureEditor(width, height);
+    return !shown.empty() && shown[shown.size() / 2] != 0x808080;
+}
+
+// A window of the editor's own beside the host's (a question, a dialog) is
+// on X and ready for keys: viewable, and under a window manager framed and
+// given the keyboard (without one the keys follow the pointer).
+inline bool ownTopLevelReadyOnX(testsupport::XTestInput& x, VstTestHost& host)
+{
+    Display* d = x.display();
+    Window root = None, parent = None, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count))
+        return false;
+    bool ready = false;
+    for (unsigned i = 0; i < count && !ready; ++i) {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable || a.override_redirect)
+            continue;
+        // Not the host's window nor the frame holding it.
+        Window at = Window(host.editorWindow());
+        bool host_ = false;
+        while (at != None && !host_) {
+            host_ = at == children[i];
+            Window r = None, p = None, *c = nullptr;
+            unsigned n = 0;
+            if (!XQueryTree(d, at, &r, &p, &c, &n))
+                break;
+            if (c)
+                XFree(c);
+            at = p == r ? None : p;
+        }
+        if (host_)
+            continue;
+        ready = testsupport::windowManagerName().empty() || testsupport::hasFocusOnX(d, children[i]);
+    }
+    if (children)
+        XFree(children);
+    return ready;
+}
+
+// The editor shown in the host's window at the full layout's height.
+inline bool fullLayoutShown(testsupport::XTestInput& x, VstTestHost& host)
+{
+    int32_t w = 0, h = 0;
+    return host.editorWindowSize(w, h) && h == TesselEditor::kFullHeight && hostedEditorShown(x, host);
+}
+
+// Pumps until X shows the editor in the host's window where the window
+// manager (if any) placed it; false when it never does.
 inline bool waitUntilHostWindowShows(testsupport::XTestInput& x, VstTestHost& host,
                                      const std::function<void()>& pump)
 {
-    const bool shown = testsupport::pumpUntil(
-        [&] {
-            XWindowAttributes a{};
-            return XGetWindowAttributes(x.display(), Window(host.editorWindow()), &a) && a.map_state == IsViewable;
-        },
-        pump);
-    testsupport::pumpUntil([] { return false; }, pump, std::chrono::milliseconds(300));
-    return shown;
+    return testsupport::pumpUntil([&] { return hostedEditorShown(x, host); }, pump);
 }
 
 inline platform::Bitmap toBitmap(const std::vector<uint32_t>& pixels, int32_t width, int32_t height)
@@ -150,7 +261,8 @@ inline platform::Bitmap shownInHost(VstTestHost& host, const std::function<void(
 {
     std::vector<uint32_t> last;
     int32_t width = 0, height = 0;
-    for (int i = 0; i < 200; ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
         pump();
         std::vector<uint32_t> now = host.captureEditor(width, height);
         if (!now.empty() && now == last && now[now.size() / 2] != 0x808080)
@@ -159,6 +271,70 @@ inline platform::Bitmap shownInHost(VstTestHost& host, const std::function<void(
         usleep(5000);
     }
     return toBitmap(last, width, height);
+}
+
+// The picture `take` answers once it looks like the reference picture,
+// pumping between looks; the last one after twenty seconds, for the
+// comparison to show what differs. A picture taken when two captures agree
+// may be one the editor has not yet repainted on a loaded machine.
+inline platform::Bitmap takenLike(const std::function<platform::Bitmap()>& take, const std::function<void()>& pump,
+                                  const char* reference, uint32_t background, const char* folder)
+{
+    platform::Bitmap shown;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        if (pump)
+            pump();
+        shown = take();
+        if (fieldtest::looksLikeReference(shown, reference, background, folder))
+            break;
+        usleep(5000);
+    } while (std::chrono::steady_clock::now() < end);
+    return shown;
+}
+
+// What X shows of the area of the test host's window (the whole window
+// when width is 0) once it looks like the reference picture.
+inline platform::Bitmap shownInHostLike(VstTestHost& host, const std::function<void()>& pump, const char* reference,
+                                        uint32_t background, const char* folder, int32_t left = 0, int32_t top = 0,
+                                        int32_t width = 0, int32_t height = 0)
+{
+    return takenLike(
+        [&] {
+            int32_t w = 0, h = 0;
+            const platform::Bitmap whole = toBitmap(host.captureEditor(w, h), w, h);
+            const int32_t pw = width ? width : whole.width(), ph = height ? height : whole.height();
+            platform::Bitmap part(pw, ph);
+            for (int32_t y = 0; y < ph; ++y)
+                for (int32_t x = 0; x < pw; ++x)
+                    part.at(x, y) = left + x < whole.width() && top + y < whole.height()
+                                        ? whole.at(left + x, top + y) | 0xFF000000u
+                                        : 0u;
+            return part;
+        },
+        pump, reference, background, folder);
+}
+
+// What X shows of one of our windows once it looks like the reference
+// picture (its pending paints done first). A background of 0 takes the
+// picture's own corner colour; `prepare` blanks what differs from run to
+// run before the comparison.
+inline platform::Bitmap shownLike(platform::WindowHandle window, const std::function<void()>& pump,
+                                  const char* reference, uint32_t background, const char* folder,
+                                  const std::function<void(platform::Bitmap&)>& prepare = {})
+{
+    platform::Bitmap shown;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        platform::updateWindow(window);
+        shown = xscreenshot::shown(window, platform::getClientRect(window), pump);
+        if (prepare)
+            prepare(shown);
+        if (fieldtest::looksLikeReference(shown, reference, background ? background : shown.at(1, 1) & 0xFFFFFF,
+                                          folder))
+            break;
+    } while (std::chrono::steady_clock::now() < end);
+    return shown;
 }
 
 // What X shows of the test host's window once `done` holds for it, the test

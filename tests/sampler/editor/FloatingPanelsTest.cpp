@@ -49,7 +49,6 @@ protected:
         editor = makeFullEditor();
         ASSERT_EQ(host.openEditor(), 1);
         ASSERT_TRUE(waitUntilHostWindowShows(x, host, settled)) << "the host's window never showed";
-        testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
         panels = cmCast<VstPanelController>(editor->findController("panels"));
         ASSERT_TRUE(panels);
     }
@@ -63,6 +62,7 @@ protected:
     void clickToggle(Toggle t)
     {
         const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
+        x.waitPointerFree();
         x.moveTo(left + kToggleLeft + kToggleStep * t + 28, top + kToggleTop + 10);
         x.click();
         x.sync();
@@ -87,7 +87,7 @@ protected:
         if (!shown)
             return None;
         wmtest::waitManaged(x, xOf(item(t)), settled);
-        testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(200));
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return testsupport::shownOnX(x.display(), xOf(item(t))); }, settled));
         return xOf(item(t));
     }
     int32_t countTopLevels() { return int32_t(platform::getTopLevelWindows().size()); }
@@ -235,7 +235,7 @@ TEST_F(FloatingPanelsRealInput, AnOpenPanelShowsItsTemplateAndItsToggleLit)
 TEST_F(FloatingPanelsRealInput, TheModulationPanelEditsWhatTheSoundPageShows)
 {
     loadSineProgram();
-    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(200));
+    delivered(x, settled);
     const Window shown = openByClick(kModulation);
     ASSERT_NE(shown, None);
     const platform::Bitmap panel = platform::readPixels(item(kModulation)->getWindow()->getHandle());
@@ -247,36 +247,46 @@ TEST_F(FloatingPanelsRealInput, TheModulationPanelEditsWhatTheSoundPageShows)
     const auto [left, top] = x.rootOrigin(shown);
     x.moveTo(left + 548 + 64 + 28, top + 28 + 16 + 9);
     x.doubleClick();
-    x.sync();
-    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(200));
+    delivered(x, settled);
     ASSERT_TRUE(x.typeText("50"));
     x.tapKey(XK_Return);
-    x.sync();
-    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
-    const platform::Bitmap edited = platform::readPixels(item(kModulation)->getWindow()->getHandle());
-    EXPECT_GT(fieldtest::comparePictures(edited, panel, 0x252930).differing, 0) << "the typed range changed nothing";
+    delivered(x, settled);
+    platform::Bitmap edited;
+    EXPECT_TRUE(testsupport::pumpUntil(
+        [&] {
+            edited = platform::readPixels(item(kModulation)->getWindow()->getHandle());
+            return fieldtest::comparePictures(edited, panel, 0x252930).differing > 0;
+        },
+        settled))
+        << "the typed range changed nothing";
 
     // The sound page (F9), its modulation frame by its switch: the same rows and range as the panel.
     host.dispatch(vst::effEditKeyDown, 0, UKeyCode::kF1 + 8, nullptr, 0.0f);
     host.dispatch(vst::effEditKeyUp, 0, UKeyCode::kF1 + 8, nullptr, 0.0f);
-    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(200));
+    ASSERT_TRUE(fullLayoutShownOnX(x));
     const auto [editorLeft, editorTop] = x.rootOrigin(Window(host.editorWindow()));
+    x.waitPointerFree();
     x.moveTo(editorLeft + 212 + 44, editorTop + 52 + 20);
     x.click();
-    x.sync();
-    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
+    delivered(x, settled);
     EXPECT_TRUE(item(kModulation)->isOpen());
     // On a small screen the panel may cover the frame; it goes, the page keeps its own views.
     item(kModulation)->close(false);
-    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
-    const platform::Bitmap page = shownInHost();
-    // Inside the frame's one-pixel border, pixel for pixel.
+    delivered(x, settled);
+    // Inside the frame's one-pixel border, pixel for pixel, once X shows the frame.
     platform::Bitmap frame(782, 298), inPanel(782, 298);
     for (int32_t y = 0; y < 298; ++y)
-        for (int32_t x0 = 0; x0 < 782; ++x0) {
-            frame.at(x0, y) = page.at(8 + 1 + x0, 52 + 36 + 28 + 1 + y);
+        for (int32_t x0 = 0; x0 < 782; ++x0)
             inPanel.at(x0, y) = edited.at(1 + x0, 1 + y);
-        }
+    testsupport::pumpUntil(
+        [&] {
+            const platform::Bitmap page = shownInHost();
+            for (int32_t y = 0; y < 298; ++y)
+                for (int32_t x0 = 0; x0 < 782; ++x0)
+                    frame.at(x0, y) = page.at(8 + 1 + x0, 52 + 36 + 28 + 1 + y);
+            return fieldtest::comparePictures(frame, inPanel, 0x252930).differing == 0;
+        },
+        settled);
     EXPECT_EQ(fieldtest::comparePictures(frame, inPanel, 0x252930).differing, 0)
         << "the sound page shows another modulation than the panel";
 }

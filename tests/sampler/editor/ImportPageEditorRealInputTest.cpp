@@ -42,6 +42,7 @@
 #include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
+#include "tests/sampler/browser/BrowserRows.h"
 #include "tests/sampler/editor/EditorRealInput.h"
 #include "tests/support/RunProgram.h"
 
@@ -195,22 +196,11 @@ protected:
         GTree* tree = page->getTree();
         return tree && tree->getRoot() ? tree->getRoot()->getFirstChild() : nullptr;
     }
-    GTreeEntry* listed(const char* name)
-    {
-        GTreeEntry* d = drive();
-        for (GTreeEntry* e = d ? d->getFirstChild() : nullptr; e; e = e->getNextSibling())
-            if (BrowserNode* node = BrowserInformer::nodeOfEntry(e); node && node->getName().equals(name))
-                return e;
-        return nullptr;
-    }
+    GTreeEntry* listed(const char* name) { return browserrows::childNamed(drive(), name); }
     // The middle of an entry's row in the editor's window, on the root.
     UPoint rowOnRoot(GTreeViewerBase* viewer, GTreeEntry* entry, int32_t across = 40)
     {
-        GTreeRow row(entry);
-        URect rect;
-        EXPECT_TRUE(viewer->getRowRectOf(row, rect));
-        UPoint p(rect.left + across, (rect.top + rect.bottom) / 2);
-        viewer->localToWindow(p);
+        const UPoint p = browserrows::rowInWindow(viewer, entry, across);
         return onRoot(p.x, p.y);
     }
     // The drive clicked in the tree: the folder view lists the library.
@@ -219,11 +209,12 @@ protected:
         // On its icon: a click on the title of the entry already focused would rename it.
         clickAt(rowOnRoot(page->getTreeViewer(), drive(), 26));
         ASSERT_TRUE(waitFor([&] { return page->getTreeViewer()->getCurrentEntry() == drive() && listed("loop.wav"); }));
-        settleFor(300);
+        delivered();
     }
-    void settleFor(int32_t ms)
+    // The page as X shows it once it looks like the reference picture.
+    platform::Bitmap pageShownLike(const char* reference)
     {
-        testsupport::pumpUntil([] { return false; }, [this] { settle(); }, std::chrono::milliseconds(ms));
+        return takenLike([this] { return pageShown(); }, [this] { settle(); }, reference, kBackground, kReferences);
     }
     std::string folderFocus()
     {
@@ -302,13 +293,14 @@ TEST_F(ImportPageEditorRealInput, TheDriveListsTheLibraryAndAClickedWaveShowsIts
     EXPECT_EQ(page->getValue("browseFiles1")->getValue(), 1) << "File Browser 1's button lit";
     openLibrary();
     // The programs by name, their kinds' icons, the samples, the SoundFont.
-    fieldtest::matchReferencePicture(pageShown(), "import-files-page.png", kBackground, kReferences);
+    fieldtest::matchReferencePicture(pageShownLike("import-files-page.png"), "import-files-page.png", kBackground,
+                                     kReferences);
 
     clickAt(rowOnRoot(page->getFolderViewer(), listed("loop.wav")));
     ASSERT_TRUE(waitFor([&] { return folderFocus() == "loop.wav"; }));
-    settleFor(300);
     // Mono, 16 bits, 44100 Hz, a second long, the loop from 100 to 200.
-    const platform::Bitmap facts = part(shownInHost(), kSideLeft, kSideTop, kSideWidth, kSideHeight);
+    const platform::Bitmap facts = shownInHostLike(host, [this] { settle(); }, "import-sample-info.png", 0x252930,
+                                                   kReferences, kSideLeft, kSideTop, kSideWidth, kSideHeight);
     fieldtest::matchReferencePicture(facts, "import-sample-info.png", 0x252930, kReferences);
 
     // "Play" at the page's volume (800 of 1000, cubed): 0.512 of the file's half scale.
@@ -333,18 +325,17 @@ TEST_F(ImportPageEditorRealInput, ReopeningRestoresThePlaceScrollAndSelectionUnl
         x.click(5);
     x.sync();
     ASSERT_TRUE(waitFor([&] { return folderScroll() > 0; }));
-    settleFor(200);
+    delivered();
     clickAt(rowOnRoot(page->getFolderViewer(), listed("take 20.wav")));
     ASSERT_TRUE(waitFor([&] { return folderFocus() == "take 20.wav"; }));
     const int32_t scrolled = folderScroll();
-    settleFor(200);
+    delivered();
     const platform::Bitmap before = pageShown();
     auto expectAsLeft = [&](const char* when) {
         ASSERT_TRUE(waitFor([&] { return folderFocus() == "take 20.wav"; })) << when << ": the selection";
         EXPECT_EQ(page->getTreeViewer()->getCurrentEntry(), drive()) << when;
         EXPECT_EQ(folderScroll(), scrolled) << when;
-        settleFor(300);
-        EXPECT_TRUE(fieldtest::comparePictures(pageShown(), before, kBackground).withinTolerance())
+        EXPECT_TRUE(waitFor([&] { return fieldtest::comparePictures(pageShown(), before, kBackground).withinTolerance(); }))
             << when << ": the page looks as it was left";
     };
 
@@ -366,7 +357,7 @@ TEST_F(ImportPageEditorRealInput, ReopeningRestoresThePlaceScrollAndSelectionUnl
     newPlugin();
     openOnX();
     showBrowserPage();
-    settleFor(300);
+    delivered();
     EXPECT_EQ(folderFocus(), "");
     EXPECT_EQ(folderScroll(), 0);
     EXPECT_NE(page->getTreeViewer()->getCurrentEntry(), drive());
@@ -398,8 +389,9 @@ TEST_F(ImportPageEditorRealInput, DiscSearchesTheDrivesAndThePageShowsTheSampler
     BrowserNode* disc = BrowserInformer::nodeOfEntry(drive());
     ASSERT_TRUE(disc);
     EXPECT_STREQ(disc->getName().text(), "EMU 3/4");
-    settleFor(300);
-    fieldtest::matchReferencePicture(shownInHost(), "import-disc-page.png", kBackground, kReferences);
+    fieldtest::matchReferencePicture(shownInHostLike(host, [this] { settle(); }, "import-disc-page.png", kBackground,
+                                                     kReferences),
+                                     "import-disc-page.png", kBackground, kReferences);
 }
 
 // Ctrl with the Browser button opens the browser window beside the editor
@@ -410,16 +402,15 @@ TEST_F(ImportPageEditorRealInput, CtrlWithTheBrowserButtonOpensTheBrowserWindowW
     openOnX();
     const int32_t shownPage = editor->getCurrentPageIndex();
     // A click into the editor first: it takes the keyboard, so it hears Ctrl go down.
-    clickAt(onRoot(kBrowserButtonX + 230, kHeaderButtonY));
-    settleFor(200);
+    ASSERT_NO_FATAL_FAILURE(clickForKeys(onRoot(kBrowserButtonX + 230, kHeaderButtonY)));
+    delivered();
     const UPoint button = onRoot(kBrowserButtonX, kHeaderButtonY);
     x.waitPointerFree();
     x.moveTo(button.x, button.y);
     // Ctrl held through the click, let go once the editor has taken it, as a hand does.
     x.keyDown(XK_Control_L);
     x.click();
-    x.sync();
-    settleFor(300);
+    delivered();
     x.keyUp(XK_Control_L);
     x.sync();
     auto* panels = static_cast<VstPanelController*>(editor->getController("panels"));
@@ -433,9 +424,9 @@ TEST_F(ImportPageEditorRealInput, CtrlWithTheBrowserButtonOpensTheBrowserWindowW
     EXPECT_NE(own, editor->getController("import"));
     ASSERT_TRUE(waitFor([&] { return own->getFolderViewer() && own->getTree()->getRoot()->getFirstChild(); }));
     const platform::WindowHandle window = item->getWindow()->getHandle();
-    settleFor(300);
-    platform::Bitmap shown = xscreenshot::shown(window, [this] { settle(); });
-    blankOwnFolder(shown, own, 0, 0);
+    const platform::Bitmap shown =
+        shownLike(window, [this] { settle(); }, "import-browser-window.png", 0x252930, kReferences,
+                  [own](platform::Bitmap& picture) { blankOwnFolder(picture, own, 0, 0); });
     fieldtest::matchReferencePicture(shown, "import-browser-window.png", 0x252930, kReferences);
 
     // 160 pixels wider and 80 taller: the folder view takes them, the right column moves along.

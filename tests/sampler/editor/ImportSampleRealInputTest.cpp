@@ -122,15 +122,14 @@ TEST_F(ImportSampleRealInput, RealInputVelocityLayersChosenInTheMappingDialogPla
         if (sampler->getProgramPatch(p) == program)
             sampler->setChannelProgram(0, p, true, false);
     // The layers' samples reach memory on the disk jobs' thread.
-    for (int tries = 0; tries < 200; ++tries) {
+    editortest::playsSoon([&] {
         bool loaded = true;
         for (int32_t i = 0; i < program->getSampleCount(); ++i)
             loaded = loaded && program->getSample(i)->audioFile && program->getSample(i)->loaded;
-        if (loaded)
-            break;
-        host.render(256);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+        if (!loaded)
+            host.render(256);
+        return loaded;
+    });
     EXPECT_NEAR(playedPeriod(30), 50.0, 1.0);
     EXPECT_NEAR(playedPeriod(110), 125.0, 1.0);
 }

@@ -28,10 +28,11 @@ inline std::string writePeriodWave(const std::filesystem::path& path, int32_t pe
 }
 
 // The period in frames of what key 60 of MIDI channel 1 plays at the
-// velocity (retried while the audio comes in), 0 when it stays silent.
+// velocity (retried for 20 seconds while the audio comes in), 0 when it stays silent.
 inline double playedPeriod(VstTestHost& host, VstSampler& sampler, int32_t velocity)
 {
-    for (int tries = 0; tries < 200; ++tries) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
         host.sendMidi({{0, 0x90, 60, uint8_t(velocity)}});
         std::vector<float> played;
         for (int b = 0; b < 8; ++b) {

@@ -1,6 +1,7 @@
 // The key event the voices leave for the editor on the audio thread, read by
 // the editor's idle pass on the GUI thread: never half of one event and half
 // of another, and the idle pass takes key and velocity, leaving the channel.
+// Only the edited channel's notes leave one.
 
 #include <gtest/gtest.h>
 
@@ -30,13 +31,13 @@ TEST(KeyEventStress, TheAudioThreadsKeyEventCrossesWhole)
     std::atomic<bool> stop{false};
     std::thread audio([&] {
         for (int32_t i = 0; !stop.load(std::memory_order_relaxed); ++i)
-            editor.onKeyEvent(i % 16, i % 128, i % 128, 1);
+            editor.onKeyEvent(0, i % 128, i % 128, 1);
     });
     int32_t torn = 0;
     FMessage idle("Idle");
     for (int32_t i = 0; i < 100000; ++i) {
         const TesselEditor::KeyEvent e = editor.peekKeyEvent();
-        torn += e.key >= 0 && (e.key != e.velocity || e.key % 16 != e.channel);
+        torn += e.key >= 0 && (e.key != e.velocity || e.channel != 0);
         if (i % 1000 == 0)
             editor.notify(idle); // takes the event in flight
     }
@@ -44,12 +45,21 @@ TEST(KeyEventStress, TheAudioThreadsKeyEventCrossesWhole)
     audio.join();
     EXPECT_EQ(torn, 0);
 
-    editor.onKeyEvent(3, 60, 100, 1);
+    editor.onKeyEvent(0, 60, 100, 1);
     editor.notify(idle);
     const TesselEditor::KeyEvent left = editor.peekKeyEvent();
-    EXPECT_EQ(left.channel, 3);
+    EXPECT_EQ(left.channel, 0);
     EXPECT_EQ(left.key, -1);
     EXPECT_EQ(left.velocity, -1);
+
+    // A note of another channel leaves the edited channel's event alone.
+    editor.onKeyEvent(0, 62, 80, 1);
+    for (int32_t other : {1, 3, 15, 16, -1})
+        editor.onKeyEvent(other, 64, 90, 1);
+    const TesselEditor::KeyEvent kept = editor.peekKeyEvent();
+    EXPECT_EQ(kept.channel, 0);
+    EXPECT_EQ(kept.key, 62);
+    EXPECT_EQ(kept.velocity, 80);
 }
 
 // MIDI at full rate on the audio thread while the GUI idles: the pedals, keys

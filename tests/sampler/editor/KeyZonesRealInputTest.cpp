@@ -110,18 +110,14 @@ protected:
                 area[3] = 1.0;
             });
         ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), chunk.data()), 1);
-        bool playable = false;
-        for (int tries = 0; tries < 100 && !playable; ++tries) {
-            playable = hertzOf(18, 30) > 0.0 && hertzOf(40, 100) > 0.0;
-            if (!playable)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        const bool playable = editortest::playsSoon([&] { return hertzOf(18, 30) > 0.0 && hertzOf(40, 100) > 0.0; });
         ASSERT_TRUE(playable) << "the zones never played";
         ASSERT_EQ(host.openEditor(), 1);
         ASSERT_TRUE(editortest::waitUntilHostWindowShows(x, host, settled)) << "the host's window never showed";
         const auto origin = x.rootOrigin(Window(host.editorWindow()));
         editorLeft = origin.first;
         editorTop = origin.second;
+        x.waitPointerFree();
         x.moveTo(editorLeft + kPageButtonX, editorTop + kPageButtonY);
         x.click();
         x.sync();
@@ -211,17 +207,14 @@ protected:
         x.moveTo(editorLeft + kMapLeft + mx, editorTop + kMapTop + my);
         x.sync();
     }
-    void pause(int32_t ms)
-    {
-        testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(ms));
-    }
+    void delivered() { editortest::delivered(x, settled); }
     void click(int32_t mx, int32_t my)
     {
         moveOnMap(mx, my);
-        pause(50);
+        delivered();
         x.click();
         x.sync();
-        pause(150);
+        delivered();
     }
     // A drag on the map while the view's loop holds the host's thread: each
     // of its idle calls moves the pointer a step towards the end, `during`
@@ -248,7 +241,7 @@ protected:
             }
         };
         moveOnMap(fromX, fromY);
-        pause(50);
+        delivered();
         x.buttonDown();
         x.sync();
         EXPECT_TRUE(testsupport::pumpUntil([&] { return done; }, settled, std::chrono::seconds(20)))
@@ -259,7 +252,7 @@ protected:
         }
         settled();
         host.onMasterIdle = nullptr;
-        pause(100);
+        delivered();
     }
 
     std::function<void()> settled = [this] {
@@ -375,7 +368,7 @@ TEST_F(KeyZonesRealInput, RealInputSelectedZonesPushedRightStopTogetherAtTheTop)
     for (int32_t i = 0; i < 85; ++i) {
         x.tapKey(XK_Right, ShiftMask);
         x.sync();
-        pause(15);
+        delivered();
     }
     EXPECT_TRUE(testsupport::pumpUntil([&] { return zones()["B"].keyHigh == 127; }, settled));
     const auto all = zones();
@@ -447,7 +440,7 @@ TEST_F(KeyZonesRealInput, RealInputTheWheelScrollsOneKey)
     const uint32_t before = shownAt(kMapLeft + 2, kMapTop + 10);
     EXPECT_EQ(before, 0x1E2228u) << "the first key's white lane";
     moveOnMap(300, 300);
-    pause(50);
+    delivered();
     x.click(5); // down: the keys scroll up
     x.sync();
     // The next key's lane (a black key's, darker) now starts the map.
@@ -457,11 +450,67 @@ TEST_F(KeyZonesRealInput, RealInputTheWheelScrollsOneKey)
     ASSERT_EQ(shownAt(kMapLeft + 6, kMapTop + 10), 0x14171Bu) << "the black key's lane";
     x.moveTo(editorLeft + 400, editorTop + kKeyboardY);
     x.sync();
-    pause(50);
+    delivered();
     x.click(5);
     x.sync();
     EXPECT_TRUE(testsupport::pumpUntil([&] { return shownAt(kMapLeft + 6, kMapTop + 10) == 0x1E2228; }, settled))
         << std::hex << shownAt(kMapLeft + 6, kMapTop + 10);
+}
+
+// A right click opens the zone's menu on a zone, the program's menu on an
+// empty area and in the rightmost 13 pixels (over a zone too): "Mute" of B's
+// menu silences B alone; "New Folder" of the program's menu adds a folder.
+// The menus run their own loop, from which the keys go.
+TEST_F(KeyZonesRealInput, RealInputRightClicksOpenTheZonesOrTheProgramsMenu)
+{
+    // The folders of program 0 as the bank chunk holds them.
+    const auto folders = [this] {
+        void* data = nullptr;
+        const intptr_t size = host.dispatch(vst::effGetChunk, 0, 0, &data);
+        VstSamplerEdit reader(quietHost);
+        reader.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+        std::vector<uint8_t> bytes(static_cast<uint8_t*>(data),
+                                   static_cast<uint8_t*>(data) + std::max<intptr_t>(size, 0));
+        reader.dispatcher(vst::effSetChunk, 0, intptr_t(bytes.size()), bytes.data(), 0);
+        VstSamplerPatch* program = reader.getProgramPatch(0);
+        const int32_t count = program ? program->getChildCount() : -1;
+        reader.dispatcher(vst::effClose, 0, 0, nullptr, 0);
+        return count;
+    };
+    const auto chooseByRightClick = [&](int32_t mx, int32_t my, int32_t downs) {
+        int32_t idles = 0;
+        bool chosen = false;
+        host.onMasterIdle = [&] {
+            if (chosen || ++idles < 20)
+                return;
+            for (int32_t i = 0; i < downs; ++i)
+                x.tapKey(XK_Down);
+            x.tapKey(XK_Return);
+            x.sync();
+            chosen = true;
+        };
+        moveOnMap(mx, my);
+        delivered();
+        x.click(3);
+        x.sync();
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return chosen; }, settled)) << "no menu ran at " << mx << ", " << my;
+        host.onMasterIdle = nullptr;
+        delivered();
+    };
+    ASSERT_EQ(folders(), 1);
+    // B's menu: its title, Replace, Rename, the two cross-fades, Exclude from Automation, then Mute.
+    chooseByRightClick(xOfC(36) + 40, yOfVelocity(100), 7);
+    EXPECT_EQ(hertzOf(40, 100), 0.0) << "B still plays";
+    EXPECT_NEAR(hertzOf(18, 30), pitch(200.0, 6), 1.5) << "A was muted too";
+    EXPECT_EQ(folders(), 1);
+    // Above A, below nothing: the program's title, then New Folder.
+    chooseByRightClick(xOfC(12) + 40, yOfVelocity(100), 2);
+    EXPECT_EQ(folders(), 2);
+    // The right edge strip, over E: the program's menu all the same.
+    ASSERT_EQ(zones()["E"].keyHigh, 72);
+    chooseByRightClick(kMapWidth - 5, yOfVelocity(100), 2);
+    EXPECT_EQ(folders(), 3);
+    EXPECT_NEAR(hertzOf(62, 100), pitch(400.0, 2), 2.0) << "E was muted";
 }
 
 } // namespace keyzonesrealinput

@@ -76,7 +76,7 @@ protected:
         list = page ? page->getView() : nullptr;
         ASSERT_NE(list, nullptr);
         list->invalidate();
-        testsupport::pumpUntil([] { return false; }, [this] { settle(); }, std::chrono::milliseconds(300));
+        delivered();
     }
     void TearDown() override
     {
@@ -99,9 +99,14 @@ protected:
     {
         const UPoint from = rowOnRoot(kFirstZoneRow), to = rowOnRoot(kTargetRow);
         const uintptr_t timer = platform::setTimer(nullptr, 0, 20, &duringDragTimer);
-        handdrag::handDrag(x, platform::IPoint{from.x, from.y}, to, keys, resting, releaseWhen, {}, [this] { settle(); });
+        // The list's loop from the press on (before and during the drag) asks the host for idle time.
+        std::atomic<bool> pressed{false};
+        host.onMasterIdle = [&] { pressed = true; };
+        handdrag::handDrag(x, platform::IPoint{from.x, from.y}, to, keys, resting, releaseWhen, {}, [this] { settle(); },
+                           [&] { return pressed.load(); });
+        host.onMasterIdle = nullptr;
         platform::killTimer(nullptr, timer);
-        testsupport::pumpUntil([] { return false; }, [this] { settle(); }, std::chrono::milliseconds(200));
+        delivered();
     }
     // The feedback's text while the drag rests over the list.
     std::string restingText()
@@ -139,11 +144,14 @@ protected:
 TEST_F(ListDrag, RealInputZonesDraggedOntoAProgramMoveThere)
 {
     std::string text;
+    std::atomic<bool> seen{false};
     gDuringDrag = [&] {
-        if (resting && text.empty())
+        if (resting && text.empty()) {
             text = restingText();
+            seen = !text.empty();
+        }
     };
-    dragToTarget({}, [&] { return !text.empty(); });
+    dragToTarget({}, [&] { return seen.load(); });
     EXPECT_EQ(text, "Move 2 Samples");
     ASSERT_TRUE(waitFor([&] { return program(kTarget)->getSampleCount() == 2; }));
     EXPECT_EQ(program(kSource)->getSampleCount(), 0);
@@ -205,7 +213,7 @@ TEST_F(ListDrag, RealInputABankLoadedDuringTheDragLeavesTheDropNothing)
     };
     dragToTarget({}, [&] { return replaced.load(); });
     ASSERT_TRUE(replaced) << "the bank never loaded during the drag";
-    testsupport::pumpUntil([] { return false; }, [this] { settle(); }, std::chrono::milliseconds(300));
+    delivered();
     EXPECT_EQ(zonesBelow(program(kTarget)), 0) << "the new tree's program took nothing";
     EXPECT_EQ(program(0)->getSampleCount(), 1) << "the bank's own zone";
 }

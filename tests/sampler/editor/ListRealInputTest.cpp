@@ -105,6 +105,7 @@ protected:
         const auto origin = x.rootOrigin(Window(host.editorWindow()));
         editorLeft = origin.first;
         editorTop = origin.second;
+        x.waitPointerFree();
         x.moveTo(editorLeft + kPageButtonX, editorTop + kPageButtonY);
         x.click();
         x.sync();
@@ -149,12 +150,7 @@ protected:
     }
     bool waitUntilPlays(int32_t program, int32_t key)
     {
-        for (int tries = 0; tries < 100; ++tries) {
-            if (hertzOf(program, key) > 0.0)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+        return editortest::playsSoon([&] { return hertzOf(program, key) > 0.0; });
     }
     uint32_t shownAt(int32_t ex, int32_t ey)
     {
@@ -170,15 +166,15 @@ protected:
     // A point at the row's right end, past any name: the selection fill shows there.
     bool rowSelected(int32_t row) { return shownAt(kListLeft + 100, rowTop(row) + rowHeight / 2) == kSelectionFill; }
     bool mapFramesZoneAt(int32_t key) { return shownAt(kMapLeft + xOfC(key) + 6, kMapTop + yOfVelocity(128) + 1) == kSelectedFrame; }
-    void pause(int32_t ms) { testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(ms)); }
+    void delivered() { editortest::delivered(x, settled); }
     void clickRow(int32_t row, int32_t xIn = 40, unsigned button = 1)
     {
         x.moveTo(editorLeft + kListLeft + xIn, editorTop + rowTop(row) + rowHeight / 2);
         x.sync();
-        pause(50);
+        delivered();
         x.click(button);
         x.sync();
-        pause(150);
+        delivered();
     }
     // Alt comes after the press: a window manager takes an Alt-press for
     // itself; the list reads the keys held when it handles the press.
@@ -186,15 +182,15 @@ protected:
     {
         x.moveTo(editorLeft + kListLeft + xIn, editorTop + rowTop(row) + rowHeight / 2);
         x.sync();
-        pause(50);
+        delivered();
         x.buttonDown();
         x.keyDown(XK_Alt_L);
         x.sync();
-        pause(100);
+        delivered();
         x.buttonUp();
         x.keyUp(XK_Alt_L);
         x.sync();
-        pause(150);
+        delivered();
     }
     void withKey(KeySym key, const std::function<void()>& act)
     {
@@ -227,7 +223,7 @@ protected:
         };
         x.moveTo(editorLeft + kMapLeft + fromX, editorTop + kMapTop + fromY);
         x.sync();
-        pause(50);
+        delivered();
         x.buttonDown();
         x.sync();
         EXPECT_TRUE(testsupport::pumpUntil([&] { return done; }, settled, std::chrono::seconds(20)));
@@ -236,7 +232,7 @@ protected:
             x.sync();
         }
         host.onMasterIdle = nullptr;
-        pause(100);
+        delivered();
     }
 
     std::function<void()> settled = [this] {
@@ -318,9 +314,10 @@ TEST_F(ListRealInput, RealInputARightClickOnAnotherProgramsZoneEditsIt)
 TEST_F(ListRealInput, RealInputTheRowHeightButtonGrowsTheRows)
 {
     ASSERT_TRUE(boxShown(3));
+    x.waitPointerFree();
     x.moveTo(editorLeft + kZoomInX, editorTop + kZoomInY);
     x.sync();
-    pause(50);
+    delivered();
     x.click();
     x.sync();
     rowHeight = 13;

@@ -17,6 +17,7 @@
 
 #include "framework/gui/window/UKeyCode.h"
 #include "platform/gui/Window.h"
+#include "sampler/editor/TesselEditor.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/sampler/editor/EditorTestSupport.h"
 #include "tests/sampler/editor/NotePeaks.h"
@@ -55,12 +56,7 @@ protected:
         host.start(float(kRate), kBlock);
         const std::vector<uint8_t> chunk = plugintest::plainZoneChunk(wave, false, shape);
         ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
-        bool playable = false;
-        for (int tries = 0; tries < 100 && !playable; ++tries) {
-            playable = level(100) > 0.01f;
-            if (!playable)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        const bool playable = editortest::playsSoon([&] { return level(100) > 0.01f; });
         ASSERT_TRUE(playable) << "the zone never played";
     }
     void TearDown() override
@@ -116,34 +112,34 @@ protected:
         // F9: the sound page.
         host.dispatch(vst::effEditKeyDown, 0, UKeyCode::kF1 + 8, nullptr, 0.0f);
         host.dispatch(vst::effEditKeyUp, 0, UKeyCode::kF1 + 8, nullptr, 0.0f);
-        ASSERT_TRUE(editortest::waitUntilHostWindowShows(x, host, settled)) << "the host's window never showed";
-        testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return editortest::fullLayoutShown(x, host); }, settled))
+            << "the host's window never showed";
         const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
         origin = {left, top};
         click(x, kFrameSwitchX, kFrameSwitchY);
         // The frame builds its twelve rows: the first source menu's face shows once they are there.
-        bool shown = false;
-        for (int tries = 0; tries < 40 && !shown; ++tries) {
-            const platform::Bitmap now = editortest::shownInHost(host, [this] { host.idleEditor(); });
-            shown = (now.at(kSourceMenuX, kMenuY - 6) & 0xFFFFFF) == 0x2E333B;
-            if (!shown)
-                testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(100));
-        }
+        const bool shown = testsupport::pumpUntil(
+            [&] {
+                const platform::Bitmap now = editortest::shownInHost(host, [this] { host.idleEditor(); });
+                return (now.at(kSourceMenuX, kMenuY - 6) & 0xFFFFFF) == 0x2E333B;
+            },
+            settled);
         ASSERT_TRUE(shown) << "the modulation frame never showed";
     }
     void click(testsupport::XTestInput& x, int32_t wx, int32_t wy)
     {
+        x.waitPointerFree();
         x.moveTo(origin.first + wx, origin.second + wy);
         x.click();
-        x.sync();
-        testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
+        editortest::delivered(x, settled);
     }
     // Opens the option menu there and takes the item `downs` steps down:
     // the keys go from the menu's own loop, which calls the host's idle.
     void choose(testsupport::XTestInput& x, int32_t wx, int32_t wy, int32_t downs)
     {
-        // Past the double-click time of the last click there.
+        // Past the double-click time of the last click there: a time a person takes.
         testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(700));
+        x.waitPointerFree();
         int32_t calls = 0;
         bool sent = false;
         host.onMasterIdle = [&] {
@@ -157,10 +153,10 @@ protected:
         };
         x.moveTo(origin.first + wx, origin.second + wy);
         x.click();
-        EXPECT_TRUE(testsupport::pumpUntil([&] { return sent; }, settled, std::chrono::seconds(10)))
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return sent; }, settled))
             << "the menu never opened";
         host.onMasterIdle = nullptr;
-        testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
+        editortest::delivered(x, settled);
     }
     // A shape button pressed and let go; the steps go from the button's loop
     // (the host's idle) or, before and after it, from the pump. With `alt`
@@ -169,9 +165,9 @@ protected:
     void pressShape(testsupport::XTestInput& x, int32_t shape, bool alt = false)
     {
         const int32_t i = shape - 1;
+        x.waitPointerFree();
         x.moveTo(origin.first + kAdjustX + (i % 6) * 38 + 18, origin.second + kAdjustY + 144 + (i / 6) * 24 + 10);
-        x.sync();
-        testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(60));
+        editortest::delivered(x, settled);
         int32_t calls = 0;
         bool released = false;
         const auto step = [&] {
@@ -184,8 +180,7 @@ protected:
         host.onMasterIdle = step;
         if (alt) {
             x.keyDown(XK_Alt_L);
-            x.sync();
-            testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(60));
+            editortest::delivered(x, settled);
         }
         x.buttonDown();
         x.sync();
@@ -195,14 +190,13 @@ protected:
                 settled();
                 step();
             },
-            std::chrono::seconds(10)));
+            std::chrono::seconds(20)));
         host.onMasterIdle = nullptr;
         if (alt) {
-            testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(150));
+            editortest::delivered(x, settled);
             x.keyUp(XK_Alt_L);
-            x.sync();
         }
-        testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(200));
+        editortest::delivered(x, settled);
     }
     uint32_t lampPixel()
     {

@@ -67,17 +67,14 @@ protected:
         });
         ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), chunk.data()), 1);
         // The streaming thread reads the sample into memory shortly after.
-        bool playable = false;
-        for (int tries = 0; tries < 100 && !playable; ++tries) {
+        const bool playable = editortest::playsSoon([&] {
             host.sendMidi({{0, 0x90, 69, 127}});
             host.render(kBlock);
             fullLevel = peak(host.outputs()[0]);
-            playable = fullLevel > 0.1f;
             host.sendMidi({{0, 0x80, 69, 0}});
             quiet();
-            if (!playable)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+            return fullLevel > 0.1f;
+        });
         ASSERT_TRUE(playable) << "the zone never played";
     }
     void TearDown() override
@@ -133,13 +130,16 @@ protected:
             if (done)
                 letGo();
         };
+        x.waitPointerFree();
         x.moveTo(rootX, rootY);
-        x.sync();
-        testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(50));
+        delivered();
         x.buttonDown();
         x.sync();
         EXPECT_TRUE(testsupport::pumpUntil([&] { return done; }, settled, std::chrono::seconds(20)))
             << "the keyboard's loop never ran";
+        // A button left down would hold every later test's clicks.
+        if (!done)
+            letGo();
         // The loop has ended once the host's idle comes back.
         settled();
         host.onMasterIdle = nullptr;
@@ -176,6 +176,7 @@ protected:
         host.idleEditor();
         platform::sleepMilliseconds(2);
     };
+    void delivered() { editortest::delivered(x, settled); }
     // The program is made by a sampler in this process: without the plug-in's
     // start-up here, whose application window would outlive the test.
     editortest::NoPluginGlobals noGlobals;
@@ -336,6 +337,7 @@ TEST_F(PluginEditor, RealInputAreaButtonsSwitchTheMacroPagesArea)
         return shownAt(kAreaButtonLeft + button * kAreaButtonStep + 44, kAreaButtonTop + 17) == kAccent;
     };
     const auto click = [this](int32_t button) {
+        x.waitPointerFree();
         x.moveTo(editorLeft + kAreaButtonLeft + button * kAreaButtonStep + 44, editorTop + kAreaButtonTop + 10);
         x.click();
         x.sync();
@@ -350,7 +352,7 @@ TEST_F(PluginEditor, RealInputAreaButtonsSwitchTheMacroPagesArea)
     click(1);
     EXPECT_TRUE(testsupport::pumpUntil([&] { return litOnly(1); }, settled)) << "key zones never lit alone";
     click(1);
-    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
+    delivered();
     EXPECT_TRUE(litOnly(1)) << "a click on the lit area put it out";
     click(4);
     EXPECT_TRUE(testsupport::pumpUntil([&] { return litOnly(4); }, settled)) << "quick controls never lit alone";
@@ -366,6 +368,7 @@ constexpr int32_t kKnobBandLeft = 368, kKnobBandTop = 94, kKnobBandWidth = 256, 
 void showKeyZonesArea(testsupport::XTestInput& x, int32_t left, int32_t top, const std::function<bool()>& lit,
                       const std::function<void()>& settled)
 {
+    x.waitPointerFree();
     x.moveTo(left + kAreaButtonLeft + kAreaButtonStep + 44, top + kAreaButtonTop + 10);
     x.click();
     x.sync();
@@ -395,17 +398,25 @@ int32_t tailBlocks(VstTestHost& host, float fullLevel, double rate = kRate)
 
 // Drags a knob of the editor up (or with direction -1 down) by 80 pixels.
 // The knob's tracking loop holds this thread from the press to the release:
-// a hand of its own (its own X connection) moves and lets go.
+// a hand of its own (its own X connection) moves once that loop runs (it
+// asks the host for idle time) and lets go. A knob that takes no drag runs
+// no loop: the hand lets go after the press was read then.
 void dragKnobUp(testsupport::XTestInput& x, VstTestHost& host, int32_t left, int32_t top, int32_t kx, int32_t ky,
                 const std::function<void()>& settled, int32_t direction = 1)
 {
+    x.waitPointerFree();
     x.moveTo(left + kx, top + ky);
-    x.sync();
-    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(50));
-    std::atomic<bool> released{false};
+    editortest::delivered(x, settled);
+    std::atomic<bool> released{false}, looping{false}, pressRead{false};
+    host.onMasterIdle = [&] { looping = true; };
+    // A knob that takes the press begins an edit before its loop runs.
+    const size_t begun = host.timesSeen(vst::audioMasterBeginEdit);
     std::thread hand([&] {
         testsupport::XTestInput other;
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!looping && !pressRead && host.timesSeen(vst::audioMasterBeginEdit) == begun &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         for (int32_t step = 1; step <= 20; ++step) {
             other.moveTo(left + kx, top + ky - 4 * step * direction);
             other.sync();
@@ -417,8 +428,17 @@ void dragKnobUp(testsupport::XTestInput& x, VstTestHost& host, int32_t left, int
     });
     x.buttonDown();
     x.sync();
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return released.load(); }, settled, std::chrono::seconds(10)));
+    int32_t passes = 0;
+    EXPECT_TRUE(testsupport::pumpUntil(
+        [&] { return released.load(); },
+        [&] {
+            settled();
+            // Out of the loop twice after the press went through X: no loop took it.
+            pressRead = pressRead || (++passes > 2 && !looping);
+        }));
     hand.join();
+    host.onMasterIdle = nullptr;
+    settled();
 }
 
 // Dragging the amplifier release knob up lengthens the note's tail after the
@@ -444,7 +464,6 @@ TEST_F(PluginEditor, RealInputDraggingTheReleaseKnobChangesTheTailAtEveryRateAnd
         const double before = tail();
         host.editLog.clear();
         dragKnobUp(x, host, editorLeft, editorTop, kReleaseKnobX, kReleaseKnobY, settled, c.direction);
-        testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(100));
         const double after = tail();
         const double change = (after - before) * c.direction;
         EXPECT_GT(change, 0.1) << "the tail took " << before << " s before the drag and " << after << " after";

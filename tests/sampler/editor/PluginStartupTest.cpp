@@ -173,10 +173,11 @@ TEST_F(PluginStartup, TesselLoadedThroughALinkKeepsItsOwnNameAndSettings)
             VstTestHost host;
             CHILD_CHECK(host.load(link));
             host.start();
-            // The application (its window's title) is Tessel's.
+            // A plug-in's GUI puts no window of its own on the screen (no
+            // hidden frame, by Tessel's name or the link's).
             const std::vector<std::string> names = topLevelNames();
             CHILD_CHECK(std::count(names.begin(), names.end(), "Tessel 1") ==
-                        std::count(before.begin(), before.end(), "Tessel 1") + 1);
+                        std::count(before.begin(), before.end(), "Tessel 1"));
             CHILD_CHECK(std::count(names.begin(), names.end(), "Kestrel") == 0);
             host.unload();
             // So are its settings.

@@ -13,15 +13,18 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "framework/gui/window/UKeyCode.h"
 #include "platform/gui/Window.h"
+#include "sampler/editor/TesselEditor.h"
 #include "sampler/engine/MultiPointEnvelope.h"
 #include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/host/VstTestHost.h"
+#include "tests/sampler/editor/ChildProcess.h"
 #include "tests/sampler/editor/EditorTestSupport.h"
 #include "tests/sampler/editor/NotePeaks.h"
 #include "tests/sampler/plugin/PlainZoneChunk.h"
@@ -57,13 +60,7 @@ protected:
         host.start(float(kRate), kBlock);
         const std::vector<uint8_t> chunk = plugintest::plainZoneChunk(wave, false, shape);
         ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
-        bool playable = false;
-        for (int tries = 0; tries < 100 && !playable; ++tries) {
-            const std::vector<float> peaks = note(2, 2);
-            playable = peaks[0] > 0.1f;
-            if (!playable)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        const bool playable = editortest::playsSoon([&] { return note(2, 2)[0] > 0.1f; });
         ASSERT_TRUE(playable) << "the zone never played";
     }
     void TearDown() override
@@ -86,24 +83,41 @@ protected:
         host.dispatch(vst::effEditKeyUp, 0, UKeyCode::kF1 + 8, nullptr, 0.0f);
     }
 
+    // The editor opened on the sound page, shown in the full layout; false when X never showed it.
+    bool openSoundPage(testsupport::XTestInput& x)
+    {
+        if (host.openEditor() != 1)
+            return false;
+        showSoundPage();
+        return testsupport::pumpUntil([&] { return editortest::fullLayoutShown(x, host); }, settled);
+    }
+    void delivered(testsupport::XTestInput& x) { editortest::delivered(x, settled); }
+
     // Presses the button and runs `step` from the editor's loop (the host's
-    // idle) or, once that is done, from the pump, until it says it let go.
+    // idle) or, for a view that takes the drag from its messages instead,
+    // from the pump, until it says it let go. Steps from the pump start once
+    // the editor has read the press (a pass over its queue after X had it):
+    // moves made before would make another gesture of it.
     void pressAndRun(testsupport::XTestInput& x, const std::function<bool()>& step)
     {
         bool released = false;
-        const auto run = [&] { released = released || step(); };
-        host.onMasterIdle = run;
+        int32_t passes = 0;
+        host.onMasterIdle = [&] { released = released || step(); };
         x.buttonDown();
         x.sync();
         EXPECT_TRUE(testsupport::pumpUntil(
             [&] { return released; },
             [&] {
                 settled();
-                run();
-            },
-            std::chrono::seconds(10)))
+                if (++passes > 0)
+                    released = released || step();
+            }))
             << "the press was never let go";
         host.onMasterIdle = nullptr;
+        if (!released) {
+            x.buttonUp();
+            x.sync();
+        }
     }
 
     // What the program's zone holds beyond the plain zone.
@@ -128,6 +142,87 @@ TEST_F(SoundPageInTessel, ShowsTheZonesEnvelopesAndSettings)
     fieldtest::matchReferencePicture(shown, "sound-page.png", 0x1C1F24, "tests/fixtures/tessel-skin");
 }
 
+// Pixels of the sound page in the skin's second accent, and in the plain
+// blue and green an envelope has without the skin's colours.
+std::pair<int32_t, int32_t> envelopeColours(const platform::Bitmap& shown)
+{
+    int32_t accent = 0, plain = 0;
+    for (int32_t y = 116; y < 464 && y < shown.height(); ++y)
+        for (int32_t x = 16; x < 784 && x < shown.width(); ++x) {
+            const uint32_t c = shown.at(x, y) & 0xFFFFFF;
+            accent += c == 0x4FB3D9;
+            plain += c == 0x0000FF || c == 0x00FF00;
+        }
+    return {accent, plain};
+}
+
+// The envelopes take the skin's colours in every editor the module makes:
+// opened again, and in a new instance after the host ended the last one.
+TEST_F(SoundPageInTessel, ReopenedAndInANewInstanceTheEnvelopesTakeTheSkinsColours)
+{
+    if (!platform::hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    const auto skinColoured = [this] {
+        showSoundPage();
+        const auto [accent, plain] = envelopeColours(editortest::shownInHost(host, [this] { host.idleEditor(); }));
+        EXPECT_GT(accent, 200);
+        EXPECT_EQ(plain, 0);
+    };
+    ASSERT_EQ(host.openEditor(), 1);
+    skinColoured();
+    host.closeEditor();
+    ASSERT_EQ(host.openEditor(), 1);
+    {
+        SCOPED_TRACE("reopened");
+        skinColoured();
+    }
+    host.closeEditor();
+    host.unload();
+    SetUp();
+    ASSERT_EQ(host.openEditor(), 1);
+    {
+        SCOPED_TRACE("the second instance");
+        skinColoured();
+    }
+}
+
+// The second start of a host reads the skin from the compiled copy the
+// first one left: its colours are the skin's all the same.
+TEST(SoundPageColours, FromTheCompiledSkinTheEnvelopesTakeTheSkinsColours)
+{
+    if (!platform::hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Each start is a process of its own, both in the parent's folder.
+    testsupport::TempHome home;
+    setenv("TESSEL_TEST_SHARED_HOME", home.path().c_str(), 0);
+    const auto start = [](bool check) {
+        setenv("QUILLMARK_HOME", getenv("TESSEL_TEST_SHARED_HOME"), 1);
+        VstTestHost host;
+        host.canDos.push_back("sizeWindow");
+        CHILD_CHECK(host.load());
+        host.start(44100.0f, 512);
+        const auto wave = std::filesystem::path(getenv("TESSEL_TEST_SHARED_HOME")) / "tone.wav";
+        plugintest::writeBytes(wave, plugintest::waveBytes(4410, 44100, [](int32_t f) { return int16_t(f % 100 * 100); }));
+        const std::vector<uint8_t> chunk = plugintest::plainZoneChunk(wave, false);
+        host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data()));
+        CHILD_CHECK(host.openEditor() == 1);
+        host.dispatch(vst::effEditKeyDown, 0, UKeyCode::kF1 + 8, nullptr, 0.0f);
+        host.dispatch(vst::effEditKeyUp, 0, UKeyCode::kF1 + 8, nullptr, 0.0f);
+        const auto [accent, plain] = envelopeColours(editortest::shownInHost(host, [&] { host.idleEditor(); }));
+        if (check) {
+            CHILD_CHECK(plain == 0);
+            CHILD_CHECK(accent > 200);
+        }
+        host.closeEditor();
+        host.unload();
+        std::exit(0);
+    };
+    EXPECT_EXIT(start(false), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(start(true), ::testing::ExitedWithCode(0), "");
+    unsetenv("TESSEL_TEST_SHARED_HOME");
+}
+
 // "Drum Mode" chosen with the pointer and keys: a released note plays on to
 // the sample's end; "Normal" again stops it at the release.
 TEST_F(SoundPageInTessel, RealInputDrumModeLetsAReleasedNotePlayOn)
@@ -137,10 +232,7 @@ TEST_F(SoundPageInTessel, RealInputDrumModeLetsAReleasedNotePlayOn)
         GTEST_SKIP() << "no X display with the XTest extension";
     const std::vector<float> before = note(4, 40);
     ASSERT_LT(before[39], 1e-4f) << "a plain note went on after its release";
-    ASSERT_EQ(host.openEditor(), 1);
-    showSoundPage();
-    ASSERT_TRUE(editortest::waitUntilHostWindowShows(x, host, settled)) << "the host's window never showed";
-    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
+    ASSERT_TRUE(openSoundPage(x)) << "the host's window never showed";
     const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
     // The menu runs its own loop, which calls the host's idle: the keys go
     // from there. It opens with nothing selected; the first Down takes "Normal".
@@ -156,12 +248,13 @@ TEST_F(SoundPageInTessel, RealInputDrumModeLetsAReleasedNotePlayOn)
             x.sync();
             sent = true;
         };
+        x.waitPointerFree();
         x.moveTo(left + kPlayModeX, top + kPageTop + kPlayModeY);
         x.click();
-        EXPECT_TRUE(testsupport::pumpUntil([&] { return sent; }, settled, std::chrono::seconds(10)))
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return sent; }, settled))
             << "the play-mode menu never opened";
         host.onMasterIdle = nullptr;
-        testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
+        delivered(x);
     };
     choose(3);
     bool playsOn = false;
@@ -177,6 +270,61 @@ TEST_F(SoundPageInTessel, RealInputDrumModeLetsAReleasedNotePlayOn)
         stops = note(4, 40)[39] < 1e-4f;
     }
     EXPECT_TRUE(stops) << "after \"Normal\" the released note went on";
+}
+
+// The play-mode menu opened with the pointer, as X shows it: rows on the
+// skin's panel, the checked "Normal" marked in the text colour, the row
+// under the keys in the accent's selection.
+TEST_F(SoundPageInTessel, RealInputThePlayModeMenuShowsInTheSkinsColours)
+{
+    testsupport::XTestInput x;
+    if (!x.ok())
+        GTEST_SKIP() << "no X display with the XTest extension";
+    ASSERT_TRUE(openSoundPage(x)) << "the host's window never showed";
+    const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
+    // Under the menu's field, where the menu opens.
+    constexpr int32_t kWidth = 160, kHeight = 200;
+    const int32_t shotX = left + 148, shotY = top + kPageTop + 396 + 18;
+    platform::Bitmap shot(kWidth, kHeight);
+    int32_t calls = 0;
+    bool taken = false;
+    std::optional<std::chrono::steady_clock::time_point> lookingSince;
+    host.onMasterIdle = [&] {
+        if (taken || ++calls < 20)
+            return;
+        if (calls == 20) {
+            x.tapKey(XK_Down);
+            x.sync();
+            return;
+        }
+        if (calls < 40)
+            return;
+        XImage* image = XGetImage(x.display(), DefaultRootWindow(x.display()), shotX, shotY, kWidth, kHeight,
+                                  AllPlanes, ZPixmap);
+        if (!image)
+            return;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t xx = 0; xx < kWidth; ++xx)
+                shot.at(xx, y) = uint32_t(XGetPixel(image, xx, y)) & 0xFFFFFF;
+        XDestroyImage(image);
+        // Once the menu has drawn what it is to show (the last look after twenty seconds).
+        if (!lookingSince)
+            lookingSince = std::chrono::steady_clock::now();
+        if (!fieldtest::looksLikeReference(shot, "sound-play-mode-menu.png", 0x252930, "tests/fixtures/tessel-skin") &&
+            std::chrono::steady_clock::now() - *lookingSince < std::chrono::seconds(20))
+            return;
+        taken = true;
+        x.tapKey(XK_Escape);
+        x.sync();
+    };
+    x.waitPointerFree();
+    x.moveTo(left + kPlayModeX, top + kPageTop + kPlayModeY);
+    x.click();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return taken; }, settled, std::chrono::seconds(40)))
+        << "the play-mode menu never opened";
+    host.onMasterIdle = nullptr;
+    ASSERT_TRUE(taken);
+    fieldtest::matchReferencePicture(shot, "sound-play-mode-menu.png", 0x252930, "tests/fixtures/tessel-skin");
 }
 
 // The envelope's zoom bar, cut from what the host shows: the skin's
@@ -253,10 +401,7 @@ TEST_F(SoundPageInTessel, RealInputDraggingTheReleasePointChangesTheTailAtEveryR
     testsupport::XTestInput x;
     if (!x.ok())
         GTEST_SKIP() << "no X display with the XTest extension";
-    ASSERT_EQ(host.openEditor(), 1);
-    showSoundPage();
-    ASSERT_TRUE(editortest::waitUntilHostWindowShows(x, host, settled)) << "the host's window never showed";
-    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
+    ASSERT_TRUE(openSoundPage(x)) << "the host's window never showed";
     const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
     // 100 pixels at the page's first zoom over four points, in seconds: the
     // drawable 625 pixels show 0.55^3 * 2.99 + 0.01 units of 10 s.
@@ -279,7 +424,7 @@ TEST_F(SoundPageInTessel, RealInputDraggingTheReleasePointChangesTheTailAtEveryR
         host.editLog.clear();
         x.moveTo(left + releaseX, top + kPageTop + kReleaseY);
         x.sync();
-        testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(60));
+        delivered(x);
         // The drag's moves go from the editor's loop (the host's idle) or the pump.
         int32_t calls = 0, moved = 0;
         pressAndRun(x, [&, left = left, top = top] {
@@ -295,7 +440,7 @@ TEST_F(SoundPageInTessel, RealInputDraggingTheReleasePointChangesTheTailAtEveryR
             x.sync();
             return last;
         });
-        testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(200));
+        delivered(x);
         releaseX += 100 * c.direction;
         const double expected = added * c.direction;
         double after = before;
@@ -380,45 +525,38 @@ protected:
     // The page shown and settled; the window's origin on the root.
     std::pair<int, int> openPage()
     {
-        EXPECT_EQ(host.openEditor(), 1);
-        showSoundPage();
-        EXPECT_TRUE(editortest::waitUntilHostWindowShows(x, host, settled)) << "the host's window never showed";
-        wait(300);
+        EXPECT_TRUE(openSoundPage(x)) << "the host's window never showed";
         const auto origin = x.rootOrigin(Window(host.editorWindow()));
         left = origin.first;
         top = origin.second;
         return origin;
     }
-    void wait(int32_t ms)
-    {
-        testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(ms));
-    }
+    void delivered() { SoundPageInTessel::delivered(x); }
     // A click at (wx, wy) in the host's window, with modifier keys held around it.
     void clickAt(int32_t wx, int32_t wy, std::vector<KeySym> keys = {})
     {
+        pastDoubleClickTime();
         x.waitPointerFree();
         x.moveTo(left + wx, top + wy);
         for (KeySym k : keys)
             x.keyDown(k);
-        x.sync();
-        wait(keys.empty() ? 30 : 60);
+        delivered();
         x.click();
-        x.sync();
-        wait(keys.empty() ? 80 : 150);
+        delivered();
+        lastGesture = std::chrono::steady_clock::now();
         if (keys.empty())
             return;
         for (KeySym k : keys)
             x.keyUp(k);
-        x.sync();
-        wait(60);
+        delivered();
     }
     // A press at (wx, wy), moves by (dx, dy) in `steps` steps from the editor's loop, a release.
     void dragBy(int32_t wx, int32_t wy, int32_t dx, int32_t dy, int32_t steps = 10)
     {
+        pastDoubleClickTime();
         x.waitPointerFree();
         x.moveTo(left + wx, top + wy);
-        x.sync();
-        wait(60);
+        delivered();
         int32_t calls = 0, moved = 0;
         pressAndRun(x, [&] {
             if (++calls % 3)
@@ -433,8 +571,19 @@ protected:
             x.sync();
             return last;
         });
-        wait(200);
+        delivered();
+        lastGesture = std::chrono::steady_clock::now();
     }
+    // Each gesture a click of its own, as a person's hand makes them: the
+    // editor takes a press within the double-click time (500 ms) of the last
+    // one it handled as the second click of a double click.
+    void pastDoubleClickTime()
+    {
+        testsupport::pumpUntil([] { return false; }, settled,
+                               std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   lastGesture + std::chrono::milliseconds(600) - std::chrono::steady_clock::now()));
+    }
+    std::chrono::steady_clock::time_point lastGesture{};
     // Envelope 1 (amplifier) or 0 (filter) of the edited zone, as the plug-in's bank chunk holds it.
     ReadEnvelope zoneEnvelope(int32_t index)
     {
@@ -497,11 +646,9 @@ TEST_F(EnvelopeGesturesInTessel, RealInputDoubleClickAddsAPointAndLaterPointsKee
     const int32_t clickY = levelY(0.1);
     x.waitPointerFree();
     x.moveTo(left + clickX, top + clickY);
-    x.sync();
-    wait(60);
+    delivered();
     x.doubleClick();
-    x.sync();
-    wait(300);
+    delivered();
 
     const ReadEnvelope now = zoneEnvelope(1);
     ASSERT_EQ(now.points.size(), 7u) << "no point was added";
@@ -544,11 +691,9 @@ TEST_F(EnvelopeGesturesInTessel, RealInputDeleteKeepsTheFirstLastAndSustainPoint
         // A click on point 0, then Ctrl+A selects them all.
         clickAt(pointX(old, 0, scale), levelY(old.points[0].level));
         x.tapKey(XK_a, ControlMask);
-        x.sync();
-        wait(60);
+        delivered();
         x.tapKey(XK_Delete);
-        x.sync();
-        wait(200);
+        delivered();
         const ReadEnvelope now = zoneEnvelope(c.envelope);
         ASSERT_EQ(now.points.size(), c.kept.size());
         for (size_t k = 0; k < c.kept.size(); ++k)
@@ -556,8 +701,7 @@ TEST_F(EnvelopeGesturesInTessel, RealInputDeleteKeepsTheFirstLastAndSustainPoint
         EXPECT_EQ(now.sustain, c.sustain);
         // A second Delete finds nothing it may take.
         x.tapKey(XK_Delete);
-        x.sync();
-        wait(100);
+        delivered();
         EXPECT_EQ(zoneEnvelope(c.envelope).points.size(), c.kept.size());
     }
 }
@@ -635,10 +779,10 @@ TEST_F(EnvelopeGesturesInTessel, RealInputSyncSnapsADraggedPointToSixteenthsFrom
         sent = true;
     };
     clickAt(kGridMenuX, kToolsY);
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return sent; }, settled, std::chrono::seconds(10)))
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return sent; }, settled))
         << "the grid menu never opened";
     host.onMasterIdle = nullptr;
-    wait(300);
+    delivered();
     // The 1/16 lines 10 pixels apart: 16 * 5 bars a unit * 10 pixels.
     const double scale = 800.0, step = 1.0 / 80.0;
     const auto onGrid = [&](double t) { return std::fabs(t / step - std::round(t / step)) < 1e-6; };
@@ -712,8 +856,7 @@ TEST_F(EnvelopeGesturesInTessel, RealInputZoomKeysAndTheZoomBarMoveOneZoomStep)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.gesture(zoom);
-        x.sync();
-        wait(200);
+        delivered();
         const int32_t moved = sustainEdge() - edge;
         const double expected = sustainTime * (pixelsPerUnit(zoom + c.zoomStep, 6) - pixelsPerUnit(zoom, 6));
         EXPECT_NEAR(moved, expected, 3.0) << "the sustain handle moved " << moved << " pixels";
@@ -746,21 +889,19 @@ TEST_F(StepsToVolumeInTessel, RealInputPaintedStepsSetTheRenderedLevel)
     testsupport::XTestInput x;
     if (!x.ok())
         GTEST_SKIP() << "no X display with the XTest extension";
-    ASSERT_EQ(host.openEditor(), 1);
-    showSoundPage();
-    ASSERT_TRUE(editortest::waitUntilHostWindowShows(x, host, settled)) << "the host's window never showed";
-    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
+    ASSERT_TRUE(openSoundPage(x)) << "the host's window never showed";
     const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
+    x.waitPointerFree();
     x.moveTo(left + kStepsSwitchX, top + kPageTop + kStepsSwitchY);
     x.click();
     x.sync();
-    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
+    delivered(x);
     const auto paintAll = [&, left = left, top = top](double value) {
         const int32_t y = kStepTop + int32_t(std::lround((1.0 - value) * kStepHeight));
         x.moveTo(left + kStepLeft + 5 * 48 + 24, top + kPageTop + y);
         x.keyDown(XK_Shift_L);
         x.sync();
-        testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(60));
+        delivered(x);
         int32_t calls = 0;
         pressAndRun(x, [&] {
             if (++calls < 10)
@@ -771,7 +912,7 @@ TEST_F(StepsToVolumeInTessel, RealInputPaintedStepsSetTheRenderedLevel)
         });
         x.keyUp(XK_Shift_L);
         x.sync();
-        testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(200));
+        delivered(x);
     };
     // The level once the painted steps have reached the voices.
     const auto levelAfter = [&](const std::function<bool(float)>& reached) {

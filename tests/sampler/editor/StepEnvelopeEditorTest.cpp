@@ -22,6 +22,7 @@
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/platform/gui/WindowManagerSupport.h"
+#include "tests/sampler/editor/EditorTestSupport.h"
 #include "tests/support/XTestInput.h"
 
 namespace stepenvelopeeditortest {
@@ -138,7 +139,7 @@ protected:
         for (KeySym k : held)
             x.keyDown(k);
         x.sync();
-        testsupport::pumpUntil([] { return false; }, [this] { settled(); }, std::chrono::milliseconds(60));
+        editortest::delivered(x, [this] { settled(); });
         script.steps = {settle()};
         for (auto& s : steps)
             script.steps.push_back(std::move(s)), script.steps.push_back(settle());
@@ -150,12 +151,12 @@ protected:
         script.next = 0;
         x.buttonDown();
         x.sync();
-        EXPECT_TRUE(testsupport::pumpUntil([this] { return script.done(); }, [this] { settled(); }, std::chrono::seconds(10)))
+        EXPECT_TRUE(testsupport::pumpUntil([this] { return script.done(); }, [this] { settled(); }))
             << "the editor's loop never ran the gesture";
         for (KeySym k : held)
             x.keyUp(k);
         x.sync();
-        testsupport::pumpUntil([] { return false; }, [this] { settled(); }, std::chrono::milliseconds(60));
+        editortest::delivered(x, [this] { settled(); });
     }
     static bool windowManaged() { return !testsupport::windowManagerName().empty(); }
 
@@ -310,7 +311,7 @@ TEST_F(StepEditorRealInput, RealInputWithoutAnEnvelopeOnlyTheBackgroundShowsAndC
     moveTo(columnOf(3), rowOf(0.75));
     x.click();
     x.sync();
-    testsupport::pumpUntil([] { return false; }, [this] { settled(); }, std::chrono::milliseconds(100));
+    editortest::delivered(x, [this] { settled(); });
     EXPECT_EQ(changes.count, 0);
     const platform::Bitmap shown = xscreenshot::shown(window->getHandle(), {kLeft, kTop, kLeft + kWidth, kTop + kHeight},
                                                       [this] { settled(); });

@@ -59,16 +59,22 @@ TEST_F(TesselEditorHost, OpensInTheHostsWindowAndFollowsThePageKeys)
     EXPECT_EQ(host.editorRect.bottom, 400);
     fieldtest::matchReferencePicture(shown(), "macro-editor-plugin.png", kBackground, kReferences);
 
+    // The host is asked once for each layout switch, and not for a page
+    // switch within the layout.
+    host.sizeRequests.clear();
     key(UKeyCode::kF1 + 5); // F6: the global page, in the full layout
     const platform::Bitmap global = shown();
-    ASSERT_FALSE(host.sizeRequests.empty());
-    EXPECT_EQ(host.sizeRequests.back(), std::make_pair(800, 580));
+    using Sizes = std::vector<std::pair<int32_t, int32_t>>;
+    EXPECT_EQ(host.sizeRequests, (Sizes{{800, 580}}));
     EXPECT_EQ(global.height(), 580);
     fieldtest::matchReferencePicture(global, "editor-global-plugin.png", kBackground, kReferences);
+    key(UKeyCode::kF1 + 10); // F11: the options page
+    shown();
+    EXPECT_EQ(host.sizeRequests, (Sizes{{800, 580}}));
 
     key(UKeyCode::kF1 + 11); // F12: the macro page again
     const platform::Bitmap macro = shown();
-    EXPECT_EQ(host.sizeRequests.back(), std::make_pair(800, 400));
+    EXPECT_EQ(host.sizeRequests, (Sizes{{800, 580}, {800, 400}}));
     EXPECT_EQ(macro.height(), 400);
     fieldtest::matchReferencePicture(macro, "macro-editor-plugin.png", kBackground, kReferences);
     host.closeEditor();
@@ -160,6 +166,16 @@ std::vector<uint8_t> namedZonesProgram(const std::filesystem::path& wave)
     });
 }
 
+// The colours X shows from (left, top) to (right, bottom), row by row.
+std::vector<uint32_t> pixelsIn(const platform::Bitmap& shown, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    std::vector<uint32_t> pixels;
+    for (int32_t y = top; y < bottom && y < shown.height(); ++y)
+        for (int32_t x = left; x < right && x < shown.width(); ++x)
+            pixels.push_back(shown.at(x, y) & 0xFFFFFF);
+    return pixels;
+}
+
 // What X shows of the header and the status strip: the program's name, the
 // edited zone's name and output, and its key and velocity range and root key.
 platform::Bitmap topStrip(const platform::Bitmap& shown)
@@ -175,6 +191,17 @@ platform::Bitmap topStrip(const platform::Bitmap& shown)
 class TesselEditorWithProgram : public TesselEditorHost
 {
 protected:
+    // What X shows of the tip display's part of the status strip, where a tip's text lands.
+    std::vector<uint32_t> tipArea()
+    {
+        int32_t width = 0, height = 0;
+        const std::vector<uint32_t> now = host.captureEditor(width, height);
+        std::vector<uint32_t> area;
+        for (int32_t yy = 29; yy < 47 && !now.empty(); ++yy)
+            for (int32_t xx = 688; xx < 792; ++xx)
+                area.push_back(now[size_t(yy) * size_t(width) + size_t(xx)]);
+        return area;
+    }
     void openWithNamedZones()
     {
         const auto wave = std::filesystem::path(files.path()) / "piano.wav";
@@ -182,6 +209,12 @@ protected:
         const std::vector<uint8_t> chunk = namedZonesProgram(wave);
         ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
         ASSERT_EQ(host.openEditor(), 1);
+    }
+    // The host's window shows on X.
+    void waitUntilViewable(testsupport::XTestInput& x)
+    {
+        ASSERT_TRUE(editortest::waitUntilHostWindowShows(x, host, [this] { host.idleEditor(); }))
+            << "the host's window never showed";
     }
     testsupport::TempHome files;
 };
@@ -203,28 +236,94 @@ TEST_F(TesselEditorWithProgram, RealInputTheTipDisplayShowsTheHoveredBoxAndItsVa
     if (!x.ok())
         GTEST_SKIP() << "no X display with the XTest extension";
     ASSERT_NO_FATAL_FAILURE(openWithNamedZones());
+    ASSERT_NO_FATAL_FAILURE(waitUntilViewable(x));
     const auto idle = [this] { host.idleEditor(); };
-    ASSERT_TRUE(testsupport::pumpUntil(
-        [&] {
-            XWindowAttributes a{};
-            return XGetWindowAttributes(x.display(), Window(host.editorWindow()), &a) && a.map_state == IsViewable;
-        },
-        idle));
-    const platform::Bitmap before = topStrip(shown());
+    const std::vector<uint32_t> before = tipArea();
     const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
     x.moveTo(left + 452 + 16, top + 24 + 14);
-    // The tip's text lands in the display's part of the strip.
-    const auto tipShown = [&] {
-        int32_t width = 0, height = 0;
-        const std::vector<uint32_t> now = host.captureEditor(width, height);
-        for (int32_t yy = 29; yy < 47 && !now.empty(); ++yy)
-            for (int32_t xx = 688; xx < 792; ++xx)
-                if (now[size_t(yy) * size_t(width) + size_t(xx)] != before.at(xx, yy))
-                    return true;
-        return false;
-    };
-    ASSERT_TRUE(testsupport::pumpUntil(tipShown, idle)) << "no tip after resting on the box";
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return tipArea() != before; }, idle)) << "no tip after resting on the box";
     fieldtest::matchReferencePicture(topStrip(shown()), "top-strip-tip.png", kBackground, kReferences);
+    host.closeEditor();
+}
+
+// The edited zone's name in the status strip, as X shows it.
+std::vector<uint32_t> zoneName(const platform::Bitmap& shown) { return pixelsIn(shown, 8, 28, 92, 48); }
+
+// A person switches on "Key selects its zones" on the Options page: a note
+// of the edited channel then makes the zone it sounds the edited one, while
+// the same note on another channel that plays the same program leaves the
+// editor as it was.
+TEST_F(TesselEditorWithProgram, RealInputOnlyTheEditedChannelsNotesPickTheEditedZone)
+{
+    testsupport::XTestInput x;
+    if (!x.ok())
+        GTEST_SKIP() << "no X display with the XTest extension";
+    ASSERT_NO_FATAL_FAILURE(openWithNamedZones());
+    ASSERT_NO_FATAL_FAILURE(waitUntilViewable(x));
+    const auto idle = [this] { host.idleEditor(); };
+    const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
+    x.moveTo(left + 380, top + 11); // "Options"
+    x.click();
+    x.sync();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !host.sizeRequests.empty(); }, idle)) << "no Options page";
+    const uint32_t unlit = shown().at(24, 93);
+    x.moveTo(left + 24, top + 93); // "Key selects its zones"
+    x.click();
+    x.sync();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return shown().at(24, 93) != unlit; }, idle)) << "the switch stayed off";
+
+    const std::vector<uint32_t> before = zoneName(shown());
+    const auto play = [this](uint8_t channel, uint8_t key) {
+        host.sendMidi({{0, uint8_t(0x90 | channel), key, 100}});
+        host.render(64);
+        host.sendMidi({{0, uint8_t(0x80 | channel), key, 0}});
+        host.render(64);
+    };
+    host.sendMidi({{0, 0xC1, 0, 0}}); // the second channel plays the first program too
+    host.render(64);
+    play(1, 72); // "Piano High" sounds on the second channel
+    EXPECT_EQ(zoneName(shown()), before) << "a note of another channel picked a zone";
+    play(0, 72);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return zoneName(shown()) != before; }, idle))
+        << "the edited channel's note did not pick its zone";
+    host.closeEditor();
+}
+
+// Resting the pointer on a control of the global, key-zone and options
+// pages shows its tip in the header's tip display.
+TEST_F(TesselEditorWithProgram, RealInputTheControlsOfThePagesShowTheirTips)
+{
+    testsupport::XTestInput x;
+    if (!x.ok())
+        GTEST_SKIP() << "no X display with the XTest extension";
+    ASSERT_NO_FATAL_FAILURE(openWithNamedZones());
+    ASSERT_NO_FATAL_FAILURE(waitUntilViewable(x));
+    const auto idle = [this] { host.idleEditor(); };
+    const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
+    struct Case
+    {
+        const char* control;
+        int32_t page; // its F key
+        int32_t x, y; // in the window
+    };
+    const Case cases[] = {
+        {"Clear All", UKeyCode::kF1 + 5, 160, 52 + 426},
+        {"the zones' lock", UKeyCode::kF1 + 6, 768, 52 + 20},
+        {"Quality", UKeyCode::kF1 + 10, 632, 52 + 41},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        key(c.page);
+        // Away from any control first: the display shows no tip.
+        x.moveTo(left + 4, top + 52 + 448);
+        x.sync();
+        testsupport::pumpUntil([] { return false; }, idle, std::chrono::milliseconds(600));
+        const std::vector<uint32_t> before = tipArea();
+        x.moveTo(left + c.x, top + c.y);
+        x.sync();
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return tipArea() != before; }, idle))
+            << "no tip after resting on the control";
+    }
     host.closeEditor();
 }
 
@@ -236,14 +335,7 @@ std::function<bool(const platform::Bitmap&)> looksLike(const char* reference)
 }
 
 // The header's sustain pedal lamp, in both layouts.
-std::vector<uint32_t> sustainLamp(const platform::Bitmap& shown)
-{
-    std::vector<uint32_t> pixels;
-    for (int32_t y = 12; y < 20 && y < shown.height(); ++y)
-        for (int32_t x = 748; x < 756 && x < shown.width(); ++x)
-            pixels.push_back(shown.at(x, y) & 0xFFFFFF);
-    return pixels;
-}
+std::vector<uint32_t> sustainLamp(const platform::Bitmap& shown) { return pixelsIn(shown, 748, 12, 756, 20); }
 
 // A host that never calls the editor's idle: our own timer shows what the
 // host's calls change, what a person does in the window and what the audio
@@ -291,6 +383,49 @@ TEST_F(TesselEditorHost, RealInputWithoutTheHostsIdleTheEditorRunsOnItsOwn)
     key(UKeyCode::kF1 + 11); // F12 from the host: the macro page again
     EXPECT_EQ(host.sizeRequests.back(), std::make_pair(800, 400));
     showsReference("macro-editor-plugin.png");
+    host.closeEditor();
+}
+
+// The macro page's area chosen with the pointer ("Key Zones") is the one a
+// reopened editor shows, not the first.
+TEST_F(TesselEditorHost, RealInputAReopenedEditorShowsTheMacroAreaItHad)
+{
+    testsupport::XTestInput x;
+    if (!x.ok())
+        GTEST_SKIP() << "no X display with the XTest extension";
+    const auto idle = [this] { host.idleEditor(); };
+    ASSERT_EQ(host.openEditor(), 1);
+    ASSERT_TRUE(editortest::waitUntilHostWindowShows(x, host, idle)) << "the host's window never showed";
+    // The area's switches and what they show under them (from 94).
+    const auto rows = [](const platform::Bitmap& shown, int32_t from) {
+        std::vector<uint32_t> pixels;
+        for (int32_t y = from; y < 316; ++y)
+            for (int32_t xx = 8; xx < 792; ++xx)
+                pixels.push_back(shown.at(xx, y) & 0xFFFFFF);
+        return pixels;
+    };
+    const auto area = [&](const platform::Bitmap& shown) { return rows(shown, 60); };
+    const platform::Bitmap firstShown = shown();
+    const std::vector<uint32_t> firstContent = rows(firstShown, 94);
+    const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
+    x.waitPointerFree();
+    x.moveTo(left + 108 + 44, top + 64 + 10);
+    x.click();
+    x.sync();
+    // The switch lights at once, the area under it at the next pass: the new
+    // area once it shows, then drawn whole (a loaded machine may show it half
+    // painted at first).
+    ASSERT_NE(rows(editortest::shownWhen(
+                       host, [&](const platform::Bitmap& shown) { return rows(shown, 94) != firstContent; }),
+                   94),
+              firstContent)
+        << "the click on \"Key Zones\" changed nothing";
+    const platform::Bitmap chosen = editortest::shownInHost(host, idle);
+    host.closeEditor();
+    ASSERT_EQ(host.openEditor(), 1);
+    const platform::Bitmap reopened =
+        editortest::shownWhen(host, [&](const platform::Bitmap& shown) { return area(shown) == area(chosen); });
+    EXPECT_TRUE(area(reopened) == area(chosen)) << "the reopened editor shows another area";
     host.closeEditor();
 }
 

@@ -391,10 +391,7 @@ TEST_F(EditorRealInput, RealInputFocusKeysReachTheTopEditorsBoxes)
     auto* top = static_cast<VsTopEditor*>(editor->findController("topEditor", "VsTopEditor"));
     ASSERT_TRUE(top);
     // A click into the window gives the editor the keyboard.
-    const UPoint background = onRoot(400, 200);
-    x.moveTo(background.x, background.y);
-    x.click();
-    settle();
+    ASSERT_NO_FATAL_FAILURE(clickForKeys(onRoot(400, 200)));
     x.tapKey(XK_v, Mod1Mask);
     x.sync();
     EXPECT_TRUE(waitFor([&] { return controller->getFocusView() == top->getView(VsTopEditor::kVelocityHigh); }));
@@ -485,8 +482,9 @@ TEST_F(EditorFixture, ParamNamesMatchTheWholeNamesOfGlobalAndZoneParameters)
     EXPECT_EQ(editor->getParameter(""), nullptr);
 }
 
-// With "key activates sample" a played key selects the zones it sounds, the
-// first the edited one; muted zones and other velocities stay as they are.
+// With "key activates sample" a played key of the edited channel selects the
+// zones it sounds, the first the edited one; muted zones and other velocities
+// stay as they are.
 TEST_F(EditorFixture, APlayedKeySelectsTheZonesItSounds)
 {
     TesselEditor* editor = makeEditor();
@@ -526,6 +524,14 @@ TEST_F(EditorFixture, APlayedKeySelectsTheZonesItSounds)
         EXPECT_FALSE(muted->isSelected());
         EXPECT_EQ(sampler->getEditSample(), wide);
     }
+    // A note of another channel selects nothing, even where that channel plays the same program.
+    const int32_t otherChannel = (sampler->getEditChannel() + 1) % 16;
+    sampler->setChannelProgram(otherChannel, sampler->getChannelProgram(sampler->getEditChannel()), true, false);
+    ASSERT_EQ(sampler->getProgramPatch(sampler->getChannelProgram(otherChannel)), program);
+    editor->onKeyEvent(otherChannel, 71, 100, 1);
+    editor->notify(idle);
+    EXPECT_FALSE(other->isSelected());
+    EXPECT_EQ(sampler->getEditSample(), wide);
 }
 
 TEST_F(EditorFixture, TrackBallBendsTheEditedChannelOverItsWholeRange)

@@ -212,6 +212,38 @@ TEST_F(TesselSkin, PicturesColoursAndDefinesAreThere)
     EXPECT_EQ(value, 0);
 }
 
+// A person resting the pointer on any control of these pages reads what it
+// does in the header's tip display: no control there is left without a tip.
+TEST_F(TesselSkin, EveryControlOfThePagesHasATip)
+{
+    const char* const templates[] = {"globalEditor",     "global:programRow", "global:macroProgramRow",
+                                     "keyzonesEditor",   "optionsEditor",     "insertFxPanel",
+                                     "programFxPanel",   "sendFxPanel",       "effectParameterView",
+                                     "effectParameterViewInner", "quickControlsPanel", "quickParamEditDialog",
+                                     "condtrig:page"};
+    const std::set<int32_t> controls = {UITag::kButton,    UITag::kSwitch,   UITag::kCheckBox, UITag::kRadioButton,
+                                        UITag::kScrollBar, UITag::kSlider,   UITag::kKnob,     UITag::kEdit,
+                                        UITag::kValueBox,  UITag::kUpDownBox, UITag::kOptMenu, UITag::kOptToggle};
+    for (const char* name : templates) {
+        SCOPED_TRACE(name);
+        UIElement* root = wizard.getDescription()->findTemplate(name);
+        ASSERT_TRUE(root);
+        int32_t seen = 0;
+        std::vector<UIElement*> pending{root};
+        while (!pending.empty()) {
+            UIElement* e = pending.back();
+            pending.pop_back();
+            for (int32_t i = 0; i < e->countChildren(); ++i)
+                pending.push_back(e->getChild(i));
+            if (!controls.count(e->getTag()))
+                continue;
+            ++seen;
+            EXPECT_FALSE(static_cast<UIViewElement*>(e)->getTooltip().isEmpty()) << e->getName().text();
+        }
+        EXPECT_GT(seen, 0);
+    }
+}
+
 TEST(TesselSkinPack, TesselCarriesTheSamePackItsBuildPutsBesideIt)
 {
     std::ifstream file(testsupport::buildPath("dist/Tessel.qrf"), std::ios::binary);

@@ -531,7 +531,7 @@ TEST_F(EffectsPage, RealInputSwitchesTheProgramDelayOff)
     x.click();
     UValue* area = editor->getController("viewSettings")->getParameter("showProgramFX");
     EXPECT_TRUE(testsupport::pumpUntil([&] { return area->getValue() == 1; }, settled)) << "the area button missed";
-    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(200));
+    editortest::delivered(x, settled);
     x.moveTo(left + 8 + 28 + 9, top + 92 + 43 + 9);
     x.click();
     EXPECT_TRUE(testsupport::pumpUntil([&] { return !delay->isActive(); }, settled))

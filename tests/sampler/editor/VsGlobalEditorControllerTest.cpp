@@ -419,7 +419,7 @@ TEST_F(GlobalPage, RealInputSoloClicksAndATypedVolume)
     // Value boxes step on a drag by default (the options page): a double click types.
     at(430, 1);
     x.doubleClick();
-    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(200));
+    editortest::delivered(x, settled);
     ASSERT_TRUE(x.typeText("-6"));
     x.tapKey(XK_Return);
     x.sync();

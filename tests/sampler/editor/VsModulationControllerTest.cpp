@@ -473,7 +473,7 @@ TEST_F(ModulationPageInSkin, RealInputTheSourceMenuShowsItsSeparators)
         host.idleEditor();
         platform::sleepMilliseconds(2);
     };
-    testsupport::pumpUntil([] { return false; }, settle, std::chrono::milliseconds(300));
+    editortest::delivered(x, settle);
     platform::Bitmap shot(1, 1);
     bool taken = false;
     menuStep = [&] {
@@ -490,7 +490,7 @@ TEST_F(ModulationPageInSkin, RealInputTheSourceMenuShowsItsSeparators)
     x.moveTo(left + 16 + 24 + 60, top + 140 + 10);
     x.click();
     x.sync();
-    testsupport::pumpUntil([&] { return taken && !platform::trackedMenu(); }, settle, std::chrono::seconds(10));
+    testsupport::pumpUntil([&] { return taken && !platform::trackedMenu(); }, settle);
     platform::killTimer(nullptr, timer);
     menuStep = nullptr;
     platform::setTestMode(true);

@@ -630,18 +630,16 @@ bool showQuickControlsArea(VstTestHost& host, testsupport::XTestInput& x)
     if (!testsupport::pumpUntil(
             [&] {
                 int32_t w = 0, h = 0;
-                XWindowAttributes a{};
-                return XGetWindowAttributes(x.display(), Window(host.editorWindow()), &a) &&
-                       a.map_state == IsViewable && host.editorWindowSize(w, h) && h == 400;
+                return host.editorWindowSize(w, h) && h == 400 && editortest::hostedEditorShown(x, host);
             },
             settled))
         return false;
-    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
     const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
+    x.waitPointerFree();
     x.moveTo(left + 428, top + 74);
     x.click();
     x.moveTo(left + 900, top + 500);
-    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
+    editortest::delivered(x, settled);
     return true;
 }
 
@@ -656,7 +654,8 @@ TEST_F(QuickControlsInTessel, ThePanelShowsTheEightQuickControls)
     ASSERT_TRUE(showQuickControlsArea(host, x));
     vst::AEffect* effect = host.effect();
     effect->setParameter(effect, 128 + 7, 0.5f);
-    platform::Bitmap shown = editortest::shownInHost(host, [this] { host.idleEditor(); });
+    platform::Bitmap shown = editortest::shownInHostLike(host, [this] { host.idleEditor(); }, "quick-controls-panel.png",
+                                                         0x1C1F24, "tests/fixtures/tessel-skin");
     ASSERT_EQ(shown.height(), 400);
     fieldtest::matchReferencePicture(shown, "quick-controls-panel.png", 0x1C1F24, "tests/fixtures/tessel-skin");
 }
@@ -682,13 +681,18 @@ TEST_F(QuickControlsInTessel, RealInputDragOnAKnobChangesWhatPlays)
     // Quick control 1's knob (its centre at 62, 196): pressed at the top,
     // turned to the left and down. The knob's loop holds the host's thread
     // while the button is down, so the hand moves on a thread of its own.
+    x.waitPointerFree();
     x.moveTo(left + 62, top + 184);
-    x.sync();
-    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(50));
-    std::atomic<bool> done{false};
+    editortest::delivered(x, settled);
+    // The hand turns once the knob's loop runs (it asks the host for idle time).
+    std::atomic<bool> done{false}, turning{false};
+    host.onMasterIdle = [&] { turning = true; };
     std::thread hand([&] {
         x.buttonDown();
         x.sync();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!turning && std::chrono::steady_clock::now() < end)
+            usleep(2000);
         for (int step = 0; step <= 12; ++step) {
             usleep(30000);
             const double a = 1.5707963 + step * (2.3 / 12.0); // from 12 towards 8 o'clock
@@ -701,14 +705,15 @@ TEST_F(QuickControlsInTessel, RealInputDragOnAKnobChangesWhatPlays)
         x.sync();
         done = true;
     });
-    testsupport::pumpUntil([&] { return done.load(); }, settled, std::chrono::seconds(20));
+    testsupport::pumpUntil([&] { return done.load(); }, settled, std::chrono::seconds(40));
     hand.join();
-    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(200));
+    host.onMasterIdle = nullptr;
+    editortest::delivered(x, settled);
     vst::AEffect* effect = host.effect();
     EXPECT_LT(effect->getParameter(effect, 128 + 7), 0.2f) << "the drag turned the cutoff down";
     // On a loaded machine the sound may follow a few passes after the drag.
     float peak = open;
-    testsupport::pumpUntil([&] { return (peak = playedPeak()) < open * 0.5f; }, settled, std::chrono::seconds(5));
+    testsupport::pumpUntil([&] { return (peak = playedPeak()) < open * 0.5f; }, settled);
     EXPECT_LT(peak, open * 0.5f);
 }
 

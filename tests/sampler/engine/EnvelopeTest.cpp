@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -102,6 +103,53 @@ TEST(MPEProcessor, SegmentsSustainAndReleaseFollowTheHandComputedPoints)
         EXPECT_EQ(tail[size_t(i)], 0.0f) << i;
     EXPECT_TRUE(runner.isIdle());
     EXPECT_FALSE(runner.render(std::vector<float>(4).data(), 4));
+}
+
+// Bent segments render the values they were recorded with (the bent curve
+// is read two frames at a time where a call can), in calls of every size,
+// across segment ends, the sustain and the release.
+TEST(MPEProcessor, BentSegmentsRenderTheRecordedValues)
+{
+    MultiPointEnvelope envelope;
+    envelope.count = 5;
+    // 441000 samples a unit: segments of 132, 309 and 176 samples, then the
+    // sustain until the release at 900, which takes 2073 samples.
+    envelope.points[0].set(0.0003, 0.0, 0.7);
+    envelope.points[1].set(0.0007, 1.0, -0.45);
+    envelope.points[2].set(0.0004, 0.35, 0.2);
+    envelope.points[3].set(0.0047, 0.6, -0.9);
+    envelope.points[4].set(0.0, 0.0, 0.0);
+    envelope.sustainIndex = 3;
+    envelope.update();
+    auto run = [&](const std::vector<int32_t>& calls) {
+        MPEProcessor runner(44100.0);
+        runner.setEnvelope(envelope);
+        runner.start(0.0);
+        std::vector<float> out;
+        for (size_t k = 0; out.size() < 2000; ++k) {
+            if (out.size() >= 900 && runner.getState() != MPEProcessor::kReleased)
+                runner.release(false);
+            const std::vector<float> part = render(runner, calls[k % calls.size()]);
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        out.resize(2000);
+        // FNV-1a over the bits.
+        uint64_t h = 14695981039346656037ull;
+        for (float x : out) {
+            uint32_t bits;
+            std::memcpy(&bits, &x, 4);
+            for (int32_t i = 0; i < 4; ++i)
+                h = (h ^ ((bits >> (8 * i)) & 0xff)) * 1099511628211ull;
+        }
+        return std::make_pair(out, h);
+    };
+    const auto single = run({1});
+    EXPECT_NE(single.first[100], single.first[400]);
+    EXPECT_EQ(single.first[800], 0.6f);
+    EXPECT_LT(single.first[1999], 0.6f);
+    EXPECT_EQ(single.second, 0x987384f4efddaf41ull);
+    EXPECT_EQ(run({64}).second, 0x56faac43b662dec1ull);
+    EXPECT_EQ(run({2, 3, 7, 64, 1, 33, 128}).second, 0x8e34b31a7c0fea6aull);
 }
 
 TEST(MPEProcessor, LoopRepeatsItsSegmentsUntilRelease)

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -244,5 +246,82 @@ TEST(VoiceFilterTest, FullResonanceIsHeldByTheClip)
         f.processMono(s);
         ASSERT_TRUE(std::isfinite(s));
         ASSERT_LE(std::fabs(s), 1.0f);
+    }
+}
+
+// The runs (mono, stereo, and two filters side by side) filter every sample
+// exactly as processMono and processStereo do, for every type and stage,
+// across glides, refreshes, runs of any length and a signal the clip holds.
+TEST(VoiceFilterTest, RunsFilterEachSampleAsTheSampleCallsDo)
+{
+    const int32_t n = 700;
+    std::vector<float> left = sine(220.0, n), right = sine(3300.0, n);
+    for (int32_t i = 0; i < n; i += 37) {
+        left[size_t(i)] *= 40.0f; // far past what the clip holds
+        right[size_t(i)] = -right[size_t(i)] * 25.0f;
+    }
+    const int32_t runs[] = {1, 3, 4, 5, 31, 32, 33, 64, 7, 100, 2, 128, 0, 90, 200};
+    for (int32_t type = 0; type < 4; ++type) {
+        for (bool twoStage : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "type " << type << " two " << twoStage);
+            auto make = [&](float hz, float resonance) {
+                VoiceFilter f;
+                f.setSampleRate(48000.0f, 1.0f / 48000.0f);
+                f.setType(type);
+                f.setTwoStage(twoStage);
+                f.setCutoff(hz);
+                f.setResonance(resonance);
+                f.reset();
+                f.setCutoff(hz * 3.0f); // gliding from the first block on
+                return f;
+            };
+            // Per sample: a mono and a stereo filter; the same again by runs,
+            // alone and paired (the pair's two filters at other settings).
+            VoiceFilter mono = make(800.0f, 0.3f), stereo = make(2500.0f, 0.9f);
+            VoiceFilter monoRun = mono, stereoRun = stereo, pairA = mono, pairB = make(1500.0f, 0.6f);
+            VoiceFilter pairSolo = pairB, stereoA = stereo, stereoB = make(400.0f, 0.0f), stereoSolo = stereoB;
+            std::vector<float> m = left, sl = left, sr = right, solo = right, soloL = right, soloR = left;
+            std::vector<float> rm = left, rl = left, rr = right, pa = left, pb = right;
+            std::vector<float> qal = left, qar = right, qbl = right, qbr = left;
+            // Each group: the filter taken per sample, then those taken by runs.
+            const std::vector<std::vector<VoiceFilter*>> groups = {
+                {&mono, &monoRun, &pairA}, {&stereo, &stereoRun, &stereoA}, {&pairSolo, &pairB}, {&stereoSolo, &stereoB}};
+            int32_t at = 0;
+            for (size_t k = 0; at < n; ++k) {
+                const int32_t c = std::min(runs[k % std::size(runs)], n - at);
+                if (k == 6 || k == 11) {
+                    // A refresh between runs, as the kernels take them.
+                    for (size_t g = 0; g < groups.size(); ++g)
+                        for (VoiceFilter* f : groups[g]) {
+                            f->setCutoff(300.0f + 700.0f * float(g + k));
+                            f->setResonance(0.1f * float(g + 1));
+                            f->restartSmoothing();
+                        }
+                }
+                for (int32_t i = at; i < at + c; ++i) {
+                    mono.processMono(m[size_t(i)]);
+                    stereo.processStereo(sl[size_t(i)], sr[size_t(i)]);
+                    pairSolo.processMono(solo[size_t(i)]);
+                    stereoSolo.processStereo(soloL[size_t(i)], soloR[size_t(i)]);
+                }
+                monoRun.processMonoRun(rm.data() + at, c);
+                stereoRun.processStereoRun(rl.data() + at, rr.data() + at, c);
+                VoiceFilter::processRunPair(pairA, pa.data() + at, nullptr, pairB, pb.data() + at, nullptr, c);
+                VoiceFilter::processRunPair(stereoA, qal.data() + at, qar.data() + at, stereoB, qbl.data() + at,
+                                            qbr.data() + at, c);
+                at += c;
+            }
+            EXPECT_EQ(rm, m);
+            EXPECT_EQ(rl, sl);
+            EXPECT_EQ(rr, sr);
+            EXPECT_EQ(pa, m);
+            EXPECT_EQ(pb, solo);
+            EXPECT_EQ(qal, sl);
+            EXPECT_EQ(qar, sr);
+            EXPECT_EQ(qbl, soloL);
+            EXPECT_EQ(qbr, soloR);
+            EXPECT_EQ(stereoRun.getCoefficient(), stereo.getCoefficient());
+            EXPECT_EQ(pairB.getCoefficient(), pairSolo.getCoefficient());
+        }
     }
 }

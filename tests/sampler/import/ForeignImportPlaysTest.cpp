@@ -43,32 +43,80 @@ protected:
     }
 
     void expectPitches() { expectInTune({48, 60, 67, 72}, 60, kSineHz); }
+
+    // A GigaStudio file of one instrument named after its mono wave at key
+    // 60, whose dimension region loops (and, with `waveLoop`, the wave too).
+    std::string writeGig(const char* name, const std::vector<int16_t>& frames, uint32_t loopStart,
+                         uint32_t loopLength, bool waveLoop)
+    {
+        const std::string file = (fs::path(home.path()) / (std::string(name) + ".gig")).string();
+        gig::File gigFile;
+        std::vector<gigtest::GigSample> waves;
+        gigtest::GigSample wave = gigtest::addSample(gigFile, name, 1, 44100, int32_t(frames.size()), 1, 60);
+        wave.frames = frames;
+        if (waveLoop) {
+            wave.sample->Loops = 1;
+            wave.sample->LoopStart = loopStart;
+            wave.sample->LoopEnd = loopStart + loopLength - 1;
+            wave.sample->LoopSize = loopLength;
+        }
+        waves.push_back(wave);
+        gig::Instrument* instrument = gigFile.AddInstrument();
+        instrument->pInfo->Name = name;
+        gig::Region* region = gigtest::addRegion(instrument, wave.sample, 0, 127, {});
+        DLS::sample_loop_t loop{sizeof(DLS::sample_loop_t), 0, loopStart, loopLength};
+        region->pDimensionRegions[0]->AddSampleLoop(&loop);
+        gigtest::save(gigFile, file, waves);
+        return file;
+    }
+
+    // A DLS file of one instrument named after its mono wave, whose plain
+    // region plays it at key 60 with the loop.
+    std::string writeDls(const char* name, const std::vector<int16_t>& frames, uint32_t loopStart, uint32_t loopLength)
+    {
+        const std::string file = (fs::path(home.path()) / (std::string(name) + ".dls")).string();
+        DLS::File dls;
+        DLS::Sample* wave = dls.AddSample();
+        wave->pInfo->Name = name;
+        wave->Channels = 1;
+        wave->BitDepth = 16;
+        wave->FrameSize = 2;
+        wave->SamplesPerSecond = 44100;
+        wave->Resize(frames.size());
+        DLS::Instrument* instrument = dls.AddInstrument();
+        instrument->pInfo->Name = name;
+        DLS::Region* region = instrument->AddRegion();
+        region->SetSample(wave);
+        region->SetKeyRange(0, 127);
+        region->UnityNote = 60;
+        DLS::sample_loop_t loop{sizeof(DLS::sample_loop_t), 0, loopStart, loopLength};
+        region->AddSampleLoop(&loop);
+        dls.Save(file);
+        wave->Write(const_cast<int16_t*>(frames.data()), frames.size());
+        return file;
+    }
+
+    // A noise of 4410 frames held for a second at its own pitch and rate:
+    // the loop repeats frame for frame, and the note sounds on long past
+    // the sample's end.
+    void expectLoopHeld(int32_t loopFrames)
+    {
+        const std::vector<float> held = play(60, 44100);
+        EXPECT_EQ(repeatLag(held, 22050, 4096, loopFrames, 8), loopFrames);
+        EXPECT_GT(level(std::vector<float>(held.begin() + 39690, held.end())),
+                  0.5 * level(std::vector<float>(held.begin() + 441, held.begin() + 4410)))
+            << "the note stopped with its sample";
+    }
 };
 
 } // namespace
 
 TEST_F(ForeignImportPlays, GigaStudioInstrument)
 {
-    const std::string file = (fs::path(home.path()) / "Sine.gig").string();
-    {
-        gig::File gigFile;
-        std::vector<gigtest::GigSample> waves;
-        gigtest::GigSample sine = gigtest::addSample(gigFile, "Sine", 1, 44100, 4410, 1, 60);
-        for (size_t i = 0; i < sine.frames.size(); ++i)
-            sine.frames[i] = int16_t(std::lround(12000 * std::sin(2 * M_PI * kSineHz * double(i) / kPlayRate)));
-        sine.sample->Loops = 1;
-        sine.sample->LoopStart = 400;
-        sine.sample->LoopEnd = 4399;
-        sine.sample->LoopSize = 4000;
-        waves.push_back(sine);
-        gig::Instrument* instrument = gigFile.AddInstrument();
-        instrument->pInfo->Name = "Sine";
-        gig::Region* region = gigtest::addRegion(instrument, sine.sample, 0, 127, {});
-        DLS::sample_loop_t loop{sizeof(DLS::sample_loop_t), 0, 400, 4000};
-        region->pDimensionRegions[0]->AddSampleLoop(&loop);
-        gigtest::save(gigFile, file, waves);
-    }
-    importAndHandOver(kUsfFileGiga, file);
+    std::vector<int16_t> frames(4410);
+    for (size_t i = 0; i < frames.size(); ++i)
+        frames[i] = int16_t(std::lround(12000 * std::sin(2 * M_PI * kSineHz * double(i) / kPlayRate)));
+    importAndHandOver(kUsfFileGiga, writeGig("Sine", frames, 400, 4000, true));
     expectPitches();
 }
 
@@ -76,32 +124,24 @@ TEST_F(ForeignImportPlays, DlsInstrument)
 {
     // A plain DLS region: the wave's unity note and loop in the region's
     // own sample settings.
-    const std::string file = (fs::path(home.path()) / "Sine.dls").string();
-    {
-        DLS::File dls;
-        DLS::Sample* sine = dls.AddSample();
-        sine->pInfo->Name = "Sine";
-        sine->Channels = 1;
-        sine->BitDepth = 16;
-        sine->FrameSize = 2;
-        sine->SamplesPerSecond = 44100;
-        sine->Resize(4410);
-        std::vector<int16_t> frames(4410);
-        for (size_t i = 0; i < frames.size(); ++i)
-            frames[i] = int16_t(std::lround(12000 * std::sin(2 * M_PI * kSineHz * double(i) / kPlayRate)));
-        DLS::Instrument* instrument = dls.AddInstrument();
-        instrument->pInfo->Name = "Sine";
-        DLS::Region* region = instrument->AddRegion();
-        region->SetSample(sine);
-        region->SetKeyRange(0, 127);
-        region->UnityNote = 60;
-        DLS::sample_loop_t loop{sizeof(DLS::sample_loop_t), 0, 400, 4000};
-        region->AddSampleLoop(&loop);
-        dls.Save(file);
-        sine->Write(frames.data(), frames.size());
-    }
-    importAndHandOver(kUsfFileGiga, file);
+    std::vector<int16_t> frames(4410);
+    for (size_t i = 0; i < frames.size(); ++i)
+        frames[i] = int16_t(std::lround(12000 * std::sin(2 * M_PI * kSineHz * double(i) / kPlayRate)));
+    importAndHandOver(kUsfFileGiga, writeDls("Sine", frames, 400, 4000));
     expectPitches();
+}
+
+TEST_F(ForeignImportPlays, GigaStudioDimensionRegionLoopHoldsTheNote)
+{
+    // The loop is the dimension region's own; the wave has none.
+    importAndHandOver(kUsfFileGiga, writeGig("Noise", noiseFrames(4410), 400, 4000, false));
+    expectLoopHeld(4000);
+}
+
+TEST_F(ForeignImportPlays, DlsLoopToTheLastFramePlaysItsWholeLength)
+{
+    importAndHandOver(kUsfFileGiga, writeDls("Noise", noiseFrames(4410), 400, 4010));
+    expectLoopHeld(4010);
 }
 
 TEST_F(ForeignImportPlays, Exs24Instrument)

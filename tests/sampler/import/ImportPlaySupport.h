@@ -55,6 +55,38 @@ inline double periodNear(const std::vector<float>& x, size_t from, size_t window
     return best + (curve > 0.0 ? 0.5 * (a - c) / curve : 0.0);
 }
 
+// The lag near `expected` (within `reach` frames) at which the signal
+// repeats best, in whole frames: a loop's length, played at its own rate.
+inline int32_t repeatLag(const std::vector<float>& x, size_t from, size_t window, int32_t expected, int32_t reach)
+{
+    int32_t best = 0;
+    double bestDifference = 0.0;
+    for (int32_t lag = expected - reach; lag <= expected + reach; ++lag) {
+        if (from + window + size_t(lag) > x.size())
+            break;
+        double difference = 0.0;
+        for (size_t i = from; i < from + window; ++i) {
+            const double d = double(x[i]) - x[i + size_t(lag)];
+            difference += d * d;
+        }
+        if (best == 0 || difference < bestDifference)
+            best = lag, bestDifference = difference;
+    }
+    return best;
+}
+
+// Frames of a noise that never repeats within them, at half the full scale.
+inline std::vector<int16_t> noiseFrames(size_t count)
+{
+    std::vector<int16_t> out(count);
+    uint32_t x = 1;
+    for (int16_t& v : out) {
+        x = x * 214013u + 2531011u;
+        v = int16_t(int32_t((x >> 16) & 0x7fff) - 16384);
+    }
+    return out;
+}
+
 // A note started at a frame of a render.
 struct Note
 {
@@ -127,16 +159,16 @@ protected:
     }
 
     // The left channel of `frames` frames of the key, then the note let die away.
-    std::vector<float> play(int32_t key, int32_t frames, uint8_t velocity = 100)
+    std::vector<float> play(int32_t key, int32_t frames, uint8_t velocity = 100, std::vector<float>* rightOut = nullptr)
     {
-        return playNotes({{0, key, velocity}}, frames);
+        return playNotes({{0, key, velocity}}, frames, rightOut);
     }
 
-    // The left channel of `frames` frames of notes started at their frames,
-    // then the notes let die away.
-    std::vector<float> playNotes(const std::vector<Note>& notes, int32_t frames)
+    // The left channel of `frames` frames of notes started at their frames
+    // (the right one into `rightOut` when given), then the notes let die away.
+    std::vector<float> playNotes(const std::vector<Note>& notes, int32_t frames, std::vector<float>* rightOut = nullptr)
     {
-        std::vector<float> left;
+        std::vector<float> left, right;
         while (int32_t(left.size()) < frames) {
             const auto blockStart = int32_t(left.size());
             std::vector<VstTestHost::Midi> events;
@@ -147,8 +179,14 @@ protected:
                 host.sendMidi(events);
             host.render(kPlayBlock);
             left.insert(left.end(), host.outputs()[0].begin(), host.outputs()[0].end());
+            if (rightOut)
+                right.insert(right.end(), host.outputs()[1].begin(), host.outputs()[1].end());
         }
         left.resize(size_t(frames));
+        if (rightOut) {
+            right.resize(size_t(frames));
+            *rightOut = std::move(right);
+        }
         std::vector<VstTestHost::Midi> offs;
         for (const Note& n : notes)
             offs.push_back({0, 0x80, uint8_t(n.key), 0});

@@ -1,6 +1,7 @@
 #pragma once
 // Small SoundFont 2 files built in the tests, chunk by chunk.
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -189,5 +190,27 @@ struct File
                      list("LIST", "pdta", pdta)});
     }
 };
+
+// One preset "Sine Lead" over all keys: a looped sine of 441 Hz (100 frames
+// a period at 44.1 kHz) rooted at A4, so each key plays 441 Hz shifted by
+// its distance from 69.
+inline Bytes sineLeadFont()
+{
+    File font;
+    constexpr uint32_t kFrames = 4410;
+    font.points.assign(kFrames + 46, 0);
+    for (uint32_t i = 0; i < kFrames; ++i)
+        font.points[i] = int16_t(std::lround(12000.0 * std::sin(2.0 * M_PI * double(i) / 100.0)));
+    Sample sine;
+    sine.name = "sine";
+    sine.end = kFrames;
+    sine.loopStart = 1000;
+    sine.loopEnd = 4000;
+    sine.pitch = 69;
+    font.samples.push_back(sine);
+    font.instruments.push_back({"Sine", {{keys(0, 127), {54, 1}, sampleId(0)}}});
+    font.presets.push_back({"Sine Lead", 0, 0, {{keys(0, 127), instrumentId(0)}}});
+    return font.build();
+}
 
 } // namespace sf2test

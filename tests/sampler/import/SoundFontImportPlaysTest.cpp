@@ -119,60 +119,6 @@ TEST_F(SoundFontImportPlaysTest, PresetsPlayInTuneWithFluidSynth)
     }
 }
 
-// The lag (in frames, refined between frames) at which `ours` from frame
-// `at` best matches `theirs`, searched `reach` frames about `around`; NaN
-// when the best lies at the edge of the search (the two ran apart).
-double bestLag(const std::vector<float>& theirs, const std::vector<float>& ours, size_t at, size_t window, double around,
-               int32_t reach)
-{
-    const auto centre = int32_t(std::lround(around));
-    std::vector<double> c;
-    for (int32_t lag = centre - reach; lag <= centre + reach; ++lag) {
-        double sum = 0.0, a = 0.0, b = 0.0;
-        for (size_t i = at; i < at + window; ++i) {
-            const int64_t j = int64_t(i) + lag;
-            const double t = j >= 0 && j < int64_t(theirs.size()) ? theirs[size_t(j)] : 0.0;
-            sum += double(ours[i]) * t;
-            a += double(ours[i]) * ours[i];
-            b += t * t;
-        }
-        c.push_back(a > 0.0 && b > 0.0 ? sum / std::sqrt(a * b) : 0.0);
-    }
-    const auto best = size_t(std::max_element(c.begin(), c.end()) - c.begin());
-    if (best == 0 || best + 1 == c.size())
-        return std::nan("");
-    const double curve = c[best - 1] - 2 * c[best] + c[best + 1];
-    return centre - reach + int32_t(best) + (curve < 0.0 ? 0.5 * (c[best - 1] - c[best + 1]) / curve : 0.0);
-}
-
-// How much higher `ours` plays than `theirs` between two frames, in cents.
-// The two play the same samples: at one pitch the lag at which they match
-// stays, at another it drifts by the difference over the time, whatever the
-// sound (a noise, a bell, a drum). The lag is followed window by window, so
-// that a periodic sound keeps to its own period, and its drift is the slope
-// of the line through the lags. NaN when the two ran apart.
-double centsAbove(const std::vector<float>& theirs, const std::vector<float>& ours, size_t from, size_t to)
-{
-    constexpr size_t kWindow = 1024;
-    constexpr int32_t kReach = 24;
-    // Until the note has died away: 40 dB under its first window.
-    const double floor = 1e-2 * rms(theirs, from, kWindow);
-    double lag = bestLag(theirs, ours, from, 2 * kWindow, 0.0, 2 * kReach);
-    double n = 0.0, st = 0.0, sl = 0.0, stt = 0.0, stl = 0.0;
-    for (size_t at = from; !std::isnan(lag);) {
-        const double t = double(at - from);
-        n += 1.0, st += t, sl += lag, stt += t * t, stl += t * lag;
-        at += kWindow;
-        if (at + kWindow + kReach > to || rms(theirs, at, kWindow) <= floor)
-            break;
-        lag = bestLag(theirs, ours, at, kWindow, lag, kReach);
-    }
-    if (std::isnan(lag) || n < 3.0)
-        return std::nan("");
-    const double slope = (n * stl - st * sl) / (n * stt - st * st);
-    return 1200.0 * std::log2(1.0 + slope);
-}
-
 // How much higher `ours` plays than `theirs`, in cents, by their periods
 // window by window, the period followed from the clearest one of theirs
 // on: the middle of the windows where theirs repeats clearly, NaN with

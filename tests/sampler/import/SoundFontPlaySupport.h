@@ -90,13 +90,13 @@ public:
         fluid_synth_write_float(synth, 4096, rest.data(), 0, 1, rest.data() + 4096, 0, 1);
         return left;
     }
-    std::vector<float> play(int32_t key, int32_t frames, int32_t velocity = 100)
+    std::vector<float> play(int32_t key, int32_t frames, int32_t velocity = 100, std::vector<float>* rightOut = nullptr)
     {
-        return playNotes({{0, key, velocity}}, frames);
+        return playNotes({{0, key, velocity}}, frames, rightOut);
     }
-    // The left channel of `frames` frames of notes started at their frames,
-    // then the notes let die away.
-    std::vector<float> playNotes(std::vector<Note> notes, int32_t frames)
+    // The left channel of `frames` frames of notes started at their frames
+    // (the right one into `rightOut` when given), then the notes let die away.
+    std::vector<float> playNotes(std::vector<Note> notes, int32_t frames, std::vector<float>* rightOut = nullptr)
     {
         std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
         std::sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) { return a.frame < b.frame; });
@@ -112,6 +112,8 @@ public:
             fluid_synth_noteoff(synth, channel, n.key);
         std::vector<float> rest(44100 * 3);
         fluid_synth_write_float(synth, 44100, rest.data(), 0, 1, rest.data() + 44100, 0, 1);
+        if (rightOut)
+            *rightOut = std::move(right);
         return left;
     }
 
@@ -158,6 +160,60 @@ inline Period clearestPeriod(const std::vector<float>& x, size_t from, size_t wi
             best = p;
     }
     return best;
+}
+
+// The lag (in frames, refined between frames) at which `ours` from frame
+// `at` best matches `theirs`, searched `reach` frames about `around`; NaN
+// when the best lies at the edge of the search (the two ran apart).
+inline double bestLag(const std::vector<float>& theirs, const std::vector<float>& ours, size_t at, size_t window, double around,
+               int32_t reach)
+{
+    const auto centre = int32_t(std::lround(around));
+    std::vector<double> c;
+    for (int32_t lag = centre - reach; lag <= centre + reach; ++lag) {
+        double sum = 0.0, a = 0.0, b = 0.0;
+        for (size_t i = at; i < at + window; ++i) {
+            const int64_t j = int64_t(i) + lag;
+            const double t = j >= 0 && j < int64_t(theirs.size()) ? theirs[size_t(j)] : 0.0;
+            sum += double(ours[i]) * t;
+            a += double(ours[i]) * ours[i];
+            b += t * t;
+        }
+        c.push_back(a > 0.0 && b > 0.0 ? sum / std::sqrt(a * b) : 0.0);
+    }
+    const auto best = size_t(std::max_element(c.begin(), c.end()) - c.begin());
+    if (best == 0 || best + 1 == c.size())
+        return std::nan("");
+    const double curve = c[best - 1] - 2 * c[best] + c[best + 1];
+    return centre - reach + int32_t(best) + (curve < 0.0 ? 0.5 * (c[best - 1] - c[best + 1]) / curve : 0.0);
+}
+
+// How much higher `ours` plays than `theirs` between two frames, in cents.
+// The two play the same samples: at one pitch the lag at which they match
+// stays, at another it drifts by the difference over the time, whatever the
+// sound (a noise, a bell, a drum). The lag is followed window by window, so
+// that a periodic sound keeps to its own period, and its drift is the slope
+// of the line through the lags. NaN when the two ran apart.
+inline double centsAbove(const std::vector<float>& theirs, const std::vector<float>& ours, size_t from, size_t to)
+{
+    constexpr size_t kWindow = 1024;
+    constexpr int32_t kReach = 24;
+    // Until the note has died away: 40 dB under its first window.
+    const double floor = 1e-2 * rms(theirs, from, kWindow);
+    double lag = bestLag(theirs, ours, from, 2 * kWindow, 0.0, 2 * kReach);
+    double n = 0.0, st = 0.0, sl = 0.0, stt = 0.0, stl = 0.0;
+    for (size_t at = from; !std::isnan(lag);) {
+        const double t = double(at - from);
+        n += 1.0, st += t, sl += lag, stt += t * t, stl += t * lag;
+        at += kWindow;
+        if (at + kWindow + kReach > to || rms(theirs, at, kWindow) <= floor)
+            break;
+        lag = bestLag(theirs, ours, at, kWindow, lag, kReach);
+    }
+    if (std::isnan(lag) || n < 3.0)
+        return std::nan("");
+    const double slope = (n * stl - st * sl) / (n * stt - st * st);
+    return 1200.0 * std::log2(1.0 + slope);
 }
 
 inline double decibels(double ratio)

@@ -5,17 +5,22 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <vector>
 #include <string>
 
 #include "framework/core/CmLinkedList.h"
+#include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FNPath.h"
 #include "sampler/browser/FileNode.h"
 #include "sampler/browser/ImportItems.h"
 #include "sampler/browser/ImportOptions.h"
+#include "sampler/browser/ImportSettings.h"
+#include "sampler/editor/VstImportDialog.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/import/UsfBaseNode.h"
 #include "UsfImportTestSupport.h"
+#include "tests/support/FolderChooserAnswer.h"
 
 namespace {
 
@@ -25,7 +30,17 @@ protected:
     void SetUp() override
     {
         ImportFixture::SetUp();
-        usfRememberedTargetFolder().setPath(samples.c_str());
+        chooser = std::make_unique<testsupport::FolderChooserAnswer>(samples.string());
+        getImportTargetFolder().setPathWithKind("", kPathFolder);
+        // The options last confirmed, which an import without a GUI takes:
+        // replace, no program files, samples beside each program.
+        getDefaultPool()->removeDefaults(VstImportDialog::kSettingsGroup);
+        {
+            VstImportDialog confirmed(nullptr, "simpleImportDialog");
+            confirmed.getValues().setIntValueOf(VstImportDialog::kMerge, 0);
+            confirmed.getValues().setIntValueOf(VstImportDialog::kShareSamples, 0);
+            confirmed.getValues().setIntValueOf(VstImportDialog::kCreateFxp, 0);
+        }
         registerUsfFileKinds();
         file = cmCast<UsfFileNode>(
             createNodeForPath(nullptr, FNPath("/usr/share/sounds/sf2/TimGM6mb.sf2", kPathFile)));
@@ -40,6 +55,9 @@ protected:
         if (file)
             file->removeReference();
         ImportFixture::TearDown();
+        chooser.reset();
+        getDefaultPool()->removeDefaults(VstImportDialog::kSettingsGroup);
+        getImportTargetFolder().setPathWithKind("", kPathFolder);
         usfRememberedTargetFolder().setPath(nullptr);
     }
 
@@ -53,6 +71,7 @@ protected:
 
     UsfFileNode* file = nullptr;
     CmLinkedList programs;
+    std::unique_ptr<testsupport::FolderChooserAnswer> chooser;
 };
 
 } // namespace

@@ -85,7 +85,8 @@ TEST_F(UsfVoiceImportTest, ModelParametersBecomeZoneParameters)
         {"high-pass", [](UsfProg&, UsfProg& z) { z.setFilter(3, 12, 5000.0f, 0.0f, true); }, {{11, n(1, 0, 3)}, {13, 0.0f}}},
         {"filter type 0 bypasses", [](UsfProg&, UsfProg& z) { z.setFilter(0, 12, 5000.0f, 0.0f, true); }, {{13, 1.0f}, {11, 0.0f}}},
         {"volume, pan and velocity", [](UsfProg& p, UsfProg& z) { p.setVolume(0.5f); z.setVolume(0.8f); z.setPan(-0.5f); z.setVelocitySensitivity(0.3f); },
-         {{0, 0.2f}, {1, 0.25f}, {3, 0.3f}}},
+         // A SoundFont zone panned halfway keeps the power of a centred one.
+         {{0, 0.2f * std::sqrt(0.5f / (0.75f * 0.75f + 0.25f * 0.25f))}, {1, 0.25f}, {3, 0.3f}}},
         {"glide and fixed pitch", [](UsfProg&, UsfProg& z) { z.setGlideTime(1500); z.setKeyFollow(0.0f); }, {{18, 0.5f}, {22, 1.0f}}},
         {"sine LFO at 6 Hz", [](UsfProg&, UsfProg& z) { z.newLfo()->setRate(6.0f, false); z.getLfo(0)->setWaveform(0); },
          {{24, 0.2f}, {26, 0.0f}, {27, 0.0f}}},

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,83 @@ TEST(KernelFamilyTest, RoutingsAtZeroDepthRenderAsNoRoutings)
                 const RenderRun got = renderBlocks(t, kBlocks, 6, tableEntry(layout, filter, n));
                 ASSERT_EQ(got.blocks.size(), want.blocks.size());
                 EXPECT_EQ(got.blocks, want.blocks) << layoutName(layout) << " " << filterName(filter) << " " << n;
+            }
+        }
+    }
+}
+
+// Routings onto the pitch alone (as a SoundFont's envelope and vibrato rows)
+// leave the voice on the block-wise loop; one more routing, onto the volume
+// at neutral depth, keeps it on the frame-by-frame loop. Both render the
+// same bits, with the pitch moving per frame or held for the block.
+TEST(KernelFamilyTest, PitchOnlyRoutingsRenderAsTheFrameByFrameLoop)
+{
+    // Source and amount of each pitch row: envelopes, LFO 1, the step
+    // envelope and held sources.
+    const RoutingRow pitchRows[4] = {{12, 22, 5}, {1, 23, 5}, {34, 5, 5}, {13, 3, 5}};
+    int32_t variation = 0;
+    for (RenderLayout layout : {RenderLayout::mono, RenderLayout::stereo}) {
+        for (RenderFilter filter : {RenderFilter::none, RenderFilter::twoPole, RenderFilter::ladder, RenderFilter::object}) {
+            for (int32_t quality : {0, 1, 2}) {
+                for (int32_t n = 1; n <= 3; ++n) {
+                    ++variation;
+                    VoiceSetup s;
+                    s.layout = layout;
+                    s.filter = filter;
+                    s.channels = layout == RenderLayout::mono ? 1 : 2;
+                    s.quality = quality;
+                    s.filterType = variation % 4;
+                    s.loop = variation % 3 != 0;
+                    s.sends = variation % 2 == 0;
+                    s.pitch = variation % 3 == 0 ? 1.7f : variation % 3 == 1 ? -1.3f : 0.3f;
+                    s.cutoff = filter == RenderFilter::object ? 0.45f : filter == RenderFilter::ladder ? 0.4f : 0.25f;
+                    s.resonance = filter == RenderFilter::twoPole ? 0.3f : 0.6f;
+                    TestZone zone(s);
+                    const std::vector<float> sample = makeSample(s.loop ? 400 : 700, s.channels, uint32_t(variation));
+                    auto bind = [&](TestVoice& t, int32_t rows) {
+                        VoiceRenderState& r = t.v;
+                        r.routingCount = uint8_t(rows);
+                        for (int32_t k = 0; k < n; ++k) {
+                            r.routingSource[k] = sourceCell(r, pitchRows[k].source);
+                            r.routingDepth[k] = sourceCell(r, pitchRows[k].amount);
+                            r.routingTarget[k] = &r.pitchMod;
+                        }
+                        if (rows > n) {
+                            r.routingSource[n] = sourceCell(r, 3);
+                            r.routingDepth[n] = &t.neutral;
+                            r.routingTarget[n] = &r.volumeMod;
+                        }
+                        r.blockRoutingIndex[0] = 0;
+                        r.blockRoutingIndex[1] = 1;
+                        r.blockRoutingCount = 2;
+                    };
+                    for (bool perSample : {true, false}) {
+                        TestVoice a(s, zone.zone, sample);
+                        TestVoice b(s, zone.zone, sample);
+                        bind(a, n);
+                        bind(b, n + 1);
+                        for (TestVoice* t : {&a, &b}) {
+                            t->v.usage &= ~VoiceUsage::pitchPerSample;
+                            t->v.usage |= perSample ? VoiceUsage::pitchPerSample : 0u;
+                        }
+                        const RenderRun got = renderBlocks(a, kBlocks, 6, tableEntry(layout, filter, n));
+                        const RenderRun want = renderBlocks(b, kBlocks, 6, tableEntry(layout, filter, n + 1));
+                        const std::string what = std::string(layoutName(layout)) + " " + filterName(filter) +
+                                                 " quality " + std::to_string(quality) + " with " + std::to_string(n) +
+                                                 (perSample ? " rows per frame" : " rows held");
+                        double peak = 0.0;
+                        runDifference(got, want, peak);
+                        EXPECT_GT(peak, 1e-4) << what;
+                        EXPECT_EQ(got.blocks, want.blocks) << what;
+                        EXPECT_EQ(got.levels, want.levels) << what;
+                        EXPECT_EQ(got.finished, want.finished) << what;
+                        const float stateA[] = {a.v.position, a.v.fraction, a.v.pitchMod, a.v.volumeMod,
+                                                a.v.sourceValues[render::kSourceOutput]};
+                        const float stateB[] = {b.v.position, b.v.fraction, b.v.pitchMod, b.v.volumeMod,
+                                                b.v.sourceValues[render::kSourceOutput]};
+                        EXPECT_EQ(0, std::memcmp(stateA, stateB, sizeof stateA)) << what;
+                    }
+                }
             }
         }
     }

@@ -20,8 +20,9 @@ struct PairRun
 // Mono and stereo two-pole notes of every tap over streamed and in-memory
 // zones, an unfiltered one among them, notes starting and ending inside
 // blocks and an odd number sounding, rendered with the voices paired or one
-// after the other.
-PairRun renderNotes(bool pairing, int32_t blockSize, const std::vector<int32_t>& keys)
+// after the other. With `object` the filtered zones filter through their
+// filter objects instead, of every type.
+PairRun renderNotes(bool pairing, int32_t blockSize, const std::vector<int32_t>& keys, bool object)
 {
     PairRun run;
     Engine engine(64, blockSize);
@@ -44,14 +45,23 @@ PairRun renderNotes(bool pairing, int32_t blockSize, const std::vector<int32_t>&
         VstSample* zone = engine.addZone(WaveSpec{z.frames, z.channels}, 16 * n, 16 * n + 15, 16 * n + 8);
         if (!zone)
             return run;
-        zone->renderMode = z.renderMode;
+        // Render modes 10 and 11: stereo and mono through the filter objects.
+        zone->renderMode = object && z.renderMode != 3 ? (z.channels == 1 ? 11 : 10) : z.renderMode;
         zone->filterOn = z.renderMode != 3;
         zone->cutoff = 0.3f + 0.1f * float(n);
         zone->resonance = 0.4f;
         zone->filterType = n % 4;
+        zone->filterVendor = object ? 1 : 0;
         zone->ampEnvelopeOn = 1;
         if (n == 5)
             zone->setFatness(0.4f);
+        // The mono zones' pitch follows the filter envelope (and LFO 1), as
+        // an imported SoundFont's does: such voices pair as well.
+        if (n == 3 || n == 6) {
+            zone->setRouting(0, 12, 0.0f, 22, 0.6f, 5);
+            if (n == 6)
+                zone->setRouting(1, 1, 0.0f, 23, 0.7f, 5);
+        }
         // The filter envelope sweeps the cutoff, so every refresh counts.
         zone->filterModulated = 1;
         zone->dcfAmount = 0.9f;
@@ -94,23 +104,26 @@ TEST(VoicePair, PairedVoicesRenderTheBitsOfSingleVoices)
     // only, an odd number of them, some ending within a block.
     const std::vector<int32_t> mixed = {3, 20, 85, 5, 36, 8, 22, 50, 11, 88, 70, 13, 25, 40, 7, 90, 27, 14, 100, 116};
     const std::vector<int32_t> mono = {98, 52, 114, 101, 55, 118, 104, 58, 121, 107, 61};
-    for (const auto* keys : {&mixed, &mono}) {
-        for (int32_t blockSize : {64, 333, 512}) {
-            SCOPED_TRACE(testing::Message() << (keys == &mono ? "mono " : "mixed ") << blockSize);
-            const PairRun alone = renderNotes(false, blockSize, *keys);
-            const PairRun paired = renderNotes(true, blockSize, *keys);
-            ASSERT_FALSE(alone.out.empty());
-            ASSERT_EQ(alone.out.size(), paired.out.size());
-            EXPECT_EQ(alone.partnered, 0);
-            EXPECT_GT(paired.partnered, 0);
-            size_t differ = 0;
-            for (size_t i = 0; i < alone.out.size(); ++i)
-                differ += std::memcmp(&alone.out[i], &paired.out[i], sizeof(float)) != 0;
-            EXPECT_EQ(differ, 0u);
-            float peak = 0.0f;
-            for (float x : alone.out)
-                peak = std::max(peak, std::fabs(x));
-            EXPECT_GT(peak, 0.01f);
+    for (const bool object : {false, true}) {
+        for (const auto* keys : {&mixed, &mono}) {
+            for (int32_t blockSize : {64, 333, 512}) {
+                SCOPED_TRACE(testing::Message() << (object ? "filter objects, " : "two-pole, ")
+                                                << (keys == &mono ? "mono " : "mixed ") << blockSize);
+                const PairRun alone = renderNotes(false, blockSize, *keys, object);
+                const PairRun paired = renderNotes(true, blockSize, *keys, object);
+                ASSERT_FALSE(alone.out.empty());
+                ASSERT_EQ(alone.out.size(), paired.out.size());
+                EXPECT_EQ(alone.partnered, 0);
+                EXPECT_GT(paired.partnered, 0);
+                size_t differ = 0;
+                for (size_t i = 0; i < alone.out.size(); ++i)
+                    differ += std::memcmp(&alone.out[i], &paired.out[i], sizeof(float)) != 0;
+                EXPECT_EQ(differ, 0u);
+                float peak = 0.0f;
+                for (float x : alone.out)
+                    peak = std::max(peak, std::fabs(x));
+                EXPECT_GT(peak, 0.01f);
+            }
         }
     }
 }

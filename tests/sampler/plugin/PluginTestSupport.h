@@ -3,6 +3,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -20,6 +21,19 @@
 #include "sampler/files/VstFileStream.h"
 
 namespace plugintest {
+
+// Polls for what the streaming thread reads into memory. How long that takes
+// is the machine's: the bound only ends a wait for a read that never comes.
+inline bool pollUntil(const std::function<bool()>& state, int32_t pauseMs = 50)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (!state()) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    }
+    return true;
+}
 
 // A host's event list of three-byte MIDI messages, all at frame 0.
 class MidiList

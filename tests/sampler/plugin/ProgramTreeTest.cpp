@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <vector>
 
 #include "sampler/engine/VstSample.h"
@@ -236,6 +237,22 @@ TEST_F(ProgramTreeTest, RecordEdgeCases)
     ASSERT_TRUE(readRecord(*back, full));
     EXPECT_EQ(back->getChildCount(), 128);
     EXPECT_EQ(back->gain, 0.5f) << "what follows the folders is still read";
+}
+
+TEST_F(ProgramTreeTest, AReadGainIsKeptInTheEditorsRange)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float stored, read;
+    } cases[] = {{0.5f, 0.5f}, {0.0f, 0.0f}, {2.0f, 2.0f}, {2.5f, 2.0f}, {1e30f, 2.0f},
+                 {-0.5f, 1.0f}, {std::numeric_limits<float>::quiet_NaN(), 1.0f}, {inf, 1.0f}, {-inf, 1.0f}};
+    for (const auto& c : cases) {
+        auto patch = std::make_unique<VstSamplerPatch>("Pad", nullptr, pool);
+        patch->gain = c.stored;
+        auto back = std::make_unique<VstSamplerPatch>("", nullptr, pool);
+        ASSERT_TRUE(readRecord(*back, recordOf(*patch))) << c.stored;
+        EXPECT_EQ(back->gain, c.read) << c.stored;
+    }
 }
 
 TEST_F(ProgramTreeTest, ClearingAndInsertingPrograms)

@@ -120,15 +120,13 @@ TEST_F(TesselArchivePlaysTest, ASampleInsideAnInstalledArchivePlays)
 
     // The streaming thread reads the sample's head into memory first.
     std::vector<float> out;
-    for (int tries = 0; tries < 100; ++tries) {
+    plugintest::pollUntil([&] {
         out = play(8);
         int32_t silent = 0;
         for (float v : out)
             silent += std::fabs(v) <= kQuiet;
-        if (silent < 200)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+        return silent < 200;
+    });
     // Channel level 1 and master 1; the centre pan halves each side.
     int32_t mismatches = 0;
     for (size_t i = 0; i < out.size(); ++i)

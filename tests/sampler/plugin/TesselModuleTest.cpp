@@ -286,8 +286,7 @@ TEST_F(TesselModuleTest, ProgramChangeIsAppliedByTheOwnTimerWhenTheHostSendsNoId
     host.start();
     host.sendMidi({{0, 0xC5, 9, 0}});
     vst::MidiProgramName name{};
-    for (int i = 0; i < 100 && host.dispatch(vst::effGetCurrentMidiProgram, 5, 0, &name) != 9; ++i)
-        usleep(20000);
+    plugintest::pollUntil([&] { return host.dispatch(vst::effGetCurrentMidiProgram, 5, 0, &name) == 9; }, 20);
     EXPECT_EQ(host.dispatch(vst::effGetCurrentMidiProgram, 5, 0, &name), 9);
 }
 

@@ -77,16 +77,15 @@ protected:
     // there shortly after the program is loaded.
     virtual void waitUntilPlayable()
     {
-        for (int tries = 0; tries < 100; ++tries) {
+        const bool played = pollUntil([&] {
             const std::vector<float> out = play(60, 2);
             int32_t silent = 0;
             for (float v : out)
                 silent += std::fabs(v) <= kQuiet;
-            if (silent < 100) // only the zero crossings of the sine
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        FAIL() << "the zone never played";
+            return silent < 100; // only the zero crossings of the sine
+        });
+        if (!played)
+            FAIL() << "the zone never played";
     }
 
     // Plays `key` from the start of a block for `blocks` blocks and ends it;
@@ -433,14 +432,12 @@ TEST_F(TesselAlternateTest, SuccessiveNotesTakeTurns)
 {
     // The second zone's sample may still be on its way into memory.
     std::vector<double> periods;
-    for (int tries = 0; tries < 100; ++tries) {
+    pollUntil([&] {
         periods.clear();
         for (int32_t i = 0; i < 4; ++i)
             periods.push_back(measurePeriod(play(60, 4)));
-        if (std::none_of(periods.begin(), periods.end(), [](double p) { return p == 0.0; }))
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+        return std::none_of(periods.begin(), periods.end(), [](double p) { return p == 0.0; });
+    });
     const double a = periods[0], b = periods[1];
     EXPECT_TRUE((std::fabs(a - kPeriod) < 0.1 && std::fabs(b - 2 * kPeriod) < 0.1) ||
                 (std::fabs(b - kPeriod) < 0.1 && std::fabs(a - 2 * kPeriod) < 0.1))
@@ -475,7 +472,7 @@ TEST(TesselSharedFileTest, ZonesOnOneFilePlayAsZonesOnCopiesOfIt)
         host.start(44100.0f, kBlock);
         EXPECT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), chunk.data()), 1);
         // The samples are on their way into memory for a while after the load.
-        for (int tries = 0; tries < 100; ++tries) {
+        pollUntil([&] {
             out.clear();
             for (uint8_t key : {60, 70}) {
                 host.sendMidi({{0, 0x90, key, 100}});
@@ -489,10 +486,8 @@ TEST(TesselSharedFileTest, ZonesOnOneFilePlayAsZonesOnCopiesOfIt)
                     host.render(kBlock);
             }
             const auto silent = std::count_if(out.begin(), out.end(), [](float v) { return std::fabs(v) <= kQuiet; });
-            if (silent < 100)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+            return silent < 100;
+        });
         return out;
     };
     const std::vector<float> shared = render(first);

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +32,7 @@
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplesPool.h"
 #include "sampler/engine/Voicer.h"
+#include "sampler/files/SampleAudioFileNewDs.h"
 #include "sampler/files/VstPath.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
@@ -48,11 +51,36 @@ namespace tesselstreamingtest::slowdisk {
 
 std::atomic<int32_t> delayMs{0};
 std::string folder;
+// A disk that answers nothing until it is opened again: what comes late is
+// then a state of the test, not a time.
+std::mutex gate;
+std::condition_variable opened;
+bool closed = false;
+
+void close()
+{
+    std::lock_guard<std::mutex> hold(gate);
+    closed = true;
+}
+
+void open()
+{
+    {
+        std::lock_guard<std::mutex> hold(gate);
+        closed = false;
+    }
+    opened.notify_all();
+}
 
 void wait(int descriptor)
 {
     const int32_t ms = delayMs.load();
-    if (ms <= 0)
+    bool isClosed = false;
+    {
+        std::lock_guard<std::mutex> hold(gate);
+        isClosed = closed;
+    }
+    if (ms <= 0 && !isClosed)
         return;
     char link[64];
     char target[4096];
@@ -60,7 +88,11 @@ void wait(int descriptor)
     const ssize_t n = readlink(link, target, sizeof target - 1);
     if (n <= 0 || size_t(n) < folder.size() || std::string(target, folder.size()) != folder)
         return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    std::unique_lock<std::mutex> hold(gate);
+    opened.wait(hold, [] { return !closed; });
+    hold.unlock();
+    if (ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 using Pread = ssize_t (*)(int, void*, size_t, off_t);
@@ -98,6 +130,8 @@ constexpr const char* kChildVariable = "TESSEL_STREAMING_CHILD";
 // The host's rate and the files': each test child may set its own.
 int32_t hostRate = 44100;
 constexpr int32_t kBlock = 512;
+// Frames past a block that a voice's interpolation may read.
+constexpr int32_t kReadMargin = 64;
 
 bool inChild()
 {
@@ -261,15 +295,76 @@ struct Instance
     }
 };
 
-// Renders `blocks` blocks of every instance, one block time apart when paced.
-void renderAll(std::vector<std::unique_ptr<Instance>>& instances, int32_t blocks, bool paced)
+// The streamed files that notes on the keys play in a program of the instance.
+std::vector<SampleAudioFileNewDs*> playedFiles(const Instance& instance, int32_t program,
+                                               const std::vector<int32_t>& keys)
 {
-    const auto start = std::chrono::steady_clock::now();
+    std::vector<SampleAudioFileNewDs*> files;
+    VstSamplerPatch* patch = instance.sampler()->getProgramPatch(program);
+    for (int32_t z = 0; patch && z < patch->getSampleCount(); ++z) {
+        VstSample* zone = patch->getSample(z);
+        if (std::any_of(keys.begin(), keys.end(), [&](int32_t k) { return zone->keyLow <= k && k <= zone->keyHigh; }))
+            if (SampleAudioFileNewDs* file = zone->getAudioFile())
+                files.push_back(file);
+    }
+    return files;
+}
+
+// Whether the frames [from, to) of the file are in the page cache, where a
+// voice reads them as it renders.
+bool framesCached(SampleAudioFileNewDs* file, int64_t from, int64_t to)
+{
+    synthcommon::Cache::ICache* cache = file->getCache();
+    const int32_t perPage = file->getFramesPerPage();
+    if (!cache || perPage <= 0)
+        return false;
+    to = std::min<int64_t>(to, file->getFrames());
+    for (int64_t page = from / perPage; page * perPage < to; ++page)
+        if (!file->isPageCached(*cache, int32_t(page)))
+            return false;
+    return true;
+}
+
+// Waits for a state of the streaming thread. Only a page that no voice ever
+// asked for stays away; the bound is far beyond what any load delays a read.
+template <class State>
+::testing::AssertionResult awaitStreaming(State state, const char* what)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (!state()) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return ::testing::AssertionFailure() << what << " never came";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The heads of the files (the preload) are read by the streaming thread after the load.
+::testing::AssertionResult awaitHeads(const std::vector<SampleAudioFileNewDs*>& files)
+{
+    return awaitStreaming(
+        [&] { return std::all_of(files.begin(), files.end(), [](auto* f) { return f->arePinnedPagesCached(); }); },
+        "the preloaded heads");
+}
+
+// Renders `blocks` blocks of every instance, each once the frames its notes
+// play in it have come from the disk, as fast as that allows: how fast the
+// streaming thread reads is the machine's, what the voices ask for in time
+// is the sampler's. Every note started at frame 0 of its file.
+void renderWhenStreamed(const std::vector<Instance*>& instances,
+                        const std::vector<std::vector<SampleAudioFileNewDs*>>& files, int32_t blocks)
+{
     for (int32_t b = 0; b < blocks; ++b) {
-        if (paced)
-            std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(b) * kBlock * 1000000 / hostRate));
-        for (auto& instance : instances)
-            instance->render();
+        const int64_t from = int64_t(b) * kBlock;
+        for (size_t i = 0; i < instances.size(); ++i) {
+            ASSERT_TRUE(awaitStreaming(
+                [&] {
+                    return std::all_of(files[i].begin(), files[i].end(),
+                                       [&](auto* f) { return framesCached(f, from, from + kBlock + kReadMargin); });
+                },
+                ("the frames of block " + std::to_string(b)).c_str()));
+            instances[i]->render();
+        }
     }
 }
 
@@ -291,8 +386,8 @@ int32_t framesOff(const std::vector<float>& left, int32_t voices, Expected expec
 }
 
 // `instances` samplers of 256 voices each, every voice on a file of its
-// own, at a preload of 0.1 s with the files in the system's cache, paced as
-// a host plays them.
+// own, at a preload of 0.1 s with the files in the system's cache: the
+// voices ask for their pages in time for the streaming thread to read them.
 void playsWhole(int32_t instanceCount, int32_t seconds)
 {
     testsupport::TempHome home;
@@ -311,14 +406,20 @@ void playsWhole(int32_t instanceCount, int32_t seconds)
         instances.push_back(std::make_unique<Instance>());
         ASSERT_NO_FATAL_FAILURE(instances.back()->open(makeChunk(layout, folder, 0.1, true)));
     }
-    // The heads are read by the streaming thread after the load.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     std::vector<int32_t> keys(128);
     for (int32_t k = 0; k < 128; ++k)
         keys[size_t(k)] = k;
+    std::vector<std::vector<SampleAudioFileNewDs*>> files;
+    std::vector<Instance*> rendered;
+    for (auto& instance : instances) {
+        rendered.push_back(instance.get());
+        files.push_back(playedFiles(*instance, 0, keys));
+        ASSERT_EQ(files.back().size(), 256u);
+        ASSERT_TRUE(awaitHeads(files.back()));
+    }
     for (auto& instance : instances)
         instance->strike(0, keys);
-    renderAll(instances, seconds * hostRate / kBlock, true);
+    ASSERT_NO_FATAL_FAILURE(renderWhenStreamed(rendered, files, seconds * hostRate / kBlock));
     for (int32_t i = 0; i < instanceCount; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(instances[size_t(i)]->activeVoices(), 256);
@@ -400,30 +501,45 @@ STREAMING_CHILD_TEST(ASlowDiskSilencesOnlyTheLateFramesAndTheNotePlaysOn)
     writeWave(folder, 0, layout.frames);
     Instance instance;
     ASSERT_NO_FATAL_FAILURE(instance.open(makeChunk(layout, folder, 0.1, true)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::vector<SampleAudioFileNewDs*> files = playedFiles(instance, 0, {0});
+    ASSERT_EQ(files.size(), 1u);
+    ASSERT_TRUE(awaitHeads(files));
     slowdisk::folder = folder.string();
-    // A page of 0.19 s takes 0.7 s: the pages read ahead at the load (1.5 s)
-    // are soon played.
-    slowdisk::delayMs = 700;
+    // The disk answers nothing for 2.5 s of the note: what was read ahead at
+    // the load (about 1.5 s) plays, then the voice is late.
+    slowdisk::close();
     instance.strike(0, {0});
-    const int32_t slowBlocks = 5 * hostRate / 2 / kBlock;
-    const auto start = std::chrono::steady_clock::now();
-    for (int32_t b = 0; b < slowBlocks; ++b) {
-        std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(b) * kBlock * 1000000 / hostRate));
+    const int32_t closedBlocks = 5 * hostRate / 2 / kBlock;
+    for (int32_t b = 0; b < closedBlocks; ++b)
+        instance.render();
+    slowdisk::open();
+    // The voice asks again at every block it misses, so blocks go on
+    // rendering until its frames have come; from the first block that finds
+    // them, every block waits for its frames and the note must be whole.
+    int64_t wholeFrom = -1;
+    for (int32_t b = closedBlocks; b < 4 * hostRate / kBlock; ++b) {
+        const int64_t from = int64_t(b) * kBlock;
+        auto streamed = [&] { return framesCached(files[0], from, from + kBlock + kReadMargin); };
+        if (wholeFrom < 0) {
+            for (int32_t polls = 0; polls < 200 && !streamed(); ++polls)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (streamed())
+                wholeFrom = from;
+        } else {
+            ASSERT_TRUE(awaitStreaming(streamed, "the frames of a block after the disk answered"));
+        }
         instance.render();
     }
-    slowdisk::delayMs = 0;
-    for (int32_t b = slowBlocks; b < 4 * hostRate / kBlock; ++b) {
-        std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(b) * kBlock * 1000000 / hostRate));
-        instance.render();
-    }
+    ASSERT_GE(wholeFrom, 0) << "no frame came after the disk answered again";
     EXPECT_EQ(instance.activeVoices(), 1) << "the note ended";
     int32_t silent = 0;
     int32_t wrong = 0;
     int32_t lastWrong = -1;
     for (size_t i = 0; i < instance.left.size(); ++i) {
         const double expected = expectedLeft(layout, 0, 0, int32_t(i));
-        if (std::fabs(instance.left[i]) <= 1e-8 && std::fabs(expected) > 1e-6) {
+        // The file's smallest step is 1.5e-5; what a cut leaves in the
+        // voice's filter is far below it.
+        if (std::fabs(instance.left[i]) <= 1e-6 && std::fabs(expected) > 1e-5) {
             ++silent;
             lastWrong = int32_t(i);
         } else if (std::fabs(instance.left[i] - expected) > 1e-5) {
@@ -432,7 +548,8 @@ STREAMING_CHILD_TEST(ASlowDiskSilencesOnlyTheLateFramesAndTheNotePlaysOn)
     }
     EXPECT_EQ(wrong, 0) << "frames neither the file nor silence";
     EXPECT_GT(silent, hostRate / 4) << "the slow disk made no voice late";
-    EXPECT_LT(lastWrong, 7 * hostRate / 2) << "the last half second is whole again";
+    // The voice's interpolation takes two frames from before the gap.
+    EXPECT_LT(lastWrong, wholeFrom + 2) << "silence after the frames had come";
 }
 
 // Rendering offline (process level 4, as an export), a long streamed note
@@ -453,7 +570,7 @@ STREAMING_CHILD_TEST(AnOfflineRenderWaitsForItsPages)
     Instance instance;
     instance.host.processLevel = 4;
     ASSERT_NO_FATAL_FAILURE(instance.open(makeChunk(layout, folder, 0.1, true)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(awaitHeads(playedFiles(instance, 0, firstKeys(2))));
     slowdisk::folder = folder.string();
     slowdisk::delayMs = 3;
     instance.strike(0, firstKeys(2));
@@ -506,12 +623,17 @@ STREAMING_CHILD_TEST(ThousandsOfZonesPlayUnderADescriptorLimitOf1024)
         ASSERT_EQ(instance.host.dispatch(vst::effSetChunk, 1, intptr_t(program.size()), program.data()), 1) << p;
     }
     select(0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     // Channel c plays its own program, key 3c: 16 zones on 16 files each.
+    std::vector<SampleAudioFileNewDs*> played;
+    for (int32_t c = 0; c < 16; ++c) {
+        const std::vector<SampleAudioFileNewDs*> files = playedFiles(instance, c, {3 * c});
+        played.insert(played.end(), files.begin(), files.end());
+    }
+    ASSERT_EQ(played.size(), 256u);
+    ASSERT_TRUE(awaitHeads(played));
     for (int32_t c = 0; c < 16; ++c)
         instance.strike(c, {3 * c});
-    for (int32_t b = 0; b < hostRate / 2 / kBlock; ++b)
-        instance.render();
+    ASSERT_NO_FATAL_FAILURE(renderWhenStreamed({&instance}, {played}, hostRate / 2 / kBlock));
     EXPECT_EQ(instance.activeVoices(), 16 * 16);
     EXPECT_LE(testsupport::openDescriptorCount() - before, layout.files);
     int32_t first = -1;

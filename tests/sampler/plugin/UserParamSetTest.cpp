@@ -47,7 +47,7 @@ struct RecordingDependent : VsUserParamSet::Dependent
 };
 
 // One preset element as the preset parser hands it over.
-struct Element : IPresetRestoreCallback
+struct Element final : IPresetRestoreCallback
 {
     Element(const char* n, std::vector<std::pair<std::string, std::string>> a) : name(n), attributes(std::move(a)) {}
     int32_t getIndex() override { return 0; }

@@ -101,19 +101,18 @@ protected:
     // The head of the sample is read into memory by the streaming threads.
     bool waitPlayable()
     {
-        for (int32_t tries = 0; tries < 200; ++tries) {
-            midi(0x90, 60, 100);
-            const std::vector<float> out = render(2);
-            midi(0x80, 60, 0);
-            sampler->getVoicer()->killAllVoices();
-            int32_t silent = 0;
-            for (float v : out)
-                silent += std::fabs(v) < 1e-8f;
-            if (silent < 100)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        return false;
+        return plugintest::pollUntil(
+            [&] {
+                midi(0x90, 60, 100);
+                const std::vector<float> out = render(2);
+                midi(0x80, 60, 0);
+                sampler->getVoicer()->killAllVoices();
+                int32_t silent = 0;
+                for (float v : out)
+                    silent += std::fabs(v) < 1e-8f;
+                return silent < 100;
+            },
+            25);
     }
 
     VstSamplerVoice* voiceOnKey(int32_t key)

@@ -113,7 +113,7 @@ protected:
     {
         const Window xwin = Window(platform::nativeWindow(h));
         Image out(size_t(w) * size_t(height)), last;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {
             pump();
             XSync(display, False);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/StateDeadline.h"
 #include "framework/core/CmString.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/gui/controls/UConverter.h"
@@ -830,7 +831,7 @@ bool anyPixelDiffers(const Bitmap& before, const Bitmap& after, const URect& are
 // connection's pictures may reach the server after the question.
 bool xShows(WindowHandle h, const Bitmap& before, const URect& area, bool differ)
 {
-    for (int i = 0; i < 100; ++i) {
+    for (const statedeadline::Deadline limit; !limit.passed();) {
         if (anyPixelDiffers(before, shownByX(h), area) == differ)
             return true;
         usleep(5000);

@@ -132,7 +132,7 @@ protected:
     {
         Window xwin = Window(platform::nativeWindow(window->getHandle()));
         std::vector<uint32_t> out(size_t(w) * size_t(h));
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {
             pump();
             XSync(display, False);

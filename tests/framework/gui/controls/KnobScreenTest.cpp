@@ -195,7 +195,7 @@ TEST_F(KnobScreens, AnOffsetPastTheBackgroundReadsOnlyWhatLiesInsideIt)
     UBitmap* background = makeBackground(120, 80);
     UBitmap* handle = makeHandle();
     // The handle of the minimum's corner (5, 27).
-    for (const UPoint offset : {UPoint(100, 60), UPoint(-10, -12)}) {
+    for (const UPoint& offset : {UPoint(100, 60), UPoint(-10, -12)}) {
         const URect r = place(40, 40);
         window->addView(new UBitmapKnob(r, 0, makeValue(0), handle, background, offset));
         const platform::Bitmap shot = shoot();

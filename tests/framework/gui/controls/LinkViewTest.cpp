@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/platform/StateDeadline.h"
 #include "framework/foundation/FMessenger.h"
 #include "framework/gui/controls/ULabel.h"
 #include "framework/gui/controls/UImage.h"
@@ -76,7 +77,7 @@ TEST(LinkView, PressPostsOpenOrMailToTheBrowser)
     EXPECT_TRUE(mail.onMouseDown(UPoint(1, 1)));
     FMessenger::getInstance()->deliverMessages();
     std::string got;
-    for (int i = 0; i < 500 && got.empty(); ++i) {
+    for (const statedeadline::Deadline limit; !limit.passed() && got.empty();) {
         std::ifstream in(record);
         std::getline(in, got);
         if (got.empty())

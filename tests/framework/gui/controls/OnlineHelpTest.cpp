@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/platform/StateDeadline.h"
 #include "framework/foundation/FLanguage.h"
 #include "framework/gui/controls/UHelpSwitch.h"
 #include "framework/gui/controls/UOnlineHelp.h"
@@ -139,7 +140,7 @@ protected:
     std::vector<std::string> opened(size_t expected)
     {
         std::vector<std::string> lines;
-        for (int i = 0; i < 500; ++i) {
+        for (const statedeadline::Deadline limit; !limit.passed();) {
             lines.clear();
             std::ifstream in(log);
             for (std::string line; std::getline(in, line);)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <utility>
 
+#include "tests/platform/gui/StateDeadline.h"
 #include "framework/gui/controls/UOptionMenu.h"
 #include "framework/gui/value/UIntValue.h"
 #include "framework/gui/window/UController.h"
@@ -90,7 +91,7 @@ TEST_F(OptionMenuRealInput, ItsChoicesOpenRightBelowItWhereverTheWindowIs)
         if (round)
             ASSERT_TRUE(wmtest::moveByUser(x, xwin(), 90, 70, [this] { pump(); }));
         // Where X shows the control: the window's X origin plus the control's place in it.
-        ASSERT_TRUE(testsupport::pumpUntil(
+        ASSERT_TRUE(statedeadline::pumpUntil(
             [&] {
                 x.sync();
                 const platform::IPoint ours = platform::clientToScreen(window->getHandle(), {0, 0});
@@ -113,7 +114,7 @@ TEST_F(OptionMenuRealInput, ItsChoicesOpenRightBelowItWhereverTheWindowIs)
         platform::setTimer(nullptr, 0, 20, &runProbe);
         x.moveTo(wx + inWindow.x + 10, wy + inWindow.y + 5);
         x.click();
-        ASSERT_TRUE(testsupport::pumpUntil([&] { return opened.first >= 0 && !platform::isTrackingMenu(); },
+        ASSERT_TRUE(statedeadline::pumpUntil([&] { return opened.first >= 0 && !platform::isTrackingMenu(); },
                                            [this] { pump(); }));
         EXPECT_EQ(wx + inWindow.x, opened.first);
         EXPECT_EQ(wy + inWindow.y + menu->getHeight(), opened.second);

@@ -31,7 +31,7 @@ public:
         if (!moved) {
             x.moveTo(points[next].x, points[next].y);
             moved = true;
-            deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             return;
         }
         if (followed(next)) {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/platform/StateDeadline.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/controls/ULabel.h"
 #include "framework/gui/controls/UPopupWindow.h"
@@ -186,7 +187,7 @@ TEST_F(PopupWindows, ActivationGoingToAnotherProgramClosesThePopup)
     XSync(other, False);
     XSetInputFocus(other, theirs, RevertToParent, CurrentTime);
     XSync(other, False);
-    for (int i = 0; i < 200 && p->getHandle(); ++i) {
+    for (const statedeadline::Deadline limit; !limit.passed() && p->getHandle();) {
         pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

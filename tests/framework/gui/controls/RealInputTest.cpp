@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/gui/StateDeadline.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/framework/gui/controls/PointerSteps.h"
@@ -81,7 +82,7 @@ protected:
     }
     bool pumpUntil(const std::function<bool()>& done)
     {
-        return testsupport::pumpUntil(done, [this] {
+        return statedeadline::pumpUntil(done, [this] {
             pumpOnce();
             platform::sleepMilliseconds(2);
         });
@@ -112,7 +113,7 @@ protected:
         x.buttonDown();
         // A control with a tracking loop of its own runs the steps from it and
         // ends with the release; one that tracks by messages, from this loop.
-        testsupport::pumpUntil([this] { return controller->getMouseButtonsNow() == 0; },
+        statedeadline::pumpUntil([this] { return controller->getMouseButtonsNow() == 0; },
                                [this] {
                                    pumpOnce();
                                    controller->onIdle(true);
@@ -274,7 +275,7 @@ TEST_F(RealInput, ATooltipShowsOverNativeControlsAfterTheDelay)
             pump();
         }
         const uint32_t rest = platform::tickCount();
-        EXPECT_TRUE(testsupport::pumpUntil([&] { return showsBelow(to); }, pump));
+        EXPECT_TRUE(statedeadline::pumpUntil([&] { return showsBelow(to); }, pump));
         EXPECT_GE(platform::tickCount() - rest, platform::kToolTipInitialDelay - 50);
         EXPECT_TRUE(platform::hasTool(tip, uintptr_t(view)));
     }

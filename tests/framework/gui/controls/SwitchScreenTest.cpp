@@ -108,7 +108,7 @@ protected:
     {
         Window xwin = Window(platform::nativeWindow(window->getHandle()));
         std::vector<uint32_t> out(size_t(W) * size_t(H));
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {
             pump();
             XSync(display, False);

@@ -5,11 +5,13 @@
 
 #include <string>
 
+#include "framework/core/CmArray.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/controls/UTextEditorBuffer.h"
 #include "framework/gui/controls/UTextEditorView.h"
 #include "framework/gui/controls/UTextEditorWindow.h"
 #include "framework/gui/value/UStringValue.h"
+#include "framework/gui/window/UDesktop.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
 
@@ -75,6 +77,65 @@ TEST_F(TextEditorWindows, PanelAnswersForItsBuffer)
     panel->close();
     pump();
     buffer->release();
+}
+
+// The desktop finds the window that already shows a buffer by asking each
+// window; the class narrows the search.
+TEST_F(TextEditorWindows, TheDesktopFindsTheWindowShowingABuffer)
+{
+    UDesktop* desktop = UDesktop::getInstance();
+    ASSERT_NE(nullptr, desktop);
+    auto* notes = new UTextEditorBuffer;
+    auto* tools = new UTextEditorBuffer;
+    auto* unshown = new UTextEditorBuffer;
+    auto* window = new UTextEditorWindow(URect(40, 40, 340, 240), FString("Notes"), notes, 0, nullptr);
+    auto* panel = new UTextEditorPanel(URect(60, 60, 260, 200), FString("Tools"), tools, 0, nullptr);
+    window->setIdentifier(FString("notes"));
+    window->show();
+    panel->show();
+    pump();
+    struct Case
+    {
+        const char* className;
+        CmObject* model;
+        UWindow* found;
+    };
+    for (const Case& c : {Case{nullptr, notes, window}, Case{nullptr, tools, panel},
+                          Case{"UTextEditorWindow", notes, window}, Case{"UTextEditorWindow", tools, nullptr},
+                          Case{"UPanel", tools, panel}, Case{nullptr, unshown, nullptr},
+                          Case{"UTextEditorPanel", nullptr, panel}}) {
+        SCOPED_TRACE(std::string(c.className ? c.className : "any") + (c.model == notes ? " notes" : " other"));
+        EXPECT_EQ(c.found, desktop->findWindow(c.className, c.model));
+    }
+    EXPECT_EQ(window, desktop->findWindowByIdentifier("notes"));
+    EXPECT_EQ(window, desktop->findWindowByIdentifier("notes", notes));
+    EXPECT_EQ(nullptr, desktop->findWindowByIdentifier("notes", tools));
+    EXPECT_EQ(nullptr, desktop->findWindowByIdentifier("Notes"));
+
+    CmArray shown(0, 4);
+    desktop->collectWindowsByModel(tools, shown);
+    ASSERT_EQ(1, shown.count());
+    EXPECT_EQ(panel, shown.at(0));
+    shown.removeAll();
+    desktop->collectWindowsByModel(notes, shown, "UPanel");
+    EXPECT_EQ(0, shown.count());
+    desktop->collectWindowsByModel(nullptr, shown);
+    EXPECT_EQ(0, shown.count());
+    desktop->collectWindowsOfClass("UTextEditorPanel", shown);
+    ASSERT_EQ(1, shown.count());
+    EXPECT_EQ(panel, shown.at(0));
+    // Every window; panels lie in front of documents, their plane is searched first.
+    shown.removeAll();
+    desktop->collectWindowsOfClass(nullptr, shown);
+    EXPECT_EQ(desktop->countWindows(), shown.count());
+    EXPECT_LT(shown.indexOfIdentical(panel), shown.indexOfIdentical(window));
+    EXPECT_GE(shown.indexOfIdentical(panel), 0);
+
+    window->close();
+    panel->close();
+    pump();
+    for (UTextEditorBuffer* b : {notes, tools, unshown})
+        b->release();
 }
 
 } // namespace editorwindowtest

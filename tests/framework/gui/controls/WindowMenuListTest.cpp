@@ -368,7 +368,7 @@ TEST_F(WindowMenuList, TheOpenWindowMenuShowsOnTheScreen)
         if (!xwin)
             return ::testing::AssertionFailure() << "no X window";
         std::string difference = "no image";
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         do {
             platform::pumpPending();
             XSync(display, False);

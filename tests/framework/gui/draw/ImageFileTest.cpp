@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -663,6 +664,13 @@ TEST(GraphicFileHandlers, GenericHandlerDecodesByContentAndAfterShutDown)
     EXPECT_EQ(unpacked.getDepth(), 24);
     EXPECT_EQ(shown(unpacked, 0, 0), 0xFF336699u);
     reader->release();
+    // Without the uncompressed size there is no copy to decode from.
+    packed->rewind();
+    reader = new FCompressionStream(packed, nullptr);
+    ASSERT_TRUE(reader->openForReading(-1));
+    UDIBitmap unsized(reader, 24);
+    EXPECT_FALSE(unsized.hasPixels());
+    reader->release();
     packed->release();
 
     // Not an image at all.
@@ -671,6 +679,54 @@ TEST(GraphicFileHandlers, GenericHandlerDecodesByContentAndAfterShutDown)
     UDIBitmap none(stream, 0);
     EXPECT_FALSE(none.hasPixels());
     stream->release();
+}
+
+// Counts what it hands out: the largest piece and the sum.
+class CountingStream : public FMemoryStream
+{
+public:
+    using FMemoryStream::FMemoryStream;
+    int64_t read(void* buffer, int64_t count) override
+    {
+        const int64_t n = FMemoryStream::read(buffer, count);
+        largest = std::max(largest, n);
+        total += std::max<int64_t>(n, 0);
+        return n;
+    }
+    int64_t largest = 0;
+    int64_t total = 0;
+};
+
+// An image inside a larger stream (an archive's entry, say) is decoded as it
+// is read, a piece at a time; what follows it is never read.
+TEST(GraphicFileHandlers, TheImagingLibraryReadsTheStreamAPieceAtATime)
+{
+    platform::Bitmap pixels(300, 200);
+    uint32_t noise = 12345;
+    for (int32_t y = 0; y < pixels.height(); ++y)
+        for (int32_t x = 0; x < pixels.width(); ++x) {
+            noise = noise * 1103515245u + 12345u;
+            pixels.at(x, y) = 0xFF000000u | (noise >> 8);
+        }
+    Bytes png, jpeg;
+    ASSERT_TRUE(platform::encodePng(pixels, png, false));
+    ASSERT_TRUE(platform::encodeJpeg(pixels, 90, jpeg));
+    ASSERT_GT(png.size(), size_t(150000));
+    for (const Bytes* image : {&png, &jpeg}) {
+        SCOPED_TRACE(image == &png ? "png" : "jpeg");
+        Bytes data(size_t(1) << 20, 0); // the rest of the archive
+        data.insert(data.begin(), image->begin(), image->end());
+        auto* stream = new CountingStream(data.data(), int32_t(data.size()));
+        UDIBitmap bitmap(stream, 32);
+        ASSERT_TRUE(bitmap.hasPixels());
+        EXPECT_EQ(bitmap.getWidth(), 300);
+        EXPECT_EQ(bitmap.getHeight(), 200);
+        if (image == &png)
+            EXPECT_EQ(shown(bitmap, 299, 199), pixels.at(299, 199));
+        EXPECT_LE(stream->largest, 65536);
+        EXPECT_LT(stream->total, int64_t(image->size()) + 65536);
+        stream->release();
+    }
 }
 
 // ---- Image files ----

@@ -32,7 +32,8 @@ TEST(UPenBrush, CopiesAndEquality)
     EXPECT_FLOAT_EQ(assigned.alpha, 0.5f);
     EXPECT_TRUE(assigned.antialias);
     EXPECT_EQ(pattern->getRefCount(), 3);
-    assigned = assigned; // self-assignment keeps the pattern alive
+    const UBrush& same = assigned;
+    assigned = same;     // self-assignment keeps the pattern alive
     assigned = copy;     // so does a brush sharing it
     EXPECT_EQ(pattern->getRefCount(), 3);
     UBrush other(12);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/StateDeadline.h"
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/gui/skin/FSkinManager.h"
@@ -128,7 +129,7 @@ TEST_F(ApplicationSkin, TheBackgroundLoaderLoadsTheLastSkin)
 {
     getDefaultPool()->setObject("UApplication", "LastSkinfile", new FNPath(testSkin()));
     application->startSkinLoader();
-    for (int i = 0; i < 500 && application->getSkinLoaderState() == UApplication::kSkinLoadRunning; ++i)
+    for (const statedeadline::Deadline limit; !limit.passed() && application->getSkinLoaderState() == UApplication::kSkinLoadRunning;)
         usleep(10000);
     EXPECT_EQ(application->getSkinLoaderState(), UApplication::kSkinLoadSucceeded);
     EXPECT_TRUE(UIWizard::instance()->hasDescription());

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/StateDeadline.h"
 #include "framework/core/AttributeVariant.h"
 #include "framework/core/FAttributes.h"
 #include "framework/core/FHostClassEntry.h"
@@ -786,7 +787,7 @@ TEST_F(PlugView, HostPlugViewInAHostWindowPaintsAndTakesClicksAndKeys)
     e.xbutton.same_screen = True;
     XSendEvent(d, e.xbutton.window, False, ButtonPressMask, &e);
     XSync(d, False);
-    for (int i = 0; i < 200 && pad->presses.empty(); ++i) {
+    for (const statedeadline::Deadline limit; !limit.passed() && pad->presses.empty();) {
         idle();
         usleep(5000);
     }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/platform/gui/StateDeadline.h"
 #include "framework/gui/controls/UMultiPane.h"
 
 #include <algorithm>
@@ -438,7 +439,7 @@ TEST_F(TestSkinScreens, RealInputClickOnATabShowsItsPage)
         pump();
         platform::sleepMilliseconds(2);
     };
-    ASSERT_TRUE(testsupport::pumpUntil(
+    ASSERT_TRUE(statedeadline::pumpUntil(
         [&] {
             XWindowAttributes a{};
             const Window w = Window(platform::nativeWindow(window->getHandle()));
@@ -447,7 +448,7 @@ TEST_F(TestSkinScreens, RealInputClickOnATabShowsItsPage)
         settled))
         << "the window never showed";
     // Whatever placement the window manager chose has arrived.
-    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
+    statedeadline::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
     URect second;
     pane->getTabRect(1, second);
     const URect client = pane->getClientRect();
@@ -458,7 +459,7 @@ TEST_F(TestSkinScreens, RealInputClickOnATabShowsItsPage)
     const platform::IPoint at = platform::clientToScreen(window->getHandle(), {tab.x, tab.y});
     x.moveTo(at.x, at.y);
     x.click();
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return pane->getActivePane() == 1; }, settled))
+    EXPECT_TRUE(statedeadline::pumpUntil([&] { return pane->getActivePane() == 1; }, settled))
         << "the click at " << at.x << "," << at.y << " missed the tab";
     EXPECT_EQ(0xA03030u, xscreenshot::pixel(window->getHandle(), red.x, red.y, [this] { pump(); }) & 0xFFFFFF);
     window->close();

@@ -411,6 +411,37 @@ TEST_F(CompiledSkin, StaleCachesAreRebuilt)
     EXPECT_FALSE(Description(loadCompiledSkin(FNPath((dir.path() + "/none/skin.xml").c_str(), kPathFile), false)));
 }
 
+// A skin read from its cache, as every start after the first reads it, puts
+// its named colours into the scheme as the skin file itself does.
+TEST_F(CompiledSkin, TheCacheKeepsTheSkinsNamedColoursInTheScheme)
+{
+    const std::string folder = dir.path() + "/coloured";
+    fs::create_directories(folder);
+    const std::string skin = folder + "/skin.xml";
+    testsupport::writeFile(skin, "<skin><scheme><color name='panelText' value='#C3C9D1'/></scheme>"
+                                 "<template name='Main' size='0,0,10,10'/></skin>");
+    setTime(skin, -100);
+    auto* scheme = new UScheme;
+    UScheme* previous = UScheme::getDefault();
+    if (previous)
+        previous->addRef();
+    UScheme::setDefault(scheme);
+    scheme->release();
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "from the cache" : "from the skin file");
+        UIWizard wizard;
+        ASSERT_TRUE(wizard.loadSkinFromPathCached(FNPath(skin.c_str(), kPathFile)));
+        EXPECT_EQ(wizard.wasLoadedFromCache(), cached);
+        UColor color, expected;
+        ASSERT_TRUE(UScheme::getDefault()->findNamedColor("panelText", color));
+        ASSERT_TRUE(UColor::parse("#C3C9D1", expected));
+        EXPECT_TRUE(color == expected);
+    }
+    UScheme::setDefault(previous);
+    if (previous)
+        previous->release();
+}
+
 TEST_F(CompiledSkin, SkinsWhoseFoldersShareACacheNameKeepTheirOwnDescriptions)
 {
     // 4 x 'e' + 16 x 'a' equals 4 x 'a' + 16 x 'b': one hash, one cache file.

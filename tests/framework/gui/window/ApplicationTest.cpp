@@ -213,13 +213,14 @@ TEST_F(Application, ASecondStartsCommandLineOpensWithoutItsQuotes)
         {"  \"/songs/a b.fxp\"  ", "open '/songs/a b.fxp'"},
         {"/songs/plain.fxb", "open '/songs/plain.fxb'"},
         {"\"\"", "open ''"},
+        {"", nullptr}, // a start without a command line names no document
     };
     for (const Case& c : cases) {
         steps.clear();
         FMessage twice("AppStartedTwice");
         twice.setStringAttribute("CommandLine", c.line);
         EXPECT_EQ(app.notify(twice), 1);
-        EXPECT_EQ(steps, (std::vector<std::string>{c.opened})) << c.line;
+        EXPECT_EQ(steps, c.opened ? std::vector<std::string>{c.opened} : std::vector<std::string>{}) << c.line;
     }
     // Through the frame window, as a second process hands it over.
     steps.clear();

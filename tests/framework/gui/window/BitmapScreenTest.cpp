@@ -98,7 +98,7 @@ protected:
             return ::testing::AssertionFailure() << "no window";
         Window xwin = Window(platform::nativeWindow(window->getHandle()));
         std::string difference = "no X window";
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (xwin && std::chrono::steady_clock::now() < deadline) {
             pump();
             XSync(display, False);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/platform/StateDeadline.h"
 #include "framework/core/FException.h"
 
 #include "ControllerTestSupport.h"
@@ -9,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/CmArray.h"
 #include "framework/core/FAttributes.h"
 #include "framework/core/FHostClassEntry.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/draw/UColor.h"
 #include "framework/gui/draw/UOffscreen.h"
+#include "framework/gui/window/UControl.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDrawPort.h"
 #include "framework/gui/window/UDesktop.h"
@@ -379,6 +382,119 @@ TEST_F(EventLoop, DesktopPlanesKeepTheirFrontWindowFirst)
 
 namespace {
 
+// A window over one model, answering the desktop's "ModelCompare" for it
+// alone or for a list that holds it.
+class ModelWindow : public UWindow
+{
+public:
+    ModelWindow(const URect& r, const char* name, CmObject* model)
+        : UWindow(r, UWindow::kTitle, FString(name)), model(model)
+    {
+    }
+    int32_t notify(FMessage& message) override
+    {
+        if (!message.isNamed("ModelCompare"))
+            return UWindow::notify(message);
+        if (CmObject* one = message.getObjectAttribute("Model"))
+            return one == model ? 1 : 0;
+        auto* list = cmCast<CmContainer>(message.getObjectAttribute("Models"));
+        return list && list->containsIdentical(model) ? 1 : 0;
+    }
+    CmObject* model;
+};
+
+class ObjectController : public IController
+{
+public:
+    explicit ObjectController(CmObject* object) : object(object) {}
+    CmObject* getObject() override { return object; }
+    UValue* getParameter(const char*) override { return nullptr; }
+    CmObject* object;
+};
+
+TEST_F(EventLoop, TheDesktopFindsAndCollectsWindowsByModelsAndControllersAndSetsTheirControls)
+{
+    UDesktop* desktop = controller->getDesktop();
+    ASSERT_TRUE(desktop);
+    CmObject first, second, absent;
+    FAttributes behind;
+    ObjectController withObject(&behind), withoutObject(nullptr);
+    auto* a = new ModelWindow(URect(0, 0, 100, 100), "a", &first);
+    auto* b = new ModelWindow(URect(200, 0, 300, 100), "b", &second);
+    auto* panel = new ModelWindow(URect(400, 0, 450, 100), "panel", &second);
+    auto* control = new UControl(URect(10, 10, 30, 30), FString("knob"), 0, 0, 10);
+    a->addView(control);
+    a->setController(&withObject);
+    b->setController(&withoutObject);
+    for (UWindow* w : {static_cast<UWindow*>(a), static_cast<UWindow*>(b), static_cast<UWindow*>(panel)})
+        w->show();
+    controller->addDocWindow(a);
+    controller->addDocWindow(b);
+    controller->addPanel(panel);
+
+    CmArray models(0, 4);
+    models.add(&second);
+    models.add(&absent);
+    EXPECT_EQ(desktop->findWindowByModels(nullptr, &models), panel); // the panels' plane comes first
+    EXPECT_EQ(desktop->findWindowByModels("UWindow", &models), panel);
+    models.removeAll();
+    models.add(&first);
+    EXPECT_EQ(desktop->findWindowByModels(nullptr, &models), a);
+    EXPECT_EQ(desktop->findWindow(nullptr, &second), panel);
+    EXPECT_EQ(desktop->findWindow(nullptr, &absent), nullptr);
+
+    CmArray found(0, 4);
+    models.add(&second);
+    desktop->collectWindowsByModels(&models, found);
+    ASSERT_EQ(found.count(), 3);
+    EXPECT_EQ(found.at(0), panel);
+    EXPECT_EQ(found.at(1), b);
+    EXPECT_EQ(found.at(2), a);
+    found.removeAll();
+    desktop->collectWindowsByModels(nullptr, found);
+    EXPECT_EQ(found.count(), 0);
+    desktop->collectWindowsWithControllerObject(found);
+    ASSERT_EQ(found.count(), 1);
+    EXPECT_EQ(found.at(0), a);
+    found.removeAll();
+    desktop->collectWindowsWithControllerObject(found, "FAttributes");
+    EXPECT_EQ(found.count(), 1);
+    found.removeAll();
+    desktop->collectWindowsWithControllerObject(found, "UWindow");
+    EXPECT_EQ(found.count(), 0);
+
+    // The controls of every window follow, through their values.
+    desktop->setStateOfViews(false);
+    EXPECT_FALSE(control->isValueEnabled());
+    desktop->setControlsState(true);
+    EXPECT_TRUE(control->isValueEnabled());
+
+    // Without a frame window the screen stands in for the frame's client area.
+    EXPECT_EQ(desktop->getFrameClientRect(), desktop->getScreenRect());
+    EXPECT_EQ(desktop->getMainScreenRect(), desktop->getScreenRect());
+    for (UWindow* w : {static_cast<UWindow*>(a), static_cast<UWindow*>(b), static_cast<UWindow*>(panel)})
+        w->close();
+}
+
+TEST_F(EventLoop, WindowsCentreInTheFramesClientArea)
+{
+    UController::setApplicationName("CentreTest");
+    ASSERT_TRUE(controller->startup("first"));
+    platform::WindowHandle frame = controller->getFrameWindowHandle();
+    ASSERT_TRUE(frame);
+    platform::moveWindow(frame, {40, 30, 640, 430});
+    UDesktop* desktop = controller->getDesktop();
+    const platform::IRect client = platform::getClientRect(frame);
+    const URect area = desktop->getFrameClientRect();
+    EXPECT_EQ(area, URect(0, 0, client.right - client.left, client.bottom - client.top));
+    EXPECT_EQ(desktop->getMainScreenRect(), area); // one monitor
+    URect r(500, 500, 600, 550);
+    desktop->centerOnMainScreen(r);
+    EXPECT_EQ(r, URect((area.getWidth() - 100) / 2, (area.getHeight() - 50) / 2, (area.getWidth() - 100) / 2 + 100,
+                       (area.getHeight() - 50) / 2 + 50));
+    controller->shutdown();
+}
+
 TEST_F(EventLoop, WindowStateIsSavedAndRestoredOnce)
 {
     const int32_t style = UWindow::kTitle | UWindow::kSizable | UWindow::kRememberSize | UWindow::kRememberPos;
@@ -496,7 +612,7 @@ TEST_F(EventLoop, EditorWindowInsideAHostWindowPaintsAndTakesClicksOnIdleCalls)
     editor->addView(view);
     ASSERT_TRUE(editor->show());
     unsigned long pixel = 0;
-    for (int i = 0; i < 200 && (pixel & 0xFFFFFF) != 0xFF0000; ++i) {
+    for (const statedeadline::Deadline limit; !limit.passed() && (pixel & 0xFFFFFF) != 0xFF0000;) {
         UChildWindow::idle();
         XSync(d, False);
         if (XImage* image = XGetImage(d, host, 50, 30, 1, 1, AllPlanes, ZPixmap)) {
@@ -516,7 +632,7 @@ TEST_F(EventLoop, EditorWindowInsideAHostWindowPaintsAndTakesClicksOnIdleCalls)
     e.xbutton.same_screen = True;
     XSendEvent(d, e.xbutton.window, False, ButtonPressMask, &e);
     XSync(d, False);
-    for (int i = 0; i < 200 && controller->getFocusView() != view; ++i) {
+    for (const statedeadline::Deadline limit; !limit.passed() && controller->getFocusView() != view;) {
         UChildWindow::idle();
         usleep(5000);
     }

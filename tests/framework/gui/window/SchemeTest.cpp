@@ -36,7 +36,7 @@ UColor systemColor(int32_t index)
 }
 
 // A skin description element as the skin layer would hand it over.
-class FakeElement : public USkinSchemeElement
+class FakeElement final : public USkinSchemeElement
 {
 public:
     FakeElement(int32_t tag, const char* name) : tag(tag), name(name ? name : "") {}

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/platform/StateDeadline.h"
 #include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/draw/UPen.h"
 #include "framework/gui/window/UController.h"
@@ -86,7 +87,7 @@ protected:
         if (!xwin)
             return ::testing::AssertionFailure() << step << ": no X window";
         std::string difference;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         do {
             pump();
             if (hostedRoot)
@@ -253,7 +254,7 @@ bool inShapeNow(Display* d, Window w, int x, int y)
 // little for the shape asked for.
 bool inShape(Display* d, Window w, int x, int y, bool expected)
 {
-    for (int i = 0; i < 400; ++i) {
+    for (const statedeadline::Deadline limit; !limit.passed();) {
         XSync(d, False);
         if (inShapeNow(d, w, x, y) == expected)
             return expected;

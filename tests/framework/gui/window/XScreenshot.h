@@ -100,7 +100,8 @@ inline platform::Bitmap shown(platform::WindowHandle window, platform::IRect are
         return out;
     }
     std::string difference;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // Generous: it only bounds a failure, and a loaded machine may take seconds.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     do {
         if (pump)
             pump();
@@ -131,7 +132,8 @@ inline uint32_t pixelOnceShown(Display* d, Window w, int x, int y, uint32_t expe
                                const std::function<void()>& pump)
 {
     uint32_t pixel = 0;
-    for (int i = 0; i < 200; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
         pump();
         XSync(d, False);
         if (XImage* image = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap)) {

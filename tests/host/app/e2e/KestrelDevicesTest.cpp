@@ -16,6 +16,7 @@
 #include <fstream>
 #include <thread>
 
+#include "KestrelPictures.h"
 #include "KestrelRun.h"
 #include "KestrelWindows.h"
 #include "PlainZoneChunk.h"
@@ -151,26 +152,23 @@ void showStripWhilePlaying(Instrument instrument)
         input.moveTo(x + m.width - 20, y + 9);
         input.click();
         input.sync();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        e2e::awaitKeysGoTo(input.display(), main);
         input.tapKey(XK_F5);
         input.sync();
-        const Window strip = e2e::awaitTitled(input.display(), "Devices", std::chrono::seconds(5));
+        const Window strip = e2e::awaitTitled(input.display(), "Devices");
         ASSERT_NE(strip, 0u) << e2e::readText(log);
         input.moveTo(x + m.width / 2, y + m.height / 2);
         input.sync();
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        const platform::Bitmap shown = e2e::grab(input.display(), strip);
-        if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
-            platform::writePngFile(std::string(keep) + "/devices.png", shown, false);
+        const platform::Bitmap shown = e2e::matchShownPicture(input.display(), strip, "devices-empty.png",
+            [](const platform::Bitmap& p) { return p.at(0, 0) & 0xFFFFFF; });
         ASSERT_GT(shown.width(), 0);
-        fieldtest::matchReferencePicture(shown, "devices-empty.png", shown.at(0, 0) & 0xFFFFFF,
-                                         "tests/fixtures/host");
         // Its right edge at the screen's.
         const auto [sx, sy] = input.rootOrigin(strip);
         XWindowAttributes s{};
         XGetWindowAttributes(input.display(), strip, &s);
         EXPECT_LE(sx + s.width, DisplayWidth(input.display(), DefaultScreen(input.display())));
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+        // The held note recorded to its end.
+        e2e::awaitRecorded(pid, dir + "/out.wav", 3.0);
         EXPECT_TRUE(e2e::quitAnswering(input, pid)) << e2e::readText(log);
     }
     testsupport::runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE});

@@ -76,7 +76,6 @@ protected:
     {
         input.moveTo(x, y);
         input.sync();
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
         input.click();
         input.sync();
     }
@@ -92,12 +91,9 @@ protected:
         XGetWindowAttributes(input.display(), preferences, &a);
         const auto [x, y] = input.rootOrigin(preferences);
         clickAt(x + 80, y + a.height - 270);
-        for (int i = 0; i < 500; ++i) {
-            if (const Window dialog = findSetup())
-                return dialog;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return 0;
+        Window dialog = 0;
+        e2e::awaitState([&] { return (dialog = findSetup()) != 0; });
+        return dialog && e2e::awaitManaged(input.display(), dialog) ? dialog : 0;
     }
     // The driver's dialog: its title goes on with the driver's version.
     Window findSetup()
@@ -111,12 +107,7 @@ protected:
     }
     bool awaitGone(Window dialog)
     {
-        for (int i = 0; i < 250; ++i) {
-            if (findSetup() != dialog)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        return e2e::awaitState([&] { return findSetup() != dialog; });
     }
 
     // The plug-in's page tabs right of the Preferences, as the screen shows
@@ -149,7 +140,7 @@ TEST_F(KestrelDriverPanel, TheDialogShowsCentredWhileKestrelPaintsCancelKeepsAnd
     // The first start opens the Preferences; a click on their empty lower left brings them before the editor.
     const Window preferences = e2e::awaitTitled(d, "Preferences", std::chrono::seconds(120));
     ASSERT_NE(preferences, 0u) << e2e::readText(log);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(e2e::awaitManaged(d, preferences));
     {
         XWindowAttributes a{};
         XGetWindowAttributes(d, preferences, &a);
@@ -161,16 +152,33 @@ TEST_F(KestrelDriverPanel, TheDialogShowsCentredWhileKestrelPaintsCancelKeepsAnd
 
     Window dialog = openControlPanel(preferences);
     ASSERT_NE(dialog, 0u) << e2e::readText(log);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const platform::Bitmap shown = e2e::grab(d, dialog);
+    // Once raised and drawn: what the screen shows there is the dialog whole.
+    platform::Bitmap shown;
+    e2e::awaitState([&] {
+        shown = e2e::grab(d, dialog);
+        const auto [x, y] = input.rootOrigin(dialog);
+        return e2e::stackedAbove(d, dialog, preferences)
+               && e2e::cropped(e2e::grab(d, DefaultRootWindow(d)), x, y, shown.width(), shown.height()) == shown;
+    });
     if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
         platform::writePngFile(std::string(keep) + "/driver-setup.png", shown, false);
     {
-        // Centred on the desktop (a window manager's frame may shift it a little).
+        // Centred on the desktop (a window manager's frame may shift it a
+        // little), wholly on the screen, and above the Preferences it was
+        // opened from, which stay above the editor: transient for them and
+        // stacked over them, so that nothing of it is hidden.
         const auto [x, y] = input.rootOrigin(dialog);
         const int screenWidth = DisplayWidth(d, DefaultScreen(d)), screenHeight = DisplayHeight(d, DefaultScreen(d));
         EXPECT_NEAR(x + shown.width() / 2, screenWidth / 2, 12);
         EXPECT_NEAR(y + shown.height() / 2, screenHeight / 2, 30);
+        EXPECT_TRUE(x >= 0 && y >= 0 && x + shown.width() <= screenWidth && y + shown.height() <= screenHeight);
+        Window owner = 0;
+        EXPECT_TRUE(XGetTransientForHint(d, dialog, &owner));
+        EXPECT_EQ(owner, preferences) << e2e::readText(log);
+        EXPECT_TRUE(e2e::stackedAbove(d, dialog, preferences));
+        const platform::Bitmap screen = e2e::grab(d, DefaultRootWindow(d));
+        EXPECT_TRUE(e2e::cropped(screen, x, y, shown.width(), shown.height()) == shown)
+            << "a part of the dialog is covered";
     }
 
     // A window of the test's own covers the screen and goes: what it left on
@@ -184,15 +192,11 @@ TEST_F(KestrelDriverPanel, TheDialogShowsCentredWhileKestrelPaintsCancelKeepsAnd
             CWOverrideRedirect | CWBackPixel, &attributes);
         XMapRaised(d, cover);
         XSync(d, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        ASSERT_GT(pixelsOf(d, kMagenta), 0);
+        ASSERT_TRUE(e2e::awaitState([&] { return pixelsOf(d, kMagenta) > 0; }));
         XDestroyWindow(d, cover);
         XSync(d, False);
         int left = -1;
-        for (int i = 0; i < 50 && left != 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            left = pixelsOf(d, kMagenta);
-        }
+        e2e::awaitState([&] { return (left = pixelsOf(d, kMagenta)) == 0; });
         EXPECT_EQ(left, 0);
     }
 
@@ -225,18 +229,35 @@ TEST_F(KestrelDriverPanel, TheDialogShowsCentredWhileKestrelPaintsCancelKeepsAnd
     ASSERT_NE(dialog, 0u) << "the click's File menu took the press?\n" << e2e::readText(log);
     EXPECT_TRUE(tabStrip(ex, ey) == tabsBefore) << "the editor took the click on its tab";
     // A window manager may still be placing and focusing it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_TRUE(e2e::awaitManaged(d, dialog));
+    e2e::awaitKeysGoTo(d, dialog);
     const platform::IRect header = control(dialog, kBufferHeader), list = control(dialog, kPlaybackList);
+    const std::set<Window> beforeEditor = e2e::shownTopLevels(d);
     input.moveTo((header.left + header.right) / 2, list.top + 8);
     input.sync();
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     input.doubleClick();
     input.sync();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    {
+        // The in-place editor: undecorated (no window manager's frame holds
+        // it), at its cell, centred in the column, below the header.
+        const Window cell = e2e::awaitNewWindow(d, beforeEditor);
+        ASSERT_NE(cell, 0u) << "no in-place editor\n" << e2e::readText(log);
+        EXPECT_EQ(e2e::clientOf(d, cell), cell) << "a window manager's frame";
+        XWindowAttributes a{};
+        ASSERT_TRUE(XGetWindowAttributes(d, cell, &a));
+        EXPECT_TRUE(a.override_redirect);
+        const auto [x, y] = input.rootOrigin(cell);
+        EXPECT_NEAR(x + a.width / 2, (header.left + header.right) / 2, 2);
+        EXPECT_NEAR(y, list.top + 1, 2);
+        EXPECT_GE(y, header.bottom);
+        if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
+            platform::writePngFile(std::string(keep) + "/cell-editor.png", e2e::grab(d, DefaultRootWindow(d)), false);
+    }
     ASSERT_TRUE(input.typeText("512"));
     input.tapKey(XK_Return);
     input.sync();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(e2e::awaitState([&] { return e2e::shownTopLevels(d) == beforeEditor; }))
+        << "Return left the in-place editor open";
     clickControl(dialog, kOk);
     ASSERT_TRUE(awaitGone(dialog));
 
@@ -244,8 +265,8 @@ TEST_F(KestrelDriverPanel, TheDialogShowsCentredWhileKestrelPaintsCancelKeepsAnd
     const std::string blocks = e2e::awaitLog(pid, log, "blocks of ", std::chrono::seconds(60));
     EXPECT_EQ(blocks.rfind("512 frames", 0), 0u) << e2e::readText(log);
     EXPECT_NE(testsupport::dumpRegistryTree("SOFTWARE\\ASIO"), settingsBefore);
-    ASSERT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(10)).empty());
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(60)).empty());
+    e2e::awaitRecorded(pid, dir + "/out.wav", 2.0);
     EXPECT_TRUE(quit(pid)) << e2e::readText(log);
 
     platform::audio::Format format;

@@ -1,7 +1,10 @@
 // Kestrel opens Tessel's editor in its editor window, as it does at start,
 // below the menu bar's strip: what X shows of the editor there is the
-// compact layout's picture, with a window manager and without. Not a first
-// start: its Preferences dialog stays above the editor.
+// compact layout's picture, with a window manager and without; a click on a
+// page of the full layout grows Kestrel's window with the editor. Not a first
+// start: its Preferences dialog stays above the editor. Keys typed into the
+// editor reach it once: a text field types each letter once and Backspace
+// edits the text, and no key the editor took drives Kestrel's menu bar.
 
 #include <gtest/gtest.h>
 
@@ -14,15 +17,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <string>
 #include <thread>
 
+#include "KestrelRealInput.h"
 #include "KestrelRun.h"
 #include "KestrelWindows.h"
 #include "platform/draw/ImageCodecs.h"
+#include "platform/gui/Menu.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/SourcePath.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/XTestInput.h"
 
 namespace kestreleditortest {
 
@@ -105,6 +113,19 @@ bool awaitPicture(Display* d, Window& editor, const char* reference)
     return false;
 }
 
+struct Box
+{
+    int x, y, w, h;
+};
+constexpr Box kFilter{297, 98, 126, 15}; // inside the Browser page's Filter field
+constexpr int32_t kCaretPixels = 20;
+constexpr Box kNeutral{5, 300, 0, 0}; // the Macro page's bare left edge
+constexpr Box kBrowserTab{281, 3, 60, 18}, kMacroTab{417, 3, 60, 18};
+
+class KestrelEditorRealInput : public e2e::KestrelRealInput
+{
+};
+
 TEST(KestrelEditor, TesselsEditorInKestrelsWindowShowsTheCompactLayout)
 {
     ASSERT_TRUE(std::getenv("DISPLAY")) << "run under an X server";
@@ -128,9 +149,109 @@ TEST(KestrelEditor, TesselsEditorInKestrelsWindowShowsTheCompactLayout)
     Window editor = 0;
     EXPECT_TRUE(awaitPicture(d, editor, "macro-editor-plugin.png")) << e2e::readText(log);
 
+    // The "Global" page button: the full layout, all of it shown in Kestrel's
+    // window (its keyboard at the bottom was cut off before).
+    testsupport::XTestInput input;
+    ASSERT_TRUE(input.ok());
+    int x = 0, y = 0;
+    Window child = 0;
+    ASSERT_TRUE(editor && XTranslateCoordinates(d, editor, DefaultRootWindow(d), 0, 0, &x, &y, &child));
+    input.moveTo(x + 40, y + 11);
+    input.click();
+    input.sync();
+    EXPECT_TRUE(awaitPicture(d, editor, "editor-global-plugin.png")) << e2e::readText(log);
+
     testsupport::runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE});
     unsetenv("QUILLMARK_AUDIO_OUT");
     XCloseDisplay(d);
 }
 
+// In the Browser page's Filter field typed letters land once, Backspace
+// deletes one and Ctrl+A selects the text: none of them asks to delete the
+// selected programs or drives Kestrel's menu bar. F10 shows the Browser page
+// and leaves the menu bar alone.
+TEST_F(KestrelEditorRealInput, KeysTypedIntoTheEditorReachItOnce)
+{
+    const std::string log = dir + "/kestrel.log";
+    const pid_t pid = startShown(log);
+    ASSERT_NE(pid, 0) << e2e::readText(log);
+    Display* d = input.display();
+    XSetErrorHandler(e2e::ignoreVanishedWindows);
+    Window editor = 0;
+    ASSERT_TRUE(awaitPicture(d, editor, "macro-editor-plugin.png")) << e2e::readText(log);
+    const Window program = e2e::clientOf(d, e2e::largestTopLevel(d));
+    const std::pair<int, int> origin = input.rootOrigin(editor);
+    const int ex = origin.first, ey = origin.second;
+    const auto menuBar = [&] {
+        const platform::Bitmap all = e2e::grab(d, program);
+        return e2e::cropped(all, 0, 0, all.width(), platform::kMenuBarHeight);
+    };
+    const platform::Bitmap bar = menuBar();
+    const std::set<Window> before = e2e::shownTopLevels(d);
+    const auto field = [&] { return e2e::cropped(e2e::grab(d, editor), kFilter.x, kFilter.y, kFilter.w, kFilter.h); };
+    // A caret may blink in it: a few pixels may differ.
+    const auto awaitField = [&](const platform::Bitmap& expected) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < until)
+            if (differing(field(), expected, 8) <= kCaretPixels)
+                return true;
+        return false;
+    };
+
+    // Another page shows: most of the editor's pixels change.
+    const auto awaitOtherPage = [&](const platform::Bitmap& from) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < until)
+            if (differing(e2e::grab(d, editor), from, 8) >= 20000)
+                return true;
+        return false;
+    };
+    const auto clickAt = [&](const Box& at) {
+        input.moveTo(ex + at.x + at.w / 2, ey + at.y + at.h / 2);
+        input.click();
+        input.sync();
+    };
+
+    clickAt(kBrowserTab);
+    ASSERT_TRUE(awaitOtherPage(e2e::grab(d, editor)));
+    clickAt(kFilter);
+    input.moveTo(ex + kNeutral.x, ey + kNeutral.y);
+    input.sync();
+    // The field shows it has the keys by its caret, drawn or not.
+    platform::Bitmap empty = field();
+    platform::Bitmap typed;
+    ASSERT_TRUE(platform::readImageFile(
+        testsupport::sourcePath("tests/fixtures/tessel-skin") + "/kestrel-filter-nc-home.png", typed));
+    ASSERT_TRUE(input.typeText("nc-home"));
+    input.sync();
+    EXPECT_TRUE(awaitField(typed)) << "the field shows other text than nc-home";
+    input.tapKey(XK_BackSpace);
+    input.sync();
+    const platform::Bitmap shorter = typed;
+    const auto until2 = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until2 && differing(field(), shorter, 8) <= kCaretPixels)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(input.typeText("e")); // one letter less, one more: the same text again
+    input.sync();
+    EXPECT_TRUE(awaitField(typed)) << "Backspace did not delete one letter";
+    input.tapKey(XK_a, ControlMask);
+    input.tapKey(XK_BackSpace);
+    input.sync();
+    EXPECT_TRUE(awaitField(empty)) << "Ctrl+A and Backspace did not empty the field";
+    // A question would be a new top-level window with a name (tooltips have none).
+    for (Window w : e2e::shownTopLevels(d))
+        if (!before.count(w))
+            EXPECT_TRUE(e2e::windowName(d, e2e::clientOf(d, w)).empty()) << e2e::windowName(d, e2e::clientOf(d, w));
+    EXPECT_LE(differing(menuBar(), bar, 8), 0) << "a key also drove Kestrel's menu bar";
+
+    // Back on the Macro page, F10 shows the Browser page, and only that.
+    clickAt(kMacroTab);
+    ASSERT_TRUE(awaitPicture(d, editor, "macro-editor-plugin.png"));
+    clickAt(kNeutral); // takes the keys, changes nothing
+    const platform::Bitmap macro = e2e::grab(d, editor);
+    input.tapKey(XK_F10);
+    input.sync();
+    EXPECT_TRUE(awaitOtherPage(macro)) << "F10 showed no other page";
+    EXPECT_LE(differing(menuBar(), bar, 8), 0) << "F10 also entered Kestrel's menu bar";
+}
 } // namespace kestreleditortest

@@ -35,7 +35,8 @@ void pointInto(testsupport::XTestInput& input, Window top, int dy)
     const auto [x, y] = input.rootOrigin(window);
     input.moveTo(x + a.width / 2, y + dy);
     input.sync();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    e2e::awaitManaged(input.display(), window);
+    e2e::awaitKeysGoTo(input.display(), window);
 }
 
 uint32_t bigEndian(const std::vector<char>& b, size_t at)
@@ -58,7 +59,8 @@ protected:
         if (pid == 0)
             return {};
         std::string editor = e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(120));
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        Display* d = input.display();
+        e2e::awaitManaged(d, e2e::clientOf(d, e2e::largestTopLevel(d)));
         return editor;
     }
 
@@ -82,7 +84,7 @@ TEST_F(KestrelFiles, RealInputSavesTheProgramWhoseNameWasTyped)
     // "Save Program...", below "Preferences..." and the separator (entries
     // of 16 to 22 pixels all have it under this point).
     input.moveTo(mx + 30, my + 40);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    input.sync();
     input.click();
     input.sync();
     const Window selector = e2e::awaitNewWindow(input.display(), withMenu);
@@ -91,8 +93,7 @@ TEST_F(KestrelFiles, RealInputSavesTheProgramWhoseNameWasTyped)
     EXPECT_TRUE(input.typeText(program));
     input.tapKey(XK_Return);
     input.sync();
-    for (int i = 0; i < 250 && !std::filesystem::exists(program); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    e2e::awaitState([&] { return std::filesystem::exists(program); });
     ASSERT_TRUE(std::filesystem::exists(program)) << e2e::readText(log);
 
     EXPECT_TRUE(quit(pid)) << e2e::readText(log);
@@ -132,7 +133,7 @@ TEST_F(KestrelFiles, RealInputCtrlSOverTheEditorOpensTheSaveSelector)
     const auto [x, y] = input.rootOrigin(plugView);
     input.moveTo(x + a.width / 2, y + a.height / 2);
     input.sync();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    e2e::awaitKeysGoTo(input.display(), e2e::clientOf(input.display(), e2e::largestTopLevel(input.display())));
     std::set<Window> before = e2e::shownTopLevels(input.display());
     // Typed fast: Ctrl is up again before Kestrel takes the S from its queue.
     input.tapKey(XK_s, ControlMask);
@@ -143,7 +144,7 @@ TEST_F(KestrelFiles, RealInputCtrlSOverTheEditorOpensTheSaveSelector)
         pointInto(input, selector, 10);
         input.tapKey(XK_Escape);
         input.sync();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(e2e::awaitGone(input.display(), selector));
     }
     EXPECT_TRUE(quit(pid)) << e2e::readText(log);
 }

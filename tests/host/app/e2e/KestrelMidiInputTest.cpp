@@ -137,7 +137,7 @@ TEST(KestrelMidiInput, NotesWrittenIntoTheMidiFifoReachTheWavAtTheirPitchAndTime
     std::this_thread::sleep_until(secondOn + kHold);
     const Clock::time_point secondOff = play(0x80, 60, 0);
     close(fd);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    e2e::awaitRecorded(pid, dir + "/out.wav", 0.5);
     const bool clean = e2e::terminate(pid);
     const std::string text = e2e::readText(log);
     EXPECT_TRUE(clean) << text;

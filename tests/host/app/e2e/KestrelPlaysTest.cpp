@@ -80,7 +80,7 @@ TEST(KestrelPlays, NotesFromTheHookReachTheWavAsOurHostRendersThem)
     unsetenv("KESTREL_TEST_HOOK");
     const int32_t blockSize = std::atoi(e2e::awaitLog(pid, log, "blocks of ", std::chrono::seconds(120)).c_str());
     ASSERT_GT(blockSize, 0);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    e2e::awaitRecorded(pid, dir + "/out.wav", 1.0);
     const bool clean = e2e::terminate(pid);
     {
         const std::string text = e2e::readText(log);

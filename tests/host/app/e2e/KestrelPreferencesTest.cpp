@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "KestrelRealInput.h"
+#include "KestrelPictures.h"
 #include "KestrelRun.h"
 #include "PlainZoneChunk.h"
 #include "KestrelWindows.h"
@@ -44,12 +45,10 @@ namespace kestrelpreferencestest {
 // tolerance, counted against the pixels that differ from the window's face.
 void matchPicture(Display* display, Window window, const char* name)
 {
-    const platform::Bitmap picture = e2e::grab(display, window);
+    const platform::Bitmap picture = e2e::matchShownPicture(display, window, name, [](const platform::Bitmap& p) {
+        return p.width() > 3 && p.height() > 3 ? p.at(p.width() - 3, p.height() - 3) & 0xFFFFFF : 0;
+    });
     ASSERT_GT(picture.width(), 10) << name;
-    if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
-        platform::writePngFile(std::string(keep) + "/" + name, picture, false);
-    fieldtest::matchReferencePicture(picture, name, picture.at(picture.width() - 3, picture.height() - 3) & 0xFFFFFF,
-                                     "tests/fixtures/host");
 }
 
 // The first row of the routing matrix shown in the picture: the centre of
@@ -82,25 +81,21 @@ void expectOnTheRightOnly(const std::string& path)
     EXPECT_EQ(left, 0u);
     EXPECT_GT(right, 1000u);
 }
-// A note written into the virtual port's FIFO once Kestrel reads it; false
-// when nobody opened the port for reading within five seconds.
-bool playNote(const std::string& fifo)
+// A note written into the virtual port's FIFO once Kestrel reads it, held
+// for 0.4 s of the output's recording and then let go of; its release
+// recorded too. False when nobody opened the port for reading in time.
+bool playNote(pid_t pid, const std::string& fifo, const std::string& recording)
 {
     int fd = -1;
-    for (int i = 0; i < 250 && fd < 0; ++i) {
-        fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    e2e::awaitState([&] { return (fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; });
     if (fd < 0)
         return false;
     const uint8_t on[] = {0x90, 60, 100}, off[] = {0x80, 60, 0};
     const bool written = write(fd, on, 3) == 3;
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const bool held = e2e::awaitRecorded(pid, recording, 0.4);
     const bool ended = write(fd, off, 3) == 3;
     close(fd);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    return written && ended;
+    return written && held && ended && e2e::awaitRecorded(pid, recording, 0.5);
 }
 
 // Stretches of sound in the WAV's left channel, 0.1 s of silence apart; -1 without a WAV.
@@ -146,7 +141,13 @@ protected:
     {
         if (e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(120)).empty())
             return 0;
-        return e2e::awaitTitled(input.display(), "Preferences", std::chrono::seconds(5));
+        return awaitShown(e2e::awaitTitled(input.display(), "Preferences"));
+    }
+
+    // The window once the window manager placed it; 0 for none.
+    Window awaitShown(Window window)
+    {
+        return window && e2e::awaitManaged(input.display(), window) ? window : 0;
     }
 
     // Brings the dialog before the plug-in's editor with a click on its empty lower left.
@@ -158,7 +159,25 @@ protected:
         input.moveTo(x + 6, y + a.height - 70);
         input.click();
         input.sync();
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_TRUE(e2e::awaitStackedAbove(input.display(), dialog, kestrelWindow(dialog)))
+            << "the dialog stays behind the editor";
+    }
+
+    // Kestrel's own window, the editor within it: the largest shown but the dialog.
+    Window kestrelWindow(Window dialog)
+    {
+        Window largest = 0;
+        long area = 0;
+        for (Window top : e2e::shownTopLevels(input.display())) {
+            const Window client = e2e::clientOf(input.display(), top);
+            XWindowAttributes a{};
+            if (client != dialog && XGetWindowAttributes(input.display(), client, &a)
+                && long(a.width) * a.height > area) {
+                area = long(a.width) * a.height;
+                largest = client;
+            }
+        }
+        return largest;
     }
 
     // A click on the "MIDI Input" choice; the popup it opens, 0 when none does.
@@ -169,9 +188,7 @@ protected:
         input.moveTo(x + 100, y + 285);
         input.click();
         input.sync();
-        const Window popup = e2e::awaitNewWindow(input.display(), before);
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        return popup;
+        return e2e::awaitNewWindow(input.display(), before);
     }
 };
 
@@ -184,8 +201,11 @@ TEST_F(KestrelPreferences, RealInputFirstStartOpensThemOnceWithTheRoutingOnSpeak
         const e2e::EndsWithTest ends(pid);
         const Window dialog = awaitPreferences(pid, log);
         ASSERT_NE(dialog, 0u) << e2e::readText(log);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const platform::Bitmap picture = e2e::grab(input.display(), dialog);
+        platform::Bitmap picture;
+        e2e::awaitState([&] {
+            picture = e2e::grab(input.display(), dialog);
+            return picture.width() > 100 && e2e::speakerBands(picture, 30).find("LRL") != std::string::npos;
+        });
         ASSERT_GT(picture.width(), 100);
         platform::writePngFile(dir + "/preferences.png", picture, false);
         if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
@@ -203,14 +223,13 @@ TEST_F(KestrelPreferences, RealInputFirstStartOpensThemOnceWithTheRoutingOnSpeak
         const auto [dx, dy] = input.rootOrigin(dialog);
         input.moveTo(dx + a.width + 40, dy + a.height + 40);
         input.sync();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         matchPicture(input.display(), dialog, "preferences.png");
         const Window popup = openPortPopup(dialog);
         ASSERT_NE(popup, 0u) << "no port popup\n" << e2e::readText(log);
         matchPicture(input.display(), popup, "port-popup.png");
         input.tapKey(XK_Escape);
         input.sync();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(e2e::awaitGone(input.display(), popup));
         EXPECT_TRUE(quit(pid)) << e2e::readText(log);
     }
 
@@ -243,12 +262,12 @@ TEST_F(KestrelPreferences, RealInputRoutingTheFirstOutputToTheSecondChannelMoves
     ASSERT_NE(pid, 0);
     {
         const e2e::EndsWithTest ends(pid);
-        const Window dialog = e2e::awaitTitled(input.display(), "Preferences", std::chrono::seconds(120));
+        const Window dialog = awaitShown(e2e::awaitTitled(input.display(), "Preferences", std::chrono::seconds(120)));
         ASSERT_NE(dialog, 0u) << e2e::readText(log);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         toFront(dialog);
         const auto [dx, dy] = input.rootOrigin(dialog);
-        const platform::Bitmap picture = e2e::grab(input.display(), dialog);
+        platform::Bitmap picture;
+        e2e::awaitState([&] { return firstRowCentre(picture = e2e::grab(input.display(), dialog), 200) > 0; });
         if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
             platform::writePngFile(std::string(keep) + "/preferences-front.png", picture, false);
         const int row = firstRowCentre(picture, 200);
@@ -263,11 +282,11 @@ TEST_F(KestrelPreferences, RealInputRoutingTheFirstOutputToTheSecondChannelMoves
         const auto [mx, my] = input.rootOrigin(menu);
         // The second entry (entries of 16 to 22 pixels all have it here).
         input.moveTo(mx + 30, my + 29);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        input.sync();
         input.click();
         input.sync();
         ASSERT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(60)).empty());
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+        e2e::awaitRecorded(pid, dir + "/first.wav", 2.0);
         EXPECT_TRUE(quit(pid)) << e2e::readText(log);
     }
     expectOnTheRightOnly(dir + "/first.wav");
@@ -280,7 +299,7 @@ TEST_F(KestrelPreferences, RealInputRoutingTheFirstOutputToTheSecondChannelMoves
     {
         const e2e::EndsWithTest ends(second);
         ASSERT_FALSE(e2e::awaitLog(second, again, "editor window ", std::chrono::seconds(120)).empty());
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+        e2e::awaitRecorded(second, dir + "/second.wav", 2.0);
         EXPECT_TRUE(quit(second)) << e2e::readText(again);
     }
     expectOnTheRightOnly(dir + "/second.wav");
@@ -320,10 +339,10 @@ TEST_F(KestrelPreferences, RealInputTheMidiInputChosenInItsPopupPlaysAlsoAfterAR
         XGetWindowAttributes(input.display(), popup, &p);
         const auto [px, py] = input.rootOrigin(popup);
         input.moveTo(px + p.width / 2, py + p.height - 6);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        input.sync();
         input.click();
         input.sync();
-        EXPECT_TRUE(playNote(fifo)) << e2e::readText(log);
+        EXPECT_TRUE(playNote(pid, fifo, dir + "/first.wav")) << e2e::readText(log);
         EXPECT_TRUE(quit(pid)) << e2e::readText(log);
     }
     EXPECT_EQ(soundsIn(dir + "/first.wav"), 1);
@@ -336,7 +355,7 @@ TEST_F(KestrelPreferences, RealInputTheMidiInputChosenInItsPopupPlaysAlsoAfterAR
     {
         const e2e::EndsWithTest ends(second);
         ASSERT_FALSE(e2e::awaitLog(second, again, "editor window ", std::chrono::seconds(120)).empty());
-        EXPECT_TRUE(playNote(fifo)) << e2e::readText(again);
+        EXPECT_TRUE(playNote(second, fifo, dir + "/second.wav")) << e2e::readText(again);
 
         // "Preferences..." from the File menu: the popup marks the chosen
         // port, in bold, with Kestrel's input among its connections.
@@ -344,19 +363,18 @@ TEST_F(KestrelPreferences, RealInputTheMidiInputChosenInItsPopupPlaysAlsoAfterAR
         ASSERT_NE(menu, 0u) << "no menu\n" << e2e::readText(again);
         const auto [mx, my] = input.rootOrigin(menu);
         input.moveTo(mx + 30, my + 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        input.sync();
         input.click();
         input.sync();
-        const Window dialog = e2e::awaitTitled(input.display(), "Preferences", std::chrono::seconds(10));
+        const Window dialog = awaitShown(e2e::awaitTitled(input.display(), "Preferences"));
         ASSERT_NE(dialog, 0u) << e2e::readText(again);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         toFront(dialog);
         const Window popup = openPortPopup(dialog);
         ASSERT_NE(popup, 0u) << "no port popup\n" << e2e::readText(again);
         matchPicture(input.display(), popup, "port-popup-connected.png");
         input.tapKey(XK_Escape);
         input.sync();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(e2e::awaitGone(input.display(), popup));
         EXPECT_TRUE(quit(second)) << e2e::readText(again);
     }
     EXPECT_EQ(soundsIn(dir + "/second.wav"), 1);
@@ -375,8 +393,10 @@ TEST_F(KestrelPreferences, RealInputADriverThatFailsFallsBackQuietlyAndWhenAllFa
     toFront(dialog);
     const auto origin = input.rootOrigin(dialog);
     const int dx = origin.first, dy = origin.second;
-    // "ASIO Broken", the first entry of "ASIO Device"; the windows that open meanwhile.
-    auto chooseBroken = [&] {
+    // "ASIO Broken", the first entry of "ASIO Device"; the windows that open
+    // meanwhile: once the menu has closed, the one expected (waited for) and
+    // any others within a moment.
+    auto chooseBroken = [&](int expected) {
         const std::set<Window> before = e2e::shownTopLevels(input.display());
         input.moveTo(dx + 100, dy + 45);
         input.click();
@@ -386,30 +406,37 @@ TEST_F(KestrelPreferences, RealInputADriverThatFailsFallsBackQuietlyAndWhenAllFa
             return -1;
         const auto [mx, my] = input.rootOrigin(menu);
         input.moveTo(mx + 30, my + 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        input.sync();
         input.click();
         input.sync();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        int opened = 0;
-        for (Window w : e2e::shownTopLevels(input.display()))
-            opened += !before.count(w);
-        return opened;
+        EXPECT_TRUE(e2e::awaitGone(input.display(), menu));
+        const auto opened = [&] {
+            int count = 0;
+            for (Window w : e2e::shownTopLevels(input.display()))
+                count += !before.count(w);
+            return count;
+        };
+        e2e::awaitState([&] { return opened() >= expected; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000)); // and nothing more
+        return opened();
     };
     // The engine falls back to the driver it had: nothing to tell.
-    EXPECT_EQ(chooseBroken(), 0) << e2e::readText(log);
+    EXPECT_EQ(chooseBroken(0), 0) << e2e::readText(log);
     // With Pellow gone as well no driver opens: one alert, and only one.
     testsupport::runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE});
     std::set<Window> before = e2e::shownTopLevels(input.display());
-    EXPECT_EQ(chooseBroken(), 1) << e2e::readText(log);
+    EXPECT_EQ(chooseBroken(1), 1) << e2e::readText(log);
     const Window alert = e2e::awaitNewWindow(input.display(), before);
     ASSERT_NE(alert, 0u);
-    const auto [ax, ay] = input.rootOrigin(e2e::clientOf(input.display(), alert));
+    const Window alertClient = e2e::clientOf(input.display(), alert);
+    const auto [ax, ay] = input.rootOrigin(alertClient);
     input.moveTo(ax + 10, ay + 4);
     input.sync();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    e2e::awaitKeysGoTo(input.display(), alertClient);
     input.tapKey(XK_Return);
     input.sync();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_TRUE(e2e::awaitGone(input.display(), alert));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000)); // and no other comes
     before.insert(alert);
     int later = 0;
     for (Window w : e2e::shownTopLevels(input.display()))

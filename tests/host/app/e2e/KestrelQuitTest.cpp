@@ -73,21 +73,17 @@ protected:
         pid = e2e::spawnLogged(KESTREL_PROGRAM, log);
         unsetenv("KESTREL_TEST_HOOK");
         ASSERT_NE(pid, 0);
-        ASSERT_FALSE(e2e::awaitLog(pid, log, "blocks of ", std::chrono::seconds(120)).empty());
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(120)).empty());
+        ASSERT_TRUE(e2e::awaitManaged(input.display(), e2e::clientOf(input.display(), e2e::largestTopLevel(input.display()))));
+        // More than half a second of audio in the file, for the checks of its end.
+        ASSERT_TRUE(e2e::awaitRecorded(pid, wav, 0.6));
         before = shownTopLevels(input.display());
     }
 
     // Waits for the question's window and answers it with a key.
     bool answer(KeySym key)
     {
-        Window question = 0;
-        for (int i = 0; i < 250 && !question; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            for (Window w : shownTopLevels(input.display()))
-                if (!before.count(w))
-                    question = w;
-        }
+        Window question = e2e::awaitNewWindow(input.display(), before);
         if (!question)
             return false;
         // Without a window manager the keyboard follows the pointer.
@@ -96,9 +92,10 @@ protected:
         const auto [x, y] = input.rootOrigin(question);
         input.moveTo(x + a.width / 2, y + 4);
         input.sync();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        e2e::awaitKeysGoTo(input.display(), e2e::clientOf(input.display(), question));
         input.tapKey(key);
         input.sync();
+        lastQuestion = question;
         return true;
     }
 
@@ -123,6 +120,7 @@ protected:
     const std::string hook = home.path() + "/hook";
     const std::string log = home.path() + "/kestrel.log";
     std::set<Window> before;
+    Window lastQuestion = 0;
     pid_t pid = 0;
     bool ended = false;
 };
@@ -134,6 +132,7 @@ TEST_F(KestrelQuit, ASignalAsksTheQuestionAndTheAnswerDecides)
     // Cancel keeps it playing.
     kill(pid, SIGTERM);
     ASSERT_TRUE(answer(XK_Escape)) << "no question shown\n" << e2e::readText(log);
+    EXPECT_TRUE(e2e::awaitGone(input.display(), lastQuestion)) << "Escape left the question open";
     int status = 0;
     EXPECT_FALSE(endsWithin(pid, std::chrono::milliseconds(1500), status)) << e2e::readText(log);
     // Ctrl+C, well after the first signal, asks again; Quit ends it.
@@ -150,7 +149,8 @@ TEST_F(KestrelQuit, ASecondSignalQuitsWithoutAnAnswer)
     ASSERT_TRUE(input.ok());
     start();
     kill(pid, SIGINT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Once the first is taken (its question shows): two signals sent at once would be one.
+    ASSERT_NE(e2e::awaitNewWindow(input.display(), before), 0u) << "no question shown\n" << e2e::readText(log);
     kill(pid, SIGINT);
     int status = 0;
     ASSERT_TRUE(endsWithin(pid, std::chrono::seconds(30), status)) << e2e::readText(log);
@@ -166,6 +166,31 @@ TEST_F(KestrelQuit, WithoutQuestionsASignalQuitsAtOnce)
     ASSERT_TRUE(endsWithin(pid, std::chrono::seconds(30), status)) << e2e::readText(log);
     EXPECT_NE(e2e::readText(log).find("Question: Do you want to quit"), std::string::npos);
     expectCleanEndAndWholeWav(status);
+}
+
+// The close button of Kestrel's window (what a window manager sends for it)
+// and Ctrl+C ask the same question, naming the program as its Quit command does.
+TEST_F(KestrelQuit, TheCloseButtonAndASignalNameTheProgramAlike)
+{
+    setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
+    ASSERT_TRUE(input.ok());
+    for (const bool byCloseButton : {true, false}) {
+        ended = false;
+        start();
+        if (byCloseButton) {
+            Display* d = input.display();
+            wmtest::askToClose(d, e2e::clientOf(d, e2e::largestTopLevel(d)));
+        } else {
+            kill(pid, SIGINT);
+        }
+        int status = 0;
+        ASSERT_TRUE(endsWithin(pid, std::chrono::seconds(30), status)) << e2e::readText(log);
+        const std::string text = e2e::readText(log);
+        EXPECT_EQ(e2e::countOf(text, "Do you want to quit"), 1u) << text;
+        EXPECT_NE(text.find("Question: Do you want to quit Kestrel Standalone?"), std::string::npos)
+            << (byCloseButton ? "close button\n" : "signal\n") << text;
+        expectCleanEndAndWholeWav(status);
+    }
 }
 
 } // namespace

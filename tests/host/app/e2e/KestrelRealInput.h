@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -54,12 +55,26 @@ protected:
         return pid;
     }
 
+    // Kestrel as after its first start, its editor shown; 0 when it did not
+    // come up. It is ended with the test if it still runs then.
+    pid_t startShown(const std::string& log)
+    {
+        if (!skipFirstStart())
+            return 0;
+        const pid_t pid = start(log);
+        if (!pid)
+            return 0;
+        ends = std::make_unique<EndsWithTest>(pid);
+        return awaitLog(pid, log, "editor window ", std::chrono::seconds(120)).empty() ? 0 : pid;
+    }
+
     // SIGTERM asks whether to quit; Return answers "Quit".
     bool quit(pid_t pid) { return quitAnswering(input, pid); }
 
     testsupport::TempHome home;
     testsupport::XTestInput input;
     std::string dir;
+    std::unique_ptr<EndsWithTest> ends;
 };
 
 } // namespace e2e

@@ -81,48 +81,54 @@ TEST(KestrelRealInstrument, AmsynthShowsItsEditorAndPlays)
     ASSERT_NE(window, 0u) << e2e::readText(log);
     // The editor draws itself on its own time: wait until X shows it.
     size_t colours = 0;
-    for (int i = 0; i < 200 && colours < 16; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        colours = coloursShown(window);
-    }
+    e2e::awaitState([&] { return (colours = coloursShown(window)) >= 16; });
     EXPECT_GE(colours, 16u) << "the editor window looks blank";
     // The first start's Preferences list amsynth's two outputs in the
     // routing matrix; a click brings them before the editor.
     {
         testsupport::XTestInput input;
         ASSERT_TRUE(input.ok());
-        const Window dialog = e2e::awaitTitled(input.display(), "Preferences", std::chrono::seconds(5));
+        const Window dialog = e2e::awaitTitled(input.display(), "Preferences");
         ASSERT_NE(dialog, 0u) << e2e::readText(log);
+        ASSERT_TRUE(e2e::awaitManaged(input.display(), dialog));
         XWindowAttributes a{};
         XGetWindowAttributes(input.display(), dialog, &a);
         const auto [dx, dy] = input.rootOrigin(dialog);
         input.moveTo(dx + 6, dy + a.height - 70);
         input.click();
         input.sync();
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const platform::Bitmap shown = e2e::grab(input.display(), dialog);
-        if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
-            platform::writePngFile(std::string(keep) + "/amsynth-preferences.png", shown, false);
         // amsynth describes no pins: both rows carry "M" on white. Down the
         // output column, below the driver's box, each row is a white run a
         // row high between the grid's lines, up to the list's empty rest.
-        std::vector<int> runs;
-        int run = 0;
-        for (int y = 0; y < shown.height(); ++y) {
-            if ((shown.at(100, y) & 0xFFFFFF) == 0xFFFFFF) {
-                ++run;
-            } else if (run) {
-                runs.push_back(run);
-                run = 0;
+        const auto rowsShown = [](const platform::Bitmap& shown) {
+            std::vector<int> runs;
+            int run = 0;
+            for (int y = 0; y < shown.height(); ++y) {
+                if ((shown.at(100, y) & 0xFFFFFF) == 0xFFFFFF) {
+                    ++run;
+                } else if (run) {
+                    runs.push_back(run);
+                    run = 0;
+                }
             }
-        }
+            int rows = 0;
+            for (size_t i = 1; i < runs.size() && runs[i] <= 24; ++i)
+                rows += runs[i] >= 10;
+            return rows;
+        };
+        // Once raised above the editor and drawn.
+        platform::Bitmap shown;
         int rows = 0;
-        for (size_t i = 1; i < runs.size() && runs[i] <= 24; ++i)
-            rows += runs[i] >= 10;
+        e2e::awaitState([&] {
+            shown = e2e::grab(input.display(), dialog);
+            return shown.width() > 100 && (rows = rowsShown(shown)) == 2;
+        });
+        if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
+            platform::writePngFile(std::string(keep) + "/amsynth-preferences.png", shown, false);
         EXPECT_EQ(rows, 2);
         EXPECT_EQ(e2e::speakerBands(shown, 30).find('L'), std::string::npos);
     }
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    e2e::awaitRecorded(pid, dir + "/out.wav", 2.0);
     EXPECT_TRUE(e2e::terminate(pid)) << e2e::readText(log);
     testsupport::runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE});
     unsetenv("QUILLMARK_AUDIO_OUT");

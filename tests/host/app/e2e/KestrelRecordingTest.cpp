@@ -111,7 +111,7 @@ protected:
             ended(second);
             EXPECT_TRUE(WIFEXITED(status)) << e2e::readText(secondLog);
         }
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+        e2e::awaitRecorded(first, wav, 2.0);
         if (secondRecordsElsewhere) {
             EXPECT_TRUE(e2e::terminate(second)) << e2e::readText(secondLog);
             ended(second);
@@ -142,7 +142,8 @@ TEST_F(KestrelRecording, AKillLeavesAWavThatHoldsAllButTheLastSecond)
     const pid_t pid = start(log);
     ASSERT_NE(pid, 0);
     ASSERT_FALSE(e2e::awaitLog(pid, log, "blocks of ", std::chrono::seconds(120)).empty());
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // Three seconds written: the header, which follows once a second, tells two of them.
+    ASSERT_TRUE(e2e::awaitRecorded(pid, wav, 3.0));
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     ended(pid);

@@ -72,18 +72,19 @@ TEST_F(KestrelResetMidi, RealInputResetMidiFromTheFileMenuReachesThePluginOnceAn
         // File, then "Reset MIDI".
         const Window menu = e2e::openMenu(input, e2e::kFileTitle);
         ASSERT_NE(menu, 0u) << "no menu\n" << e2e::readText(log);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
             platform::writePngFile(std::string(keep) + "/file-menu.png", e2e::grab(input.display(), menu), false);
         const auto [mx, my] = input.rootOrigin(menu);
         input.moveTo(mx + 30, my + kResetMidiRow);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        input.sync();
         input.click();
         input.sync();
 
         const std::string told = e2e::awaitLog(pid, log, kResets, std::chrono::seconds(30));
         ASSERT_FALSE(told.empty());
         EXPECT_EQ(std::atoi(told.c_str()), 1);
+        // What follows the reset recorded too.
+        e2e::awaitRecorded(pid, dir + "/out.wav", 0.5);
         // Through the quit question, a second reset would have been told by then.
         EXPECT_TRUE(quit(pid)) << e2e::readText(log);
     }

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -30,6 +32,15 @@ inline std::string readText(const std::string& path)
 {
     std::ifstream in(path);
     return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// How often `part` occurs in `text`.
+inline size_t countOf(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
 }
 
 // An fxp file holding `chunk` as the program chunk of `effect`.
@@ -99,6 +110,42 @@ inline std::string awaitLog(pid_t pid, const std::string& log, const std::string
     }
     ADD_FAILURE() << "no \"" << marker << "\" in time:\n" << readText(log);
     return {};
+}
+
+// Seconds of sound the virtual output has written into the WAV so far: what
+// lies on disk, ahead of the sizes in its header, which follow once a second.
+// 0 before it wrote its header.
+inline double recordedSeconds(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    uint8_t h[44] = {};
+    struct stat file{};
+    if (!in.read(reinterpret_cast<char*>(h), sizeof h) || std::memcmp(h, "RIFF", 4) != 0
+        || std::memcmp(h + 36, "data", 4) != 0 || ::stat(path.c_str(), &file) != 0)
+        return 0;
+    const uint32_t rate = uint32_t(h[24]) | uint32_t(h[25]) << 8 | uint32_t(h[26]) << 16 | uint32_t(h[27]) << 24;
+    const uint32_t align = uint32_t(h[32]) | uint32_t(h[33]) << 8;
+    if (rate == 0 || align == 0 || file.st_size < 44)
+        return 0;
+    return double((file.st_size - 44) / align) / rate;
+}
+
+// Until the virtual output has recorded `seconds` of sound more than it had
+// when asked: the audio clock, however slowly the machine runs it. False
+// when that took longer than a minute or the program ended.
+inline bool awaitRecorded(pid_t pid, const std::string& path, double seconds)
+{
+    const double until = recordedSeconds(path) + seconds;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (recordedSeconds(path) < until) {
+        int status = 0;
+        if (std::chrono::steady_clock::now() >= limit || waitpid(pid, &status, WNOHANG) != 0) {
+            ADD_FAILURE() << "the output did not record " << seconds << " s more into " << path;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 // SIGTERM, then whether the program exited cleanly.

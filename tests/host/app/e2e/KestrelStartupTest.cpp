@@ -21,13 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-size_t countOf(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
+using e2e::countOf;
 
 class KestrelStartup : public testing::Test
 {
@@ -72,6 +66,22 @@ protected:
         return e2e::readText(log);
     }
 
+    // Kestrel started: it plays into the virtual output and ends cleanly on SIGTERM.
+    void expectPlaysAndEnds()
+    {
+        const std::string log = dir + "/kestrel.log";
+        const pid_t pid = e2e::spawnLogged(KESTREL_PROGRAM, log);
+        ASSERT_NE(pid, 0);
+        const bool plays = !e2e::awaitLog(pid, log, "Virtual output: recording into", std::chrono::seconds(120)).empty();
+        EXPECT_TRUE(plays);
+        if (!plays) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            return;
+        }
+        EXPECT_TRUE(e2e::terminate(pid)) << e2e::readText(log);
+    }
+
     testsupport::TempHome home;
     const std::string dir = home.path();
 };
@@ -113,17 +123,35 @@ TEST_F(KestrelStartup, ADamagedRegistryIsMovedAsideAndKestrelPlays)
     EXPECT_NE(said.find("moved to \"" + dir + "/registry.db.damaged\""), std::string::npos) << said;
     EXPECT_EQ(e2e::readText(dir + "/registry.db.damaged"), noise);
 
+    expectPlaysAndEnds();
+}
+
+// Started straight after its registry was found damaged and moved aside, so
+// with no driver registered: the failure says why and gives the command, and
+// that command, run as printed, lets Kestrel play.
+TEST_F(KestrelStartup, WithNoDriverRegisteredTheFailureNamesTheCauseAndTheCommand)
+{
+    std::ofstream(dir + "/registry.db", std::ios::binary) << std::string(6000, '\x5a');
     const std::string log = dir + "/kestrel.log";
     const pid_t pid = e2e::spawnLogged(KESTREL_PROGRAM, log);
     ASSERT_NE(pid, 0);
-    const bool plays = !e2e::awaitLog(pid, log, "Virtual output: recording into", std::chrono::seconds(120)).empty();
-    EXPECT_TRUE(plays);
-    if (!plays) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        return;
-    }
-    EXPECT_TRUE(e2e::terminate(pid)) << e2e::readText(log);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const std::string said = e2e::readText(log);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << said;
+    EXPECT_NE(said.find("moved to \"" + dir + "/registry.db.damaged\""), std::string::npos) << said;
+    const std::string lead = "Audio Engine could not be started !\nNo audio driver is registered. Register Pellow, "
+                             "the driver beside Kestrel, with:\n";
+    const size_t at = said.find(lead);
+    ASSERT_NE(at, std::string::npos) << said;
+    // Headless, the alert's line goes on with its button and the answer.
+    const size_t from = at + lead.size();
+    const std::string command = said.substr(from, said.find(" [OK]", from) - from);
+    const std::string dist = fs::path(KESTREL_PROGRAM).parent_path().string();
+    EXPECT_EQ(command, dist + "/regserver " + dist + "/Pellow.so");
+
+    ASSERT_EQ(testsupport::runProgram({"/bin/sh", "-c", command}), 0) << command;
+    expectPlaysAndEnds();
 }
 
 TEST_F(KestrelStartup, ARegistryThatIsAFolderIsToldOnceNamingIt)

@@ -14,9 +14,22 @@
 #include <thread>
 
 #include "platform/draw/Bitmap.h"
+#include "tests/platform/StateDeadline.h"
+#include "tests/platform/gui/WindowManagerSupport.h"
 #include "tests/support/XTestInput.h"
 
 namespace e2e {
+
+// How long a test waits for a state of Kestrel's it needs: generous, since it
+// only bounds a failure (a loaded machine may take seconds for a window).
+inline constexpr auto kStateLimit = statedeadline::kLimit;
+
+// Until `done` holds; false after `limit`.
+template <class Done>
+bool awaitState(Done&& done, std::chrono::milliseconds limit = kStateLimit)
+{
+    return statedeadline::await(done, limit, std::chrono::milliseconds(10));
+}
 
 // Kestrel's windows come and go while a test looks at them (menus, the
 // splash): a window gone between listing and asking is no error of the test,
@@ -81,16 +94,28 @@ inline Window clientOf(Display* display, Window top)
     return client ? client : top;
 }
 
-// The first top-level window shown that was not there before; 0 after five seconds.
+// The first top-level window shown that was not there before; 0 after kStateLimit.
 inline Window awaitNewWindow(Display* display, const std::set<Window>& before)
 {
-    for (int i = 0; i < 250; ++i) {
+    Window found = 0;
+    awaitState([&] {
         for (Window w : shownTopLevels(display))
             if (!before.count(w))
-                return w;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return 0;
+                return (found = w) != 0;
+        return false;
+    });
+    return found;
+}
+
+// Until the top-level window (a frame or a client) no longer shows; false after kStateLimit.
+inline bool awaitGone(Display* display, Window top)
+{
+    return awaitState([&] {
+        for (Window w : shownTopLevels(display))
+            if (w == top || clientOf(display, w) == top)
+                return false;
+        return true;
+    });
 }
 
 // The largest top-level window shown: Kestrel's own, whose menu bar is the
@@ -138,15 +163,106 @@ inline Window findTitled(Display* display, const std::string& title)
     return 0;
 }
 
-inline Window awaitTitled(Display* display, const std::string& title, std::chrono::milliseconds limit)
+inline Window awaitTitled(Display* display, const std::string& title, std::chrono::milliseconds limit = kStateLimit)
 {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    do {
-        if (const Window w = findTitled(display, title))
-            return w;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    } while (std::chrono::steady_clock::now() < until);
-    return 0;
+    Window found = 0;
+    awaitState([&] { return (found = findTitled(display, title)) != 0; }, limit);
+    return found;
+}
+
+// Whether X stacks the top-level window of `upper` above that of `lower`.
+inline bool stackedAbove(Display* display, Window upper, Window lower)
+{
+    const Window u = wmtest::frameOf(display, upper), l = wmtest::frameOf(display, lower);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    int at[2] = {-1, -1};
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) // from the bottom up
+            for (int k = 0; k < 2; ++k)
+                if (children[i] == (k ? l : u))
+                    at[k] = int(i);
+        XFree(children);
+    }
+    return u && l && at[0] > at[1] && at[1] >= 0;
+}
+
+// True once `upper` is stacked above `lower`; false after kStateLimit.
+inline bool awaitStackedAbove(Display* display, Window upper, Window lower)
+{
+    return awaitState([&] { return stackedAbove(display, upper, lower); });
+}
+
+// Until the window manager has framed the client window, shown it and told
+// its frame's size (a click before that may go to the manager alone, or to a
+// place the window then leaves); at once without one. False after kStateLimit.
+inline bool awaitManaged(Display* display, Window client)
+{
+    if (testsupport::windowManagerName().empty())
+        return true;
+    return awaitState([&] {
+        XWindowAttributes a{};
+        return wmtest::frameOf(display, client) != client && XGetWindowAttributes(display, client, &a)
+               && a.map_state == IsViewable && !wmtest::property(display, client, "_NET_FRAME_EXTENTS").empty();
+    });
+}
+
+// Whether keys typed now go to the client window. With a window manager,
+// once it has focused the window. Without one, the program's windows are the
+// only ones and it hands keys to its active window itself: once the focus is
+// on one of them (its hosted editor takes it on a click) or, the focus
+// following the pointer, the pointer is over one.
+inline bool keysGoTo(Display* display, Window client)
+{
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    if (!testsupport::windowManagerName().empty())
+        return focus != None && focus != PointerRoot && wmtest::frameOf(display, focus) == wmtest::frameOf(display, client);
+    if (focus != PointerRoot)
+        return focus != None;
+    Window root = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    return XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rx, &ry, &wx, &wy, &mask) && child;
+}
+
+inline bool awaitKeysGoTo(Display* display, Window client)
+{
+    return awaitState([&] { return keysGoTo(display, client); });
+}
+
+// Whether the program has ended; its status is kept for the next call.
+class Ending
+{
+public:
+    explicit Ending(pid_t pid) : pid_(pid) {}
+    bool ended()
+    {
+        if (!ended_)
+            ended_ = waitpid(pid_, &status_, WNOHANG) != 0;
+        return ended_;
+    }
+    bool clean() const { return ended_ && WIFEXITED(status_) && WEXITSTATUS(status_) == 0; }
+
+private:
+    pid_t pid_;
+    int status_ = 0;
+    bool ended_ = false;
+};
+
+// Until the program ends; whether it exited cleanly. A program still running
+// after `limit` is a failure (the test's EndsWithTest ends it).
+inline bool awaitExit(Ending& ending, std::chrono::milliseconds limit = std::chrono::seconds(60))
+{
+    awaitState([&] { return ending.ended(); }, limit);
+    return ending.clean();
+}
+
+inline bool awaitExit(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(60))
+{
+    Ending ending(pid);
+    return awaitExit(ending, limit);
 }
 
 // What X shows of the window, as 0xRRGGBB pixels.
@@ -172,7 +288,7 @@ inline constexpr int kFileTitle = 14, kHelpTitle = 50;
 
 // A click on the menu bar's title `x` pixels into the program's window (the
 // largest one shown; the bar is the strip along its top): the menu that
-// opens, 0 when none does within five seconds.
+// opens, 0 when none does within kStateLimit.
 inline Window openMenu(testsupport::XTestInput& input, int x)
 {
     Display* display = input.display();
@@ -216,18 +332,25 @@ inline bool quitAnswering(testsupport::XTestInput& input, pid_t pid)
 {
     const std::set<Window> before = shownTopLevels(input.display());
     kill(pid, SIGTERM);
-    if (const Window question = awaitNewWindow(input.display(), before)) {
+    // The question, unless one was asked before and the program quits at once.
+    Ending ending(pid);
+    Window question = 0;
+    awaitState([&] {
+        for (Window w : shownTopLevels(input.display()))
+            if (!before.count(w))
+                return (question = w) != 0;
+        return ending.ended();
+    });
+    if (question && !ending.ended()) {
         const Window client = clientOf(input.display(), question);
         const auto [x, y] = input.rootOrigin(client);
         input.moveTo(x + 10, y + 4);
         input.sync();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        awaitKeysGoTo(input.display(), client);
         input.tapKey(XK_Return);
         input.sync();
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return awaitExit(ending);
 }
 
 } // namespace e2e

@@ -54,6 +54,27 @@ TEST_F(FluidR3ImportPlays, TinkerBellTakesThePresetsTuningAndLasts)
     EXPECT_NEAR(soundingTime(ours), soundingTime(theirs), 0.25 * soundingTime(theirs));
 }
 
+TEST_F(FluidR3ImportPlays, ZonesTunedPastFiveOctavesPlayAtFluidSynthsPitch)
+{
+    // Breath Noise: 30 cents a key from a root of 105, over six octaves of
+    // transposition at key 0; measured by the drift of the lag at which the
+    // two players' noises match.
+    const struct
+    {
+        int32_t bank, number;
+        std::vector<int32_t> keys;
+    } presets[] = {{0, 121, {48, 60, 72}}};
+    for (const auto& p : presets) {
+        importPreset(p.bank, p.number);
+        for (int32_t key : p.keys) {
+            SCOPED_TRACE(testing::Message() << p.bank << ":" << p.number << " key " << key);
+            const std::vector<float> theirs = fluid.strike(key, 12288), ours = strike(key, 12288);
+            const double cents = centsAbove(theirs, ours, 2048, 11025);
+            EXPECT_LT(std::fabs(cents), 5.0) << "cents above FluidSynth " << cents;
+        }
+    }
+}
+
 TEST_F(FluidR3ImportPlays, ModulationEnvelopeToPitchAsUnderFluidSynth)
 {
     // Sine Wave and Guitar Feedback hold their modulation envelope's pitch

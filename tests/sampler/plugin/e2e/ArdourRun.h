@@ -196,7 +196,7 @@ public:
         std::vector<std::string> env = environment();
         env.push_back("LD_LIBRARY_PATH=/usr/lib/ardour7");
         env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
-        return runFor({kScanner, "-f", "-v", plugin().string()}, env, std::chrono::seconds(120));
+        return runFor({kScanner, "-f", "-v", plugin().string()}, env, std::chrono::seconds(300));
     }
 
     // Runs a Lua script in Ardour's session interpreter (its "None (Dummy)" backend).
@@ -204,7 +204,7 @@ public:
     {
         const auto file = root / (name + ".lua");
         writeText(file, script);
-        return runFor({kLua, file.string()}, environment(), std::chrono::seconds(120));
+        return runFor({kLua, file.string()}, environment(), std::chrono::seconds(300));
     }
 
 private:

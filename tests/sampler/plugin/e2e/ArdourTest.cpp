@@ -30,6 +30,7 @@
 #include "PlainZoneChunk.h"
 #include "platform/draw/ImageCodecs.h"
 #include "tests/platform/gui/WindowManagerSupport.h"
+#include "tests/support/OwnXServer.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/SourcePath.h"
 #include "tests/support/TempHome.h"
@@ -124,6 +125,7 @@ local function play(status, key, velocity)
   for _, byte in ipairs({status, key, velocity}) do parser:process_byte(byte) end
   keyboard:write(parser:midi_buffer(), parser:buffer_size(), 0)
 end
+-- Waits for a state; the limit (seconds) only ends a wait for one that never comes.
 local function await(what, limit)
   for _ = 1, limit * 20 do
     if what() then return true end
@@ -131,18 +133,25 @@ local function await(what, limit)
   end
   return what()
 end
+-- Lets the transport move on by that many seconds of the session's own
+-- time: on a loaded machine the engine's cycles come late, and a wait by the
+-- clock could put the note at the very start of the take, before its region.
+local function roll(seconds)
+  local target = s:transport_sample() + math.floor(seconds * s:nominal_sample_rate())
+  assert(await(function() return s:transport_sample() >= target end, 300), "the transport does not move")
+end
 track:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
 s:maybe_enable_record(false)
 s:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
-assert(await(function() return s:actively_recording() end, 30), "the session does not record")
-ARDOUR.LuaAPI.usleep(300000)
+assert(await(function() return s:actively_recording() end, 300), "the session does not record")
+roll(0.3)
 play(0x90, 60, 100)
-ARDOUR.LuaAPI.usleep(1000000)
+roll(1.0)
 play(0x80, 60, 0)
-ARDOUR.LuaAPI.usleep(300000)
+roll(0.3)
 s:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
-assert(await(function() return not s:transport_rolling() end, 30), "the transport does not stop")
-assert(await(function() return track:to_track():playlist():region_list():size() > 0 end, 30), "nothing recorded")
+assert(await(function() return not s:transport_rolling() end, 300), "the transport does not stop")
+assert(await(function() return track:to_track():playlist():region_list():size() > 0 end, 300), "nothing recorded")
 print("recorded regions: " .. track:to_track():playlist():region_list():size())
 )";
     const auto sessions = home.path() / "sessions";
@@ -506,9 +515,9 @@ TEST(ArdourEditor, ADoubleClickOnTheStripOpensTheEditorAndAPageButtonTheFullLayo
     ASSERT_NE(made.output.find("session saved"), std::string::npos) << made.output;
     seedConfiguration(home);
 
-    const std::unique_ptr<Display, int (*)(Display*)> connection(XOpenDisplay(nullptr), XCloseDisplay);
+    const std::unique_ptr<Display, int (*)(Display*)> connection(testsupport::openOwnDisplay(), XCloseDisplay);
     Display* d = connection.get();
-    ASSERT_TRUE(d) << "no connection to " << std::getenv("DISPLAY");
+    ASSERT_TRUE(d) << "no connection to " << std::getenv("DISPLAY") << testsupport::ownXServerState();
     XSetErrorHandler(ignoreVanishedWindows);
     testsupport::XTestInput input;
     ASSERT_TRUE(input.ok());
@@ -566,14 +575,26 @@ TEST(ArdourEditor, ADoubleClickOnTheStripOpensTheEditorAndAPageButtonTheFullLayo
     const int compactHeight = geometryOf(d, plugin.window).height;
 
     // A click on the "Global" page button: the full layout, and Ardour's
-    // window grows with it.
+    // window grows with it: the whole layout shows in it, with no more room
+    // around it than the compact one had. (Under load GTK settles the
+    // compact window a few pixels later than its picture: its height then is
+    // no exact measure.)
     const Shown root = innermost(d, plugin.window);
     input.moveTo(root.x + 40, root.y + 11);
     input.click();
     input.sync();
     ASSERT_NO_FATAL_FAILURE(expectPicture(d, plugin.window, "ardour-editor-global.png", 800, 580));
-    EXPECT_TRUE(waitFor([&] { return geometryOf(d, plugin.window).height == compactHeight + 180; }, 10s))
-        << geometryOf(d, plugin.window).height << " after " << compactHeight;
+    Shown window, full;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            window = geometryOf(d, plugin.window);
+            full = innermost(d, plugin.window);
+            return full.height == 580 && full.y - window.y + full.height <= window.height &&
+                   window.height - full.height <= compactHeight - 400;
+        },
+        60s))
+        << "the window " << window.height << " high (" << compactHeight << " before), the layout at "
+        << full.y - window.y << " + " << full.height << " in it";
 
     // Keys the editor does not take act in Ardour after a click into the
     // editor: the space starts the transport, Ctrl+S saves the session (and

@@ -1,0 +1,475 @@
+// The editor's Browser page in the test host's window, used as a musician
+// does through X (XTest, with a window manager and without), over a small
+// library the test makes: a right click on a row opens the node's own menu;
+// a click on a focused row's name renames the file in place (never over
+// another one, or says why not); typed letters jump to a row of the folder
+// view; F5 lists again, Backspace goes up; the selection follows its file
+// across a Refresh and is emptied by a name filter; files that cannot be
+// read say so in the sample facts instead of showing the last file's; a
+// SoundFont preset sent by the page's Import asks where and how, then plays.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/app/GFolderViewer.h"
+#include "framework/app/GSelection.h"
+#include "framework/app/GTree.h"
+#include "framework/app/GTreeViewer.h"
+#include "framework/foundation/FDefaults.h"
+#include "framework/gui/draw/UIconCache.h"
+#include "framework/gui/value/UValue.h"
+#include "sampler/browser/ImportSettings.h"
+#include "sampler/editor/VstImportDialog.h"
+#include "sampler/plugin/VstSamplerPatch.h"
+#include "platform/Volumes.h"
+#include "platform/gui/Menu.h"
+#include "platform/gui/Window.h"
+#include "sampler/browser/BrowserInformer.h"
+#include "sampler/browser/BrowserNode.h"
+#include "sampler/browser/FileNode.h"
+#include "sampler/browser/ImportController.h"
+#include "sampler/browser/SampleInfoController.h"
+#include "sampler/editor/TesselFullEditor.h"
+#include "tests/framework/gui/controls/FieldTestSupport.h"
+#include "tests/framework/gui/window/XScreenshot.h"
+#include "tests/sampler/browser/BrowserRows.h"
+#include "tests/sampler/editor/DialogSteps.h"
+#include "tests/sampler/editor/EditorRealInput.h"
+#include "tests/sampler/import/Sf2TestFile.h"
+#include "tests/support/FolderChooserAnswer.h"
+#include "tests/support/RecordedAlerts.h"
+#include "tests/support/RunProgram.h"
+
+namespace browserpageinhost {
+
+using namespace editortest;
+namespace fs = std::filesystem;
+
+constexpr const char* kSox = "/usr/bin/sox";
+constexpr const char* kReferences = "tests/fixtures/tessel-skin";
+// The header's Browser button.
+constexpr int32_t kBrowserButtonX = 311, kHeaderButtonY = 11;
+
+class BrowserPageInHostRealInput : public EditorOnX
+{
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        if (!x.ok())
+            GTEST_SKIP() << "no X display with the XTest extension";
+        ASSERT_EQ(access(kSox, X_OK), 0) << "sox is installed by scripts/install-deps";
+        platform::setTestMode(false);
+        clearPageSettings();
+        // The library is the one drive: its way down lists no system folders.
+        library = fs::path(home.path()) / "library";
+        fs::create_directories(library / "Drums");
+        const std::string table = home.path() + "/mountinfo";
+        std::ofstream(table) << "70 1 8:70 / " << library.string() << " rw,relatime shared:70 - ext4 /dev/sdd1 rw\n";
+        platform::setMountTableFile(table.c_str());
+        platform::setLabelFolder((home.path() + "/no-labels").c_str());
+        if (!UIconCache::getInstance())
+            icons = std::make_unique<UIconCache>();
+        FileNode::registerFileKindIcons();
+        for (const char* name : {"alpha.wav", "beta.wav", "gamma.wav", "Drums/kick.wav"})
+            sox(library / name);
+        editor = makeFullEditor();
+        testsupport::recordAlerts();
+    }
+    void TearDown() override
+    {
+        menuStep = nullptr;
+        EditorOnX::TearDown();
+        setQuestionAlertFunction(nullptr);
+        platform::setMountTableFile(nullptr);
+        platform::setLabelFolder(nullptr);
+        clearPageSettings();
+    }
+    static void clearPageSettings()
+    {
+        if (FDefaultPool* pool = getDefaultPool()) {
+            pool->removeDefaults("import");
+            for (int32_t i = 0; i < ImportController::kPageCount; ++i)
+                pool->removeDefaults(("import " + std::to_string(i)).c_str());
+        }
+    }
+    static void sox(const fs::path& file)
+    {
+        ASSERT_EQ(testsupport::runProgram({kSox, "-q", "-n", "-r", "44100", "-b", "16", "-c", "1", file.string(),
+                                           "synth", "0.2", "sine", "441"}),
+                  0)
+            << file;
+    }
+    void clickAt(const UPoint& p, unsigned button = 1)
+    {
+        x.waitPointerFree();
+        x.moveTo(p.x, p.y);
+        x.click(button);
+        x.sync();
+    }
+    void key(KeySym sym)
+    {
+        x.tapKey(sym);
+        x.sync();
+    }
+    void settleFor(int32_t ms)
+    {
+        testsupport::pumpUntil([] { return false; }, [this] { settle(); }, std::chrono::milliseconds(ms));
+    }
+
+    // The page shown by its button, the drive clicked: the folder view lists the library.
+    void openLibrary()
+    {
+        openOnX();
+        clickAt(onRoot(kBrowserButtonX, kHeaderButtonY));
+        ASSERT_TRUE(waitFor([&] { return editor->getCurrentPageIndex() == TesselEditor::kImportPage; }));
+        page = static_cast<ImportController*>(editor->getController("import"));
+        ASSERT_TRUE(page && page->isTypeOf("ImportController"));
+        ASSERT_TRUE(waitFor([&] { return page->getTreeViewer() && page->getFolderViewer() && drive(); }));
+        tree = page->getTreeViewer();
+        files = page->getFolderViewer();
+        // On its icon: a click on the title of the entry already focused would rename it.
+        clickAt(rowOnRoot(tree, drive(), 26));
+        ASSERT_TRUE(waitFor([&] { return tree->getCurrentEntry() == drive() && listed("gamma.wav"); }));
+        delivered();
+    }
+    GTreeEntry* drive()
+    {
+        GTree* t = page->getTree();
+        return t && t->getRoot() ? t->getRoot()->getFirstChild() : nullptr;
+    }
+    GTreeEntry* listed(const char* name, GTreeEntry* in = nullptr)
+    {
+        return browserrows::childNamed(in ? in : drive(), name);
+    }
+    // The middle of an entry's row in the editor's window, on the root.
+    UPoint rowOnRoot(GTreeViewerBase* viewer, GTreeEntry* entry, int32_t across = 40)
+    {
+        const UPoint p = browserrows::rowInWindow(viewer, entry, across);
+        return onRoot(p.x, p.y);
+    }
+    static std::string nameOf(GTreeEntry* e)
+    {
+        BrowserNode* node = e ? BrowserInformer::nodeOfEntry(e) : nullptr;
+        return node ? node->getName().text() : "";
+    }
+    std::string folderFocus() { return nameOf(files->getCurrentEntry()); }
+    std::vector<std::string> folderSelection()
+    {
+        std::vector<std::string> names;
+        GSelection* selection = files->getSelection();
+        CmIterator* it = selection ? selection->newIterator() : nullptr;
+        while (CmObject* o = it ? it->next() : nullptr)
+            if (auto* e = cmCast<GTreeEntry>(o))
+                names.push_back(nameOf(e));
+            else if (auto* node = cmCast<BrowserNode>(o))
+                names.emplace_back(node->getName().text());
+        delete it;
+        return names;
+    }
+    std::string infoText(const char* value)
+    {
+        FString text;
+        SampleInfoController& info = page->getSampleInfo();
+        info.getValueTextOf(info.getValue(value)->getTag(), text);
+        return text.text() ? text.text() : "";
+    }
+    // A file of the folder view clicked on its icon: it becomes the focus.
+    void pick(const char* name)
+    {
+        GTreeEntry* e = listed(name);
+        ASSERT_TRUE(e) << name;
+        clickAt(rowOnRoot(files, e, 8));
+        ASSERT_TRUE(waitFor([&] { return folderFocus() == name; })) << name << ", not " << folderFocus();
+    }
+
+    // A right click at the point; `whileShown` runs while the menu X shows
+    // is up, then Escape closes it. The menu's entries, empty when none showed.
+    std::vector<std::string> menuAt(const UPoint& p, const std::function<void(platform::WindowHandle)>& whileShown)
+    {
+        std::vector<std::string> items;
+        bool looked = false;
+        menuStep = [&] {
+            platform::MenuHandle menu = platform::trackedMenu();
+            platform::WindowHandle shown = platform::trackedMenuWindow();
+            if (!menu || !shown || !platform::isVisible(shown))
+                return false;
+            for (int32_t i = 0; i < platform::getMenuItemCount(menu); ++i) {
+                platform::MenuItemInfo info;
+                if (!platform::getMenuItemInfo(menu, i, info))
+                    continue;
+                // Without the mnemonic's mark and the key text.
+                std::string text = info.separator ? "~-~" : info.text.substr(0, info.text.find('\t'));
+                text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+                items.push_back(text);
+            }
+            if (whileShown)
+                whileShown(shown);
+            looked = true;
+            key(XK_Escape);
+            return true;
+        };
+        const uintptr_t timer = platform::setTimer(nullptr, 0, 20, &runMenuStep);
+        clickAt(p, 3);
+        EXPECT_TRUE(waitFor([&] { return looked && !platform::isTrackingMenu(); })) << "no menu showed";
+        platform::killTimer(nullptr, timer);
+        menuStep = nullptr;
+        return items;
+    }
+    // The step is taken out while it runs: a look at X inside it pumps, and
+    // this timer comes again.
+    static void runMenuStep(platform::WindowHandle, uint32_t, uintptr_t, uint32_t)
+    {
+        std::function<bool()> step = std::move(menuStep);
+        menuStep = nullptr;
+        if (step && !step())
+            menuStep = std::move(step);
+    }
+    static inline std::function<bool()> menuStep;
+
+    std::unique_ptr<UIconCache> icons;
+    TesselFullEditor* editor = nullptr;
+    ImportController* page = nullptr;
+    GTreeViewer* tree = nullptr;
+    GFolderViewer* files = nullptr;
+    fs::path library;
+};
+
+// A right click on a file of the folder view and on a folder of the tree:
+// each node's own menu, as X shows it, not the editor's general menu.
+TEST_F(BrowserPageInHostRealInput, ARightClickOnARowOpensTheNodesMenu)
+{
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    const std::vector<std::string> fileMenu =
+        menuAt(rowOnRoot(files, listed("beta.wav")), [&](platform::WindowHandle shown) {
+            const platform::Bitmap image = shownLike(shown, [this] { pump(); }, "browser-file-menu.png", 0, kReferences);
+            fieldtest::matchReferencePicture(image, "browser-file-menu.png", image.at(1, 1) & 0xFFFFFF, kReferences);
+        });
+    EXPECT_EQ(fileMenu, (std::vector<std::string>{"New Folder", "Delete from Disk", "Rename", "~-~", "Properties"}));
+    EXPECT_EQ(folderFocus(), "beta.wav") << "the right click selects the row under it";
+
+    // The drive in the tree: a volume's root is neither deleted nor renamed,
+    // the tree's folders refresh; then the import page's own entries.
+    const std::vector<std::string> driveMenu = menuAt(rowOnRoot(tree, drive()), {});
+    EXPECT_EQ(driveMenu, (std::vector<std::string>{"New Folder", "~-~", "Properties", "Refresh", "~-~",
+                                                   "Add to Favorites", "Convert Tessel XML Files to FXP Files",
+                                                   "Assign to Category"}));
+}
+
+// A click on the name of the focused file opens the field; the typed name
+// renames the file on disk. Onto another file's name it says why not and
+// both files stay.
+TEST_F(BrowserPageInHostRealInput, RenameInPlaceRenamesTheFileAndNeverOverAnother)
+{
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    struct Case
+    {
+        const char* from;
+        const char* to;
+        bool renamed;
+    };
+    const Case cases[] = {{"beta.wav", "delta.wav", true}, {"gamma.wav", "alpha.wav", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        testsupport::recordedAlerts().clear();
+        ASSERT_NO_FATAL_FAILURE(pick(c.from));
+        settleFor(600); // past the double-click time: the next click is a click of its own
+        clickAt(rowOnRoot(files, listed(c.from), 40));
+        ASSERT_TRUE(waitFor([&] { return files->getEditControl() != nullptr; })) << "no field opened";
+        // The field's whole text replaced by the new name.
+        x.tapKey(XK_a, ControlMask);
+        ASSERT_TRUE(x.typeText(c.to));
+        key(XK_Return);
+        ASSERT_TRUE(waitFor([&] { return files->getEditControl() == nullptr; }));
+        delivered();
+        if (c.renamed) {
+            EXPECT_TRUE(fs::exists(library / c.to));
+            EXPECT_FALSE(fs::exists(library / c.from));
+            EXPECT_TRUE(waitFor([&] { return listed(c.to) && !listed(c.from); })) << "the view shows the new name";
+            EXPECT_TRUE(testsupport::recordedAlerts().empty());
+        } else {
+            EXPECT_TRUE(fs::exists(library / c.from));
+            EXPECT_EQ(fs::file_size(library / c.to), fs::file_size(library / c.from)) << "the other file stays";
+            ASSERT_EQ(testsupport::recordedAlerts().size(), 1u);
+            EXPECT_EQ(testsupport::recordedAlerts()[0],
+                      "Could not rename file.\nA file or folder of that name exists already.");
+            EXPECT_TRUE(listed(c.from));
+        }
+    }
+}
+
+// While no field is open, letters typed in the folder view jump to the row
+// whose name begins with them; F5 lists a new file, Backspace goes up.
+TEST_F(BrowserPageInHostRealInput, TypingJumpsToARowF5ListsAgainAndBackspaceGoesUp)
+{
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_NO_FATAL_FAILURE(pick("alpha.wav"));
+    ASSERT_TRUE(x.typeText("ga"));
+    EXPECT_TRUE(waitFor([&] { return folderFocus() == "gamma.wav"; })) << folderFocus();
+    EXPECT_EQ(files->getEditControl(), nullptr) << "typing opens no field";
+
+    sox(library / "later.wav");
+    key(XK_F5);
+    EXPECT_TRUE(waitFor([&] { return listed("later.wav") != nullptr; })) << "F5 did not list the new file";
+
+    // Drums opened by a double click in the folder view, then Backspace.
+    x.waitPointerFree();
+    const UPoint drums = rowOnRoot(files, listed("Drums"), 8);
+    x.moveTo(drums.x, drums.y);
+    x.doubleClick();
+    ASSERT_TRUE(waitFor([&] { return tree->getCurrentEntry() == listed("Drums"); }));
+    key(XK_BackSpace);
+    EXPECT_TRUE(waitFor([&] { return tree->getCurrentEntry() == drive(); })) << "Backspace did not go up";
+    EXPECT_TRUE(fs::exists(library / "Drums" / "kick.wav")) << "Backspace deletes nothing";
+    EXPECT_TRUE(testsupport::recordedAlerts().empty());
+}
+
+// After a Refresh that lists a file before it, the selection is still on
+// its file, whose facts the page shows; a name filter empties it.
+TEST_F(BrowserPageInHostRealInput, TheSelectionFollowsItsFileAcrossARefreshAndAFilterEmptiesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_NO_FATAL_FAILURE(pick("beta.wav"));
+    sox(library / "aardvark.wav");
+    key(XK_F5);
+    ASSERT_TRUE(waitFor([&] { return listed("aardvark.wav") != nullptr; }));
+    delivered();
+    EXPECT_EQ(folderFocus(), "beta.wav");
+    EXPECT_EQ(folderSelection(), std::vector<std::string>{"beta.wav"});
+    EXPECT_EQ(infoText("name"), "beta.wav") << "the facts are its file's";
+
+    // "gam" typed into the filter field.
+    UView* field = findBoundControl(files->getWindow(), page->getValue("filter"));
+    ASSERT_TRUE(field);
+    UPoint middle(field->getWidth() / 2, field->getHeight() / 2);
+    field->localToWindow(middle);
+    ASSERT_NO_FATAL_FAILURE(clickForKeys(onRoot(middle.x, middle.y)));
+    delivered();
+    ASSERT_TRUE(x.typeText("gam"));
+    key(XK_Return);
+    ASSERT_TRUE(waitFor([&] { return !listed("beta.wav") || files->getSelection()->count() == 0; }));
+    delivered();
+    EXPECT_TRUE(folderSelection().empty()) << folderSelection().front();
+    EXPECT_EQ(infoText("name"), "No Selection");
+}
+
+// Files that cannot be read, each picked after a good one: their name, and
+// that they cannot be read, never the good file's facts.
+TEST_F(BrowserPageInHostRealInput, AFileThatCannotBeReadSaysSoInsteadOfTheLastFilesFacts)
+{
+    std::string header = testsupport::readFile((library / "alpha.wav").string()).substr(0, 44);
+    header.replace(40, 4, std::string(4, '\0')); // no frames
+    std::string rateZero = testsupport::readFile((library / "alpha.wav").string());
+    rateZero.replace(24, 4, std::string(4, '\0'));
+    std::string garbage;
+    for (int32_t i = 0; i < 4096; ++i)
+        garbage.push_back(char((i * 7919) >> 3));
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } unreadable[] = {{"garbage.wav", garbage}, {"header.wav", header}, {"zero.wav", ""}, {"rate0.wav", rateZero}};
+    for (const auto& f : unreadable)
+        testsupport::writeFile((library / f.name).string(), f.bytes);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    SampleInfoController& info = page->getSampleInfo();
+    for (const auto& f : unreadable) {
+        SCOPED_TRACE(f.name);
+        ASSERT_NO_FATAL_FAILURE(pick("alpha.wav"));
+        ASSERT_EQ(info.getIntValueOf(SampleInfoController::kState), SampleInfoController::kSampleInfoShown);
+        ASSERT_NO_FATAL_FAILURE(pick(f.name));
+        ASSERT_TRUE(waitFor([&] { return infoText("name") == f.name; }));
+        EXPECT_EQ(info.getIntValueOf(SampleInfoController::kState), SampleInfoController::kNoSampleInfo);
+        EXPECT_EQ(infoText("pitch"), "The file cannot be read.");
+        EXPECT_EQ(infoText("channels"), "");
+        EXPECT_EQ(info.getIntValueOf(SampleInfoController::kSampleRate), 0);
+        EXPECT_EQ(infoText("tune"), "");
+    }
+    // As X shows the facts of the last one.
+    UView* name = findBoundControl(files->getWindow(), info.getValue("name"));
+    ASSERT_TRUE(name);
+    UPoint corner(-12, 0); // the panel's corner, left of the name
+    name->localToWindow(corner);
+    const platform::Bitmap facts = shownInHostLike(host, [this] { settle(); }, "import-unreadable-info.png", 0x252930,
+                                                   kReferences, corner.x, corner.y, 204, 220);
+    fieldtest::matchReferencePicture(facts, "import-unreadable-info.png", 0x252930, kReferences);
+}
+
+// A SoundFont's preset picked in the folder view and sent by the page's
+// Import: the folder chooser ("Choose a target folder", answered by the file
+// dialogs of test mode), then the Import dialog, whose OK the person clicks;
+// the edited program then plays the preset at its pitch.
+TEST_F(BrowserPageInHostRealInput, APresetSentByThePagesImportPlaysAtItsPitch)
+{
+    sf2test::writeFile(library.string(), "sine.sf2", sf2test::sineLeadFont());
+    const fs::path target = fs::path(home.path()) / "imported";
+    fs::create_directories(target);
+    testsupport::FolderChooserAnswer chooser(target.string());
+    ::setenv("QUILLMARK_NONINTERACTIVE", "0", 1);
+    getDefaultPool()->removeDefaults(VstImportDialog::kSettingsGroup);
+    struct Restore
+    {
+        ~Restore()
+        {
+            ::setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
+            getDefaultPool()->removeDefaults(VstImportDialog::kSettingsGroup);
+            getImportTargetFolder().setPathWithKind("", kPathFolder);
+        }
+    } restore;
+
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    // The SoundFont opened by a double click: the folder view lists its preset.
+    x.waitPointerFree();
+    const UPoint file = rowOnRoot(files, listed("sine.sf2"), 8);
+    x.moveTo(file.x, file.y);
+    x.doubleClick();
+    ASSERT_TRUE(waitFor([&] { return tree->getCurrentEntry() == listed("sine.sf2"); }));
+    GTreeEntry* preset = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (preset = listed("Sine Lead", listed("sine.sf2"))) != nullptr; }));
+    clickAt(rowOnRoot(files, preset, 8));
+    ASSERT_TRUE(waitFor([&] { return folderFocus() == "Sine Lead"; }));
+
+    UModalDialog* shown = nullptr;
+    VstImportDialog* dialog = nullptr;
+    DialogSteps::start({{[&] {
+                             UWindow* open = DialogSteps::frontModalWindow();
+                             IController* owner = open ? open->getController() : nullptr;
+                             dialog = owner ? cmCast<VstImportDialog>(owner->getObject()) : nullptr;
+                             shown = dialog ? dialog->getDialog() : nullptr;
+                             return dialog && dialogShownOnX(x, shown);
+                         },
+                         [&] { clickDialogValue(x, *dialog, "ok"); }}});
+    UView* button = findBoundControl(files->getWindow(), page->getValue("import"));
+    ASSERT_TRUE(button);
+    UPoint middle(button->getWidth() / 2, button->getHeight() / 2);
+    button->localToWindow(middle);
+    clickAt(onRoot(middle.x, middle.y));
+    // The program is filled beside its slot and then put there.
+    ASSERT_TRUE(waitFor([&] { return sampler->getProgramPatch(0)->getTotalSampleCount() > 0; }))
+        << "the Import imported nothing";
+    EXPECT_FALSE(DialogSteps::timedOut) << "the Import dialog never showed";
+    EXPECT_EQ(chooser.titles(), std::vector<std::string>{"Choose a target folder"});
+
+    // A4 and an octave up: 441 and 882 Hz, within 5 cents.
+    for (const int32_t key : {69, 81}) {
+        SCOPED_TRACE(key);
+        const double wanted = 441.0 * std::pow(2.0, (key - 69) / 12.0);
+        const double hertz = playedHertz(key);
+        ASSERT_GT(hertz, 0.0) << "silent";
+        EXPECT_NEAR(1200.0 * std::log2(hertz / wanted), 0.0, 5.0) << hertz << " Hz";
+    }
+}
+
+} // namespace browserpageinhost

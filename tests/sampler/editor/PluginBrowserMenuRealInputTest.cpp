@@ -1,0 +1,192 @@
+// The built Tessel.so's editor in the test host's window: on its Browser
+// page a person's right click on the tree's drive row opens that node's menu,
+// as X shows it (compared with its picture), not the editor's general menu;
+// Escape closes it. With a window manager and without.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "platform/draw/Bitmap.h"
+#include "tests/framework/gui/controls/FieldTestSupport.h"
+#include "tests/host/VstTestHost.h"
+#include "tests/sampler/editor/EditorTestSupport.h"
+#include "tests/support/XTestInput.h"
+
+namespace pluginbrowsermenu {
+
+constexpr const char* kReferences = "tests/fixtures/tessel-skin";
+constexpr const char* kPicture = "plugin-drive-menu.png";
+// The header's Browser button; the tree's second row ("/ (Harddisk)").
+constexpr int32_t kBrowserButtonX = 311, kHeaderButtonY = 11;
+constexpr int32_t kDriveRowX = 95, kDriveRowY = 173;
+
+// The mapped windows X shows that a window manager does not frame (menus).
+std::set<Window> popups(Display* d)
+{
+    std::set<Window> found;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count))
+        return found;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && a.override_redirect)
+            found.insert(children[i]);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+platform::Bitmap pictureOf(Display* d, Window w)
+{
+    XWindowAttributes a{};
+    XGetWindowAttributes(d, w, &a);
+    platform::Bitmap out(a.width, a.height);
+    if (XImage* image = XGetImage(d, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap)) {
+        for (int32_t y = 0; y < a.height; ++y)
+            for (int32_t x = 0; x < a.width; ++x)
+                out.at(x, y) = uint32_t(XGetPixel(image, x, y)) | 0xFF000000u;
+        XDestroyImage(image);
+    }
+    return out;
+}
+
+class PluginBrowserMenuRealInput : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!x.ok())
+            GTEST_SKIP() << "no X display with the XTest extension";
+        host.canDos.push_back("sizeWindow");
+        ASSERT_TRUE(host.load()) << host.error();
+        host.start(44100.0f, 512);
+        ASSERT_EQ(host.openEditor(), 1);
+        ASSERT_TRUE(editortest::waitUntilHostWindowShows(x, host, settle)) << "the host's window never showed";
+    }
+    void TearDown() override
+    {
+        if (host.editorWindow())
+            host.closeEditor();
+    }
+    void clickAt(int32_t left, int32_t top, unsigned button = 1)
+    {
+        const auto [x0, y0] = x.rootOrigin(Window(host.editorWindow()));
+        x.waitPointerFree();
+        x.moveTo(x0 + left, y0 + top);
+        x.click(button);
+        x.sync();
+    }
+
+    // Text in the row around the point, as X shows it: more than a few
+    // pixels of the band differ from its commonest colour.
+    bool rowDrawn(int32_t left, int32_t top)
+    {
+        int32_t w = 0, h = 0;
+        const std::vector<uint32_t> px = host.captureEditor(w, h);
+        if (w < left + 60 || h < top + 6)
+            return false;
+        std::map<uint32_t, int32_t> counts;
+        int32_t total = 0;
+        for (int32_t y = top - 5; y <= top + 5; ++y)
+            for (int32_t x0 = left - 40; x0 < left + 60; ++x0, ++total)
+                ++counts[px[size_t(y * w + x0)]];
+        int32_t most = 0;
+        for (const auto& [colour, n] : counts)
+            most = std::max(most, n);
+        return total - most > 30;
+    }
+
+    std::function<void()> settle = [this] {
+        host.idleEditor();
+        platform::sleepMilliseconds(2);
+    };
+    testsupport::XTestInput x;
+    VstTestHost host;
+};
+
+TEST_F(PluginBrowserMenuRealInput, ARightClickOnTheDriveRowShowsTheNodesMenu)
+{
+    clickAt(kBrowserButtonX, kHeaderButtonY);
+    // The full layout with the page's tree once the editor has grown and
+    // shows the drive's row: a right click before it was drawn would meet
+    // the page's empty ground (and the editor's general menu).
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            int32_t w = 0, h = 0;
+            return host.editorWindowSize(w, h) && h > kDriveRowY + 100 && editortest::hostedEditorShown(x, host) &&
+                   rowDrawn(kDriveRowX, kDriveRowY);
+        },
+        settle))
+        << "the tree never showed the drive's row";
+    // And the page done with its layout: the picture stands still.
+    editortest::shownInHost(host, settle);
+    const std::set<Window> before = popups(x.display());
+    // A tip's window may go between the listing and the look: no error then.
+    XSync(x.display(), False);
+    const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    // The menu's loop runs inside the plug-in's idle call and asks the host
+    // for its idle: there the menu X shows is looked at, then closed.
+    Window menu = 0;
+    platform::Bitmap shown;
+    std::optional<std::chrono::steady_clock::time_point> lookingSince;
+    bool looked = false, escaped = false;
+    host.onMasterIdle = [&] {
+        if (escaped)
+            return;
+        if (!lookingSince)
+            lookingSince = std::chrono::steady_clock::now();
+        // The new pop-up that has drawn the menu (a tip may show beside it);
+        // after twenty seconds the largest one, for the comparison to show what differs.
+        platform::Bitmap largest;
+        Window largestWindow = 0;
+        for (Window w : popups(x.display())) {
+            if (before.count(w))
+                continue;
+            platform::Bitmap picture = pictureOf(x.display(), w);
+            if (picture.width() > 20 &&
+                fieldtest::looksLikeReference(picture, kPicture, picture.at(1, 1) & 0xFFFFFF, kReferences)) {
+                menu = w;
+                shown = std::move(picture);
+                looked = true;
+                break;
+            }
+            if (picture.width() * picture.height() > largest.width() * largest.height()) {
+                largest = std::move(picture);
+                largestWindow = w;
+            }
+        }
+        if (!looked && largestWindow && std::chrono::steady_clock::now() - *lookingSince > std::chrono::seconds(20)) {
+            menu = largestWindow;
+            shown = std::move(largest);
+            looked = true;
+        }
+        if (looked) {
+            x.tapKey(XK_Escape);
+            x.sync();
+            escaped = true;
+        }
+    };
+    clickAt(kDriveRowX, kDriveRowY, 3);
+    const bool closed = testsupport::pumpUntil([&] { return escaped && !popups(x.display()).count(menu); }, settle,
+                                               std::chrono::seconds(40));
+    host.onMasterIdle = nullptr;
+    XSync(x.display(), False);
+    XSetErrorHandler(previous);
+    ASSERT_TRUE(menu) << "no menu showed";
+    ASSERT_TRUE(looked);
+    EXPECT_TRUE(closed) << "Escape left the menu open";
+    fieldtest::matchReferencePicture(shown, kPicture, shown.at(1, 1) & 0xFFFFFF, kReferences);
+}
+
+} // namespace pluginbrowsermenu

@@ -1,0 +1,257 @@
+// Small SoundFonts made here, each showing one way an import can sound
+// unlike its source, imported and played by the built Tessel.so in our test
+// host beside FluidSynth playing the same preset: pitch at every key of
+// zones tuned far up, levels of filtered, stereo and hard-panned zones
+// against a plain one, and loop lengths. A sample whose header gives no
+// rate leaves its program out, and the import says which and why.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SoundFontPlaySupport.h"
+#include "framework/persistence/FAlertHook.h"
+
+namespace smallsoundfontplaystest {
+
+namespace {
+
+using namespace soundfontplay;
+
+// A sine of 1600 frames a period (27.56 Hz at 44.1 kHz) over 16000 frames,
+// looped over whole periods; then a noise of 8000 frames.
+constexpr int32_t kSinePeriod = 1600;
+constexpr uint32_t kSineFrames = 16000;
+constexpr uint32_t kNoiseStart = kSineFrames + 46;
+constexpr uint32_t kNoiseFrames = 8000;
+
+enum : uint16_t
+{
+    kGenFilterCutoff = 8,
+    kGenPan = 17,
+    kGenCoarseTune = 51,
+    kGenSampleModes = 54,
+    kGenScaleTuning = 56,
+    kGenRootKey = 58,
+};
+
+sf2test::Gen gen(uint16_t op, int32_t amount)
+{
+    return {op, uint16_t(int16_t(amount))};
+}
+
+struct PresetSpec
+{
+    std::string name;
+    // Each zone: its generators; the sample is the last.
+    std::vector<sf2test::Zone> zones;
+};
+
+sf2test::File makeFont(const std::vector<PresetSpec>& presets)
+{
+    sf2test::File f;
+    f.points.assign(kNoiseStart + kNoiseFrames + 46, 0);
+    for (uint32_t i = 0; i < kSineFrames; ++i)
+        f.points[i] = int16_t(std::lround(16000.0 * std::sin(2.0 * M_PI * i / kSinePeriod)));
+    const std::vector<int16_t> noise = noiseFrames(kNoiseFrames);
+    std::copy(noise.begin(), noise.end(), f.points.begin() + kNoiseStart);
+    const uint32_t loopStart = kSinePeriod, loopEnd = 9 * kSinePeriod;
+    f.samples = {
+        {"Sine", 0, kSineFrames, loopStart, loopEnd, 44100, 60, 0, 0, 1},
+        // A stereo pair of equal halves, which the import plays as one stereo zone,
+        {"PairL", 0, kSineFrames, loopStart, loopEnd, 44100, 60, 0, 2, 4},
+        {"PairR", 0, kSineFrames, loopStart, loopEnd, 44100, 60, 0, 1, 2},
+        // and one of unequal lengths, which it splits into two hard-panned zones.
+        {"SplitL", 0, kSineFrames, loopStart, loopEnd, 44100, 60, 0, 4, 4},
+        {"SplitR", 0, kSineFrames - 2, loopStart, loopEnd, 44100, 60, 0, 3, 2},
+        // Looped from frame 1000 up to, not including, 7000.
+        {"Noise", kNoiseStart, kNoiseStart + kNoiseFrames, kNoiseStart + 1000, kNoiseStart + 7000, 44100, 60, 0, 5, 1},
+        {"NoRate", 0, kSineFrames, loopStart, loopEnd, 0, 60, 0, 6, 1},
+    };
+    for (const PresetSpec& p : presets) {
+        sf2test::Preset preset;
+        preset.name = p.name;
+        preset.number = uint16_t(f.presets.size());
+        preset.zones = {{sf2test::instrumentId(int(f.instruments.size()))}};
+        f.presets.push_back(preset);
+        f.instruments.push_back({p.name, p.zones});
+    }
+    return f;
+}
+
+sf2test::Zone looped(int32_t sample, std::vector<sf2test::Gen> gens = {})
+{
+    gens.push_back(gen(kGenSampleModes, 1));
+    gens.push_back(sf2test::sampleId(sample));
+    return gens;
+}
+
+class SmallSoundFontPlays : public ImportPlayFixture
+{
+protected:
+    // The presets written as a SoundFont that the importer and FluidSynth open.
+    void writeFont(const std::vector<PresetSpec>& presets)
+    {
+        ASSERT_TRUE(open(makeFont(presets).build()));
+        fluid = std::make_unique<FluidPlayer>(path.c_str());
+    }
+
+    int32_t programNamed(const std::string& name)
+    {
+        for (int32_t i = 0; i < importer->getProgramCount(); ++i)
+            if (name == importer->getProgramName(i))
+                return i;
+        return -1;
+    }
+
+    // The preset into program 0 of the module, and into FluidSynth's channel.
+    void importPreset(int32_t number, const std::string& name)
+    {
+        ASSERT_TRUE(fluid->select(0, number)) << name;
+        const int32_t index = programNamed(name);
+        ASSERT_GE(index, 0) << name;
+        bank = std::make_unique<UsfBank>();
+        ImportPlayFixture::importAndHandOver(load(index), kUsfFileSoundFont);
+    }
+
+    std::unique_ptr<FluidPlayer> fluid;
+};
+
+// The power of both channels over the frames.
+double power(const std::vector<float>& left, const std::vector<float>& right, size_t from, size_t count)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < from + count; ++i)
+        sum += double(left[i]) * left[i] + double(right[i]) * right[i];
+    return sum / double(count);
+}
+
+TEST_F(SmallSoundFontPlays, ZonesTunedFarUpPlayAtFluidSynthsPitchAtEveryKey)
+{
+    struct Case
+    {
+        PresetSpec preset;
+        std::vector<int32_t> keys;
+        // Cents above the sample's own pitch at a key.
+        double (*cents)(int32_t key);
+    };
+    const std::vector<Case> cases = {
+        {{"Coarse72", {looped(0, {gen(kGenCoarseTune, 72)})}}, {36, 48}, [](int32_t key) { return 100.0 * (key + 12); }},
+        // 10 cents a key from a root of 111: 8.3 octaves of transposition at key 0.
+        {{"Scale10", {looped(0, {gen(kGenScaleTuning, 10), gen(kGenRootKey, 111)})}},
+         {40, 60, 90},
+         [](int32_t key) { return 10.0 * (key - 111); }},
+        {{"Coarse80", {looped(0, {gen(kGenCoarseTune, 80)})}}, {30, 40}, [](int32_t key) { return 100.0 * (key + 20); }},
+    };
+    std::vector<PresetSpec> presets;
+    for (const Case& c : cases)
+        presets.push_back(c.preset);
+    writeFont(presets);
+    for (size_t n = 0; n < cases.size(); ++n) {
+        const Case& c = cases[n];
+        SCOPED_TRACE(c.preset.name);
+        importPreset(int32_t(n), c.preset.name);
+        for (int32_t key : c.keys) {
+            SCOPED_TRACE(testing::Message() << "key " << key);
+            const double expected = kSinePeriod * std::exp2(-c.cents(key) / 1200.0);
+            const double theirs = periodNear(fluid->play(key, 44100, 127), 4410, 16384, expected);
+            ASSERT_GT(theirs, 0.0) << "FluidSynth's period is not near " << expected;
+            const double ours = periodNear(play(key, 44100, 127), 4410, 16384, theirs, 1.06);
+            ASSERT_GT(ours, 0.0) << "no period within a semitone of FluidSynth's " << theirs;
+            EXPECT_LT(std::fabs(1200.0 * std::log2(theirs / ours)), 5.0) << "periods " << ours << " and " << theirs;
+        }
+    }
+}
+
+TEST_F(SmallSoundFontPlays, FilteredStereoAndPannedZonesSoundAtFluidSynthsLevelsBesideAPlainOne)
+{
+    const std::vector<PresetSpec> presets = {
+        {"Plain", {looped(0)}},
+        // A low-pass far above the sine: its passband.
+        {"Filtered", {looped(0, {gen(kGenFilterCutoff, 10000)})}},
+        {"Pair", {looped(1, {gen(kGenPan, -500)}), looped(2, {gen(kGenPan, 500)})}},
+        {"Split", {looped(3, {gen(kGenPan, -500)}), looped(4, {gen(kGenPan, 500)})}},
+        {"HalfLeft", {looped(0, {gen(kGenPan, -250)})}},
+    };
+    writeFont(presets);
+    constexpr size_t kFrom = 8820, kCount = 8 * kSinePeriod * 3;
+    std::vector<double> ours, theirs;
+    for (size_t n = 0; n < presets.size(); ++n) {
+        importPreset(int32_t(n), presets[n].name);
+        std::vector<float> right;
+        const std::vector<float> left = play(60, int32_t(kFrom + kCount), 127, &right);
+        ours.push_back(power(left, right, kFrom, kCount));
+        const std::vector<float> fluidLeft = fluid->play(60, int32_t(kFrom + kCount), 127, &right);
+        theirs.push_back(power(fluidLeft, right, kFrom, kCount));
+        ASSERT_GT(ours.back(), 0.0) << presets[n].name;
+    }
+    for (size_t n = 1; n < presets.size(); ++n)
+        EXPECT_NEAR(10.0 * std::log10(ours[n] / ours[0]), 10.0 * std::log10(theirs[n] / theirs[0]), 0.5)
+            << presets[n].name << " against " << presets[0].name;
+}
+
+TEST_F(SmallSoundFontPlays, LoopsAsLongAsFluidSynths)
+{
+    writeFont({{"Noise", {looped(5)}}});
+    importPreset(0, "Noise");
+    // Played at the sample's own rate, the loop repeats frame for frame.
+    const int32_t theirs = repeatLag(fluid->play(60, 44100, 127), 22050, 4096, 6000, 8);
+    const int32_t ours = repeatLag(play(60, 44100, 127), 22050, 4096, 6000, 8);
+    EXPECT_EQ(theirs, 6000);
+    EXPECT_EQ(ours, theirs);
+}
+
+std::vector<std::string> alerts;
+
+int32_t recordAlert(const char* message, const char*, const char*, const char*, bool* dontAskAgain)
+{
+    alerts.emplace_back(message ? message : "");
+    if (dontAskAgain)
+        *dontAskAgain = false;
+    return 1;
+}
+
+TEST_F(SmallSoundFontPlays, ASampleWithoutARateLeavesItsProgramOutAndTheImportSaysWhy)
+{
+    writeFont({{"Broken", {looped(6)}}, {"Plain", {looped(0)}}, {"HalfBroken", {looped(0), looped(6, {gen(kGenPan, 500)})}}});
+    const FQuestionAlertFunction previous = getQuestionAlertFunction();
+    setQuestionAlertFunction(&recordAlert);
+    struct Outcome
+    {
+        std::vector<std::string> programs;
+        bool answer;
+        const char* told;
+    };
+    const Outcome outcomes[] = {
+        {{"Broken"}, false, "Program \"Broken\" left out: sample \"NoRate\" has an impossible sample rate (0 Hz)"},
+        {{"Plain", "Broken"}, true, "Program \"Broken\" left out: sample \"NoRate\""},
+        {{"HalfBroken"}, true, "Program \"HalfBroken\" imported without them: sample \"NoRate\""},
+    };
+    for (const Outcome& o : outcomes) {
+        SCOPED_TRACE(o.told);
+        alerts.clear();
+        bank = std::make_unique<UsfBank>();
+        std::vector<UsfProgramItem> items;
+        for (const std::string& name : o.programs)
+            items.push_back(item(load(programNamed(name))));
+        auto c = context();
+        EXPECT_EQ(importUsfPrograms(*c, items, false), o.answer);
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_NE(alerts[0].find(o.told), std::string::npos) << alerts[0];
+        const int32_t placed = o.answer ? 1 : 0;
+        EXPECT_EQ(c->importedCount, placed);
+    }
+    setQuestionAlertFunction(previous);
+    // What was imported plays in the module.
+    ImportPlayFixture::importAndHandOver(load(programNamed("HalfBroken")), kUsfFileSoundFont);
+    EXPECT_GT(level(play(60, 8192)), 0.0);
+}
+
+} // namespace
+
+} // namespace smallsoundfontplaystest
