@@ -110,6 +110,7 @@ void XTestInput::buttonDown(unsigned button)
     if (!display_)
         return;
     XTestFakeButtonEvent(display_, button, True, CurrentTime);
+    buttonsHeld_ |= 1u << (button - 1);
     sync();
 }
 
@@ -118,6 +119,7 @@ void XTestInput::buttonUp(unsigned button)
     if (!display_)
         return;
     XTestFakeButtonEvent(display_, button, False, CurrentTime);
+    buttonsHeld_ &= ~(1u << (button - 1));
     sync();
 }
 
@@ -133,7 +135,10 @@ void XTestInput::waitPointerFree()
         return;
     // Our own grab succeeds once nobody else's (the manager's, or the
     // client's own from a press) is active; released at once. Bounded: the
-    // caller goes on anyway after ten seconds.
+    // caller goes on anyway after ten seconds. While this hand holds a
+    // button the grab is its press's own, until the release: nothing to wait for.
+    if (buttonsHeld_)
+        return;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
         if (XGrabPointer(display_, DefaultRootWindow(display_), False, 0, GrabModeAsync, GrabModeAsync, None, None,

@@ -79,6 +79,7 @@ private:
 
     Display* display_ = nullptr;
     std::vector<KeyCode> remapped_;
+    unsigned buttonsHeld_ = 0; // bit b-1 for button b, pressed here and not released
 };
 
 // "openbox" when the test runs under a window manager (own-x-server --wm), else "".

@@ -685,13 +685,15 @@ TEST_F(QuickControlsInTessel, RealInputDragOnAKnobChangesWhatPlays)
     x.moveTo(left + 62, top + 184);
     editortest::delivered(x, settled);
     // The hand turns once the knob's loop runs (it asks the host for idle time).
+    // The knob's loop asks for idle time, and the press begins an edit.
     std::atomic<bool> done{false}, turning{false};
     host.onMasterIdle = [&] { turning = true; };
+    const size_t begun = host.timesSeen(vst::audioMasterBeginEdit);
     std::thread hand([&] {
         x.buttonDown();
         x.sync();
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!turning && std::chrono::steady_clock::now() < end)
+        while (!turning && host.timesSeen(vst::audioMasterBeginEdit) == begun && std::chrono::steady_clock::now() < end)
             usleep(2000);
         for (int step = 0; step <= 12; ++step) {
             usleep(30000);
