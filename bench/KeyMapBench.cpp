@@ -5,6 +5,7 @@
 // build their map, and load, in under 100 ms each.
 #include <benchmark/benchmark.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -151,6 +152,13 @@ void BM_SetProgramChunkInAFreshProcess(benchmark::State& state)
         state.SkipWithError("no chunk made");
         return;
     }
+    // A child forked after this process loaded the module inherits it without
+    // its streaming threads: its load would wait for reads nobody makes.
+    if (void* loaded = dlopen(VstTestHost::defaultModulePath().c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+        dlclose(loaded);
+        state.SkipWithError("the module is loaded in this process already: this case runs first");
+        return;
+    }
     std::vector<double> runs;
     for (auto _ : state) {
         const double seconds = benchrun::inChild([&chunk] {
@@ -182,16 +190,17 @@ void BM_SetProgramChunkInAFreshProcess(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_KeyMapBuild)->RangeMultiplier(4)->Range(16, 2048)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SetProgramChunk)
-    ->ArgNames({"zones", "wav_per_zone"})
-    ->ArgsProduct({{64, 256, 1024, 2048}, {0, 1}})
-    ->Unit(benchmark::kMillisecond);
+// The fresh-process case first: before the cases below load the module here.
 BENCHMARK(BM_SetProgramChunkInAFreshProcess)
     ->ArgNames({"zones", "wav_per_zone"})
     ->ArgsProduct({{2048}, {0, 1}})
     ->UseManualTime()
     ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyMapBuild)->RangeMultiplier(4)->Range(16, 2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetProgramChunk)
+    ->ArgNames({"zones", "wav_per_zone"})
+    ->ArgsProduct({{64, 256, 1024, 2048}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
