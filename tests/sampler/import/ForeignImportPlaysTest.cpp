@@ -12,6 +12,7 @@
 
 #include "GigTestFile.h"
 #include "ImportPlaySupport.h"
+#include "tests/support/RecordedAlerts.h"
 #include "tests/support/SourcePath.h"
 
 namespace foreignimportplaystest {
@@ -72,7 +73,8 @@ protected:
 
     // A DLS file of one instrument named after its mono wave, whose plain
     // region plays it at key 60 with the loop.
-    std::string writeDls(const char* name, const std::vector<int16_t>& frames, uint32_t loopStart, uint32_t loopLength)
+    std::string writeDls(const char* name, const std::vector<int16_t>& frames, uint32_t loopStart, uint32_t loopLength,
+                         uint32_t rate = 44100)
     {
         const std::string file = (fs::path(home.path()) / (std::string(name) + ".dls")).string();
         DLS::File dls;
@@ -81,7 +83,7 @@ protected:
         wave->Channels = 1;
         wave->BitDepth = 16;
         wave->FrameSize = 2;
-        wave->SamplesPerSecond = 44100;
+        wave->SamplesPerSecond = rate;
         wave->Resize(frames.size());
         DLS::Instrument* instrument = dls.AddInstrument();
         instrument->pInfo->Name = name;
@@ -142,6 +144,33 @@ TEST_F(ForeignImportPlays, DlsLoopToTheLastFramePlaysItsWholeLength)
 {
     importAndHandOver(kUsfFileGiga, writeDls("Noise", noiseFrames(4410), 400, 4010));
     expectLoopHeld(4010);
+}
+
+// A wave whose header gives a rate no file can have leaves its program out,
+// and the import says which and why instead of answering success.
+TEST_F(ForeignImportPlays, ADlsWaveOfAnImpossibleRateLeavesItsProgramOutAndTheImportSaysWhy)
+{
+    const FQuestionAlertFunction previous = getQuestionAlertFunction();
+    for (const uint32_t rate : {0u, 0x80000000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(rate);
+        path = writeDls("Broken", noiseFrames(4410), 400, 4000, rate);
+        UsfLib lib;
+        importer.reset(lib.newFileImport(kUsfFileGiga));
+        ASSERT_TRUE(importer);
+        ASSERT_EQ(importer->UsfOpenFile(path.c_str()), kUsfOk);
+        bank = std::make_unique<UsfBank>();
+        std::vector<UsfProgramItem> items{item(load(0))};
+        ASSERT_NE(items[0].program, nullptr);
+        auto c = context(0, kUsfImportReplace, false, {}, kUsfFileGiga);
+        testsupport::recordAlerts();
+        EXPECT_FALSE(importUsfPrograms(*c, items, false));
+        EXPECT_EQ(c->importedCount, 0);
+        const std::vector<std::string>& told = testsupport::recordedAlerts();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find("has an impossible sample rate (" + std::to_string(rate) + " Hz)"), std::string::npos)
+            << told[0];
+        setQuestionAlertFunction(previous);
+    }
 }
 
 TEST_F(ForeignImportPlays, Exs24Instrument)

@@ -72,6 +72,9 @@ sf2test::File makeFont(const std::vector<PresetSpec>& presets)
         // Looped from frame 1000 up to, not including, 7000.
         {"Noise", kNoiseStart, kNoiseStart + kNoiseFrames, kNoiseStart + 1000, kNoiseStart + 7000, 44100, 60, 0, 5, 1},
         {"NoRate", 0, kSineFrames, loopStart, loopEnd, 0, 60, 0, 6, 1},
+        // Rates a damaged header gives: the sign bit alone, and every bit.
+        {"SignRate", 0, kSineFrames, loopStart, loopEnd, 0x80000000u, 60, 0, 7, 1},
+        {"FullRate", 0, kSineFrames, loopStart, loopEnd, 0xFFFFFFFFu, 60, 0, 8, 1},
     };
     for (const PresetSpec& p : presets) {
         sf2test::Preset preset;
@@ -218,7 +221,11 @@ int32_t recordAlert(const char* message, const char*, const char*, const char*, 
 
 TEST_F(SmallSoundFontPlays, ASampleWithoutARateLeavesItsProgramOutAndTheImportSaysWhy)
 {
-    writeFont({{"Broken", {looped(6)}}, {"Plain", {looped(0)}}, {"HalfBroken", {looped(0), looped(6, {gen(kGenPan, 500)})}}});
+    writeFont({{"Broken", {looped(6)}},
+               {"Plain", {looped(0)}},
+               {"HalfBroken", {looped(0), looped(6, {gen(kGenPan, 500)})}},
+               {"SignBroken", {looped(7)}},
+               {"FullBroken", {looped(8)}}});
     const FQuestionAlertFunction previous = getQuestionAlertFunction();
     setQuestionAlertFunction(&recordAlert);
     struct Outcome
@@ -231,6 +238,10 @@ TEST_F(SmallSoundFontPlays, ASampleWithoutARateLeavesItsProgramOutAndTheImportSa
         {{"Broken"}, false, "Program \"Broken\" left out: sample \"NoRate\" has an impossible sample rate (0 Hz)"},
         {{"Plain", "Broken"}, true, "Program \"Broken\" left out: sample \"NoRate\""},
         {{"HalfBroken"}, true, "Program \"HalfBroken\" imported without them: sample \"NoRate\""},
+        {{"SignBroken"}, false,
+         "Program \"SignBroken\" left out: sample \"SignRate\" has an impossible sample rate (2147483648 Hz)"},
+        {{"FullBroken"}, false,
+         "Program \"FullBroken\" left out: sample \"FullRate\" has an impossible sample rate (4294967295 Hz)"},
     };
     for (const Outcome& o : outcomes) {
         SCOPED_TRACE(o.told);

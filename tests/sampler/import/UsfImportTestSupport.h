@@ -121,9 +121,10 @@ protected:
 
     // The context of an import into the samples folder (or `folder`), with settled options.
     std::unique_ptr<UsfImportContext> context(int32_t target = 0, int32_t mode = kUsfImportReplace,
-                                              bool createDirectories = false, const std::string& folder = {})
+                                              bool createDirectories = false, const std::string& folder = {},
+                                              int32_t fileType = kUsfFileSoundFont)
     {
-        auto c = std::make_unique<UsfImportContext>(sampler.get(), importer.get(), kUsfFileSoundFont);
+        auto c = std::make_unique<UsfImportContext>(sampler.get(), importer.get(), fileType);
         UsfImportSettings settings;
         settings.targetFolder.setPath(folder.empty() ? samples.c_str() : folder.c_str());
         settings.targetProgram = target;
