@@ -272,6 +272,33 @@ TEST_F(SoundFontImportPlaysTest, ScaleTunedPresetsSpreadTheirKeysAsUnderFluidSyn
     }
 }
 
+// Zero crossings a second: a noise played octaves away from where
+// FluidSynth plays it crosses half or twice as often.
+double crossingsPerSecond(const std::vector<float>& v, size_t from, size_t to)
+{
+    int32_t crossings = 0;
+    for (size_t i = from + 1; i < to && i < v.size(); ++i)
+        crossings += (v[i - 1] < 0.0f) != (v[i] < 0.0f);
+    return crossings * double(kPlayRate) / double(to - from);
+}
+
+TEST_F(SoundFontImportPlaysTest, NoisesTunedFarFromTheirRootPlayInFluidSynthsOctaveAtEveryKey)
+{
+    // Helicopter and applause: zones tuned octaves away from their root,
+    // without a period to measure. Their brightness follows the playback
+    // rate: an octave off doubles or halves it.
+    for (const int32_t number : {125, 126}) {
+        importPreset(0, number);
+        for (const int32_t key : {36, 48, 60, 72, 84}) {
+            SCOPED_TRACE(testing::Message() << "preset " << number << " key " << key);
+            ASSERT_TRUE(fluid.select(0, number));
+            const std::vector<float> theirs = fluid.strike(key, 22050), ours = strike(key, 22050);
+            const double ratio = crossingsPerSecond(ours, 2205, 22050) / crossingsPerSecond(theirs, 2205, 22050);
+            EXPECT_NEAR(std::log2(ratio), 0.0, 0.35) << "ours cross " << ratio << " times as often";
+        }
+    }
+}
+
 TEST_F(SoundFontImportPlaysTest, LevelFollowsVelocityAsUnderFluidSynth)
 {
     // Each level against the level at velocity 127, over the first 0.3 s.
