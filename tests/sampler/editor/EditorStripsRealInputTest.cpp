@@ -147,12 +147,74 @@ protected:
         x.click();
         delivered();
     }
+    // The question the editor shows beside the host's window as X has it: the
+    // viewable window with a name that is not the host's (under a window
+    // manager the client in its frame). None while there is none.
+    Window questionOnX()
+    {
+        Display* d = x.display();
+        std::function<Window(Window)> walk = [&](Window w) -> Window {
+            Window root = None, parent = None, *children = nullptr, found = None;
+            unsigned count = 0;
+            if (!XQueryTree(d, w, &root, &parent, &children, &count))
+                return None;
+            for (unsigned i = 0; i < count && !found; ++i) {
+                XWindowAttributes a{};
+                if (children[i] == Window(host.editorWindow()) || !XGetWindowAttributes(d, children[i], &a) ||
+                    a.map_state != IsViewable)
+                    continue;
+                char* title = nullptr;
+                if (XFetchName(d, children[i], &title) && title) {
+                    found = children[i];
+                    XFree(title);
+                } else {
+                    found = walk(children[i]);
+                }
+            }
+            if (children)
+                XFree(children);
+            return found;
+        };
+        return walk(DefaultRootWindow(d));
+    }
+    // What X shows of the window; empty while X cannot read it.
+    platform::Bitmap shownOnX(Window w)
+    {
+        Display* d = x.display();
+        XWindowAttributes a{};
+        if (w == None || !XGetWindowAttributes(d, w, &a) || a.width < 1 || a.height < 1)
+            return {};
+        XSync(d, False);
+        static bool refused;
+        refused = false;
+        XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) {
+            refused = true;
+            return 0;
+        });
+        XImage* image = XGetImage(d, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+        XSync(d, False);
+        XSetErrorHandler(previous);
+        platform::Bitmap out;
+        if (image && !refused) {
+            out = platform::Bitmap(a.width, a.height);
+            for (int32_t y = 0; y < a.height; ++y)
+                for (int32_t x = 0; x < a.width; ++x)
+                    out.at(x, y) = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
+        }
+        if (image)
+            XDestroyImage(image);
+        return out;
+    }
     // Clicks the point with Ctrl held or not; the question that opens then is
-    // answered by its first button (Return) from inside its loop.
-    void clickAndConfirm(int32_t ex, int32_t ey, bool ctrl)
+    // answered from inside its loop once X shows it ready for keys and the
+    // same twice in a row (kept in `shown`): by its first button (Return), or
+    // by a click on "Cancel", the last, its right edge a margin of 8 from the
+    // dialog's and 22 high above a margin at the foot. False when none was asked.
+    bool clickAndConfirm(int32_t ex, int32_t ey, bool ctrl, bool cancel = false, platform::Bitmap* shown = nullptr)
     {
         int32_t idles = 0;
         bool answered = false;
+        platform::Bitmap last;
         host.onMasterIdle = [&] {
             ++idles;
             // A dialog the keys never reached is closed all the same.
@@ -162,9 +224,25 @@ protected:
             }
             if (answered || idles < 20 || !editortest::ownTopLevelReadyOnX(x, host))
                 return;
+            const Window question = questionOnX();
+            if (shown || cancel) {
+                const platform::Bitmap now = shownOnX(question);
+                const bool still = now.width() > 0 && now == last;
+                last = now;
+                if (!still)
+                    return;
+                if (shown)
+                    *shown = now;
+            }
             if (ctrl)
                 x.keyUp(XK_Control_L);
-            x.tapKey(XK_Return);
+            if (cancel) {
+                const auto [left, top] = x.rootOrigin(question);
+                x.moveTo(left + last.width() - 8 - 20, top + last.height() - 8 - 11);
+                x.click();
+            } else {
+                x.tapKey(XK_Return);
+            }
             x.sync();
             answered = true;
         };
@@ -180,6 +258,29 @@ protected:
             x.keyUp(XK_Control_L);
         host.onMasterIdle = nullptr;
         delivered();
+        return answered;
+    }
+    // What X shows of learning: the "Learn" switch, and the header's
+    // "Learning" lamp (8 square at 772, 4) beside it.
+    platform::Bitmap learningShown()
+    {
+        int32_t w = 0, h = 0;
+        const std::vector<uint32_t> px = host.captureEditor(w, h);
+        struct Area
+        {
+            int32_t left, top, width, height;
+        };
+        const Area areas[] = {{kLearnX - 16, kLearnY - 10, 32, 20}, {772, 4, 8, 8}};
+        platform::Bitmap shown(32, 28);
+        int32_t at = 0;
+        for (const Area& a : areas) {
+            for (int32_t y = 0; y < a.height; ++y)
+                for (int32_t x = 0; x < a.width; ++x)
+                    if (a.left + a.width <= w && a.top + a.height <= h)
+                        shown.at(x, at + y) = px[size_t((a.top + y) * w + a.left + x)] & 0xFFFFFF;
+            at += a.height;
+        }
+        return shown;
     }
     // The track ball's pad as X shows it, row by row.
     std::vector<uint32_t> ballShown()
@@ -372,17 +473,37 @@ TEST_F(EditorStrips, RealInputAKeyPlayedWhileTheMouseHoldsAKeyControlGoesIntoIt)
 }
 
 // RAMTrim learns while key 40 alone plays: applied, the unplayed zone is
-// unloaded. Ctrl+click on "Learn" asks whether to reload and, answered
-// "Reload", brings it back; learning stays off, so a plain click learns again.
+// unloaded. Ctrl+click on "Learn" asks whether to reload: answered "Cancel",
+// nothing comes back and learning stays off (the switch and the header's
+// lamp show it off, and the next Ctrl+click asks the same); answered
+// "Reload", the zone comes back, learning still off, so a plain click learns
+// again.
 TEST_F(EditorStrips, RealInputCtrlClickOnLearnReloadsWhatRamTrimUnloaded)
 {
+    constexpr const char* kQuestion = "ramtrim-reload-question.png";
+    constexpr uint32_t kDialogBackground = 0x1C1F24;
     clickAt(kLearnX, kLearnY);
     ASSERT_GT(level(40), 0.1f);
     // Off again: "Apply" unloads the zone that was not played.
     clickAndConfirm(kLearnX, kLearnY, false);
     EXPECT_LT(level(70), 1e-4f) << "the unplayed zone still sounds";
     EXPECT_GT(level(40), 0.1f) << "the played zone was unloaded";
-    clickAndConfirm(kLearnX, kLearnY, true);
+    const platform::Bitmap off = learningShown();
+
+    platform::Bitmap asked;
+    ASSERT_TRUE(clickAndConfirm(kLearnX, kLearnY, true, true, &asked));
+    fieldtest::matchReferencePicture(asked, kQuestion, kDialogBackground, "tests/fixtures/tessel-skin");
+    EXPECT_LT(level(70), 1e-4f) << "the zone came back though the question was cancelled";
+    // The pointer back where it clicked, as it was when learning was seen off.
+    x.moveTo(editorLeft + kLearnX, editorTop + kLearnY);
+    delivered();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return learningShown() == off; }, settled))
+        << "the switch or the lamp shows learning";
+
+    // Asked again: only a click while not learning asks.
+    asked = {};
+    ASSERT_TRUE(clickAndConfirm(kLearnX, kLearnY, true, false, &asked));
+    fieldtest::matchReferencePicture(asked, kQuestion, kDialogBackground, "tests/fixtures/tessel-skin");
     EXPECT_TRUE(playsSoon(70)) << "the unloaded zone never came back";
     // Not learning: the next plain click starts it, and its end asks to apply.
     clickAt(kLearnX, kLearnY);

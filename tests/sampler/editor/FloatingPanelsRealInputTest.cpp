@@ -9,6 +9,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <cmath>
@@ -31,6 +32,8 @@ using namespace plugintest;
 
 // The macro page's panel toggles, 56 wide from 484 every 60, at 64.
 constexpr int32_t kToggleLeft = 484, kToggleStep = 60, kToggleY = 64 + 10;
+// The header's Browser page button, 64 wide at 280, 2 down; the toggle of its panel.
+constexpr int32_t kBrowserButtonX = 280 + 32, kHeaderY = 2 + 10, kBrowserToggle = 4;
 
 struct Rect
 {
@@ -155,10 +158,27 @@ protected:
         x.click();
         x.sync();
     }
-    // Opens the panel by its toggle and answers where its window shows.
-    Rect openPanel(int32_t toggle, const std::string& title)
+    // Ctrl held through a click on the header's Browser button: the browser
+    // opens as a panel, the page stays.
+    void ctrlClickBrowserButton()
     {
-        clickToggle(toggle);
+        const Rect e = editorOnRoot();
+        x.waitPointerFree();
+        x.moveTo(e.left + kBrowserButtonX, e.top + kHeaderY);
+        editortest::delivered(x, settled);
+        x.keyDown(XK_Control_L);
+        x.click();
+        editortest::delivered(x, settled);
+        x.keyUp(XK_Control_L);
+        x.sync();
+    }
+    // Opens the panel by its toggle (or the page button) and answers where its window shows.
+    Rect openPanel(int32_t toggle, const std::string& title, bool byPageButton = false)
+    {
+        if (byPageButton)
+            ctrlClickBrowserButton();
+        else
+            clickToggle(toggle);
         std::optional<Window> w;
         // Placed by a window manager, when one runs, before it is read.
         EXPECT_TRUE(testsupport::pumpUntil(
@@ -166,9 +186,31 @@ protected:
             << "no window named \"" << title << "\" showed";
         return w ? onRoot(*w) : Rect{};
     }
-    void closePanel(int32_t toggle)
+    // Closes the panel by its toggle; where the panel's window covers the
+    // toggle (the browser, with no room beside the editor), as its window
+    // manager's close button does (WM_DELETE_WINDOW). Until X no longer shows it.
+    void closePanel(int32_t toggle, const std::string& title)
     {
-        clickToggle(toggle);
+        const std::optional<Window> w = named(title);
+        const Rect e = editorOnRoot();
+        const int32_t tx = e.left + kToggleLeft + toggle * kToggleStep + 28, ty = e.top + kToggleY;
+        const Rect r = w ? onRoot(*w) : Rect{};
+        if (w && r.left <= tx && tx < r.right && r.top <= ty && ty < r.bottom) {
+            Display* d = x.display();
+            XEvent close{};
+            close.xclient.type = ClientMessage;
+            close.xclient.window = *w;
+            close.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+            close.xclient.format = 32;
+            close.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+            close.xclient.data.l[1] = CurrentTime;
+            XSendEvent(d, *w, False, NoEventMask, &close);
+            x.sync();
+        } else {
+            clickToggle(toggle);
+        }
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return !named(title).has_value(); }, settled))
+            << "the panel \"" << title << "\" stays open";
         editortest::delivered(x, settled);
     }
     Rect screen()
@@ -184,31 +226,44 @@ protected:
 };
 
 // With the editor near the screen's corner and low in its middle, each panel
-// opens on the screen beside the editor, not over it (a place it remembers
-// from before that is over the editor now is left); the second, opened while
-// the first is, does not cover the editor, nor the first where the screen has
-// room for both. Every panel's window has its name; before the first, no
-// window of the plug-in's stands beside the host's.
+// (the browser opened by Ctrl with the header's Browser button) opens on the
+// screen beside the editor, not over it where the screen has room for it (a
+// place it remembers from before that is over the editor now is left); the
+// second, opened while the first is, does not cover the editor, nor the first
+// where the screen has room for both (the browser, with room for neither,
+// covers the panel rather than the editor). Every panel's window has its
+// name; before the first, no window of the plug-in's stands beside the host's.
 TEST_F(FloatingPanelsInTessel, RealInputEachPanelOpensBesideTheEditorWhereTheHostPutIt)
 {
     struct Panel
     {
         int32_t toggle;
         const char* title;
+        bool byPageButton; // Ctrl with the header's page button, else the toggle
     };
-    const Panel panels[] = {{0, "Modulation"}, {1, "Conditional Trigger"}, {2, "Alternate"}, {3, "Quick Controls"}};
+    const Panel panels[] = {{0, "Modulation", false},
+                            {1, "Conditional Trigger", false},
+                            {2, "Alternate", false},
+                            {3, "Quick Controls", false},
+                            {kBrowserToggle, "Browser", true}};
     const std::pair<int32_t, int32_t> places[] = {{40, 40}, {240, 340}};
     EXPECT_EQ(ourTopLevels(), 0) << "a window of the plug-in's stands on the screen beside the editor before any panel";
     for (const auto& [left, top] : places) {
         SCOPED_TRACE(testing::Message() << "the host's window at " << left << ", " << top);
         moveHostTo(left, top);
         const Rect e = editorOnRoot();
+        const Rect s = screen();
         for (const Panel& p : panels) {
             SCOPED_TRACE(p.title);
-            const Rect r = openPanel(p.toggle, p.title);
-            EXPECT_TRUE(inside(r, screen())) << r;
-            EXPECT_FALSE(r.overlaps(e)) << r << " over the editor at " << e;
-            closePanel(p.toggle);
+            const Rect r = openPanel(p.toggle, p.title, p.byPageButton);
+            EXPECT_TRUE(inside(r, s)) << r;
+            // The browser, 436 high, has no room above or below the editor low in the screen's middle.
+            const int32_t w = r.right - r.left, h = r.bottom - r.top;
+            const bool room = e.top - s.top >= h || s.bottom - e.bottom >= h || e.left - s.left >= w ||
+                              s.right - e.right >= w;
+            if (room)
+                EXPECT_FALSE(r.overlaps(e)) << r << " over the editor at " << e;
+            closePanel(p.toggle, p.title);
         }
         // Two at once: the second beside the editor and the first.
         const Rect first = openPanel(0, "Modulation");
@@ -218,8 +273,15 @@ TEST_F(FloatingPanelsInTessel, RealInputEachPanelOpensBesideTheEditorWhereTheHos
         EXPECT_FALSE(second.overlaps(e)) << second << " over the editor at " << e;
         if (top < 100) // room below the editor for both
             EXPECT_FALSE(second.overlaps(first)) << second << " over the first panel at " << first;
-        closePanel(3);
-        closePanel(0);
+        closePanel(3, "Quick Controls");
+        if (top < 100) {
+            // The browser has no room beside both: it covers the panel rather than the editor.
+            const Rect browser = openPanel(kBrowserToggle, "Browser", true);
+            EXPECT_TRUE(inside(browser, s)) << browser;
+            EXPECT_FALSE(browser.overlaps(e)) << browser << " over the editor at " << e;
+            closePanel(kBrowserToggle, "Browser");
+        }
+        closePanel(0, "Modulation");
     }
 }
 
