@@ -192,6 +192,28 @@ TEST_F(Favorites, TheTreeComesBackAfterARestart)
     controller->removeReference();
 }
 
+// A root entry with flags and nothing else is a menu of its own: saved at the
+// end of a run and read at the next start, it is the same menu, not the
+// two default folders of a first start.
+TEST_F(Favorites, ARootOfFlagsAloneReadsBackAsTheSameMenu)
+{
+    fs::create_directories(folder());
+    std::ofstream(folder() + "favorites.xml", std::ios::binary)
+        << R"(<favorites><obj class="GTreeEntry" name="Root" ID="6"><int name="Flags" value="304"/></obj></favorites>)";
+    std::string shown;
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        auto* controller = new FavoritesController;
+        if (run == 0)
+            shown = menuText();
+        else
+            EXPECT_EQ(menuText(), shown);
+        EXPECT_EQ(FavoritesController::getTree()->getRoot()->countChildren(false), 0);
+        controller->removeReference();
+    }
+    EXPECT_EQ(shown.find("Samples"), std::string::npos) << shown;
+}
+
 // What lies in the folder before a start, and what the start must show.
 TEST_F(Favorites, LoadingFallsBackToTheBackupOnlyWhenTheFileIsGone)
 {
