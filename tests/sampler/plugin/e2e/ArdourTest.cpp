@@ -175,22 +175,29 @@ print("recorded regions: " .. track:to_track():playlist():region_list():size())
     // block of 48 events from Ardour and no note at all (seen with a module
     // that logged what it got), and the file is silent. More rarely it never
     // ends: its main thread waits for the butler, which waits for a session
-    // lock, while no thread is inside the plug-in (seen in a debugger). An
-    // export takes a few seconds; either kind is made again, at most twice.
+    // lock, while no thread is inside the plug-in (seen in a debugger). And
+    // about one in six runs aborts as the tool tears down ("double free or
+    // corruption" in main, freeing its own export channels, while every
+    // thread of the plug-in waits idle; a whole export under valgrind reports
+    // no error). An export takes a few seconds; each kind is made again, at
+    // most twice, and the last run must end cleanly.
     const auto exported = home.path() / "export.wav";
     ardourrun::Outcome rendered;
     int64_t frames = 0;
     double peak = -1.0;
+    std::string failed;
     for (int attempt = 0; attempt < 3 && !(peak > 0.01); ++attempt) {
         rendered = ardourrun::runFor(
             {ardourrun::kExport, "-o", exported.string(), (sessions / "play").string(), "play"}, home.environment(),
             60s);
-        if (rendered.timedOut)
+        if (rendered.timedOut || !ardourrun::exitedWithZero(rendered)) {
+            failed += "status " + std::to_string(rendered.status) + ":\n" + rendered.output + "\n";
             continue;
-        ASSERT_TRUE(ardourrun::exitedWithZero(rendered)) << rendered.output;
+        }
         peak = wavePeak(exported, frames);
     }
-    ASSERT_FALSE(rendered.timedOut) << rendered.output;
+    ASSERT_FALSE(rendered.timedOut) << failed;
+    ASSERT_TRUE(ardourrun::exitedWithZero(rendered)) << failed;
     EXPECT_GT(frames, 48000) << rendered.output;
     // Not silent: the sine is at about half of full scale, the track's
     // panner and the master bus leave a quarter of it.
