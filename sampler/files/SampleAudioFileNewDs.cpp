@@ -325,6 +325,19 @@ void SampleAudioFileNewDs::preloadPages(int32_t a, int32_t b)
     }
 }
 
+namespace {
+
+// An unpin sorts after a pin of its page that is still queued: the scheduler
+// takes equal positions last-added first, and an unpin carried out before its
+// pin finds no page, so the pin would then hold the page for ever (a zone off
+// the central keys loaded and released at once, as each slice of an import).
+uint64_t unpinPriority(int32_t page)
+{
+    return SampleAudioFileNewDs::makePriority(1, 0xFFFFFFFEu - static_cast<uint32_t>(page));
+}
+
+} // namespace
+
 void SampleAudioFileNewDs::unpinAllPages()
 {
     setPinBitCount();
@@ -332,8 +345,7 @@ void SampleAudioFileNewDs::unpinAllPages()
         if (!pinBits[page])
             continue;
         uint32_t waited = 0;
-        while (!requestPage(makePriority(1, 0xFFFFFFFFu - static_cast<uint32_t>(page)), static_cast<int32_t>(page),
-                            kModeUnpin) &&
+        while (!requestPage(unpinPriority(static_cast<int32_t>(page)), static_cast<int32_t>(page), kModeUnpin) &&
                waited < kPostGiveUpMs) {
             FThread::sleep(1);
             ++waited;
@@ -350,7 +362,7 @@ void SampleAudioFileNewDs::unpinPagesOutside(int32_t first, int32_t last)
         if (!pinBits[page] || (p >= first && p <= last))
             continue;
         uint32_t waited = 0;
-        while (!requestPage(makePriority(1, 0xFFFFFFFFu - static_cast<uint32_t>(page)), p, kModeUnpin) &&
+        while (!requestPage(unpinPriority(p), p, kModeUnpin) &&
                waited < kPostGiveUpMs) {
             FThread::sleep(1);
             ++waited;

@@ -481,8 +481,15 @@ void VstSamplerXMLParser::finishRegion()
         if (zone) {
             if (!regionName.empty())
                 zone->setName(regionName.c_str());
-            zone->setSampleStart(double(start));
-            zone->setSampleEnd(double(end));
+            // A zone whose file is not read keeps the range it is given until
+            // the file is found, so the text's range is made sound here, as
+            // reading the file would: a negative start is the first frame, and
+            // crossed ends become 0 and 0, which the file's reading takes as
+            // the whole file.
+            const int32_t first = std::max(start, 0);
+            const bool crossed = end < first;
+            zone->setSampleStart(crossed ? 0.0 : double(first));
+            zone->setSampleEnd(crossed ? 0.0 : double(end));
             if (startKey >= 0)
                 zone->setKeyRange(clampKey(startKey), 127);
             if (endKey >= 0)

@@ -812,6 +812,34 @@ TEST_F(Streaming, ARequestMergedIntoAQueuedUnpinReadsAllItsPages)
     EXPECT_TRUE(waitCached(file, 30, 39));
 }
 
+// A zone released while the pins of its head are still queued leaves no page
+// pinned, on the central keys and off them (where a pin and an unpin of one
+// page share a class): an unpin carried out first would find no page, and the
+// pin would then hold it for as long as the process lives.
+TEST_F(Streaming, AZoneReleasedBeforeItsPinsRunLeavesNoPagePinned)
+{
+    for (const int32_t key : {48, 100}) {
+        SCOPED_TRACE(key);
+        zone.lowKey = zone.highKey = zone.rootKey = key;
+        ASSERT_NE(open(key == 48 ? "central.wav" : "high.wav", 44100 * 5), nullptr);
+        synthcommon::Cache::ICache* cache = Manager::instance().getCache();
+        SampleAudioFileNewDs::StreamingScheduler* scheduler = Manager::instance().getScheduler();
+        ASSERT_TRUE(cache && scheduler);
+        const uint32_t pinnedBefore = cache->getPinnedCount();
+        pauseJobExecution();
+        file->updateLayout(false, true);
+        ASSERT_TRUE(file->isPagePinned(0));
+        file->unpinAllPages();
+        ASSERT_TRUE(streamingtest::waitUntil([&] { return scheduler->getRing().getQueued() == 0; }));
+        resumeJobExecution();
+        EXPECT_TRUE(waitCached(file, 0, 0));
+        EXPECT_TRUE(streamingtest::waitUntil([&] { return scheduler->getJobScheduler()->getQueuedJobCount() == 0; }));
+        EXPECT_TRUE(streamingtest::waitUntil([&] { return cache->getPinnedCount() == pinnedBefore; }))
+            << cache->getPinnedCount() << " pinned, " << pinnedBefore << " before";
+        Manager::instance().releaseFile(file);
+    }
+}
+
 // A descriptor handed over by a load is the one its id's pages are read
 // through (the path is gone, so nothing could be opened anew); a second one
 // for the same id is closed at once.

@@ -192,6 +192,39 @@ TEST_F(RegionXmlTest, ReaderCases)
     }
 }
 
+TEST_F(RegionXmlTest, ARegionWithoutItsFileKeepsASoundRange)
+{
+    // The zone keeps the range until its file is found; the file's reading
+    // takes 0 and 0 as the whole file.
+    struct Case
+    {
+        const char* what;
+        const char* range;
+        double start, end;
+    };
+    const Case cases[] = {
+        {"a range inside the file is kept", "<start>3</start><end>40</end>", 3, 40},
+        {"crossed ends", "<start>5</start><end>2</end>", 0, 0},
+        {"a start without an end", "<start>2</start>", 0, 0},
+        {"a negative start", "<start>-5</start><end>20</end>", 0, 20},
+        {"a negative end", "<end>-7</end>", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<VstSample*> zones = readInto(
+            document(std::string("<region id=\"1\" name=\"M\"><filename>/nowhere/m.wav</filename>") + c.range +
+                     "</region>"));
+        ASSERT_EQ(zones.size(), 1u);
+        EXPECT_EQ(zones[0]->getSampleStart(), c.start);
+        EXPECT_EQ(zones[0]->getSampleEnd(), c.end);
+    }
+    // With the file read, crossed ends are its whole length, as before.
+    const std::vector<VstSample*> zones = readInto(document(region("<start>5</start><end>2</end>")));
+    ASSERT_EQ(zones.size(), 1u);
+    EXPECT_EQ(zones[0]->getSampleStart(), 0.0);
+    EXPECT_EQ(zones[0]->getSampleEnd(), 99.0);
+}
+
 TEST_F(RegionXmlTest, RegionsWithoutKeysTakeConsecutiveKeys)
 {
     const std::vector<VstSample*> zones = readInto(document(region("") + region("") + region("")));
