@@ -82,6 +82,14 @@ private:
     unsigned buttonsHeld_ = 0; // bit b-1 for button b, pressed here and not released
 };
 
+// Windows come and go while a test walks the tree: one gone between the
+// listing and the question is no error (Xlib's default handler would end the
+// test's process). Set as the process's X error handler.
+inline int ignoreVanishedWindows(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 // "openbox" when the test runs under a window manager (own-x-server --wm), else "".
 std::string windowManagerName();
 

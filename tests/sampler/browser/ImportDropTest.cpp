@@ -35,6 +35,7 @@
 #include "tests/sampler/editor/EditorRealInput.h"
 #include "tests/sampler/plugin/PlainZoneChunk.h"
 #include "tests/framework/gui/window/XScreenshot.h"
+#include "tests/platform/gui/WindowManagerSupport.h"
 
 namespace keyboarddrop {
 
@@ -115,6 +116,9 @@ protected:
         ASSERT_TRUE(waitFor([&] {
             return testsupport::shownOnX(x.display(), Window(platform::nativeWindow(sourceWindow->getHandle())));
         }));
+        // Placed where it stays: a press on it before its manager has moved
+        // it would land where it no longer is.
+        wmtest::waitManaged(x, Window(platform::nativeWindow(sourceWindow->getHandle())), [this] { settle(); });
     }
     void TearDown() override
     {

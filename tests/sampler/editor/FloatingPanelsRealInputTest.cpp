@@ -96,6 +96,7 @@ protected:
     // The viewable window named so (its WM_NAME), anywhere under the root.
     std::optional<Window> named(const std::string& name)
     {
+        XSetErrorHandler(testsupport::ignoreVanishedWindows);
         std::optional<Window> found;
         std::function<void(Window)> walk = [&](Window w) {
             Window root = None, parent = None;
@@ -124,6 +125,7 @@ protected:
     // The X windows of the plug-in's application (by their class) outside the host's window.
     int32_t ourTopLevels()
     {
+        XSetErrorHandler(testsupport::ignoreVanishedWindows);
         int32_t found = 0;
         const Window hostWindow = Window(host.editorWindow());
         std::function<void(Window)> walk = [&](Window w) {
