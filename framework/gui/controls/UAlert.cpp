@@ -141,6 +141,20 @@ bool uninstallAlertsAtEnd()
 
 } // namespace
 
+namespace {
+
+// A shown window of ours that is kept on top (a panel) would hide an alert
+// that is not: it must be one as well to stand above it.
+bool aboveTopmostOfOurs(platform::WindowHandle alert)
+{
+    for (platform::WindowHandle w : platform::getTopLevelWindows())
+        if (w != alert && platform::isVisible(w) && (platform::getExStyle(w) & platform::WS_EX_TOPMOST))
+            return true;
+    return false;
+}
+
+} // namespace
+
 // ---- UAlert ----
 
 UAlert::UAlert(int32_t* resultVariable, const char* text, const char* button1, const char* button2,
@@ -290,7 +304,7 @@ void UAlert::runAlert()
     if (waiting)
         c->setWaitCursor(false);
     const bool busy = c ? c->setInProgress(true) : false;
-    setTopmost(areAlertsTopmost());
+    setTopmost(areAlertsTopmost() || aboveTopmostOfOurs(getHandle()));
     runModal();
     if (c)
         c->setInProgress(busy);

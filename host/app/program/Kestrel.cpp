@@ -33,13 +33,16 @@ void onTerminate(int)
 // The test hook: a file naming a program or bank to load (before the audio
 // starts, as a host restores its state), a pause for the plug-in to settle
 // once it plays, and notes to play at blocks counted from the pause's end, so
-// the whole host runs without MIDI ports. "probe resets" tells in the log how
-// many MIDI resets the plug-in was handed; "decline about" answers for the
-// plug-in that it has no about box of its own to show.
+// the whole host runs without MIDI ports. "sleep N until FILE" ends the pause
+// as soon as the file exists (N bounds it), for a test that first drives the
+// windows. "probe resets" tells in the log how many MIDI resets the plug-in
+// was handed; "decline about" answers for the plug-in that it has no about
+// box of its own to show.
 struct TestHook
 {
     std::vector<AudioClient::ScheduledEvent> events;
     int settleMs = 0;
+    std::string untilFile;
     bool active = false;
     bool probeResets = false;
 };
@@ -120,7 +123,9 @@ TestHook readTestHook(PluginInstance* plugin)
                 decliningAbout = true;
             }
         } else if (command == "sleep") {
-            words >> hook.settleMs;
+            std::string until;
+            if (words >> hook.settleMs >> until && until == "until")
+                std::getline(words >> std::ws, hook.untilFile);
         } else if (command == "note") {
             long long block = 0;
             int status = 0, data1 = 0, data2 = 0;
@@ -137,12 +142,21 @@ void startTestHook(TestHook& hook, PluginInstance* plugin, AudioClient* client)
         return;
     // The windows, the plug-in's idle and the audio keep running meanwhile.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(hook.settleMs);
-    while (std::chrono::steady_clock::now() < until) {
+    const auto settled = [&] {
+        std::error_code ignored;
+        return !hook.untilFile.empty() && std::filesystem::exists(hook.untilFile, ignored);
+    };
+    const auto round = [&] {
         platform::pumpPending();
         plugin->onIdle();
         client->onIdle();
+    };
+    while (std::chrono::steady_clock::now() < until && !settled()) {
+        round();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    // What the file's writer did just before it (a driver's reset) is taken now.
+    round();
     client->setScheduledEvents(std::move(hook.events));
     std::fprintf(stderr, "Kestrel: blocks of %d frames at %g Hz\n", client->getBlockSize(), client->getSampleRate());
     if (plugin->editorWindow)

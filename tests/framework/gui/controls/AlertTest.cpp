@@ -235,18 +235,37 @@ TEST_F(Alerts, AsXShowsThem)
     }
 }
 
-TEST_F(Alerts, AlertsAreTopmostOnlyWhenAsked)
+// Topmost when asked, or when a shown window of ours is kept on top and
+// would hide it otherwise.
+TEST_F(Alerts, AlertsAreTopmostWhenAskedOrAWindowOfOursIsKeptOnTop)
 {
-    for (bool topmost : {true, false}) {
-        UAlert::setAlertsTopmost(topmost);
+    const struct
+    {
+        bool asked, keptOnTopShown, topmost;
+    } cases[] = {{true, false, true}, {false, false, false}, {false, true, true}};
+    for (const auto& c : cases) {
+        UAlert::setAlertsTopmost(c.asked);
+        UWindow* panel = nullptr;
+        if (c.keptOnTopShown) {
+            panel = new UWindow(URect(40, 40, 240, 200), 0, FString("kept on top"));
+            panel->show();
+            panel->setTopmost(true);
+            pump();
+            ASSERT_TRUE(platform::getExStyle(panel->getHandle()) & platform::WS_EX_TOPMOST);
+            ASSERT_TRUE(platform::isVisible(panel->getHandle()));
+        }
         uint32_t exStyle = 0;
         withSteps({[&] {
                       exStyle = platform::getExStyle(shownAlert()->getHandle());
                       key(platform::VK_RETURN);
                   }},
                   [] { return showAlert("On top?"); });
-        EXPECT_EQ(topmost, (exStyle & platform::WS_EX_TOPMOST) != 0) << topmost;
+        EXPECT_EQ(c.topmost, (exStyle & platform::WS_EX_TOPMOST) != 0) << c.asked << c.keptOnTopShown;
+        if (panel)
+            panel->destroy();
+        pump();
     }
+    UAlert::setAlertsTopmost(false);
 }
 
 TEST_F(Alerts, AControllersViewGoesBelowTheMessageAndTheButtonsMakeRoom)

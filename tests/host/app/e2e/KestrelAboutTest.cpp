@@ -31,6 +31,53 @@ class KestrelAbout : public e2e::KestrelRealInput
 {
 };
 
+// Tessel's about box: the skin's template, its foot at the box's foot (a
+// title bar the box draws itself goes above), with the version's and the
+// credits' fields on a plain ground.
+constexpr int kAboutHeight = 300;
+constexpr platform::IRect kVersionField{24, 236, 476, 254}, kCreditsField{24, 264, 476, 280};
+constexpr uint32_t kFieldGround = 0x252930;
+// Pixels the credits must run by: more than the field is wide, further than
+// a run that stops once the text's start shows would go.
+constexpr int kCreditsRun = kCreditsField.right - kCreditsField.left + 20;
+
+platform::Bitmap fieldOf(const platform::Bitmap& box, const platform::IRect& field, int top)
+{
+    return e2e::cropped(box, field.left, top + field.top, field.right - field.left, field.bottom - field.top);
+}
+
+// The first and last columns of the field that show anything but its ground
+// (-1, -1 for none).
+std::pair<int, int> glyphColumns(const platform::Bitmap& field)
+{
+    int first = -1, last = -1;
+    for (int x = 0; x < field.width(); ++x)
+        for (int y = 0; y < field.height(); ++y)
+            if ((field.at(x, y) & 0xFFFFFF) != kFieldGround) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+// By how many pixels the later picture of a line is the earlier moved left
+// (what left the field on the left is gone, new text came in on the right);
+// 0 when it is no such move.
+int leftShift(const platform::Bitmap& earlier, const platform::Bitmap& later)
+{
+    for (int by = 1; by < earlier.width() / 2; ++by) {
+        bool same = true;
+        for (int y = 0; y < earlier.height() && same; ++y)
+            for (int x = 0; x + by < earlier.width() && same; ++x)
+                same = (later.at(x, y) & 0xFFFFFF) == (earlier.at(x + by, y) & 0xFFFFFF);
+        if (same)
+            return by;
+    }
+    return 0;
+}
+
 TEST_F(KestrelAbout, RealInputAboutTesselShowsTheHostsBoxWithTesselOnItsBottomLine)
 {
     const std::filesystem::path dist = std::filesystem::path(KESTREL_PROGRAM).parent_path();
@@ -150,6 +197,44 @@ TEST_F(KestrelOwnAbout, RealInputThePlugInsBoxOpensCentredOnKestrelAndClosesThre
         Window owner = 0;
         EXPECT_TRUE(XGetTransientForHint(d, box, &owner));
         EXPECT_EQ(owner, kestrel);
+    }
+    // Its two lines: the version whole in its field, the credits running by.
+    {
+        // A field of the box as X shows it now; empty while it is not shown whole.
+        const auto fieldNow = [&](const platform::IRect& field) {
+            const platform::Bitmap now = e2e::grab(d, box);
+            return now.height() >= kAboutHeight && now.width() >= field.right
+                       ? fieldOf(now, field, now.height() - kAboutHeight)
+                       : platform::Bitmap();
+        };
+        platform::Bitmap version;
+        e2e::awaitState([&] { return glyphColumns(version = fieldNow(kVersionField)).first >= 0; });
+        if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
+            platform::writePngFile(std::string(keep) + "/about.png", e2e::grab(d, box), false);
+        const auto [firstGlyph, lastGlyph] = glyphColumns(version);
+        EXPECT_GT(lastGlyph - firstGlyph, 100) << "no version text";
+        EXPECT_LT(lastGlyph, version.width() - 4) << "the version runs to the field's right edge";
+        EXPECT_GT(firstGlyph, 0) << "the version starts at the field's left edge";
+
+        // The credits move left, step by step, and go on past where a run
+        // that stops once the text's start shows would end.
+        platform::Bitmap shown = fieldNow(kCreditsField);
+        int moved = 0, changes = 0;
+        bool onlyLeft = true;
+        e2e::awaitState([&] {
+            const platform::Bitmap now = fieldNow(kCreditsField);
+            if (now.width() == 0 || now.width() != shown.width() || now == shown)
+                return false;
+            const int by = leftShift(shown, now);
+            onlyLeft = onlyLeft && by > 0;
+            moved += by;
+            ++changes;
+            shown = now;
+            return !onlyLeft || moved >= kCreditsRun;
+        }, std::chrono::seconds(120));
+        EXPECT_TRUE(onlyLeft) << "the credits changed but did not move left (after " << moved << " px)";
+        EXPECT_GE(moved, kCreditsRun) << "the credits stopped after " << moved << " px in " << changes << " steps";
+        EXPECT_GT(glyphColumns(shown).second, 0) << "the credits ran off and left the line empty";
     }
     // A click on the picture.
     pointAt(box, b.width / 2, b.height / 3);

@@ -130,7 +130,10 @@ TEST_F(KestrelDriverPanel, TheDialogShowsCentredWhileKestrelPaintsCancelKeepsAnd
     ASSERT_TRUE(reference.load(std::filesystem::path(KESTREL_PROGRAM).replace_extension(".so").string()));
     const std::string programFile = dir + "/sine.fxp";
     e2e::writeProgramFile(programFile, chunk, *reference.effect());
-    std::ofstream(dir + "/hook") << "program " << programFile << "\nsleep 12000\nnote 10 144 60 100\nnote 40 128 60 0\n";
+    // The notes wait for the file the test writes once OK was pressed.
+    const std::string okPressed = dir + "/ok-pressed";
+    std::ofstream(dir + "/hook") << "program " << programFile << "\nsleep 120000 until " << okPressed
+                                 << "\nnote 10 144 60 100\nnote 40 128 60 0\n";
     const std::string log = dir + "/kestrel.log";
     const pid_t pid = start(log);
     ASSERT_NE(pid, 0);
@@ -260,6 +263,7 @@ TEST_F(KestrelDriverPanel, TheDialogShowsCentredWhileKestrelPaintsCancelKeepsAnd
         << "Return left the in-place editor open";
     clickControl(dialog, kOk);
     ASSERT_TRUE(awaitGone(dialog));
+    ASSERT_TRUE(std::ofstream(okPressed).good());
 
     // Kestrel took the driver's reset: the blocks after the settling are 512 frames.
     const std::string blocks = e2e::awaitLog(pid, log, "blocks of ", std::chrono::seconds(60));

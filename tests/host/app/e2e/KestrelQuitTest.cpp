@@ -1,7 +1,7 @@
 // Quitting Kestrel by a signal, as Ctrl+C in a terminal or a desktop's log-out
 // does: the signal asks the question a window close asks, the answer comes
-// from the keyboard through the X server, a second signal quits without
-// asking, and every way out ends with a whole WAV file.
+// from the keyboard or the pointer through the X server, a second signal
+// quits without asking, and every way out ends with a whole WAV file.
 
 #include <gtest/gtest.h>
 
@@ -9,15 +9,19 @@
 #include <X11/keysym.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "KestrelRun.h"
 #include "KestrelWindows.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/draw/ImageCodecs.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/XTestInput.h"
@@ -40,6 +44,41 @@ bool endsWithin(pid_t pid, std::chrono::milliseconds limit, int& status)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+}
+
+// The buttons of a question as a person finds them: in the row nearest the
+// window's foot that shows anything but the window's ground (the colour its
+// foot shows most), the runs of their frames' lower edges, left to right,
+// with the frames' top row.
+struct ButtonEdge
+{
+    int left, right, top, bottom;
+};
+
+std::vector<ButtonEdge> buttonsOf(const platform::Bitmap& shown)
+{
+    std::vector<ButtonEdge> buttons;
+    if (shown.width() < 2 || shown.height() < 2)
+        return buttons;
+    std::map<uint32_t, int> foot;
+    for (int x = 0; x < shown.width(); ++x)
+        ++foot[shown.at(x, shown.height() - 1) & 0xFFFFFF];
+    const uint32_t ground =
+        std::max_element(foot.begin(), foot.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    const auto isGround = [&](int x, int y) { return (shown.at(x, y) & 0xFFFFFF) == ground; };
+    for (int y = shown.height() - 1; y > 0 && buttons.empty(); --y)
+        for (int x = 0; x < shown.width(); ++x) {
+            if (isGround(x, y))
+                continue;
+            ButtonEdge b{x, x, y, y};
+            while (b.right + 1 < shown.width() && !isGround(b.right + 1, y))
+                ++b.right;
+            while (b.top > 0 && !isGround(x, b.top - 1))
+                --b.top;
+            buttons.push_back(b);
+            x = b.right;
+        }
+    return buttons;
 }
 
 class KestrelQuit : public testing::Test
@@ -141,6 +180,41 @@ TEST_F(KestrelQuit, ASignalAsksTheQuestionAndTheAnswerDecides)
     kill(pid, SIGINT);
     ASSERT_TRUE(answer(XK_Return)) << "no question shown\n" << e2e::readText(log);
     ASSERT_TRUE(endsWithin(pid, std::chrono::seconds(30), status)) << e2e::readText(log);
+    expectCleanEndAndWholeWav(status);
+}
+
+// "Quit" clicked with the pointer, not the keyboard's default answer.
+TEST_F(KestrelQuit, AClickOnTheQuestionsQuitButtonQuits)
+{
+    ASSERT_TRUE(input.ok());
+    start();
+    Display* d = input.display();
+    kill(pid, SIGTERM);
+    const Window question = e2e::awaitNewWindow(d, before);
+    ASSERT_NE(question, 0u) << "no question shown\n" << e2e::readText(log);
+    const Window client = e2e::clientOf(d, question);
+    ASSERT_TRUE(e2e::awaitManaged(d, client));
+    // Above every window shown before it (the Preferences of the first start
+    // are kept on top).
+    for (Window w : before)
+        EXPECT_TRUE(e2e::awaitStackedAbove(d, question, w)) << "the question is below " << e2e::windowName(d, e2e::clientOf(d, w));
+    // Drawn: its two buttons, "Quit" left of "Cancel", each a frame of some size.
+    std::vector<ButtonEdge> buttons;
+    const bool drawn = e2e::awaitState([&] {
+        buttons = buttonsOf(e2e::grab(d, client));
+        return buttons.size() == 2 && buttons[0].right - buttons[0].left > 30 && buttons[0].bottom - buttons[0].top > 10;
+    });
+    if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
+        platform::writePngFile(std::string(keep) + "/quit-question.png", e2e::grab(d, client), false);
+    ASSERT_TRUE(drawn) << buttons.size() << " buttons found";
+    const auto [x, y] = input.rootOrigin(client);
+    input.moveTo(x + (buttons[0].left + buttons[0].right) / 2, y + (buttons[0].top + buttons[0].bottom) / 2);
+    input.sync();
+    input.click();
+    input.sync();
+    int status = 0;
+    ASSERT_TRUE(endsWithin(pid, std::chrono::seconds(30), status)) << "the click on Quit was ignored\n"
+                                                                  << e2e::readText(log);
     expectCleanEndAndWholeWav(status);
 }
 
