@@ -54,9 +54,8 @@ constexpr int32_t kImportX = kBodyLeft + 572 + 175, kImportY = kBodyTop + 60 + 3
 // empty one; its OK button in its window.
 constexpr const char* kChooserPicture = "plugin-import-target-folder.png";
 constexpr int32_t kChooserOkX = 188, kChooserOkY = 334;
-// The import's options for the program, and their OK button.
+// The import's options for the program.
 constexpr const char* kOptionsPicture = "plugin-import-options.png";
-constexpr int32_t kOptionsOkX = 223, kOptionsOkY = 165;
 
 class BrowserInPluginPage : public PluginBrowserPageOnX
 {
@@ -383,7 +382,8 @@ TEST_F(BrowserInPluginPage, RealInputAFileThatCannotBeReadSaysSoInsteadOfTheLast
 
 // A SoundFont's preset picked in the folder view and sent by the page's
 // Import: the folder chooser shows (opened at the process's folder, which the
-// person takes with OK), then the Import dialog, whose OK the person clicks; the
+// person takes with OK), then the Import dialog, which Return confirms (with
+// a window manager too: the dialog it gives the keyboard is the active one); the
 // samples are written into the chosen folder and the program then plays the
 // preset at its pitch.
 TEST_F(BrowserInPluginPage, RealInputAPresetSentByThePagesImportAsksWhereAndHowThenPlaysAtItsPitch)
@@ -413,8 +413,8 @@ TEST_F(BrowserInPluginPage, RealInputAPresetSentByThePagesImportAsksWhereAndHowT
     // The chooser and the dialog run their own loops, which call the host's
     // idle: there each is answered once X shows it ready for the person.
     platform::Bitmap chooser, options;
-    int32_t step = 0, clicks = 0;
-    auto clicked = std::chrono::steady_clock::now();
+    int32_t step = 0, presses = 0;
+    auto pressed = std::chrono::steady_clock::now();
     Display* d = x.display();
     const auto asked = std::chrono::steady_clock::now();
     host.onMasterIdle = [&] {
@@ -439,23 +439,20 @@ TEST_F(BrowserInPluginPage, RealInputAPresetSentByThePagesImportAsksWhereAndHowT
             }
         } else if (const Window w = shownWindowNamed(d, DefaultRootWindow(d), "Import");
                    w && editortest::ownTopLevelReadyOnX(x, host)) {
-            // Its OK clicked once it is painted all, and again when a click
-            // did not arrive, as a person clicks again.
+            // Confirmed by Return once it is painted all, and again when the
+            // key did not arrive, as a person presses it again.
             const platform::Bitmap picture = pictureOf(d, w);
             const auto now = std::chrono::steady_clock::now();
             const bool painted = fieldtest::looksLikeReference(picture, kOptionsPicture, picture.at(1, 1) & 0xFFFFFF,
                                                                kReferences) ||
                                  now - asked > std::chrono::seconds(20);
-            if (painted && (step == 1 || (clicks < 3 && now - clicked > std::chrono::milliseconds(1500)))) {
+            if (painted && (step == 1 || (presses < 3 && now - pressed > std::chrono::milliseconds(1500)))) {
                 if (step == 1)
                     options = picture;
-                const auto at = x.rootOrigin(w);
-                x.moveTo(at.first + kOptionsOkX, at.second + kOptionsOkY);
-                x.click();
-                x.sync();
+                key(XK_Return);
                 step = 2;
-                ++clicks;
-                clicked = now;
+                ++presses;
+                pressed = now;
             }
         }
         XSync(d, False);
