@@ -1094,6 +1094,16 @@ void xb::pumpEvents()
                 !s.active->hosted && focusLeftUs())
                 activate(nullptr, false);
             break;
+        case FocusIn:
+            // The window manager gives the keyboard back to a window of ours
+            // (a dialog that a passing focus elsewhere left inactive): it is
+            // the active one again, or its keys would find no window.
+            if (w && e.xfocus.mode == NotifyNormal && e.xfocus.detail != NotifyInferior && !alive(s.active)) {
+                WindowObject* top = topOf(w);
+                if (!top->hosted && shown(top) && !(top->style & WS_DISABLED))
+                    activate(top, false);
+            }
+            break;
         case KeyPress:
         case KeyRelease:
             if (w)

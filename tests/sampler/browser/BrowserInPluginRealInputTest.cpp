@@ -26,23 +26,16 @@
 
 #include "sampler/editor/TesselEditor.h"
 #include "tests/framework/gui/controls/FieldTestSupport.h"
-#include "tests/sampler/browser/PluginDropSupport.h"
+#include "tests/sampler/browser/PluginBrowserPage.h"
 #include "tests/sampler/browser/SoxWaves.h"
 
 namespace browserinplugin {
 
 namespace fs = std::filesystem;
 using namespace plugindrop;
+using namespace pluginbrowserpage;
 
-// The page's body stands 8 pixels into the editor's frame, 52 down; its
-// right column 572 into the body; the folder view 268 across and 88 down.
-constexpr int32_t kBodyLeft = 8, kBodyTop = 60;
-constexpr int32_t kBrowserButtonX = 311, kHeaderButtonY = 11;
-constexpr int32_t kFavoritesX = kBodyLeft + 572 + 100, kFavoritesY = kBodyTop + 60 + 12;
-// On its icon: a click on the name of the row already focused would rename it.
-constexpr int32_t kFirstFileX = kBodyLeft + 268 + 16, kFirstFileY = kBodyTop + 88 + 9;
 constexpr int32_t kPlayX = kBodyLeft + 572 + 28, kPlayY = kBodyTop + 60 + 310;
-constexpr int32_t kRowHeight = 16;
 constexpr int32_t kExpandX = kBodyLeft + 128 + 28, kExpandY = kBodyTop + 36 + 10;
 // The values of the sample's size and length in the right column.
 constexpr int32_t kFactsLeft = kBodyLeft + 572 + 120, kFactsTop = kBodyTop + 60 + 124, kFactsWidth = 90,
@@ -50,107 +43,20 @@ constexpr int32_t kFactsLeft = kBodyLeft + 572 + 120, kFactsTop = kBodyTop + 60 
 // The page's volume, 800 of 1000 cubed, times sox's half scale.
 constexpr float kPreviewPeak = 0.512f * 0.5f;
 
-// A window the test's X server shows by that name (below the window
-// manager's frames too); 0 when none does.
-Window shownWindowNamed(Display* d, Window under, const char* name, int depth = 0)
-{
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (depth > 2 || !XQueryTree(d, under, &root, &parent, &children, &count))
-        return 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        XWindowAttributes a{};
-        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable)
-            continue;
-        char* title = nullptr;
-        if (XFetchName(d, children[i], &title) && title) {
-            if (std::string(title) == name)
-                found = children[i];
-            XFree(title);
-        }
-        if (!found)
-            found = shownWindowNamed(d, children[i], name, depth + 1);
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
-
-// Windows come and go while the test looks for one: one gone between the
-// listing and the question is no error.
-int ignoreVanishedWindows(Display*, XErrorEvent*)
-{
-    return 0;
-}
-
-class BrowserInPlugin : public PluginEditorOnX
+class BrowserInPlugin : public PluginBrowserPageOnX
 {
 protected:
-    void SetUp() override
+    void fillLibrary() override
     {
-        // The library, and a favourite that leads to it, before the plug-in reads its favourites.
-        library = fs::path(home.path()) / "library";
-        fs::create_directories(library);
         ASSERT_EQ(soxwaves::soxTone(library / "a440.wav", 1.0, 440), 0);
         // 4096 frames of 16 bits: 8 KB.
         ASSERT_EQ(soxwaves::soxTone(library / "b8k.wav", 4096.0 / 44100.0, 440), 0);
-        const fs::path folder = fs::path(home.path()) / "Tessel";
-        fs::create_directories(folder);
-        std::ofstream(folder / "favorites.xml")
-            << "<favorites><obj class=\"GTreeEntry\" name=\"Root\" ID=\"1\"><int name=\"Flags\" value=\"608\"/>"
-               "<string name=\"Name\" value=\"Favorites\"/><list name=\"SubEntries\" type=\"obj\">"
-               "<obj class=\"GTreeEntry\" ID=\"2\"><obj class=\"Favorite\" name=\"DataObject\" ID=\"3\">"
-               "<string name=\"name\" value=\"Library\"/><obj class=\"FNPath\" name=\"path\" ID=\"4\">"
-               "<string name=\"Name\" value=\"library\"/><string name=\"Path\" value=\""
-            << home.path() << "/\"/><int name=\"Type\" value=\"1\"/></obj></obj><int name=\"Flags\" value=\"97\"/>"
-            << "<int name=\"ID\" value=\"3\"/></obj></list><int name=\"ID\" value=\"0\"/></obj>"
-               "<int name=\"Flags\" value=\"1\"/></favorites>";
-        PluginEditorOnX::SetUp();
     }
-    void clickOnRoot(int32_t px, int32_t py)
-    {
-        const auto origin = x.rootOrigin(Window(host.editorWindow()));
-        x.waitPointerFree();
-        x.moveTo(origin.first + px, origin.second + py);
-        x.click();
-        x.sync();
-    }
-    void delivered() { editortest::delivered(x, settled); }
-    // The page's favourites menu opened, the entry `downs` rows down chosen
-    // by the keys. The menu runs its own loop, which calls the host's idle:
-    // the keys are typed from there, once it runs.
-    // `then` runs from the idle calls of the loops that the entry starts.
-    void chooseFavoritesEntry(int32_t downs, const std::function<void()>& then = {})
-    {
-        bool typed = false;
-        host.onMasterIdle = [&] {
-            if (typed) {
-                if (then)
-                    then();
-                return;
-            }
-            typed = true;
-            for (int32_t i = 0; i < downs; ++i)
-                x.tapKey(XK_Down);
-            x.tapKey(XK_Return);
-            x.sync();
-        };
-        clickOnRoot(kFavoritesX, kFavoritesY);
-        ASSERT_TRUE(testsupport::pumpUntil([&] { return typed; }, settled)) << "no menu";
-        host.onMasterIdle = nullptr;
-    }
-    // The Browser page, the favourite chosen from its menu (under "Add to
-    // Favorites", "Organize Favorites ..." and a line), the file clicked in
-    // the folder view.
+    // The Browser page, the favourite chosen from its menu, the file clicked
+    // in the folder view.
     void selectTheWave()
     {
-        clickOnRoot(kBrowserButtonX, kHeaderButtonY);
-        ASSERT_TRUE(testsupport::pumpUntil([&] { return editortest::fullLayoutShown(x, host); }, settled))
-            << "the Browser page never showed";
-        delivered();
-        chooseFavoritesEntry(3);
-        delivered();
+        ASSERT_NO_FATAL_FAILURE(openLibrary());
         clickOnRoot(kFirstFileX, kFirstFileY);
         delivered();
     }
@@ -165,7 +71,6 @@ protected:
         }
         return heard;
     }
-    fs::path library;
 };
 
 // With the floating browser window open, a file clicked on the page and the

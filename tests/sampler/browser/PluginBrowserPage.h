@@ -1,0 +1,168 @@
+#pragma once
+// The Browser page of the built Tessel.so's editor in the test host's
+// window, reached as a musician reaches it through X: the page's button,
+// then the favourite (written before the plug-in reads its favourites) that
+// leads to a library folder the test fills; where its parts lie in the
+// editor's window, and the windows of its own that X shows beside it.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "tests/sampler/browser/PluginDropSupport.h"
+
+namespace pluginbrowserpage {
+
+// The page's body stands 8 pixels into the editor's frame, 52 down; its
+// right column 572 into the body; the folder view 268 across and 88 down.
+constexpr int32_t kBodyLeft = 8, kBodyTop = 60;
+constexpr int32_t kBrowserButtonX = 311, kHeaderButtonY = 11;
+constexpr int32_t kFavoritesX = kBodyLeft + 572 + 100, kFavoritesY = kBodyTop + 60 + 12;
+// The folder view's first row, on its file's icon: a click on the name of
+// the row already focused would rename it.
+constexpr int32_t kFirstFileX = kBodyLeft + 268 + 16, kFirstFileY = kBodyTop + 88 + 9;
+constexpr int32_t kRowHeight = 16;
+
+// A window the test's X server shows by that name (below the window
+// manager's frames too); 0 when none does.
+inline Window shownWindowNamed(Display* d, Window under, const char* name, int depth = 0)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (depth > 2 || !XQueryTree(d, under, &root, &parent, &children, &count))
+        return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable)
+            continue;
+        char* title = nullptr;
+        if (XFetchName(d, children[i], &title) && title) {
+            if (std::string(title) == name)
+                found = children[i];
+            XFree(title);
+        }
+        if (!found)
+            found = shownWindowNamed(d, children[i], name, depth + 1);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// Windows come and go while the test looks for one: one gone between the
+// listing and the question is no error.
+inline int ignoreVanishedWindows(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// A menu shown on X: a viewable window that a window manager does not frame
+// (a pop-up), taller than a tip.
+inline bool menuShown(Display* d)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    bool shown = false;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count))
+        return false;
+    for (unsigned i = 0; i < count && !shown; ++i) {
+        XWindowAttributes a{};
+        shown = XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && a.override_redirect &&
+                a.height > 40;
+    }
+    if (children)
+        XFree(children);
+    return shown;
+}
+
+// The plug-in with a favourite "Library" that leads to `library` in the
+// test's home; a test fills the folder in fillLibrary, before the editor
+// opens. The module reads its favourites from the first home of the
+// process: each test that uses this runs in a process of its own.
+class PluginBrowserPageOnX : public plugindrop::PluginEditorOnX
+{
+protected:
+    void SetUp() override
+    {
+        library = std::filesystem::path(home.path()) / "library";
+        std::filesystem::create_directories(library);
+        ASSERT_NO_FATAL_FAILURE(fillLibrary());
+        const std::filesystem::path folder = std::filesystem::path(home.path()) / "Tessel";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "favorites.xml")
+            << "<favorites><obj class=\"GTreeEntry\" name=\"Root\" ID=\"1\"><int name=\"Flags\" value=\"608\"/>"
+               "<string name=\"Name\" value=\"Favorites\"/><list name=\"SubEntries\" type=\"obj\">"
+               "<obj class=\"GTreeEntry\" ID=\"2\"><obj class=\"Favorite\" name=\"DataObject\" ID=\"3\">"
+               "<string name=\"name\" value=\"Library\"/><obj class=\"FNPath\" name=\"path\" ID=\"4\">"
+               "<string name=\"Name\" value=\"library\"/><string name=\"Path\" value=\""
+            << home.path() << "/\"/><int name=\"Type\" value=\"1\"/></obj></obj><int name=\"Flags\" value=\"97\"/>"
+            << "<int name=\"ID\" value=\"3\"/></obj></list><int name=\"ID\" value=\"0\"/></obj>"
+               "<int name=\"Flags\" value=\"1\"/></favorites>";
+        PluginEditorOnX::SetUp();
+    }
+    virtual void fillLibrary() {}
+
+    void clickOnRoot(int32_t px, int32_t py, unsigned button = 1)
+    {
+        const auto origin = x.rootOrigin(Window(host.editorWindow()));
+        x.waitPointerFree();
+        x.moveTo(origin.first + px, origin.second + py);
+        x.click(button);
+        x.sync();
+    }
+    void delivered() { editortest::delivered(x, settled); }
+    // The page's favourites menu opened, the entry `downs` rows down chosen
+    // by the keys. The menu runs its own loop, which calls the host's idle:
+    // the keys are typed from there, once X shows the menu (the plug-in may
+    // call the host's idle before its menu is up).
+    // `then` runs from the idle calls of the loops that the entry starts.
+    void chooseFavoritesEntry(int32_t downs, const std::function<void()>& then = {})
+    {
+        bool typed = false;
+        host.onMasterIdle = [&] {
+            if (typed) {
+                if (then)
+                    then();
+                return;
+            }
+            XSync(x.display(), False);
+            const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
+            const bool shown = menuShown(x.display());
+            XSync(x.display(), False);
+            XSetErrorHandler(previous);
+            if (!shown)
+                return;
+            typed = true;
+            for (int32_t i = 0; i < downs; ++i)
+                x.tapKey(XK_Down);
+            x.tapKey(XK_Return);
+            x.sync();
+        };
+        clickOnRoot(kFavoritesX, kFavoritesY);
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return typed; }, settled)) << "no menu";
+        host.onMasterIdle = nullptr;
+    }
+    // The Browser page shown by its button, the library chosen from its
+    // favourites menu (under "Add to Favorites", "Organize Favorites ..."
+    // and a line): the folder view lists it.
+    void openLibrary()
+    {
+        clickOnRoot(kBrowserButtonX, kHeaderButtonY);
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return editortest::fullLayoutShown(x, host); }, settled))
+            << "the Browser page never showed";
+        delivered();
+        chooseFavoritesEntry(3);
+        delivered();
+    }
+
+    std::filesystem::path library;
+};
+
+} // namespace pluginbrowserpage
