@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <utility>
@@ -79,7 +80,9 @@ private:
 
     Display* display_ = nullptr;
     std::vector<KeyCode> remapped_;
-    unsigned buttonsHeld_ = 0; // bit b-1 for button b, pressed here and not released
+    // Bit b-1 for button b, pressed here and not released; a hand on its own
+    // thread presses while the GUI thread asks.
+    std::atomic<unsigned> buttonsHeld_{0};
 };
 
 // Windows come and go while a test walks the tree: one gone between the
