@@ -277,8 +277,10 @@ double processSeconds()
 // `paced`: each block waits for its time in real time, as a host's audio
 // thread does, and the run counts the processor time of every thread of
 // the process (the streaming threads too) against the time that passed.
+// `record`: every block's left and right frames appended, outside the timing.
 double renderVoices(benchmark::State& state, CachedZone& z, int32_t voiceCount, int32_t quality, double rate,
-                    int32_t block, int32_t firstKey, int32_t keys, bool spreadParts, bool paced = false)
+                    int32_t block, int32_t firstKey, int32_t keys, bool spreadParts, bool paced = false,
+                    std::vector<float>* record = nullptr)
 {
     BenchHost host;
     host.program = &z.program;
@@ -314,6 +316,10 @@ double renderVoices(benchmark::State& state, CachedZone& z, int32_t voiceCount, 
         benchmark::DoNotOptimize(left.data());
         state.PauseTiming();
         missedBlocks += SampleAudioFileNewDs::Manager::instance().takeOverload() != 0;
+        if (record) {
+            record->insert(record->end(), left.begin(), left.end());
+            record->insert(record->end(), right.begin(), right.end());
+        }
         std::fill(left.begin(), left.end(), 0.0f);
         std::fill(right.begin(), right.end(), 0.0f);
         topUp();
@@ -329,7 +335,8 @@ double renderVoices(benchmark::State& state, CachedZone& z, int32_t voiceCount, 
         state.counters["core_share"] = wall > 0.0 ? (processSeconds() - cpuStart) / wall : 0.0;
     }
     state.counters["voices"] = state.iterations() ? double(rendered) / double(state.iterations()) : 0.0;
-    // Blocks in which a voice found its page not yet read: silence there.
+    // Blocks in which a voice's stream signalled a page it found not yet
+    // read (the overload the plug-in shows its user).
     state.counters["missed_blocks"] = double(missedBlocks);
     voices.killAllVoices();
     voices.collectRetiredZones();
@@ -401,17 +408,22 @@ void setNoteCounters(benchmark::State& state, double noteSamples)
 // (its render mode decided); false when the benchmark is skipped.
 // Arguments: voices (stereo notes), interpolation (0 linear, 1 the higher
 // order: our cubic, FluidSynth's 4-point), frames per block.
-bool renderNotes(benchmark::State& state, CachedZone& z, bool paced = false)
+void makeLoaded(CachedZone& z)
+{
+    z.zone->loaded = 1;
+    z.zone->setSampleRate(kNoteRate);
+    z.zone->updateModulationState();
+}
+
+bool renderNotes(benchmark::State& state, CachedZone& z, bool paced = false, std::vector<float>* record = nullptr)
 {
     if (!z.open()) {
         state.SkipWithError("the sample file cannot be opened");
         return false;
     }
-    z.zone->loaded = 1;
-    z.zone->setSampleRate(kNoteRate);
-    z.zone->updateModulationState();
+    makeLoaded(z);
     const double samples = renderVoices(state, z, int32_t(state.range(0)), state.range(1) == 0 ? 0 : 2, kNoteRate,
-                                        int32_t(state.range(2)), kFirstNoteKey, kNoteKeys, true, paced);
+                                        int32_t(state.range(2)), kFirstNoteKey, kNoteKeys, true, paced, record);
     setNoteCounters(state, samples);
     return true;
 }
@@ -451,15 +463,77 @@ void StreamedZoneNotes(benchmark::State& state)
     state.SetLabel("streamed");
 }
 
+// The blocks of the same notes on the whole sample held in the cache, as
+// `renderVoices` starts them, unpaced: what the streamed notes play when
+// every page they read has arrived in time.
+std::vector<float> inMemoryBlocks(const std::vector<int16_t>& pcm, int32_t voiceCount, int32_t quality, int32_t block,
+                                  int64_t blocks)
+{
+    std::vector<float> out;
+    CachedZone z(pcm, kNoteRate);
+    if (!z.open())
+        return out;
+    makeLoaded(z);
+    BenchHost host;
+    host.program = &z.program;
+    vst::AEffect effect{};
+    effect.numOutputs = 2;
+    VstSamplerVoices voices(&host, &effect, &z.pool, 2 * voiceCount, kNoteRate, block);
+    voices.setPolyphony(voiceCount);
+    voices.setResamplingQuality(quality);
+    std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
+    float* outputs[2] = {left.data(), right.data()};
+    int32_t next = 0;
+    auto topUp = [&] {
+        for (int32_t tries = 0; voices.getActiveCount() < voiceCount && tries < 2 * voiceCount; ++tries) {
+            voices.noteOn((next / kNoteKeys) % 16, kFirstNoteKey + next % kNoteKeys, 100, 0, -1);
+            ++next;
+        }
+    };
+    topUp();
+    for (int64_t b = 0; b < blocks; ++b) {
+        voices.render(nullptr, outputs, block);
+        out.insert(out.end(), left.begin(), left.end());
+        out.insert(out.end(), right.begin(), right.end());
+        std::fill(left.begin(), left.end(), 0.0f);
+        std::fill(right.begin(), right.end(), 0.0f);
+        topUp();
+    }
+    voices.killAllVoices();
+    voices.collectRetiredZones();
+    return out;
+}
+
 // The streamed notes in real time: four seconds of 64-frame blocks, each
 // rendered when its time comes; the share of one core that the whole
-// process (audio and streaming threads) takes meanwhile.
+// process (audio and streaming threads) takes meanwhile. What the host
+// hears decides whether a block came late: the run counts the blocks that
+// differ from the same notes played from memory ("blocks_unlike_memory"),
+// beside the blocks in which a stream signalled a page it had not found.
 void StreamedPacedNotes(benchmark::State& state)
 {
     static const std::vector<int16_t> pcm = stereoPcm(kNoteRate, kStreamedSeconds);
-    CachedZone z(pcm, kNoteRate, 0.1);
-    if (renderNotes(state, z, true))
-        state.SetLabel("streamed, paced");
+    const int32_t block = int32_t(state.range(2));
+    std::vector<float> heard;
+    heard.reserve(size_t(4.0 * kNoteRate / block + 1) * size_t(block) * 2);
+    {
+        CachedZone z(pcm, kNoteRate, 0.1);
+        if (!renderNotes(state, z, true, &heard))
+            return;
+    }
+    const std::vector<float> memory =
+        inMemoryBlocks(pcm, int32_t(state.range(0)), state.range(1) == 0 ? 0 : 2, block,
+                       int64_t(heard.size() / size_t(2 * block)));
+    if (memory.size() != heard.size()) {
+        state.SkipWithError("the notes from memory do not render");
+        return;
+    }
+    int64_t unlike = 0;
+    const size_t blockFloats = size_t(2 * block);
+    for (size_t at = 0; at < heard.size(); at += blockFloats)
+        unlike += std::memcmp(heard.data() + at, memory.data() + at, blockFloats * sizeof(float)) != 0;
+    state.counters["blocks_unlike_memory"] = double(unlike);
+    state.SetLabel("streamed, paced");
 }
 
 // The same frames as a SoundFont: a left and a right sample linked, one
