@@ -33,6 +33,9 @@
 #include "sampler/kernels/SampleSteps.h"
 #include "sampler/kernels/VstSamplerVoice.h"
 #include "sampler/kernels/VstSamplerVoices.h"
+#include "sampler/plugin/VstSampler.h"
+#include "sampler/plugin/VstSamplerPatch.h"
+#include "tests/host/VstTestHost.h"
 #include "tests/sampler/engine/EngineTestSupport.h"
 #include "tests/sampler/import/Sf2TestFile.h"
 
@@ -43,6 +46,7 @@
 #include <ctime>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -536,6 +540,116 @@ void StreamedPacedNotes(benchmark::State& state)
     state.SetLabel("streamed, paced");
 }
 
+// ---- The same notes through the built Tessel.so, as a host plays them ----
+
+// A bank whose programs 0-15 (the channels') each hold one zone as a new
+// zone comes (filter, envelopes) on the WAV over every key, root key 60,
+// looped over the whole sample as the peer's SoundFont is, the voice limit
+// of its group raised so that every note sounds; `quality` the resampling.
+std::vector<uint8_t> defaultZoneBank(const std::string& wave, int32_t frames, int32_t quality)
+{
+    VstSamplerEdit maker(&benchrun::quietHost);
+    maker.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+    for (int32_t program = 0; program < 16; ++program) {
+        VstSamplerPatch* patch = maker.getProgramPatch(program);
+        if (!patch)
+            return {};
+        VstSample* zone = maker.getSamplesPool()->newSample(patch);
+        VstPath path(wave.c_str());
+        zone->setPath(&path);
+        zone->setKeyRange(0, 127);
+        zone->rootKey = 60;
+        zone->setLoopStart(0, 8.0);
+        zone->setLoopEnd(0, double(frames - 8));
+        zone->setLoopMode(0, VstSampleLoop::kModeContinuous);
+        patch->setVoiceLimit(0, 1024); // the most voices an instance has
+        if (!patch->addSample(zone))
+            return {};
+    }
+    maker.setResamplingQuality(quality);
+    maker.loadPlayedPrograms();
+    void* data = nullptr;
+    const int32_t size = maker.getChunk(&data, false);
+    std::vector<uint8_t> chunk;
+    if (size > 0 && data)
+        chunk.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    maker.dispatcher(vst::effClose, 0, 0, nullptr, 0);
+    return chunk;
+}
+
+// The note frames as a WAV below the scratch folder (stereo or the left channel).
+std::string noteWave(bool mono)
+{
+    const std::vector<int16_t>& pcm = mono ? monoNotePcm() : notePcm();
+    const uint16_t channels = mono ? 1 : 2;
+    const std::string path = benchrun::scratchFolder("tessel-voices-bench") + (mono ? "/mono.wav" : "/stereo.wav");
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out)
+        return {};
+    benchwave::writePcm16Header(out, channels, uint32_t(kNoteRate), uint32_t(pcm.size() / channels));
+    const bool written = std::fwrite(pcm.data(), 2, pcm.size(), out) == pcm.size();
+    return std::fclose(out) == 0 && written ? path : std::string();
+}
+
+// The notes as FluidNotes strikes them (channel and key), through the built
+// Tessel.so in our test host: the bank restored by effSetChunk, a second
+// for the samples to arrive, then the notes struck and a block rendered
+// before the timing; each iteration one processReplacing of the block.
+void tesselNotes(benchmark::State& state, bool mono)
+{
+    const int32_t notes = int32_t(state.range(0));
+    const int32_t quality = state.range(1) == 0 ? 0 : 2;
+    const int32_t block = int32_t(state.range(2));
+    const std::string wave = noteWave(mono);
+    const std::vector<uint8_t> bank =
+        wave.empty() ? std::vector<uint8_t>{} : defaultZoneBank(wave, int32_t(notePcm().size() / 2), quality);
+    if (bank.empty()) {
+        state.SkipWithError("the bank is not made");
+        return;
+    }
+    VstTestHost host;
+    if (!host.load()) {
+        state.SkipWithError(host.error().c_str());
+        return;
+    }
+    host.start(float(kNoteRate), block);
+    std::vector<uint8_t> copy = bank;
+    if (host.dispatch(vst::effSetChunk, 0, intptr_t(copy.size()), copy.data()) != 1) {
+        state.SkipWithError("the module refuses the bank");
+        return;
+    }
+    for (int32_t i = 0; i < 100; ++i) {
+        host.render(block);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::vector<VstTestHost::Midi> strikes;
+    for (int32_t n = 0; n < notes; ++n)
+        strikes.push_back({0, uint8_t(0x90 | ((n / kNoteKeys) % 16)), uint8_t(kFirstNoteKey + n % kNoteKeys), 100});
+    host.sendMidi(strikes);
+    host.render(block);
+    for (auto _ : state) {
+        host.render(block);
+        benchmark::DoNotOptimize(host.outputs()[0].data());
+    }
+    float peak = 0.0f;
+    for (float x : host.outputs()[0])
+        peak = std::max(peak, std::fabs(x));
+    if (peak == 0.0f)
+        state.SkipWithError("the notes are silent");
+    setNoteCounters(state, double(state.iterations()) * notes * block);
+    state.SetLabel(mono ? "Tessel.so, mono" : "Tessel.so, stereo");
+}
+
+void TesselNotes(benchmark::State& state)
+{
+    tesselNotes(state, false);
+}
+
+void TesselMonoNotes(benchmark::State& state)
+{
+    tesselNotes(state, true);
+}
+
 // The same frames as a SoundFont: a left and a right sample linked, one
 // instrument zone each panned hard to its side, looped over the whole
 // sample so that notes sustain; root key 60 as our zone. `mono`: the left
@@ -676,6 +790,8 @@ BENCHMARK(StreamedPacedNotes)
     ->Iterations(int64_t(4.0 * kNoteRate / 64))
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(FluidNotes)->Apply(NoteArgs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TesselNotes)->Apply(NoteArgs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TesselMonoNotes)->Apply(NoteArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MonoZoneNotes)->Apply(NoteArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FluidMonoNotes)->Apply(NoteArgs)->Unit(benchmark::kMicrosecond);
 
@@ -693,6 +809,8 @@ public:
         printRatios("DefaultZoneNotes", "FluidNotes", "stereo note in the cache");
         printRatios("StreamedZoneNotes", "FluidNotes", "stereo note streamed from disk");
         printRatios("MonoZoneNotes", "FluidMonoNotes", "mono note in the cache");
+        printRatios("TesselNotes", "FluidNotes", "stereo note through Tessel.so");
+        printRatios("TesselMonoNotes", "FluidMonoNotes", "mono note through Tessel.so");
         const auto share = keptValues.find("StreamedZoneNotes/1024/0/64");
         if (share != keptValues.end())
             std::printf("  1,024 streamed notes at 48 kHz, 64 frames, linear: %.2f of one core (goal < 0.5)\n",
@@ -738,6 +856,10 @@ private:
 
 int main(int argc, char** argv)
 {
+    // The settings and the banks' samples of Tessel.so in a folder of the run's own.
+    const std::string scratch = benchrun::scratchFolder("tessel-voices-bench");
     RatioReporter reporter;
-    return benchrun::runPinned(argc, argv, reporter, [&] { reporter.printRatios(); });
+    const int result = benchrun::runPinned(argc, argv, reporter, [&] { reporter.printRatios(); });
+    std::filesystem::remove_all(scratch);
+    return result;
 }
