@@ -20,6 +20,7 @@
 #include <vector>
 #include <xmmintrin.h>
 
+#include "bench/BenchRun.h"
 #include "sampler/files/VstRandom.h"
 #include "sampler/effects/VsEffect.h"
 #include "sampler/effects/VsEffectRegistry.h"
@@ -303,12 +304,13 @@ int main(int argc, char** argv)
     for (const Peer& p : peers())
         benchmark::RegisterBenchmark((std::string("Peer/") + p.key).c_str(), BM_Peer, &p);
 
+    benchrun::pinToOneCore();
     benchmark::Initialize(&argc, argv);
+    std::printf("before the runs: %s\n", benchrun::loadAverage().c_str());
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
 
-    // Ours against the peer of the same kind; goal: at most 1.5 times its time
-    // (at most its time for the tape delay, the overdrive and the distortion).
+    // Ours against the peer of the same kind; goal: at most its time.
     const struct
     {
         const char* ours;
@@ -339,11 +341,8 @@ int main(int argc, char** argv)
             continue;
         const double ratio = o->second / q->second;
         const double flushing = f != collector.nsPerFrame.end() ? f->second : 0.0;
-        const std::string ours = p.ours;
-        const bool strict = ours == "Tape Delay" || ours == "Overdrive" || ours == "Distortion";
-        const double goal = strict ? 1.0 : 1.5;
         std::printf("%-20s %-26s %10.2f %10.2f %10.2f %6.2fx %8.2fx %s\n", p.ours, p.peer, o->second, flushing,
-                    q->second, ratio, flushing / q->second, ratio <= goal ? "ok" : strict ? "OVER 1.0x" : "OVER 1.5x");
+                    q->second, ratio, flushing / q->second, ratio <= 1.0 ? "ok" : "OVER 1.0x");
     }
     auto chain = collector.nsPerFrame.find("Ours/Send row of four");
     if (chain != collector.nsPerFrame.end()) {
@@ -351,6 +350,7 @@ int main(int argc, char** argv)
         std::printf("\nsend row of four (Hall Reverb, Stereo Delay, Chorus, Early Reflection): %.2f ns/frame = %.3f %% of one core at 44.1 kHz (goal < 2 %%) %s\n",
                     chain->second, load, load < 2.0 ? "ok" : "OVER");
     }
+    std::printf("after the runs: %s\n", benchrun::loadAverage().c_str());
     benchmark::Shutdown();
     return 0;
 }

@@ -2,12 +2,15 @@
 // host, the TimGM6mb presets of its channels imported into the programs of
 // those channels, against FluidSynth playing the same song from TimGM6mb, in
 // the same run on one pinned core: 48 kHz, 64- and 512-frame blocks,
-// FluidSynth's reverb and chorus off. The song is made here as the events of
-// a format-0 file (notes of fifteen instruments and a drum kit over eight
-// bars); both players get every event at the start of the block it falls in.
+// FluidSynth's reverb and chorus off. The song is a Standard MIDI File:
+// `--midi=FILE` (or GMSONG_MIDI) plays one of the user's; without, a song
+// made here (notes of fifteen instruments and a drum kit over eight bars) is
+// written as a format-1 file and read back. Each channel plays the preset of
+// its first program change (the drum channel bank 128); notes, controllers
+// and pitch bends reach both players at the start of the block they fall in.
 // Counters: ns of the audio thread per song frame and the voices sounding;
 // the run prints ours / FluidSynth per block size (medians with
-// --benchmark_repetitions).
+// --benchmark_repetitions) against the goal of 0.7.
 
 #include <benchmark/benchmark.h>
 #include <fluidsynth.h>
@@ -17,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -26,6 +30,7 @@
 
 #include "bench/BenchRun.h"
 #include "bench/FluidPeer.h"
+#include "bench/MidiSong.h"
 #include "sampler/import/UsfBank.h"
 #include "sampler/import/UsfImport.h"
 #include "sampler/import/UsfImportContext.h"
@@ -44,11 +49,7 @@ constexpr int32_t kDrumChannel = 9;
 // standard kit (bank 128, preset 0).
 constexpr int32_t kPrograms[16] = {0, 33, 48, 56, 73, 24, 11, 19, 40, 0, 71, 52, 60, 12, 65, 45};
 
-struct Event
-{
-    int32_t frame;
-    uint8_t status, data1, data2;
-};
+using midisong::Event;
 
 // Eight bars of 4/4 at 120 beats a minute, then two seconds to die away.
 // Every melodic channel plays its own rhythm over a chord progression; the
@@ -69,6 +70,8 @@ std::vector<Event> makeSong()
         x = x * 214013u + 2531011u;
         return int32_t((x >> 16) & 0x7fff);
     };
+    for (int32_t channel = 0; channel < 16; ++channel)
+        song.push_back({0, uint8_t(0xC0 | channel), uint8_t(kPrograms[channel]), 0});
     for (int32_t bar = 0; bar < kBars; ++bar) {
         const int32_t barStart = bar * 4 * kBeat;
         const int32_t root = roots[bar % 4];
@@ -122,12 +125,82 @@ const std::string& scratchFolder()
     return benchrun::scratchFolder("gmsongbench");
 }
 
+// The file named on the command line or in GMSONG_MIDI; empty: the song made here.
+std::string songPath;
+
+// The song's events as read from its file, the program changes and the
+// messages neither player is given taken out; each channel's program is
+// its first program change.
+struct PlayedSong
+{
+    std::vector<Event> events;
+    int32_t programs[16] = {};
+    std::string name;
+    std::string error;
+    int32_t notes = 0;
+    int32_t laterProgramChanges = 0;
+};
+
+const PlayedSong& playedSong()
+{
+    static const PlayedSong played = [] {
+        PlayedSong p;
+        std::string path = songPath;
+        if (path.empty()) {
+            path = scratchFolder() + "/song.mid";
+            if (!midisong::writeFile(path, makeSong(), kRate)) {
+                p.error = "cannot write " + path;
+                return p;
+            }
+            p.name = "the song made here (written as a Standard MIDI File and read back)";
+        } else {
+            p.name = path;
+        }
+        const midisong::Song song = midisong::readFile(path, kRate);
+        if (!song.error.empty()) {
+            p.error = song.error;
+            return p;
+        }
+        bool programSet[16] = {};
+        bool sounded[16] = {};
+        for (int32_t c = 0; c < 16; ++c)
+            p.programs[c] = c == kDrumChannel ? 0 : -1;
+        for (const Event& e : song.events) {
+            const int32_t kind = e.status & 0xF0;
+            const int32_t channel = e.status & 15;
+            if (kind == 0xC0) {
+                if (!programSet[channel] && !sounded[channel])
+                    p.programs[channel] = e.data1;
+                else
+                    ++p.laterProgramChanges;
+                programSet[channel] = true;
+                continue;
+            }
+            if (kind == 0x80 || kind == 0x90 || kind == 0xB0 || kind == 0xE0) {
+                if (kind == 0x90 && e.data2 > 0) {
+                    sounded[channel] = true;
+                    ++p.notes;
+                }
+                p.events.push_back(e);
+            }
+        }
+        // A channel without a program change plays the piano; the made song
+        // names its programs with program changes at its start.
+        for (int32_t c = 0; c < 16; ++c)
+            if (p.programs[c] < 0)
+                p.programs[c] = 0;
+        return p;
+    }();
+    return played;
+}
+
 // The name FluidSynth gives the preset of a channel: the importer lists its
 // programs by these names.
 std::string presetName(fluid_synth_t* synth, int32_t font, int32_t channel)
 {
     fluid_sfont_t* f = fluid_synth_get_sfont_by_id(synth, font);
-    fluid_preset_t* p = f ? fluid_sfont_get_preset(f, channel == kDrumChannel ? 128 : 0, kPrograms[channel]) : nullptr;
+    const int32_t program = playedSong().programs[channel];
+    fluid_preset_t* p = f ? fluid_sfont_get_preset(f, channel == kDrumChannel ? 128 : 0, program) : nullptr;
     return p ? fluid_preset_get_name(p) : "";
 }
 
@@ -213,6 +286,10 @@ void setSongCounters(benchmark::State& state, int32_t frames, double voiceBlocks
 void TesselSong(benchmark::State& state)
 {
     const int32_t block = int32_t(state.range(0));
+    if (!playedSong().error.empty()) {
+        state.SkipWithError(playedSong().error.c_str());
+        return;
+    }
     const std::vector<uint8_t>& chunk = importedBank();
     if (chunk.empty()) {
         state.SkipWithError("TimGM6mb is missing or its presets do not import");
@@ -234,7 +311,7 @@ void TesselSong(benchmark::State& state)
         host.render(block);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    const std::vector<Event> song = makeSong();
+    const std::vector<Event>& song = playedSong().events;
     const int32_t frames = songFrames(song);
     int64_t blocks = 0;
     for (auto _ : state) {
@@ -258,13 +335,18 @@ void TesselSong(benchmark::State& state)
 void FluidSong(benchmark::State& state)
 {
     const int32_t block = int32_t(state.range(0));
+    if (!playedSong().error.empty()) {
+        state.SkipWithError(playedSong().error.c_str());
+        return;
+    }
     fluidpeer::Fluid f;
     if (!fluidpeer::startSynth(f, state, kRate, 256, kSoundFont, FLUID_INTERP_DEFAULT))
         return;
     const int32_t font = fluid_sfont_get_id(fluid_synth_get_sfont(f.synth, 0));
     for (int32_t channel = 0; channel < 16; ++channel)
-        fluid_synth_program_select(f.synth, channel, font, channel == kDrumChannel ? 128 : 0, kPrograms[channel]);
-    const std::vector<Event> song = makeSong();
+        fluid_synth_program_select(f.synth, channel, font, channel == kDrumChannel ? 128 : 0,
+                                   playedSong().programs[channel]);
+    const std::vector<Event>& song = playedSong().events;
     const int32_t frames = songFrames(song);
     std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
     double voiceBlocks = 0.0;
@@ -274,10 +356,19 @@ void FluidSong(benchmark::State& state)
         for (int32_t at = 0; at < frames; at += block) {
             while (next < song.size() && song[next].frame < at + block) {
                 const Event& e = song[next++];
-                if ((e.status & 0xF0) == 0x90)
-                    fluid_synth_noteon(f.synth, e.status & 15, e.data1, e.data2);
-                else
-                    fluid_synth_noteoff(f.synth, e.status & 15, e.data1);
+                const int32_t channel = e.status & 15;
+                switch (e.status & 0xF0) {
+                case 0x90:
+                    if (e.data2 > 0) {
+                        fluid_synth_noteon(f.synth, channel, e.data1, e.data2);
+                        break;
+                    }
+                    [[fallthrough]];
+                case 0x80: fluid_synth_noteoff(f.synth, channel, e.data1); break;
+                case 0xB0: fluid_synth_cc(f.synth, channel, e.data1, e.data2); break;
+                case 0xE0: fluid_synth_pitch_bend(f.synth, channel, e.data1 | (e.data2 << 7)); break;
+                default: break;
+                }
             }
             fluid_synth_write_float(f.synth, block, left.data(), 0, 1, right.data(), 0, 1);
             voiceBlocks += fluid_synth_get_active_voice_count(f.synth);
@@ -303,8 +394,9 @@ void printRatios(const std::map<std::string, double>& times)
         const auto peer = times.find(std::string("FluidSong/") + block);
         if (ours == times.end() || peer == times.end() || peer->second <= 0.0)
             continue;
-        std::printf("GM song, %-9s ours %7.1f ns, FluidSynth %7.1f ns per frame: ratio %.2f\n", block, ours->second,
-                    peer->second, ours->second / peer->second);
+        const double ratio = ours->second / peer->second;
+        std::printf("GM song, %-9s ours %7.1f ns, FluidSynth %7.1f ns per frame: ratio %.2f (goal <= 0.7) %s\n", block,
+                    ours->second, peer->second, ratio, ratio <= 0.7 ? "met" : "missed");
     }
 }
 
@@ -313,6 +405,23 @@ void printRatios(const std::map<std::string, double>& times)
 int main(int argc, char** argv)
 {
     scratchFolder();
+    if (const char* fromEnvironment = std::getenv("GMSONG_MIDI"))
+        songPath = fromEnvironment;
+    // --midi=FILE is ours; the rest goes to the benchmark library.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--midi=", 7) == 0)
+            songPath = argv[i] + 7;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    const PlayedSong& song = playedSong();
+    if (song.error.empty())
+        std::printf("song: %s, %d notes, %.1f s%s\n", song.name.c_str(), song.notes, songFrames(song.events) / kRate,
+                    song.laterProgramChanges ? " (later program changes left out)" : "");
+    else
+        std::printf("song: %s\n", song.error.c_str());
     benchrun::PerUnitReporter reporter("song_frames");
     const int result = benchrun::runPinned(argc, argv, reporter, [&] { printRatios(reporter.times); });
     std::filesystem::remove_all(scratchFolder());

@@ -1,14 +1,19 @@
 // The media scan of 10,000 files against its peer in the same run: find
 // listing the same files piped into sqlite3 as inserts in one transaction
-// (goal: the scan within 2x of it); the rescan of the unchanged tree (goal:
-// 5x faster than the first scan, since no file is opened again).
+// (goal: the scan within 1.2x of it); the rescan of the unchanged tree (goal:
+// 5x faster than the first scan, since no file is opened again). Both sides
+// in wall time (the peer's work is in its child processes), on one pinned
+// core that the peer's processes share; the run prints the load and the
+// ratios.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <string>
 
+#include "bench/BenchRun.h"
 #include "bench/ScratchFolder.h"
 #include "framework/foundation/FNPath.h"
 #include "sampler/browser/AutoBrowseController.h"
@@ -74,7 +79,7 @@ void BM_ScanTenThousandFiles(benchmark::State& state)
         scanInto(file);
     }
 }
-BENCHMARK(BM_ScanTenThousandFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanTenThousandFiles)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_RescanUnchangedTree(benchmark::State& state)
 {
@@ -85,7 +90,7 @@ void BM_RescanUnchangedTree(benchmark::State& state)
     for (auto _ : state)
         scanInto(file);
 }
-BENCHMARK(BM_RescanUnchangedTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RescanUnchangedTree)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The same with the database open, as the plug-in keeps it for the whole
 // process: the file's check at opening is not part of the scan.
@@ -99,7 +104,7 @@ void BM_RescanUnchangedTreeOpenDatabase(benchmark::State& state)
     for (auto _ : state)
         scanWith(db);
 }
-BENCHMARK(BM_RescanUnchangedTreeOpenDatabase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RescanUnchangedTreeOpenDatabase)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The peer: the same files listed by find and inserted by the sqlite3 tool.
 void BM_FindPipedIntoSqlite3(benchmark::State& state)
@@ -119,8 +124,49 @@ void BM_FindPipedIntoSqlite3(benchmark::State& state)
             state.SkipWithError("the sqlite3 tool failed");
     }
 }
-BENCHMARK(BM_FindPipedIntoSqlite3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindPipedIntoSqlite3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The wall time of each run by benchmark name (the median when repeated).
+class WallTimes : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.error_occurred || (!r.aggregate_name.empty() && r.aggregate_name != "median"))
+                continue;
+            ms[r.run_name.function_name] = r.GetAdjustedRealTime();
+        }
+    }
+    std::map<std::string, double> ms;
+};
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchrun::pinToOneCore();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    std::printf("before the runs: %s\n", benchrun::loadAverage().c_str());
+    WallTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    auto find = [&](const char* name) {
+        const auto it = times.ms.find(name);
+        return it == times.ms.end() ? -1.0 : it->second;
+    };
+    const double scan = find("BM_ScanTenThousandFiles");
+    const double peer = find("BM_FindPipedIntoSqlite3");
+    const double rescan = find("BM_RescanUnchangedTree");
+    if (scan > 0.0 && peer > 0.0)
+        std::printf("\nscan of 10,000 files %.1f ms, find | sqlite3 %.1f ms: ratio %.2f (goal <= 1.2) %s\n", scan, peer,
+                    scan / peer, scan / peer <= 1.2 ? "met" : "missed");
+    if (scan > 0.0 && rescan > 0.0)
+        std::printf("rescan of the unchanged tree %.1f ms: %.1fx faster than the scan (goal >= 5) %s\n", rescan,
+                    scan / rescan, scan / rescan >= 5.0 ? "met" : "missed");
+    std::printf("after the runs: %s\n", benchrun::loadAverage().c_str());
+    benchmark::Shutdown();
+    return 0;
+}

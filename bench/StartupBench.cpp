@@ -3,9 +3,12 @@
 // the same run, with the machine's load printed beside the figures:
 // - start-up: the built Tessel.so from dlopen through VSTPluginMain, effOpen
 //   and the host's start-up calls to the end of its first processReplacing,
-//   against libfluidsynth's new settings, new_fluid_synth and
+//   against libfluidsynth's dlopen, new settings, new_fluid_synth and
 //   fluid_synth_sfload of a tiny SoundFont to its first write (limit: within
-//   2 times);
+//   2 times), each in a fresh process of the smallest host
+//   (startup/StartupHost.cpp), which has none of their libraries loaded
+//   before, as a host starting meets the plug-in; the resident memory each
+//   adds there (module, libraries and instance) beside it;
 // - memory: the resident memory an empty instance adds to its process
 //   against an empty FluidSynth's synth, both after their first block
 //   (limit: within 2 times); the instance is counted from VSTPluginMain on,
@@ -24,6 +27,8 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -190,24 +195,70 @@ void noteLoad(benchmark::State& state)
     state.counters["load_1min"] = benchrun::loadOfLastMinute();
 }
 
-// Start-up, the two alternating child by child so that both meet the same
-// load; the medians and their ratio.
+// What the smallest host printed in a fresh process of its own: the seconds
+// of the start-up and the resident kB it added; seconds < 0 when it failed.
+struct FreshStart
+{
+    double seconds = -1.0;
+    double residentKb = -1.0;
+};
+
+FreshStart startInFreshProcess(const std::vector<std::string>& arguments)
+{
+    FreshStart result;
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return result;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, channel[1], 1);
+    posix_spawn_file_actions_addclose(&actions, channel[0]);
+    std::vector<char*> argv;
+    std::vector<std::string> all = {STARTUP_HOST};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, STARTUP_HOST, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(channel[1]);
+    std::string out;
+    char buffer[256];
+    ssize_t n;
+    while (spawned == 0 && (n = ::read(channel[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, size_t(n));
+    ::close(channel[0]);
+    int status = 0;
+    if (spawned == 0)
+        ::waitpid(pid, &status, 0);
+    if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        std::sscanf(out.c_str(), "%lf %lf", &result.seconds, &result.residentKb) != 2)
+        result.seconds = -1.0;
+    return result;
+}
+
+// Start-up, the two alternating process by process so that both meet the
+// same load; the medians and their ratio.
 void BM_StartUpBesideFluidSynth(benchmark::State& state)
 {
-    quietFluid();
     scratchFolder();
     const std::string& soundFont = tinySoundFont();
-    std::vector<double> fluid, tessel;
+    const std::string rate = std::to_string(int(kRate));
+    const std::string block = std::to_string(kBlock);
+    std::vector<double> fluid, tessel, fluidKb, tesselKb;
     for (auto _ : state) {
-        const double theirs = inChild([&] { return fluidInstance(true, soundFont.c_str()); });
-        const double ours = inChild([] { return tesselInstance(true, nullptr); });
-        if (theirs < 0.0 || ours < 0.0) {
-            state.SkipWithError(theirs < 0.0 ? "FluidSynth did not load the SoundFont" : "Tessel did not start");
+        const FreshStart theirs = startInFreshProcess({"fluidsynth", FLUIDSYNTH_LIBRARY, soundFont, rate, block});
+        const FreshStart ours = startInFreshProcess({"tessel", VstTestHost::defaultModulePath(), rate, block});
+        if (theirs.seconds < 0.0 || ours.seconds < 0.0) {
+            state.SkipWithError(theirs.seconds < 0.0 ? "FluidSynth did not load the SoundFont" : "Tessel did not start");
             return;
         }
-        fluid.push_back(theirs);
-        tessel.push_back(ours);
-        state.SetIterationTime(ours);
+        fluid.push_back(theirs.seconds);
+        tessel.push_back(ours.seconds);
+        fluidKb.push_back(theirs.residentKb);
+        tesselKb.push_back(ours.residentKb);
+        state.SetIterationTime(ours.seconds);
     }
     fluidStartSeconds = median(fluid);
     tesselStartSeconds = median(tessel);
@@ -215,7 +266,15 @@ void BM_StartUpBesideFluidSynth(benchmark::State& state)
     state.counters["tessel_ms"] = tesselStartSeconds * 1000.0;
     state.counters["ratio_to_fluidsynth"] = tesselStartSeconds / fluidStartSeconds;
     state.counters["ratio_to_limit"] = tesselStartSeconds / fluidStartSeconds / kStartLimit;
+    // Module, libraries and instance, as the fresh process holds them.
+    state.counters["fresh_tessel_MB"] = median(tesselKb) / 1024.0;
+    state.counters["fresh_fluidsynth_MB"] = median(fluidKb) / 1024.0;
     noteLoad(state);
+    std::printf("start-up in a fresh process: Tessel %.2f ms, FluidSynth %.2f ms: ratio %.2f (goal <= %.1f) %s; "
+                "resident added %.1f MB against %.1f MB\n",
+                tesselStartSeconds * 1e3, fluidStartSeconds * 1e3, tesselStartSeconds / fluidStartSeconds,
+                kStartLimit, tesselStartSeconds / fluidStartSeconds <= kStartLimit ? "met" : "missed",
+                median(tesselKb) / 1024.0, median(fluidKb) / 1024.0);
 }
 
 // Every preset of TimGM6mb imported into the slots of a sampler made here;
@@ -406,5 +465,7 @@ BENCHMARK(BM_IdleWakeupsOfTessel)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    // One core, as the goals are stated; the fresh processes inherit it.
+    benchrun::pinToOneCore();
     return benchrun::runPrintingLoad(argc, argv);
 }

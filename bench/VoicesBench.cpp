@@ -33,6 +33,9 @@
 #include "sampler/kernels/SampleSteps.h"
 #include "sampler/kernels/VstSamplerVoice.h"
 #include "sampler/kernels/VstSamplerVoices.h"
+#include "sampler/plugin/VstSampler.h"
+#include "sampler/plugin/VstSamplerPatch.h"
+#include "tests/host/VstTestHost.h"
 #include "tests/sampler/engine/EngineTestSupport.h"
 #include "tests/sampler/import/Sf2TestFile.h"
 
@@ -43,6 +46,7 @@
 #include <ctime>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -277,8 +281,10 @@ double processSeconds()
 // `paced`: each block waits for its time in real time, as a host's audio
 // thread does, and the run counts the processor time of every thread of
 // the process (the streaming threads too) against the time that passed.
+// `record`: every block's left and right frames appended, outside the timing.
 double renderVoices(benchmark::State& state, CachedZone& z, int32_t voiceCount, int32_t quality, double rate,
-                    int32_t block, int32_t firstKey, int32_t keys, bool spreadParts, bool paced = false)
+                    int32_t block, int32_t firstKey, int32_t keys, bool spreadParts, bool paced = false,
+                    std::vector<float>* record = nullptr)
 {
     BenchHost host;
     host.program = &z.program;
@@ -314,6 +320,10 @@ double renderVoices(benchmark::State& state, CachedZone& z, int32_t voiceCount, 
         benchmark::DoNotOptimize(left.data());
         state.PauseTiming();
         missedBlocks += SampleAudioFileNewDs::Manager::instance().takeOverload() != 0;
+        if (record) {
+            record->insert(record->end(), left.begin(), left.end());
+            record->insert(record->end(), right.begin(), right.end());
+        }
         std::fill(left.begin(), left.end(), 0.0f);
         std::fill(right.begin(), right.end(), 0.0f);
         topUp();
@@ -329,7 +339,8 @@ double renderVoices(benchmark::State& state, CachedZone& z, int32_t voiceCount, 
         state.counters["core_share"] = wall > 0.0 ? (processSeconds() - cpuStart) / wall : 0.0;
     }
     state.counters["voices"] = state.iterations() ? double(rendered) / double(state.iterations()) : 0.0;
-    // Blocks in which a voice found its page not yet read: silence there.
+    // Blocks in which a voice's stream signalled a page it found not yet
+    // read (the overload the plug-in shows its user).
     state.counters["missed_blocks"] = double(missedBlocks);
     voices.killAllVoices();
     voices.collectRetiredZones();
@@ -401,17 +412,22 @@ void setNoteCounters(benchmark::State& state, double noteSamples)
 // (its render mode decided); false when the benchmark is skipped.
 // Arguments: voices (stereo notes), interpolation (0 linear, 1 the higher
 // order: our cubic, FluidSynth's 4-point), frames per block.
-bool renderNotes(benchmark::State& state, CachedZone& z, bool paced = false)
+void makeLoaded(CachedZone& z)
+{
+    z.zone->loaded = 1;
+    z.zone->setSampleRate(kNoteRate);
+    z.zone->updateModulationState();
+}
+
+bool renderNotes(benchmark::State& state, CachedZone& z, bool paced = false, std::vector<float>* record = nullptr)
 {
     if (!z.open()) {
         state.SkipWithError("the sample file cannot be opened");
         return false;
     }
-    z.zone->loaded = 1;
-    z.zone->setSampleRate(kNoteRate);
-    z.zone->updateModulationState();
+    makeLoaded(z);
     const double samples = renderVoices(state, z, int32_t(state.range(0)), state.range(1) == 0 ? 0 : 2, kNoteRate,
-                                        int32_t(state.range(2)), kFirstNoteKey, kNoteKeys, true, paced);
+                                        int32_t(state.range(2)), kFirstNoteKey, kNoteKeys, true, paced, record);
     setNoteCounters(state, samples);
     return true;
 }
@@ -451,15 +467,187 @@ void StreamedZoneNotes(benchmark::State& state)
     state.SetLabel("streamed");
 }
 
+// The blocks of the same notes on the whole sample held in the cache, as
+// `renderVoices` starts them, unpaced: what the streamed notes play when
+// every page they read has arrived in time.
+std::vector<float> inMemoryBlocks(const std::vector<int16_t>& pcm, int32_t voiceCount, int32_t quality, int32_t block,
+                                  int64_t blocks)
+{
+    std::vector<float> out;
+    CachedZone z(pcm, kNoteRate);
+    if (!z.open())
+        return out;
+    makeLoaded(z);
+    BenchHost host;
+    host.program = &z.program;
+    vst::AEffect effect{};
+    effect.numOutputs = 2;
+    VstSamplerVoices voices(&host, &effect, &z.pool, 2 * voiceCount, kNoteRate, block);
+    voices.setPolyphony(voiceCount);
+    voices.setResamplingQuality(quality);
+    std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
+    float* outputs[2] = {left.data(), right.data()};
+    int32_t next = 0;
+    auto topUp = [&] {
+        for (int32_t tries = 0; voices.getActiveCount() < voiceCount && tries < 2 * voiceCount; ++tries) {
+            voices.noteOn((next / kNoteKeys) % 16, kFirstNoteKey + next % kNoteKeys, 100, 0, -1);
+            ++next;
+        }
+    };
+    topUp();
+    for (int64_t b = 0; b < blocks; ++b) {
+        voices.render(nullptr, outputs, block);
+        out.insert(out.end(), left.begin(), left.end());
+        out.insert(out.end(), right.begin(), right.end());
+        std::fill(left.begin(), left.end(), 0.0f);
+        std::fill(right.begin(), right.end(), 0.0f);
+        topUp();
+    }
+    voices.killAllVoices();
+    voices.collectRetiredZones();
+    return out;
+}
+
 // The streamed notes in real time: four seconds of 64-frame blocks, each
 // rendered when its time comes; the share of one core that the whole
-// process (audio and streaming threads) takes meanwhile.
+// process (audio and streaming threads) takes meanwhile. What the host
+// hears decides whether a block came late: the run counts the blocks that
+// differ from the same notes played from memory ("blocks_unlike_memory"),
+// beside the blocks in which a stream signalled a page it had not found.
 void StreamedPacedNotes(benchmark::State& state)
 {
     static const std::vector<int16_t> pcm = stereoPcm(kNoteRate, kStreamedSeconds);
-    CachedZone z(pcm, kNoteRate, 0.1);
-    if (renderNotes(state, z, true))
-        state.SetLabel("streamed, paced");
+    const int32_t block = int32_t(state.range(2));
+    std::vector<float> heard;
+    heard.reserve(size_t(4.0 * kNoteRate / block + 1) * size_t(block) * 2);
+    {
+        CachedZone z(pcm, kNoteRate, 0.1);
+        if (!renderNotes(state, z, true, &heard))
+            return;
+    }
+    const std::vector<float> memory =
+        inMemoryBlocks(pcm, int32_t(state.range(0)), state.range(1) == 0 ? 0 : 2, block,
+                       int64_t(heard.size() / size_t(2 * block)));
+    if (memory.size() != heard.size()) {
+        state.SkipWithError("the notes from memory do not render");
+        return;
+    }
+    int64_t unlike = 0;
+    const size_t blockFloats = size_t(2 * block);
+    for (size_t at = 0; at < heard.size(); at += blockFloats)
+        unlike += std::memcmp(heard.data() + at, memory.data() + at, blockFloats * sizeof(float)) != 0;
+    state.counters["blocks_unlike_memory"] = double(unlike);
+    state.SetLabel("streamed, paced");
+}
+
+// ---- The same notes through the built Tessel.so, as a host plays them ----
+
+// A bank whose programs 0-15 (the channels') each hold one zone as a new
+// zone comes (filter, envelopes) on the WAV over every key, root key 60,
+// looped over the whole sample as the peer's SoundFont is, the voice limit
+// of its group raised so that every note sounds; `quality` the resampling.
+std::vector<uint8_t> defaultZoneBank(const std::string& wave, int32_t frames, int32_t quality)
+{
+    VstSamplerEdit maker(&benchrun::quietHost);
+    maker.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+    for (int32_t program = 0; program < 16; ++program) {
+        VstSamplerPatch* patch = maker.getProgramPatch(program);
+        if (!patch)
+            return {};
+        VstSample* zone = maker.getSamplesPool()->newSample(patch);
+        VstPath path(wave.c_str());
+        zone->setPath(&path);
+        zone->setKeyRange(0, 127);
+        zone->rootKey = 60;
+        zone->setLoopStart(0, 8.0);
+        zone->setLoopEnd(0, double(frames - 8));
+        zone->setLoopMode(0, VstSampleLoop::kModeContinuous);
+        patch->setVoiceLimit(0, 1024); // the most voices an instance has
+        if (!patch->addSample(zone))
+            return {};
+    }
+    maker.setResamplingQuality(quality);
+    maker.loadPlayedPrograms();
+    void* data = nullptr;
+    const int32_t size = maker.getChunk(&data, false);
+    std::vector<uint8_t> chunk;
+    if (size > 0 && data)
+        chunk.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    maker.dispatcher(vst::effClose, 0, 0, nullptr, 0);
+    return chunk;
+}
+
+// The note frames as a WAV below the scratch folder (stereo or the left channel).
+std::string noteWave(bool mono)
+{
+    const std::vector<int16_t>& pcm = mono ? monoNotePcm() : notePcm();
+    const uint16_t channels = mono ? 1 : 2;
+    const std::string path = benchrun::scratchFolder("tessel-voices-bench") + (mono ? "/mono.wav" : "/stereo.wav");
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out)
+        return {};
+    benchwave::writePcm16Header(out, channels, uint32_t(kNoteRate), uint32_t(pcm.size() / channels));
+    const bool written = std::fwrite(pcm.data(), 2, pcm.size(), out) == pcm.size();
+    return std::fclose(out) == 0 && written ? path : std::string();
+}
+
+// The notes as FluidNotes strikes them (channel and key), through the built
+// Tessel.so in our test host: the bank restored by effSetChunk, a second
+// for the samples to arrive, then the notes struck and a block rendered
+// before the timing; each iteration one processReplacing of the block.
+void tesselNotes(benchmark::State& state, bool mono)
+{
+    const int32_t notes = int32_t(state.range(0));
+    const int32_t quality = state.range(1) == 0 ? 0 : 2;
+    const int32_t block = int32_t(state.range(2));
+    const std::string wave = noteWave(mono);
+    const std::vector<uint8_t> bank =
+        wave.empty() ? std::vector<uint8_t>{} : defaultZoneBank(wave, int32_t(notePcm().size() / 2), quality);
+    if (bank.empty()) {
+        state.SkipWithError("the bank is not made");
+        return;
+    }
+    VstTestHost host;
+    if (!host.load()) {
+        state.SkipWithError(host.error().c_str());
+        return;
+    }
+    host.start(float(kNoteRate), block);
+    std::vector<uint8_t> copy = bank;
+    if (host.dispatch(vst::effSetChunk, 0, intptr_t(copy.size()), copy.data()) != 1) {
+        state.SkipWithError("the module refuses the bank");
+        return;
+    }
+    for (int32_t i = 0; i < 100; ++i) {
+        host.render(block);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::vector<VstTestHost::Midi> strikes;
+    for (int32_t n = 0; n < notes; ++n)
+        strikes.push_back({0, uint8_t(0x90 | ((n / kNoteKeys) % 16)), uint8_t(kFirstNoteKey + n % kNoteKeys), 100});
+    host.sendMidi(strikes);
+    host.render(block);
+    for (auto _ : state) {
+        host.render(block);
+        benchmark::DoNotOptimize(host.outputs()[0].data());
+    }
+    float peak = 0.0f;
+    for (float x : host.outputs()[0])
+        peak = std::max(peak, std::fabs(x));
+    if (peak == 0.0f)
+        state.SkipWithError("the notes are silent");
+    setNoteCounters(state, double(state.iterations()) * notes * block);
+    state.SetLabel(mono ? "Tessel.so, mono" : "Tessel.so, stereo");
+}
+
+void TesselNotes(benchmark::State& state)
+{
+    tesselNotes(state, false);
+}
+
+void TesselMonoNotes(benchmark::State& state)
+{
+    tesselNotes(state, true);
 }
 
 // The same frames as a SoundFont: a left and a right sample linked, one
@@ -602,6 +790,8 @@ BENCHMARK(StreamedPacedNotes)
     ->Iterations(int64_t(4.0 * kNoteRate / 64))
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(FluidNotes)->Apply(NoteArgs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TesselNotes)->Apply(NoteArgs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TesselMonoNotes)->Apply(NoteArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MonoZoneNotes)->Apply(NoteArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FluidMonoNotes)->Apply(NoteArgs)->Unit(benchmark::kMicrosecond);
 
@@ -619,6 +809,8 @@ public:
         printRatios("DefaultZoneNotes", "FluidNotes", "stereo note in the cache");
         printRatios("StreamedZoneNotes", "FluidNotes", "stereo note streamed from disk");
         printRatios("MonoZoneNotes", "FluidMonoNotes", "mono note in the cache");
+        printRatios("TesselNotes", "FluidNotes", "stereo note through Tessel.so");
+        printRatios("TesselMonoNotes", "FluidMonoNotes", "mono note through Tessel.so");
         const auto share = keptValues.find("StreamedZoneNotes/1024/0/64");
         if (share != keptValues.end())
             std::printf("  1,024 streamed notes at 48 kHz, 64 frames, linear: %.2f of one core (goal < 0.5)\n",
@@ -664,6 +856,10 @@ private:
 
 int main(int argc, char** argv)
 {
+    // The settings and the banks' samples of Tessel.so in a folder of the run's own.
+    const std::string scratch = benchrun::scratchFolder("tessel-voices-bench");
     RatioReporter reporter;
-    return benchrun::runPinned(argc, argv, reporter, [&] { reporter.printRatios(); });
+    const int result = benchrun::runPinned(argc, argv, reporter, [&] { reporter.printRatios(); });
+    std::filesystem::remove_all(scratch);
+    return result;
 }

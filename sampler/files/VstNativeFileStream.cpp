@@ -3,6 +3,7 @@
 #include "sampler/files/StreamingFileHandles.h"
 
 #include <errno.h>
+#include <stdint.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,6 +43,8 @@ VstNativeFileStream::VstNativeFileStream(VstFileStream* owner, const char* path,
         handle = -1;
         return;
     }
+    writable = writing;
+    openedSize = int64_t(info.st_size);
     if (!writing && (mode & kVstStreamUnbuffered))
         ::posix_fadvise(handle, 0, 0, POSIX_FADV_NOREUSE);
     if (mode & kVstStreamSequential)
@@ -69,31 +72,38 @@ bool VstNativeFileStream::setSize(int64_t size)
 
 int64_t VstNativeFileStream::getSize()
 {
+    if (handle < 0)
+        return 0;
+    if (!writable)
+        return openedSize;
     struct stat info;
-    if (handle < 0 || ::fstat(handle, &info) != 0)
+    if (::fstat(handle, &info) != 0)
         return 0;
     return int64_t(info.st_size);
 }
 
 int64_t VstNativeFileStream::tell()
 {
-    return handle < 0 ? -1 : int64_t(::lseek(handle, 0, SEEK_CUR));
+    return handle < 0 ? -1 : position;
 }
 
 void VstNativeFileStream::rewind()
 {
     if (handle >= 0)
-        ::lseek(handle, 0, SEEK_SET);
+        position = 0;
 }
 
 int64_t VstNativeFileStream::seek(int64_t offset, int32_t mode)
 {
-    if (handle < 0)
+    if (handle < 0 || mode < 0 || mode > 2)
         return -1;
-    const int whence = mode == 0 ? SEEK_SET : mode == 1 ? SEEK_CUR : mode == 2 ? SEEK_END : -1;
-    if (whence < 0)
+    // As lseek: a position before the start fails and leaves the position;
+    // one past the end is taken.
+    const int64_t base = mode == 0 ? 0 : mode == 1 ? position : getSize();
+    if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0)
         return -1;
-    return int64_t(::lseek(handle, off_t(offset), whence));
+    position = base + offset;
+    return position;
 }
 
 int64_t VstNativeFileStream::write(const void* data, int64_t count)
@@ -103,12 +113,13 @@ int64_t VstNativeFileStream::write(const void* data, int64_t count)
     const auto* bytes = static_cast<const char*>(data);
     int64_t done = 0;
     while (done < count) {
-        const ssize_t put = ::write(handle, bytes + done, size_t(count - done));
+        const ssize_t put = ::pwrite(handle, bytes + done, size_t(count - done), off_t(position));
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0)
             return done > 0 ? done : -1;
         done += put;
+        position += put;
     }
     return done;
 }
@@ -120,7 +131,7 @@ int64_t VstNativeFileStream::read(void* data, int64_t count)
     auto* bytes = static_cast<char*>(data);
     int64_t done = 0;
     while (done < count) {
-        const ssize_t got = ::read(handle, bytes + done, size_t(count - done));
+        const ssize_t got = ::pread(handle, bytes + done, size_t(count - done), off_t(position));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -128,6 +139,7 @@ int64_t VstNativeFileStream::read(void* data, int64_t count)
         if (got == 0)
             break;
         done += got;
+        position += got;
     }
     return done;
 }

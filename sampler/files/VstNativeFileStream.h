@@ -42,4 +42,11 @@ public:
 private:
     VstFileStream* owner;
     int handle = -1;
+    // The position is kept here and every transfer names its offset
+    // (pread, pwrite): a file opened to read a header then costs no seek
+    // and no status call per question. A stream that only reads keeps the
+    // size it found at opening; one that writes asks the system each time.
+    int64_t position = 0;
+    int64_t openedSize = -1;
+    bool writable = false;
 };

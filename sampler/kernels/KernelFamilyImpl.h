@@ -403,6 +403,25 @@ inline void twoPoleLanes(__m128 x, __m128 f, __m128 q, __m128& no, __m128& hi, _
     l = _mm_add_ps(_mm_mul_ps(b, f), l);
 }
 
+// twoPoleLanes where every lane's f and q are 1, the fully open filter of a
+// new zone: a product with 1 is its factor exactly (flushed or not, in any
+// rounding mode), so leaving the three products out changes no bit and takes
+// them off the chain of dependent steps that bounds the filter's speed.
+inline void openTwoPoleLanes(__m128 x, __m128& no, __m128& hi, __m128& b, __m128& l)
+{
+    no = _mm_sub_ps(x, b);
+    hi = _mm_sub_ps(no, l);
+    b = _mm_add_ps(hi, b);
+    l = _mm_add_ps(b, l);
+}
+
+// Whether the lanes of `mask` (bits 0 to 3) all hold f = q = 1.
+inline bool openLanes(__m128 f, __m128 q, int32_t mask)
+{
+    const __m128 one = _mm_set1_ps(1.0f);
+    return (_mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(f, one), _mm_cmpeq_ps(q, one))) & mask) == mask;
+}
+
 // The heard tap of each lane: the notch, high, band or low value where its mask is set.
 inline __m128 pickLanes(__m128 no, __m128 hi, __m128 b, __m128 l, __m128 mN, __m128 mH, __m128 mB, __m128 mL)
 {
@@ -487,19 +506,28 @@ struct TwoPoleStage
             fv = _mm_set1_ps(f);
             qv = _mm_set1_ps(q);
         };
-        pacedStretches(n, counter, refresh, [&](int32_t i, int32_t end) {
+        auto frames = [&](int32_t i, int32_t end, auto open) __attribute__((always_inline)) {
             for (; i < end; ++i) {
                 __m128 x;
                 if constexpr (Channels > 1)
                     x = _mm_unpacklo_ps(_mm_load_ss(sL + i), _mm_load_ss(sR + i));
                 else
                     x = _mm_load_ss(sL + i);
-                twoPoleLanes(x, fv, qv, no, hi, b, l);
+                if constexpr (decltype(open)::value)
+                    openTwoPoleLanes(x, no, hi, b, l);
+                else
+                    twoPoleLanes(x, fv, qv, no, hi, b, l);
                 const __m128 y = pickLanes(no, hi, b, l, mN, mH, mB, mL);
                 _mm_store_ss(sL + i, y);
                 if constexpr (Channels > 1)
                     _mm_store_ss(sR + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
             }
+        };
+        pacedStretches(n, counter, refresh, [&](int32_t i, int32_t end) {
+            if (f == 1.0f && q == 1.0f)
+                frames(i, end, std::true_type{});
+            else
+                frames(i, end, std::false_type{});
         });
         band = b;
         low = l;
@@ -629,11 +657,17 @@ inline void pairChunk(TwoPolePair& p, int32_t& next, TwoPoleStage<C>* partner, f
     // Frames i to end, none of which takes a refresh: four at a time turned
     // into four frames of lanes and back, the rest one by one. The state and
     // coefficients in locals of the run, so that they stay in registers.
-    auto run = [&](int32_t i, int32_t end) __attribute__((always_inline)) {
+    // Lanes whose coefficients count: the idle ones hold zeros, which the
+    // open filter leaves zeros as the other does.
+    const int32_t heard = partner ? 0xF : 0x3;
+    auto runAs = [&](int32_t i, int32_t end, auto open) __attribute__((always_inline)) {
         __m128 rb = b, rl = l, rno = no, rhi = hi;
         const __m128 f4 = fv, q4 = qv, mN = pN, mH = pH, mB = pB, mL = pL;
         auto step = [&](__m128 x) __attribute__((always_inline)) {
-            twoPoleLanes(x, f4, q4, rno, rhi, rb, rl);
+            if constexpr (decltype(open)::value)
+                openTwoPoleLanes(x, rno, rhi, rb, rl);
+            else
+                twoPoleLanes(x, f4, q4, rno, rhi, rb, rl);
             return pickLanes(rno, rhi, rb, rl, mN, mH, mB, mL);
         };
         const __m128 zero = _mm_setzero_ps();
@@ -679,6 +713,12 @@ inline void pairChunk(TwoPolePair& p, int32_t& next, TwoPoleStage<C>* partner, f
         l = rl;
         no = rno;
         hi = rhi;
+    };
+    auto run = [&](int32_t i, int32_t end) __attribute__((always_inline)) {
+        if (openLanes(fv, qv, heard))
+            runAs(i, end, std::true_type{});
+        else
+            runAs(i, end, std::false_type{});
     };
     // The first voice's refreshes split a stretch; each is taken before its frame.
     auto firstRefreshes = [&](int32_t i, int32_t end) __attribute__((always_inline)) {

@@ -230,6 +230,50 @@ TEST(VstStreamTest, FileStreamReadsWritesAndKeepsBytesBehindAWrite)
     EXPECT_FALSE(onFolder.open(kVstStreamRead));
 }
 
+// The file stream keeps its own position: writes and reads land where the
+// seeks put them, a seek past the end leaves a hole a later write fills
+// with zeros, one before the start fails and moves nothing, and a stream
+// that only reads knows the size the file had.
+TEST(VstStreamTest, FileStreamPositionsAsTheSystemWould)
+{
+    testsupport::TempDir dir;
+    const std::string file = dir.path() + "/data.bin";
+    VstPath path(file.c_str());
+    {
+        VstFileStream out(&path);
+        ASSERT_TRUE(out.open(kVstStreamWrite));
+        EXPECT_EQ(4, out.write("abcd", 4));
+        EXPECT_EQ(4, out.tell());
+        EXPECT_EQ(8, out.seek(8, 0));
+        EXPECT_EQ(1, out.write("z", 1));
+        EXPECT_EQ(9, out.getSize());
+        EXPECT_EQ(-1, out.seek(-20, 1));
+        EXPECT_EQ(9, out.tell());
+        EXPECT_EQ(2, out.seek(-7, 1));
+        EXPECT_EQ(1, out.write("C", 1));
+        EXPECT_EQ(12, out.seek(3, 2));
+        out.rewind();
+        EXPECT_EQ(0, out.tell());
+        EXPECT_EQ(1, out.write("A", 1));
+    }
+    EXPECT_EQ(std::string("AbCd\0\0\0\0z", 9), readFile(file));
+
+    VstFileStream in(&path);
+    ASSERT_TRUE(in.open(kVstStreamRead));
+    EXPECT_EQ(9, in.getSize());
+    char got[4] = {};
+    EXPECT_EQ(8, in.seek(-1, 2));
+    EXPECT_EQ(1, in.read(got, 4));
+    EXPECT_EQ('z', got[0]);
+    EXPECT_EQ(9, in.tell());
+    EXPECT_EQ(0, in.read(got, 4));
+    EXPECT_EQ(1, in.seek(-8, 1));
+    EXPECT_EQ(3, in.read(got, 3));
+    EXPECT_EQ(0, std::memcmp(got, "bCd", 3));
+    EXPECT_EQ(-1, in.write("x", 1));
+    EXPECT_EQ(4, in.tell());
+}
+
 TEST(VstStreamTest, BufferedReadsReportWhatArrived)
 {
     testsupport::TempDir dir;

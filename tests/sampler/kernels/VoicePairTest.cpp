@@ -127,3 +127,104 @@ TEST(VoicePair, PairedVoicesRenderTheBitsOfSingleVoices)
         }
     }
 }
+
+namespace {
+
+// FNV-1a over the bits of the samples.
+uint64_t hashSamples(const std::vector<float>& samples)
+{
+    uint64_t h = 14695981039346656037ull;
+    const auto* b = reinterpret_cast<const unsigned char*>(samples.data());
+    for (size_t i = 0; i < samples.size() * sizeof(float); ++i)
+        h = (h ^ b[i]) * 1099511628211ull;
+    return h;
+}
+
+// Notes on zones whose two-pole filter is as a new zone's: fully open (low
+// tap, cutoff 1, no resonance, the envelope not moving it), stereo and mono,
+// streamed and in memory; beside them open zones whose filter envelope moves
+// the cutoff away and back, and a high-pass tap, so that pairs meet open and
+// other lanes.
+std::vector<float> renderOpenNotes(bool pairing, int32_t blockSize)
+{
+    std::vector<float> out;
+    Engine engine(64, blockSize);
+    engine.voices->setVoicePairing(pairing);
+    struct Zone
+    {
+        int64_t frames;
+        int32_t channels;
+        float dcfAmount;
+        int32_t filterType;
+    };
+    // Keys 0-15: long streamed stereo; 16-31: stereo in memory; 32-47: mono
+    // in memory; 48-63: long streamed mono; 64-79: stereo, the envelope
+    // sweeping; 80-95: mono, the envelope sweeping; 96-111: stereo high-pass.
+    const Zone zones[] = {{3 * 44100, 2, 0.5f, 0}, {3000, 2, 0.5f, 0}, {3000, 1, 0.5f, 0}, {3 * 44100, 1, 0.5f, 0},
+                          {3000, 2, 0.3f, 0},      {3000, 1, 0.2f, 0}, {3000, 2, 0.5f, 1}};
+    int32_t n = 0;
+    for (const Zone& z : zones) {
+        VstSample* zone = engine.addZone(WaveSpec{z.frames, z.channels}, 16 * n, 16 * n + 15, 16 * n + 8);
+        if (!zone)
+            return out;
+        zone->renderMode = z.channels == 1 ? 1 : 4;
+        zone->filterOn = 1;
+        zone->cutoff = 1.0f;
+        zone->resonance = 0.0f;
+        zone->filterType = z.filterType;
+        zone->ampEnvelopeOn = 1;
+        zone->dcfAmount = z.dcfAmount;
+        zone->filterModulated = z.dcfAmount != 0.5f ? 1 : 0;
+        if (zone->filterEnvelope)
+            zone->filterEnvelope->points[1].set(0.01 + 0.01 * n, 0.2, 0.25);
+        ++n;
+    }
+    engine.assign(0, &engine.program);
+    if (!engine.waitPreloaded())
+        return out;
+    auto playBlock = [&] {
+        engine.render(blockSize);
+        for (const auto& o : engine.out)
+            out.insert(out.end(), o.begin(), o.begin() + blockSize);
+    };
+    const int32_t keys[] = {3, 20, 36, 52, 5, 22, 70, 86, 100, 38, 54, 8, 24, 40, 72, 88, 11, 56};
+    int32_t k = 0;
+    for (int32_t key : keys) {
+        engine.noteOn(0, key, 60 + k * 3, k % 3 == 1 ? k * 7 % blockSize : 0);
+        if (k++ % 4 != 3)
+            playBlock();
+    }
+    engine.noteOff(0, keys[0], blockSize / 3);
+    engine.noteOff(0, keys[6], 0);
+    for (int32_t b = 0; b < 20; ++b)
+        playBlock();
+    return out;
+}
+
+} // namespace
+
+// The fully open filter of a new zone renders the samples it was recorded
+// with, alone and in pairs: its quicker path changes no bit.
+TEST(VoicePair, OpenFilterRendersTheRecordedSamples)
+{
+    struct Recorded
+    {
+        bool pairing;
+        int32_t blockSize;
+        uint64_t hash;
+    } recorded[] = {
+        {false, 64, 0xaa9bd1f7ef17cb30ull},
+        {true, 64, 0xaa9bd1f7ef17cb30ull},
+        {false, 512, 0x5008c8d2c86d148full},
+        {true, 512, 0x5008c8d2c86d148full},
+    };
+    for (const Recorded& r : recorded) {
+        const std::vector<float> out = renderOpenNotes(r.pairing, r.blockSize);
+        ASSERT_FALSE(out.empty());
+        float peak = 0.0f;
+        for (float x : out)
+            peak = std::max(peak, std::fabs(x));
+        EXPECT_GT(peak, 0.01f);
+        EXPECT_EQ(hashSamples(out), r.hash) << std::hex << (r.pairing ? "paired " : "alone ") << std::dec << r.blockSize;
+    }
+}
