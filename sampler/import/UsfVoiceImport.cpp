@@ -93,9 +93,25 @@ void insertPoint(MultiPointEnvelope& env, int32_t i, double scaled, double level
     setPoint(env, i, scaled, level, curve);
 }
 
-void walkStages(MultiPointEnvelope& env, UsfEnv& source, bool straight);
+void walkStages(MultiPointEnvelope& env, UsfEnv& source, bool straight, double sweep = 1.0);
 
-void filterEnvelope(VstSample& zone, UsfEnv& source)
+// A SoundFont envelope moves the cutoff in cents, so the frequency by a
+// constant ratio per step of the envelope; the sampler's envelope adds to
+// the cutoff's control, whose cube is the frequency. The ratio the control
+// takes from the envelope's foot to its top, when the envelope moves only
+// the filter (1: the levels stay as they are). Where the top is held at
+// the control's end, the envelope is taken to reach it there.
+double cutoffSweep(VstSample& zone, const UsfProg& node)
+{
+    const double control = zone.getParameter(kCutoff);
+    const double depth = node.getFilterEnvelopeDepth();
+    if (node.getPitchEnvelopeDepth() != 0 || depth == 0.0 || control <= 0.0)
+        return 1.0;
+    const double top = std::clamp(control + depth, 0.001, 1.0);
+    return top >= 0.9999 ? 1.0 / control : top / control;
+}
+
+void filterEnvelope(VstSample& zone, UsfEnv& source, const UsfProg& node)
 {
     if (!zone.filterEnvelope)
         return;
@@ -105,7 +121,7 @@ void filterEnvelope(VstSample& zone, UsfEnv& source)
         // Attack, hold, decay to a sustain, release: the stages as they are,
         // each a straight line as SoundFont's modulation envelope runs.
         env.removePoint(1);
-        walkStages(env, source, true);
+        walkStages(env, source, true, cutoffSweep(zone, node));
         return;
     }
     float levels[4] = {}, times[4] = {};
@@ -178,10 +194,11 @@ constexpr double kAttackSilent = -2.4; // log10 of the share of the time before 
 constexpr double kAttackBend = -0.166;
 
 // The attack from `level` to `top` over `time` seconds as those pieces,
-// from point k on, the last one written over the point the stage had; a
-// piece longer than 10 s becomes straight 10-s pieces along its curve.
-// Answers the next point.
-int32_t convexAttack(MultiPointEnvelope& env, int32_t k, double time, double level, double top)
+// from point k on, the last one written over the point the stage had, each
+// level through `outline`; a piece longer than 10 s becomes straight 10-s
+// pieces along its curve. Answers the next point.
+template <class Shape>
+int32_t convexAttack(MultiPointEnvelope& env, int32_t k, double time, double level, double top, const Shape& outline)
 {
     const float* const fast = MultiPointEnvelope::bendCurveTable(kAttackBend);
     const double b = std::fabs(kAttackBend);
@@ -197,8 +214,8 @@ int32_t convexAttack(MultiPointEnvelope& env, int32_t k, double time, double lev
         for (int32_t q = 0; q < parts && k < MultiPointEnvelope::kMaxPoints; ++q) {
             const double u = double(q) / parts;
             const auto index = int32_t(std::min(u * MultiPointEnvelope::kBendTableSize, MultiPointEnvelope::kBendTableSize - 1.0));
-            const double shape = q == 0 ? 0.0 : bend == 0.0 ? u : b * fast[index] + (1.0 - b) * u;
-            const double start = from + (to - from) * shape;
+            const double along = q == 0 ? 0.0 : bend == 0.0 ? u : b * fast[index] + (1.0 - b) * u;
+            const double start = outline(from + (to - from) * along);
             if (p + 1 == kAttackPieces && q + 1 == parts)
                 setPoint(env, k, scaleTime(seconds / parts), start, parts == 1 ? bend : 0.0);
             else
@@ -211,9 +228,13 @@ int32_t convexAttack(MultiPointEnvelope& env, int32_t k, double time, double lev
 
 // The envelope's stages one by one, the sustain at its release; straight
 // lines, or decays and releases that fall fast first. A straight envelope
-// is a SoundFont modulation envelope, whose attack rises convex.
-void walkStages(MultiPointEnvelope& env, UsfEnv& source, bool straight)
+// is a SoundFont modulation envelope, whose attack rises convex. With a
+// sweep other than 1 every level e becomes (sweep^e - 1) / (sweep - 1), and
+// a decay goes in pieces, so that the control sweeps by a constant ratio.
+void walkStages(MultiPointEnvelope& env, UsfEnv& source, bool straight, double sweep)
 {
+    const bool swept = sweep != 1.0 && sweep > 0.0 && std::isfinite(sweep);
+    auto shape = [&](double e) { return swept ? (std::pow(sweep, e) - 1.0) / (sweep - 1.0) : e; };
     const int32_t n = source.getStageCount();
     const int32_t s = source.getSustainStage();
     const bool decibelDecay = !straight && source.getFormat() == kUsfEnvSoundFont;
@@ -238,7 +259,13 @@ void walkStages(MultiPointEnvelope& env, UsfEnv& source, bool straight)
             continue;
         }
         if (kind == kUsfStageAttack && straight && time > 0.0 && hasNext) {
-            k = convexAttack(env, k, time, level, source.getStageLevel(i + 1));
+            k = convexAttack(env, k, time, level, end, shape);
+            continue;
+        }
+        if (kind == kUsfStageDecay && swept && i != s && hasNext && time > 0.0 && end != level) {
+            const int32_t pieces = std::clamp(int32_t(std::ceil(std::max(4.0, time / 10.0))), 1, kMostDecayPieces);
+            for (int32_t p = 0; p < pieces; ++p)
+                insertPoint(env, k++, scaleTime(time / pieces), shape(level + (end - level) * p / pieces), 0.0);
             continue;
         }
         if (kind <= 3) {
@@ -249,13 +276,13 @@ void walkStages(MultiPointEnvelope& env, UsfEnv& source, bool straight)
                 const double step = (source.getStageLevel(i + 1) - level) / time;
                 double t = 0.0;
                 for (; time > 10.0 && k < MultiPointEnvelope::kMaxPoints; time -= 10.0, t += 10.0)
-                    insertPoint(env, k++, 1.0, level + t * step, 0.0);
+                    insertPoint(env, k++, 1.0, shape(level + t * step), 0.0);
                 level += t * step;
             }
             if (kind <= 1) {
-                setPoint(env, k, scaleTime(time), level, 0.0);
+                setPoint(env, k, scaleTime(time), shape(level), 0.0);
             } else {
-                insertPoint(env, k, scaleTime(time), level, curve);
+                insertPoint(env, k, scaleTime(time), shape(level), curve);
                 if (i == s)
                     sustain = k;
             }
@@ -268,14 +295,14 @@ void walkStages(MultiPointEnvelope& env, UsfEnv& source, bool straight)
             const double step = (next - level) / std::sqrt(time);
             double t = 0.0;
             for (; time > 10.0 && k < MultiPointEnvelope::kMaxPoints; time -= 10.0, t += 10.0) {
-                insertPoint(env, k, 1.0, level + std::sqrt(t) * step, 0.0);
+                insertPoint(env, k, 1.0, shape(level + std::sqrt(t) * step), 0.0);
                 if (sustain < 0)
                     sustain = k;
                 ++k;
             }
             level += std::sqrt(t) * step;
         }
-        setPoint(env, k, scaleTime(time), level, straight ? 0.0 : -1.0);
+        setPoint(env, k, scaleTime(time), shape(level), straight ? 0.0 : -1.0);
         if (sustain < 0)
             sustain = k;
         ++k;
@@ -650,7 +677,7 @@ bool importUsfVoice(UsfImportContext& context, VstSamplerPatch* patch, const Usf
         const bool soundFont = env->getFormat() == kUsfEnvSoundFont;
         if (node->getFilterEnvelopeDepth() > 0.0f ||
             (soundFont && (node->getFilterEnvelopeDepth() != 0.0f || node->getPitchEnvelopeDepth() != 0)))
-            filterEnvelope(*zone, *env);
+            filterEnvelope(*zone, *env, *node);
     }
 
     // Crossfades.

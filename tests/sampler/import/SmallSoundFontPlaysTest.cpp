@@ -36,8 +36,10 @@ enum : uint16_t
     kGenModEnvToPitch = 7,
     kGenFilterCutoff = 8,
     kGenFilterQ = 9,
+    kGenModEnvToFilter = 11,
     kGenPan = 17,
     kGenModEnvAttack = 26,
+    kGenModEnvDecay = 28,
     kGenModEnvSustain = 29,
     kGenVolEnvAttack = 34,
     kGenVolEnvHold = 35,
@@ -275,6 +277,35 @@ TEST_F(SmallSoundFontPlays, ModulationEnvelopeAttackSweepsThePitchConvexAsFluidS
         ASSERT_GT(us, 0.0);
         EXPECT_LT(std::fabs(1200.0 * std::log2(them / us)), 10.0)
             << "FluidSynth +" << 1200.0 * std::log2(kUnswept / them) << " cents, ours +" << 1200.0 * std::log2(kUnswept / us);
+    }
+}
+
+TEST_F(SmallSoundFontPlays, ModulationEnvelopeSweepsTheCutoffAsFluidSynth)
+{
+    // A noise under a low-pass at 262 Hz that a one-second attack opens by
+    // five octaves, then a one-second decay closes halfway: its level
+    // against the plain noise's, window by window, follows FluidSynth's,
+    // whose cutoff moves in cents.
+    writeFont({{"Noise", {looped(5)}},
+               {"Swept", {looped(5, {gen(kGenFilterCutoff, 6000), gen(kGenModEnvToFilter, 6000), gen(kGenModEnvAttack, 0),
+                                     gen(kGenModEnvDecay, 0), gen(kGenModEnvSustain, 500)})}}});
+    constexpr int32_t kFrames = 2 * 44100;
+    std::vector<std::vector<float>> ours, theirs;
+    for (int32_t n = 0; n < 2; ++n) {
+        importPreset(n, n == 0 ? "Noise" : "Swept");
+        ours.push_back(play(60, kFrames, 127));
+        theirs.push_back(fluid->play(60, kFrames, 127));
+    }
+    constexpr size_t kWindow = 2205;
+    // Where the cutoff is low: near the top the sampler's filter passes
+    // more of the highs than FluidSynth's (up to 1.6 dB here).
+    for (double seconds : {0.1, 0.2, 0.3, 1.3, 1.5, 1.8}) {
+        SCOPED_TRACE(testing::Message() << seconds << " s");
+        const auto from = size_t(seconds * kRate);
+        auto below = [&](const std::vector<std::vector<float>>& x) {
+            return decibels(rms(x[1], from, kWindow) / rms(x[0], from, kWindow));
+        };
+        EXPECT_NEAR(below(ours), below(theirs), 1.0);
     }
 }
 
