@@ -102,6 +102,8 @@ constexpr double kReleaseShare = 0.69;
 constexpr double kShortestAttack = 0.01;
 // The standard's default filter cutoff, 13500 cents: about 19.9 kHz, open.
 constexpr int32_t kOpenCutoff = 13500;
+// The highest resonance the standard gives the filter, 96 dB.
+constexpr int32_t kHighestQ = 960;
 
 int32_t clampFrame(int64_t frame, uint32_t length)
 {
@@ -532,9 +534,13 @@ void UsfImportSf2::applyZone(const Accumulator& acc, const Accumulator& preset, 
     const float pan = std::clamp(float(sum(kGenPan)) / 500.0f, -1.0f, 1.0f);
     if (pan != 0)
         zone->setPan(pan);
-    const double attenuation = kAttenuationShare * std::clamp(sum(kGenAttenuation), 0, 1440) / 10.0;
-    if (attenuation > 0)
-        zone->setVolume(float(std::pow(10.0, -attenuation / 20.0)));
+    // A resonance lowers the level by half its height in dB, as SoundFont
+    // players keep the filter's gain at DC: also where the cutoff is open
+    // and the zone plays without its filter.
+    const double resonanceDrop = std::clamp(sum(kGenFilterQ), 0, kHighestQ) / 20.0;
+    const double drop = kAttenuationShare * std::clamp(sum(kGenAttenuation), 0, 1440) / 10.0 + resonanceDrop;
+    if (drop > 0)
+        zone->setVolume(float(std::pow(10.0, -drop / 20.0)));
     // The default modulators: velocity to attenuation (concave) and to the
     // filter's cutoff (2400 cents down at velocity 0).
     zone->setVelocitySensitivity(kVelocitySensitivity);
@@ -576,7 +582,7 @@ void UsfImportSf2::applyZone(const Accumulator& acc, const Accumulator& preset, 
     double control = 1.0;
     if (filtered) {
         const double hz = 8.176 * std::exp2(cutoff / 1200.0);
-        const double peak = std::pow(10.0, (std::clamp(sum(kGenFilterQ), 0, 960) / 10.0 - 3.01) / 20.0);
+        const double peak = std::pow(10.0, (std::clamp(sum(kGenFilterQ), 0, kHighestQ) / 10.0 - 3.01) / 20.0);
         // The filter's damping (1 - r)^4 times 2 is the inverse of its Q.
         const double resonance = std::clamp(1.0 - std::pow(0.5 / peak, 0.25), 0.0, 1.0);
         zone->setFilter(1, 12, float(hz), float(resonance), true);

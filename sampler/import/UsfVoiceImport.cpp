@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 #include "framework/persistence/UProgressHook.h"
 #include "sampler/engine/ParameterMapping.h"
@@ -92,9 +93,25 @@ void insertPoint(MultiPointEnvelope& env, int32_t i, double scaled, double level
     setPoint(env, i, scaled, level, curve);
 }
 
-void walkStages(MultiPointEnvelope& env, UsfEnv& source, bool straight);
+void walkStages(MultiPointEnvelope& env, UsfEnv& source, bool straight, double sweep = 1.0);
 
-void filterEnvelope(VstSample& zone, UsfEnv& source)
+// A SoundFont envelope moves the cutoff in cents, so the frequency by a
+// constant ratio per step of the envelope; the sampler's envelope adds to
+// the cutoff's control, whose cube is the frequency. The ratio the control
+// takes from the envelope's foot to its top, when the envelope moves only
+// the filter (1: the levels stay as they are). Where the top is held at
+// the control's end, the envelope is taken to reach it there.
+double cutoffSweep(VstSample& zone, const UsfProg& node)
+{
+    const double control = zone.getParameter(kCutoff);
+    const double depth = node.getFilterEnvelopeDepth();
+    if (node.getPitchEnvelopeDepth() != 0 || depth == 0.0 || control <= 0.0)
+        return 1.0;
+    const double top = std::clamp(control + depth, 0.001, 1.0);
+    return top >= 0.9999 ? 1.0 / control : top / control;
+}
+
+void filterEnvelope(VstSample& zone, UsfEnv& source, const UsfProg& node)
 {
     if (!zone.filterEnvelope)
         return;
@@ -104,7 +121,7 @@ void filterEnvelope(VstSample& zone, UsfEnv& source)
         // Attack, hold, decay to a sustain, release: the stages as they are,
         // each a straight line as SoundFont's modulation envelope runs.
         env.removePoint(1);
-        walkStages(env, source, true);
+        walkStages(env, source, true, cutoffSweep(zone, node));
         return;
     }
     float levels[4] = {}, times[4] = {};
@@ -166,10 +183,58 @@ void ampEnvelope(VstSample& zone, UsfEnv& source, bool releaseTrigger)
 constexpr double kDecayPieceDecibels = 6.0;
 constexpr int32_t kMostDecayPieces = 16;
 
-// The envelope's stages one by one, the sustain at its release; straight
-// lines, or decays and releases that fall fast first.
-void walkStages(MultiPointEnvelope& env, UsfEnv& source, bool straight)
+// A SoundFont modulation envelope's attack rises convex: at the share x of
+// its time it stands at 1 + 5/12 log10(x) of its height, 0 up to x = 10^-2.4.
+// That curve is a logarithm, so each of eight pieces whose ends lie at
+// 10^0.3 times the last one's (about double) rises an eighth of the height
+// along one and the same shape; a fast-start bend of 0.166 keeps each within
+// 0.2 % of the height of the curve.
+constexpr int32_t kAttackPieces = 8;
+constexpr double kAttackSilent = -2.4; // log10 of the share of the time before the rise
+constexpr double kAttackBend = -0.166;
+
+// The attack from `level` to `top` over `time` seconds as those pieces,
+// from point k on, the last one written over the point the stage had, each
+// level through `outline`; a piece longer than 10 s becomes straight 10-s
+// pieces along its curve. Answers the next point.
+template <class Shape>
+int32_t convexAttack(MultiPointEnvelope& env, int32_t k, double time, double level, double top, const Shape& outline)
 {
+    const float* const fast = MultiPointEnvelope::bendCurveTable(kAttackBend);
+    const double b = std::fabs(kAttackBend);
+    for (int32_t p = -1; p < kAttackPieces; ++p) {
+        auto share = [](int32_t piece) { return std::pow(10.0, kAttackSilent * (1.0 - double(piece) / kAttackPieces)); };
+        const double at = p < 0 ? 0.0 : share(p);
+        const double end = share(p + 1);
+        const double from = level + (top - level) * std::max(p, 0) / kAttackPieces;
+        const double to = level + (top - level) * (p + 1) / kAttackPieces;
+        const double bend = p < 0 ? 0.0 : kAttackBend;
+        const double seconds = time * (end - at);
+        const int32_t parts = std::clamp(int32_t(std::ceil(seconds / 10.0 - 1e-9)), 1, 8);
+        for (int32_t q = 0; q < parts && k < MultiPointEnvelope::kMaxPoints; ++q) {
+            const double u = double(q) / parts;
+            const auto index = int32_t(std::min(u * MultiPointEnvelope::kBendTableSize, MultiPointEnvelope::kBendTableSize - 1.0));
+            const double along = q == 0 ? 0.0 : bend == 0.0 ? u : b * fast[index] + (1.0 - b) * u;
+            const double start = outline(from + (to - from) * along);
+            if (p + 1 == kAttackPieces && q + 1 == parts)
+                setPoint(env, k, scaleTime(seconds / parts), start, parts == 1 ? bend : 0.0);
+            else
+                insertPoint(env, k, scaleTime(seconds / parts), start, parts == 1 ? bend : 0.0);
+            ++k;
+        }
+    }
+    return k;
+}
+
+// The envelope's stages one by one, the sustain at its release; straight
+// lines, or decays and releases that fall fast first. A straight envelope
+// is a SoundFont modulation envelope, whose attack rises convex. With a
+// sweep other than 1 every level e becomes (sweep^e - 1) / (sweep - 1), and
+// a decay goes in pieces, so that the control sweeps by a constant ratio.
+void walkStages(MultiPointEnvelope& env, UsfEnv& source, bool straight, double sweep)
+{
+    const bool swept = sweep != 1.0 && sweep > 0.0 && std::isfinite(sweep);
+    auto shape = [&](double e) { return swept ? (std::pow(sweep, e) - 1.0) / (sweep - 1.0) : e; };
     const int32_t n = source.getStageCount();
     const int32_t s = source.getSustainStage();
     const bool decibelDecay = !straight && source.getFormat() == kUsfEnvSoundFont;
@@ -193,6 +258,16 @@ void walkStages(MultiPointEnvelope& env, UsfEnv& source, bool straight)
                 insertPoint(env, k++, scaleTime(time / pieces), level * std::pow(end / level, double(p) / pieces), 0.0);
             continue;
         }
+        if (kind == kUsfStageAttack && straight && time > 0.0 && hasNext) {
+            k = convexAttack(env, k, time, level, end, shape);
+            continue;
+        }
+        if (kind == kUsfStageDecay && swept && i != s && hasNext && time > 0.0 && end != level) {
+            const int32_t pieces = std::clamp(int32_t(std::ceil(std::max(4.0, time / 10.0))), 1, kMostDecayPieces);
+            for (int32_t p = 0; p < pieces; ++p)
+                insertPoint(env, k++, scaleTime(time / pieces), shape(level + (end - level) * p / pieces), 0.0);
+            continue;
+        }
         if (kind <= 3) {
             double curve = kind <= 1 || straight ? 0.0 : -0.9;
             if (time > 10.0 && hasNext) {
@@ -201,13 +276,13 @@ void walkStages(MultiPointEnvelope& env, UsfEnv& source, bool straight)
                 const double step = (source.getStageLevel(i + 1) - level) / time;
                 double t = 0.0;
                 for (; time > 10.0 && k < MultiPointEnvelope::kMaxPoints; time -= 10.0, t += 10.0)
-                    insertPoint(env, k++, 1.0, level + t * step, 0.0);
+                    insertPoint(env, k++, 1.0, shape(level + t * step), 0.0);
                 level += t * step;
             }
             if (kind <= 1) {
-                setPoint(env, k, scaleTime(time), level, 0.0);
+                setPoint(env, k, scaleTime(time), shape(level), 0.0);
             } else {
-                insertPoint(env, k, scaleTime(time), level, curve);
+                insertPoint(env, k, scaleTime(time), shape(level), curve);
                 if (i == s)
                     sustain = k;
             }
@@ -220,14 +295,14 @@ void walkStages(MultiPointEnvelope& env, UsfEnv& source, bool straight)
             const double step = (next - level) / std::sqrt(time);
             double t = 0.0;
             for (; time > 10.0 && k < MultiPointEnvelope::kMaxPoints; time -= 10.0, t += 10.0) {
-                insertPoint(env, k, 1.0, level + std::sqrt(t) * step, 0.0);
+                insertPoint(env, k, 1.0, shape(level + std::sqrt(t) * step), 0.0);
                 if (sustain < 0)
                     sustain = k;
                 ++k;
             }
             level += std::sqrt(t) * step;
         }
-        setPoint(env, k, scaleTime(time), level, straight ? 0.0 : -1.0);
+        setPoint(env, k, scaleTime(time), shape(level), straight ? 0.0 : -1.0);
         if (sustain < 0)
             sustain = k;
         ++k;
@@ -441,12 +516,28 @@ void pitchRows(VstSample& zone, int32_t source, double octaves, int32_t& rows, i
     }
 }
 
+// The zone's "Pan" (0 left, 1 right) for the model's pan. The sampler pans
+// along a straight line; a SoundFont player by a quarter sine each side
+// (gains sin((500 -+ c) pi / 2002) for c of -500..500): the position whose
+// two gains stand in that ratio, the level made up below.
+float zonePan(const UsfImportContext& context, const UsfProg& node)
+{
+    const float p = std::clamp((node.getPan() + 1.0f) * 0.5f, 0.0f, 1.0f);
+    if (context.typeCode != kUsfFileSoundFont)
+        return p;
+    const double c = 1000.0 * p - 500.0;
+    const double left = std::sin((500.0 - c) * M_PI / 2002.0), right = std::sin((500.0 + c) * M_PI / 2002.0);
+    return float(right / (left + right));
+}
+
 // What the zone's level makes up for, so that it sounds at the source's:
 // the Vintage low-pass model passes 0.72 of the signal below its cutoff
 // (1.44 with its second stage), and the sampler pans along a straight line
 // where a SoundFont keeps the power of a panned zone (a hard-panned zone of
 // a stereo pair sounded 3 dB above a centred one). A stereo zone made of a
 // SoundFont's pair plays each half where the pair's hard-panned zones did.
+// A SoundFont zone's volume envelope takes nothing off its level, where
+// the amplitude envelope's depth does.
 float levelMakeup(const UsfImportContext& context, const UsfProg& node, const UsfFilter& filter, int32_t vendor,
                   bool stereo)
 {
@@ -454,8 +545,11 @@ float levelMakeup(const UsfImportContext& context, const UsfProg& node, const Us
     if (filter.on && filter.type == kLowPassModel && vendor == 1)
         makeup /= filter.slope >= 24 ? 1.44 : 0.72;
     if (context.typeCode == kUsfFileSoundFont) {
-        const double p = std::clamp((double(node.getPan()) + 1.0) * 0.5, 0.0, 1.0);
+        const double p = zonePan(context, node);
         makeup *= std::sqrt((stereo ? 1.0 : 0.5) / ((1.0 - p) * (1.0 - p) + p * p));
+        const double depth = node.getAmpEnvelopeDepth();
+        if (node.getAmpEnvelope() && depth > 0.0 && depth < 1.0)
+            makeup /= depth;
     }
     return float(makeup);
 }
@@ -553,7 +647,7 @@ bool importUsfVoice(UsfImportContext& context, VstSamplerPatch* patch, const Usf
 
     zone->setParameter(kNoTranspose, node->getKeyFollow() == 0.0f ? 1.0f : 0.0f);
     zone->setParameter(kGlide, intToNormalized(node->getGlideTime(), 0, 3000));
-    zone->setParameter(kPan, std::clamp((node->getPan() + 1.0f) * 0.5f, 0.0f, 1.0f));
+    zone->setParameter(kPan, zonePan(context, *node));
 
     // Filter.
     const UsfFilter filter = node->getFilter();
@@ -583,7 +677,7 @@ bool importUsfVoice(UsfImportContext& context, VstSamplerPatch* patch, const Usf
         const bool soundFont = env->getFormat() == kUsfEnvSoundFont;
         if (node->getFilterEnvelopeDepth() > 0.0f ||
             (soundFont && (node->getFilterEnvelopeDepth() != 0.0f || node->getPitchEnvelopeDepth() != 0)))
-            filterEnvelope(*zone, *env);
+            filterEnvelope(*zone, *env, *node);
     }
 
     // Crossfades.
@@ -607,9 +701,16 @@ bool importUsfVoice(UsfImportContext& context, VstSamplerPatch* patch, const Usf
         }
     }
 
-    zone->setParameter(kVolume, std::clamp(node->getTotalVolume() * 0.5f * levelMakeup(context, *node, filter, vendor, stereo),
-                                           0.0f, 1.0f));
-    zone->setParameter(kDcaAmount, std::clamp(node->getAmpEnvelopeDepth(), 0.0f, 1.0f));
+    // A level past what "Volume" holds goes into "DCA Amount" while that has room.
+    float volume = node->getTotalVolume() * 0.5f * levelMakeup(context, *node, filter, vendor, stereo);
+    float amount = std::clamp(node->getAmpEnvelopeDepth(), 0.0f, 1.0f);
+    if (volume > 1.0f && amount > 0.0f && amount < 1.0f) {
+        const float shift = std::min(volume, 1.0f / amount);
+        volume /= shift;
+        amount *= shift;
+    }
+    zone->setParameter(kVolume, std::clamp(volume, 0.0f, 1.0f));
+    zone->setParameter(kDcaAmount, std::min(amount, 1.0f));
     zone->setParameter(kVelocityAmount, std::clamp(node->getVelocitySensitivity(), 0.0f, 1.0f));
 
     const bool releaseTrigger = triggerConditions(*zone, *node);

@@ -1,8 +1,9 @@
 // Small SoundFonts made here, each showing one way an import can sound
 // unlike its source, imported and played by the built Tessel.so in our test
 // host beside FluidSynth playing the same preset: pitch at every key of
-// zones tuned far up, levels of filtered, stereo and hard-panned zones
-// against a plain one, and loop lengths. A sample whose header gives no
+// zones tuned far up, levels of filtered, resonant, stereo, panned and
+// enveloped zones against a plain one, the convex attack of a pitch sweep,
+// and loop lengths. A sample whose header gives no
 // rate leaves its program out, and the import says which and why.
 
 #include <gtest/gtest.h>
@@ -32,8 +33,19 @@ constexpr uint32_t kNoiseFrames = 8000;
 
 enum : uint16_t
 {
+    kGenModEnvToPitch = 7,
     kGenFilterCutoff = 8,
+    kGenFilterQ = 9,
+    kGenModEnvToFilter = 11,
     kGenPan = 17,
+    kGenModEnvAttack = 26,
+    kGenModEnvDecay = 28,
+    kGenModEnvSustain = 29,
+    kGenVolEnvAttack = 34,
+    kGenVolEnvHold = 35,
+    kGenVolEnvDecay = 36,
+    kGenVolEnvSustain = 37,
+    kGenVolEnvRelease = 38,
     kGenCoarseTune = 51,
     kGenSampleModes = 54,
     kGenScaleTuning = 56,
@@ -196,6 +208,105 @@ TEST_F(SmallSoundFontPlays, FilteredStereoAndPannedZonesSoundAtFluidSynthsLevels
     for (size_t n = 1; n < presets.size(); ++n)
         EXPECT_NEAR(10.0 * std::log10(ours[n] / ours[0]), 10.0 * std::log10(theirs[n] / theirs[0]), 0.5)
             << presets[n].name << " against " << presets[0].name;
+}
+
+TEST_F(SmallSoundFontPlays, ResonancesVolumeEnvelopesAndQuarterPansSoundAtFluidSynthsLevels)
+{
+    // Each channel's level against the plain zone's, in dB, as FluidSynth
+    // plays them: a resonance lowers the level by half its height, with the
+    // filter open too; a volume envelope of any one generator costs nothing;
+    // a quarter pan keeps FluidSynth's constant-power law on both sides.
+    const std::vector<PresetSpec> presets = {
+        {"Plain", {looped(0)}},
+        {"OpenQ100", {looped(0, {gen(kGenFilterQ, 100)})}},
+        {"OpenQ300", {looped(0, {gen(kGenFilterQ, 300)})}},
+        {"FilteredQ200", {looped(0, {gen(kGenFilterCutoff, 10000), gen(kGenFilterQ, 200)})}},
+        {"Release", {looped(0, {gen(kGenVolEnvRelease, 0)})}},
+        {"Attack", {looped(0, {gen(kGenVolEnvAttack, -3600)})}},
+        {"Hold", {looped(0, {gen(kGenVolEnvHold, -2400)})}},
+        {"Sustain", {looped(0, {gen(kGenVolEnvDecay, 0), gen(kGenVolEnvSustain, 0)})}},
+        {"QuarterRight", {looped(0, {gen(kGenPan, 250)})}},
+        {"QuarterLeft", {looped(0, {gen(kGenPan, -250)})}},
+        {"MixedQ100", {looped(0, {gen(kGenPan, 250), gen(kGenFilterCutoff, 10000), gen(kGenFilterQ, 100),
+                                                 gen(kGenVolEnvRelease, 0)})}},
+    };
+    writeFont(presets);
+    constexpr size_t kFrom = 8820, kCount = 8 * kSinePeriod * 3;
+    struct Levels
+    {
+        double left, right;
+    };
+    auto levels = [&](const std::vector<float>& left, const std::vector<float>& right) {
+        return Levels{decibels(rms(left, kFrom, kCount)), decibels(rms(right, kFrom, kCount))};
+    };
+    std::vector<Levels> ours, theirs;
+    for (size_t n = 0; n < presets.size(); ++n) {
+        importPreset(int32_t(n), presets[n].name);
+        std::vector<float> right;
+        const std::vector<float> left = play(60, int32_t(kFrom + kCount), 127, &right);
+        ours.push_back(levels(left, right));
+        const std::vector<float> fluidLeft = fluid->play(60, int32_t(kFrom + kCount), 127, &right);
+        theirs.push_back(levels(fluidLeft, right));
+    }
+    for (size_t n = 1; n < presets.size(); ++n) {
+        SCOPED_TRACE(presets[n].name);
+        EXPECT_NEAR(ours[n].left - ours[0].left, theirs[n].left - theirs[0].left, 0.5) << "left";
+        EXPECT_NEAR(ours[n].right - ours[0].right, theirs[n].right - theirs[0].right, 0.5) << "right";
+    }
+}
+
+TEST_F(SmallSoundFontPlays, ModulationEnvelopeAttackSweepsThePitchConvexAsFluidSynth)
+{
+    // A 441 Hz sine swept an octave up by a one-second attack: FluidSynth's
+    // convex attack is most of the way up after a twentieth of it.
+    writeFont({{"Sweep", {looped(0, {gen(kGenCoarseTune, 48), gen(kGenModEnvToPitch, 1200), gen(kGenModEnvAttack, 0),
+                                     gen(kGenModEnvSustain, 0)})}}});
+    importPreset(0, "Sweep");
+    constexpr int32_t kFrames = 44100;
+    const std::vector<float> theirs = fluid->play(60, kFrames, 127), ours = play(60, kFrames, 127);
+    constexpr double kUnswept = kSinePeriod / 16.0;
+    // From 50 ms on: FluidSynth runs its envelopes a block at a time, its
+    // shortest delay (1 ms) as none, and so leads by about 1.5 ms.
+    for (double seconds : {0.05, 0.1, 0.2, 0.5, 0.9}) {
+        SCOPED_TRACE(testing::Message() << seconds << " s");
+        constexpr size_t kWindow = 441;
+        const auto from = size_t(seconds * kRate) - kWindow / 2;
+        const double them = periodNear(theirs, from, kWindow, kUnswept / 1.5, 1.5);
+        const double us = periodNear(ours, from, kWindow, them, 1.1);
+        ASSERT_GT(them, 0.0);
+        ASSERT_GT(us, 0.0);
+        EXPECT_LT(std::fabs(1200.0 * std::log2(them / us)), 10.0)
+            << "FluidSynth +" << 1200.0 * std::log2(kUnswept / them) << " cents, ours +" << 1200.0 * std::log2(kUnswept / us);
+    }
+}
+
+TEST_F(SmallSoundFontPlays, ModulationEnvelopeSweepsTheCutoffAsFluidSynth)
+{
+    // A noise under a low-pass at 262 Hz that a one-second attack opens by
+    // five octaves, then a one-second decay closes halfway: its level
+    // against the plain noise's, window by window, follows FluidSynth's,
+    // whose cutoff moves in cents.
+    writeFont({{"Noise", {looped(5)}},
+               {"Swept", {looped(5, {gen(kGenFilterCutoff, 6000), gen(kGenModEnvToFilter, 6000), gen(kGenModEnvAttack, 0),
+                                     gen(kGenModEnvDecay, 0), gen(kGenModEnvSustain, 500)})}}});
+    constexpr int32_t kFrames = 2 * 44100;
+    std::vector<std::vector<float>> ours, theirs;
+    for (int32_t n = 0; n < 2; ++n) {
+        importPreset(n, n == 0 ? "Noise" : "Swept");
+        ours.push_back(play(60, kFrames, 127));
+        theirs.push_back(fluid->play(60, kFrames, 127));
+    }
+    constexpr size_t kWindow = 2205;
+    // Where the cutoff is low: near the top the sampler's filter passes
+    // more of the highs than FluidSynth's (up to 1.6 dB here).
+    for (double seconds : {0.1, 0.2, 0.3, 1.3, 1.5, 1.8}) {
+        SCOPED_TRACE(testing::Message() << seconds << " s");
+        const auto from = size_t(seconds * kRate);
+        auto below = [&](const std::vector<std::vector<float>>& x) {
+            return decibels(rms(x[1], from, kWindow) / rms(x[0], from, kWindow));
+        };
+        EXPECT_NEAR(below(ours), below(theirs), 1.0);
+    }
 }
 
 TEST_F(SmallSoundFontPlays, LoopsAsLongAsFluidSynths)

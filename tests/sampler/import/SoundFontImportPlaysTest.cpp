@@ -119,32 +119,6 @@ TEST_F(SoundFontImportPlaysTest, PresetsPlayInTuneWithFluidSynth)
     }
 }
 
-// How much higher `ours` plays than `theirs`, in cents, by their periods
-// window by window, the period followed from the clearest one of theirs
-// on: the middle of the windows where theirs repeats clearly, NaN with
-// fewer than three. A sweep the two share moves both alike, and a window
-// is too short for levels that fall otherwise to weigh its periods
-// differently.
-double periodCentsAbove(const std::vector<float>& theirs, const std::vector<float>& ours, size_t from, size_t to)
-{
-    constexpr size_t kWindow = 1024;
-    std::vector<double> cents;
-    double period = clearestPeriod(theirs, from, kWindow).frames;
-    for (size_t at = from; at + kWindow + 2 * size_t(period * 1.41) + 4 <= to; at += kWindow) {
-        const Period p = clearPeriod(theirs, at, kWindow, period);
-        if (p.frames <= 0.0)
-            continue;
-        period = p.frames;
-        const double q = periodNear(ours, at, kWindow, p.frames, 1.06);
-        if (p.residue < 0.1 && q > 0.0)
-            cents.push_back(1200.0 * std::log2(p.frames / q));
-    }
-    if (cents.size() < 3)
-        return std::nan("");
-    std::nth_element(cents.begin(), cents.begin() + ptrdiff_t(cents.size() / 2), cents.end());
-    return cents[cents.size() / 2];
-}
-
 TEST_F(SoundFontImportPlaysTest, EveryPresetPlaysAtFluidSynthsPitch)
 {
     // One note of every melodic preset, and on each drum kit its kick, toms

@@ -65,6 +65,10 @@ float n(int32_t v, int32_t lo, int32_t hi)
     return float(v - lo) / float(hi - lo);
 }
 
+// The sampler's pan position (straight-line gains) of a SoundFont's pan of
+// -250: the right gain over both, sin(250 pi / 2002) / (sin(750 pi / 2002) + it).
+const double kQuarterPan = std::sin(250 * M_PI / 2002) / (std::sin(750 * M_PI / 2002) + std::sin(250 * M_PI / 2002));
+
 TEST_F(UsfVoiceImportTest, ModelParametersBecomeZoneParameters)
 {
     const std::vector<Row> rows = {
@@ -85,8 +89,11 @@ TEST_F(UsfVoiceImportTest, ModelParametersBecomeZoneParameters)
         {"high-pass", [](UsfProg&, UsfProg& z) { z.setFilter(3, 12, 5000.0f, 0.0f, true); }, {{11, n(1, 0, 3)}, {13, 0.0f}}},
         {"filter type 0 bypasses", [](UsfProg&, UsfProg& z) { z.setFilter(0, 12, 5000.0f, 0.0f, true); }, {{13, 1.0f}, {11, 0.0f}}},
         {"volume, pan and velocity", [](UsfProg& p, UsfProg& z) { p.setVolume(0.5f); z.setVolume(0.8f); z.setPan(-0.5f); z.setVelocitySensitivity(0.3f); },
-         // A SoundFont zone panned halfway keeps the power of a centred one.
-         {{0, 0.2f * std::sqrt(0.5f / (0.75f * 0.75f + 0.25f * 0.25f))}, {1, 0.25f}, {3, 0.3f}}},
+         // A SoundFont zone panned halfway plays its channels in the ratio of
+         // FluidSynth's quarter sines, at the power of a centred one.
+         {{0, 0.2f * std::sqrt(0.5f / float(std::pow(1.0 - kQuarterPan, 2) + std::pow(kQuarterPan, 2)))},
+          {1, float(kQuarterPan)},
+          {3, 0.3f}}},
         {"glide and fixed pitch", [](UsfProg&, UsfProg& z) { z.setGlideTime(1500); z.setKeyFollow(0.0f); }, {{18, 0.5f}, {22, 1.0f}}},
         {"sine LFO at 6 Hz", [](UsfProg&, UsfProg& z) { z.newLfo()->setRate(6.0f, false); z.getLfo(0)->setWaveform(0); },
          {{24, 0.2f}, {26, 0.0f}, {27, 0.0f}}},
@@ -313,9 +320,18 @@ TEST_F(UsfVoiceImportTest, KeyFollowAndPitchEnvelopeBecomePitchRows)
                           100 * (normalizedToInt(zone->getParameter(16), -11, 11)) +
                           1200 * (normalizedToInt(zone->getParameter(15), 0, 10) - 5);
     EXPECT_EQ(cents, 50 * root);
-    ASSERT_NE(zone->filterEnvelope, nullptr);
-    EXPECT_EQ(zone->filterEnvelope->sustainIndex, 2);
-    EXPECT_NEAR(zone->filterEnvelope->getPoint(2).level, 0.5, 1e-6);
+    // The attack rises convex: silent for 10^-2.4 of its time, then eight
+    // pieces, the middle reached at 10^-1.2 of it; the decay; the sustain.
+    MultiPointEnvelope* env = zone->filterEnvelope;
+    ASSERT_NE(env, nullptr);
+    EXPECT_EQ(env->sustainIndex, 10);
+    EXPECT_NEAR(env->getPoint(10).level, 0.5, 1e-6);
+    EXPECT_NEAR(env->getPoint(9).level, 1.0, 1e-6);
+    EXPECT_EQ(env->getPoint(0).level, 0.0);
+    EXPECT_NEAR(env->getPoint(0).duration, 0.01 * std::pow(10.0, -2.4), 1e-7);
+    EXPECT_NEAR(env->getPoint(5).level, 0.5, 1e-6);
+    EXPECT_NEAR(env->sumDurations(0, 5), 0.01 * std::pow(10.0, -1.2), 1e-6);
+    EXPECT_LT(env->getPoint(5).bend, 0.0);
 }
 
 TEST_F(UsfVoiceImportTest, ControlCrossfadeBecomesTheFirstRowAndItsCurve)
