@@ -38,6 +38,7 @@ enum : uint16_t
     kGenFilterQ = 9,
     kGenModEnvToFilter = 11,
     kGenPan = 17,
+    kGenAttenuation = 48,
     kGenModEnvAttack = 26,
     kGenModEnvDecay = 28,
     kGenModEnvSustain = 29,
@@ -210,12 +211,14 @@ TEST_F(SmallSoundFontPlays, FilteredStereoAndPannedZonesSoundAtFluidSynthsLevels
             << presets[n].name << " against " << presets[0].name;
 }
 
-TEST_F(SmallSoundFontPlays, ResonancesVolumeEnvelopesAndQuarterPansSoundAtFluidSynthsLevels)
+TEST_F(SmallSoundFontPlays, ResonancesEnvelopesPansAndNegativeAttenuationsSoundAtFluidSynthsLevels)
 {
     // Each channel's level against the plain zone's, in dB, as FluidSynth
     // plays them: a resonance lowers the level by half its height, with the
     // filter open too; a volume envelope of any one generator costs nothing;
-    // a quarter pan keeps FluidSynth's constant-power law on both sides.
+    // a quarter pan keeps FluidSynth's constant-power law on both sides; an
+    // attenuation below none plays louder, at full velocity by at most what
+    // the channel volume (100) takes off.
     const std::vector<PresetSpec> presets = {
         {"Plain", {looped(0)}},
         {"OpenQ100", {looped(0, {gen(kGenFilterQ, 100)})}},
@@ -229,6 +232,9 @@ TEST_F(SmallSoundFontPlays, ResonancesVolumeEnvelopesAndQuarterPansSoundAtFluidS
         {"QuarterLeft", {looped(0, {gen(kGenPan, -250)})}},
         {"MixedQ100", {looped(0, {gen(kGenPan, 250), gen(kGenFilterCutoff, 10000), gen(kGenFilterQ, 100),
                                                  gen(kGenVolEnvRelease, 0)})}},
+        {"Louder", {looped(0, {gen(kGenAttenuation, -50)})}},
+        {"PastChannelVolume", {looped(0, {gen(kGenAttenuation, -1000)})}},
+        {"LouderAndResonant", {looped(0, {gen(kGenAttenuation, -200), gen(kGenFilterQ, 100)})}},
     };
     writeFont(presets);
     constexpr size_t kFrom = 8820, kCount = 8 * kSinePeriod * 3;
