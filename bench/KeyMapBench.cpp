@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -159,32 +160,53 @@ void BM_SetProgramChunkInAFreshProcess(benchmark::State& state)
         state.SkipWithError("the module is loaded in this process already: this case runs first");
         return;
     }
-    std::vector<double> runs;
+    // What the load cost the child's threads, all on the one core: the
+    // kernel's share (system calls, page faults) beside the user time.
+    struct Run
+    {
+        double seconds, userMs, systemMs, minorFaults;
+    };
+    std::vector<Run> runs;
     for (auto _ : state) {
-        const double seconds = benchrun::inChild([&chunk] {
+        Run run{};
+        const double seconds = benchrun::inChild([&chunk, &run] {
             VstTestHost host;
             if (!host.load())
                 return -1.0;
             host.start();
             std::vector<uint8_t> copy = chunk;
+            rusage before{}, after{};
+            getrusage(RUSAGE_SELF, &before);
             const auto start = std::chrono::steady_clock::now();
             if (host.dispatch(vst::effSetChunk, 1, intptr_t(copy.size()), copy.data()) != 1)
                 return -1.0;
-            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        });
+            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            getrusage(RUSAGE_SELF, &after);
+            auto ms = [](const timeval& from, const timeval& to) {
+                return double(to.tv_sec - from.tv_sec) * 1e3 + double(to.tv_usec - from.tv_usec) * 1e-3;
+            };
+            run.userMs = ms(before.ru_utime, after.ru_utime);
+            run.systemMs = ms(before.ru_stime, after.ru_stime);
+            run.minorFaults = double(after.ru_minflt - before.ru_minflt);
+            return took;
+        }, &run, sizeof run);
         if (seconds < 0.0) {
             state.SkipWithError("effSetChunk refused the program");
             return;
         }
-        runs.push_back(seconds);
+        run.seconds = seconds;
+        runs.push_back(run);
         state.SetIterationTime(seconds);
     }
-    std::sort(runs.begin(), runs.end());
-    const double median = runs[runs.size() / 2];
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
+    const Run& median = runs[runs.size() / 2];
     state.counters["zones"] = double(state.range(0));
     state.counters["wav_per_zone"] = double(state.range(1));
-    state.counters["median_ms"] = median * 1000.0;
-    state.counters["ratio_to_limit"] = median / kLimitSeconds;
+    state.counters["median_ms"] = median.seconds * 1000.0;
+    state.counters["user_ms"] = median.userMs;
+    state.counters["system_ms"] = median.systemMs;
+    state.counters["minor_faults"] = median.minorFaults;
+    state.counters["ratio_to_limit"] = median.seconds / kLimitSeconds;
     state.counters["load_1min"] = benchrun::loadOfLastMinute();
 }
 
