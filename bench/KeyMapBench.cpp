@@ -161,7 +161,9 @@ void BM_SetProgramChunkInAFreshProcess(benchmark::State& state)
         return;
     }
     // What the load cost the child's threads, all on the one core: the
-    // kernel's share (system calls, page faults) beside the user time.
+    // kernel's share (system calls, page faults) beside the user time. The
+    // kernel splits its exact total between the two by its tick samples, so
+    // the split is coarse over a load this short.
     struct Run
     {
         double seconds, userMs, systemMs, minorFaults;
