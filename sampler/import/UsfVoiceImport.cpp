@@ -625,6 +625,12 @@ bool importUsfVoice(UsfImportContext& context, VstSamplerPatch* patch, const Usf
 
     // The sample file, then the range and loops.
     UsfVoiceRange range = readUsfVoiceRange(*voice, item.sampleIndex);
+    if (voice->isLooped() && range.loopStart > range.loopEnd) {
+        const std::string name = "\"" + std::string(sample->getName() ? sample->getName() : "") + "\"";
+        auto& loops = context.droppedLoops;
+        if (std::find(loops.begin(), loops.end(), name) == loops.end())
+            loops.push_back(name);
+    }
     if (!makeUsfSampleFile(context, zone, *voice, sample, stereo, range))
         return false;
     setUsfZoneRange(zone, *voice, sample, range);
