@@ -23,8 +23,9 @@ def seeds():
                                          b"[a]\nSize=1\nType=Scalable\nMinSize=-2147483648\nMaxSize=2147483647\n"
                                          b"[b]\nSize=99999999999999999999\nType=Fixed\n")
     # Themes that inherit from themselves, each other and from outside the data folder.
-    yield "inherits", b"\0[Icon Theme]\nInherits=fuzz,../../..,/etc,fuzz,,\nDirectories=../../../../etc,16x16/mimetypes\n" \
-                      b"[16x16/mimetypes]\nSize=16\n[../../../../etc]\nSize=16\n"
+    yield "inherits", (b"\0[Icon Theme]\nInherits=fuzz,../../..,/etc,fuzz,,\n"
+                       b"Directories=../../../../etc,16x16/mimetypes\n"
+                       b"[16x16/mimetypes]\nSize=16\n[../../../../etc]\nSize=16\n")
     # Patterns a glob matcher may take long over, and fields without end.
     yield "patterns", (b"50:a/b:" + b"*a" * 40 + b"*b\n" + b"1:" * 200 + b"\n" + b"50:x/y:[[[[[\n" +
                        b"99999999999:audio/big:*.wav\n:::\n") + b"\0[Icon Theme\nDirectories=,,,\n[\n=\n"

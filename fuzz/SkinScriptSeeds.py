@@ -22,7 +22,7 @@ def integer(v):
 
 
 def real(v):
-    return b"\1" + struct.pack(">d", v)[::-1][::-1]
+    return b"\1" + struct.pack(">d", v)
 
 
 def text(s):
@@ -60,7 +60,8 @@ def error(name, line, code, message, description):
 
 def seeds():
     yield "rect", new(RECT, [integer(5), integer(1), integer(9), integer(4)]) + get(6, 4) + \
-        put(6, 4, integer(10)) + get(6, 2) + invoke(6, 0, [integer(-2**63), integer(2**63 - 1), integer(0), real(1e300)])
+        put(6, 4, integer(10)) + get(6, 2) + \
+        invoke(6, 0, [integer(-2**63), integer(2**63 - 1), integer(0), real(1e300)])
     yield "bitmaps", new(BITMAP, [integer(100), integer(40)]) + new(BITMAP, [integer(4097), integer(-1)]) + \
         new(BITMAP, [real(float("nan")), real(-1e30)]) + get(6, 0) + get(6, 1) + \
         new(RECT, [integer(-50), integer(-50), integer(2**31), integer(2**31)]) + invoke(6, 0, [obj(9)]) + \

@@ -693,7 +693,8 @@ void AutoBrowseController::scan()
         setFolderInfo("");
         scanTrouble = !database->getNotice().empty()
                           ? database->getNotice()
-                          : std::string(translateText("Tessel: the media database cannot be updated; the scan recorded nothing."));
+                          : std::string(translateText(
+                                "Tessel: the media database cannot be updated; the scan recorded nothing."));
         return;
     }
     for (const ScanFolder& entry : scanList) {
@@ -720,8 +721,8 @@ void AutoBrowseController::scan()
         }
     }
     if (!database->endBatch())
-        scanTrouble = translateText("Tessel: the media database could not record the scan (its folder cannot be written "
-                                    "to or the disk is full); it lists what it held before.");
+        scanTrouble = translateText("Tessel: the media database could not record the scan (its folder cannot be "
+                                    "written to or the disk is full); it lists what it held before.");
     setFolderInfo("");
     setFileInfo("");
 }

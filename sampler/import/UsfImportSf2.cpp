@@ -829,9 +829,10 @@ int32_t UsfImportSf2::loadProgram(int32_t position, UsfBank* bank)
                     // A header reaching past the sample data would play what follows it.
                     if (const t_samp* h = headers.getRecord(int32_t(acc.sample->sourceId));
                         !h || h->end > sampleDataFrames || h->start > h->end) {
-                        trace("zone of sample %s skipped: beyond the sample data", acc.sample->getName());
-                        const std::string why = "sample \"" + std::string(acc.sample->getName() ? acc.sample->getName() : "") +
-                                                "\" lies beyond the file's sample data";
+                        const char* sampleName = acc.sample->getName() ? acc.sample->getName() : "";
+                        trace("zone of sample %s skipped: beyond the sample data", sampleName);
+                        const std::string why =
+                            "sample \"" + std::string(sampleName) + "\" lies beyond the file's sample data";
                         auto& notes = program->leftOutSamples;
                         if (std::find(notes.begin(), notes.end(), why) == notes.end())
                             notes.push_back(why);
@@ -857,7 +858,8 @@ int32_t UsfImportSf2::loadProgram(int32_t position, UsfBank* bank)
                     const int32_t modes = acc.value(kGenSampleModes);
                     if (const t_samp* h = headers.getRecord(int32_t(acc.sample->sourceId));
                         (modes == 1 || modes == 3) && h && uint64_t(h->loopStart) > uint64_t(h->loopEnd) + 1) {
-                        const std::string name = "\"" + std::string(acc.sample->getName() ? acc.sample->getName() : "") + "\"";
+                        const std::string name =
+                            "\"" + std::string(acc.sample->getName() ? acc.sample->getName() : "") + "\"";
                         auto& loops = program->droppedLoops;
                         if (std::find(loops.begin(), loops.end(), name) == loops.end())
                             loops.push_back(name);

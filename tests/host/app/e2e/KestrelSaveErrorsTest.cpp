@@ -84,14 +84,11 @@ TEST_F(KestrelSaveErrors, RealInputASaveIntoAReadOnlyFolderNamesTheFileAndWhy)
         ASSERT_NE(alert, 0u) << "the failed save said nothing\n" << e2e::readText(log);
         // Its client, inside the frame a window manager gives it.
         const Window shown = e2e::clientOf(d, alert);
-        e2e::matchShownPicture(
-            d, shown, "kestrel-save-failed.png", [](const platform::Bitmap& p) { return p.at(p.width() - 2, 2) & 0xFFFFFF; },
-            "tests/fixtures/host", firstLine);
+        const auto ground = [](const platform::Bitmap& p) { return p.at(p.width() - 2, 2) & 0xFFFFFF; };
+        e2e::matchShownPicture(d, shown, "kestrel-save-failed.png", ground, "tests/fixtures/host", firstLine);
         if (::geteuid() == 0) // the folder is a read-only mount: "Read-only file system"
-            e2e::matchShownPicture(
-                d, shown, "kestrel-save-failed-reason.png",
-                [](const platform::Bitmap& p) { return p.at(p.width() - 2, 2) & 0xFFFFFF; }, "tests/fixtures/host",
-                reasonLine);
+            e2e::matchShownPicture(d, shown, "kestrel-save-failed-reason.png", ground, "tests/fixtures/host",
+                                   reasonLine);
         pointInto(input, alert, 10);
         input.tapKey(XK_Return);
         input.sync();
