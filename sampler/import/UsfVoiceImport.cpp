@@ -14,6 +14,7 @@
 #include "sampler/import/UsfEnv.h"
 #include "sampler/import/UsfImportContext.h"
 #include "sampler/import/UsfProg.h"
+#include "sampler/import/UsfSamp.h"
 #include "sampler/import/UsfSampleFiles.h"
 #include "sampler/import/UsfVoice.h"
 #include "sampler/plugin/VstSampler.h"
