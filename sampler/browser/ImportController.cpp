@@ -67,6 +67,8 @@ constexpr int32_t kRexKinds[] = {FileNode::kRex, FileNode::kRex2};
 constexpr int32_t kKurzweilKinds[] = {FileNode::kFirstForeign, FileNode::kFirstForeign + 1,
                                       FileNode::kFirstForeign + 2};
 constexpr int32_t kKontaktKinds[] = {FileNode::kFirstDiskImage - 2, FileNode::kFirstDiskImage - 1};
+constexpr int32_t kSoundFontKinds[] = {FileNode::kSoundFont, FileNode::kSoundFont3};
+constexpr int32_t kGigaKinds[] = {FileNode::kGiga, FileNode::kDls};
 constexpr int32_t kDiskImageKinds[] = {FileNode::kFirstDiskImage, FileNode::kFirstDiskImage + 1,
                                        FileNode::kFirstDiskImage + 2, FileNode::kLastKind};
 
@@ -199,6 +201,8 @@ ImportController::ImportController(VstSampler* sampler, const char* name)
     addFileTypeGroup(kindTypes(kRexKinds));
     addFileTypeGroup(kindTypes(kKurzweilKinds));
     addFileTypeGroup(kindTypes(kKontaktKinds));
+    addFileTypeGroup(kindTypes(kSoundFontKinds));
+    addFileTypeGroup(kindTypes(kGigaKinds));
 
     // Without the mount watcher the drives stay as listed.
     watchingVolumes = FNFileSystem::instance()->startDeviceNotifications(this);
@@ -283,7 +287,11 @@ void ImportController::restoreState()
         FFileType* kind = kindType(i);
         if (!kind)
             continue;
-        const std::string marker = "(" + std::string(kind->getExtension().text()) + ")";
+        std::string marker = "(" + std::string(kind->getExtension().text()) + ")";
+        // Settings saved before a kind joined its button's group follow the button.
+        if ((i == FileNode::kDls || i == FileNode::kSoundFont3) && !std::strstr(types, marker.c_str()))
+            if (FFileType* partner = kindType(i == FileNode::kDls ? FileNode::kGiga : FileNode::kSoundFont))
+                marker = "(" + std::string(partner->getExtension().text()) + ")";
         if (!std::strstr(types, marker.c_str()))
             setFileTypeEnabled(kind, false);
     }

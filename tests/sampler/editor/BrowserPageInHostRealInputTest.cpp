@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -470,6 +471,69 @@ TEST_F(BrowserPageInHostRealInput, APresetSentByThePagesImportPlaysAtItsPitch)
         ASSERT_GT(hertz, 0.0) << "silent";
         EXPECT_NEAR(1200.0 * std::log2(hertz / wanted), 0.0, 5.0) << hertz << " Hz";
     }
+}
+
+} // namespace browserpageinhost
+
+namespace browserpageinhost {
+
+// Files the importers read or refuse are all listed: a DLS file opens like a
+// Giga file and lists its instrument; a compressed SoundFont (.sf3, or one
+// renamed .sf2) and a SoundFont cut off in its sample headers tell, when the
+// person opens them, which file cannot be opened and why.
+TEST_F(BrowserPageInHostRealInput, RefusedSoundFontsSayWhyAndDlsFilesAreListed)
+{
+    sf2test::File packed;
+    packed.major = 3;
+    const sf2test::Bytes whole = sf2test::sineLeadFont();
+    sf2test::Bytes cut = whole;
+    for (size_t at = 12; at + 4 <= whole.size(); ++at)
+        if (std::memcmp(&whole[at], "shdr", 4) == 0) {
+            cut.resize(at + 8 + 30);
+            break;
+        }
+    ASSERT_LT(cut.size(), whole.size());
+    sf2test::writeFile(library.string(), "packed.sf3", packed.build());
+    sf2test::writeFile(library.string(), "packed-renamed.sf2", packed.build());
+    sf2test::writeFile(library.string(), "broken.sf2", cut);
+    sf2test::writeFile(library.string(), "choir.dls", sf2test::plainDls("Choir"));
+
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    const struct
+    {
+        const char* name;
+        const char* reason;
+    } refused[] = {
+        {"packed.sf3", "Error: file format is not supported\nIt is a compressed SoundFont (version 3.1)"},
+        {"packed-renamed.sf2", "Error: file format is not supported\nIt is a compressed SoundFont (version 3.1)"},
+        {"broken.sf2", "Error: file is not valid\nThe chunk \"shdr\" claims"},
+    };
+    for (const auto& f : refused) {
+        SCOPED_TRACE(f.name);
+        testsupport::recordedAlerts().clear();
+        ASSERT_TRUE(waitFor([&] { return listed(f.name) != nullptr; })) << "not listed";
+        x.waitPointerFree();
+        const UPoint row = rowOnRoot(files, listed(f.name), 8);
+        x.moveTo(row.x, row.y);
+        x.doubleClick();
+        ASSERT_TRUE(waitFor([&] { return !testsupport::recordedAlerts().empty(); })) << "nothing said";
+        const std::string& said = testsupport::recordedAlerts().front();
+        EXPECT_EQ(said.rfind(std::string("\"") + f.name + "\" cannot be opened.\n", 0), 0u) << said;
+        EXPECT_NE(said.find(f.reason), std::string::npos) << said;
+        settleFor(100);
+        EXPECT_EQ(testsupport::recordedAlerts().size(), 1u) << "told more than once";
+        // Back to the library for the next file.
+        clickAt(rowOnRoot(tree, drive(), 26));
+        ASSERT_TRUE(waitFor([&] { return tree->getCurrentEntry() == drive(); }));
+    }
+
+    // The DLS file opens as the Giga importer reads it: its instrument is listed.
+    x.waitPointerFree();
+    const UPoint dls = rowOnRoot(files, listed("choir.dls"), 8);
+    x.moveTo(dls.x, dls.y);
+    x.doubleClick();
+    ASSERT_TRUE(waitFor([&] { return listed("Choir", listed("choir.dls")) != nullptr; }));
+    EXPECT_EQ(testsupport::recordedAlerts().size(), 1u);
 }
 
 } // namespace browserpageinhost
