@@ -633,14 +633,22 @@ void ImportController::addFocusedToFavorites(bool foldersOnly)
 {
     CmLinkedList nodes;
     selectedNodes(getFocusViewer(), nodes);
+    int32_t added = 0;
     for (int32_t i = 0; i < nodes.count(); ++i) {
         auto* node = static_cast<BrowserNode*>(nodes.at(i));
         FPath* path = node->getPath();
         const bool wanted = foldersOnly ? cmCast<FileNode>(node) && path && path->isFolder()
                                         : FileNodeOps::isOnNativeDisk(path) && node->isExpandable();
-        if (wanted && path)
+        if (wanted && path) {
             favorites->addFavorite(path);
+            ++added;
+        }
     }
+    if (added == 0)
+        showAlert(translatedText(nodes.count() == 0
+                                     ? "Nothing is selected: select a folder first, then add it to the favorites."
+                                     : "Only folders on a disk can be favorites: select a folder, then add it."),
+                  translatedText("OK"));
 }
 
 void ImportController::appendContextMenu(UContextMenu* menu, CmObject* viewer, CmObject* selection,
@@ -757,7 +765,15 @@ void ImportController::update(CmObject* sender, int32_t code)
         tag = -1;
     switch (tag) {
     case kPlay:
-        if (value->getValue() != 0) {
+        if (value->getValue() != 0 && !currentSample && currentNode) {
+            // Play previews audio: a program or folder holds none of its own to play.
+            setIntValueOf(kPlay, 0);
+            showAlert(platform::formatText(translatedText("\"%s\" is not a sample: Play previews samples.\n"
+                                                          "Open it and play one of its samples, or import it."),
+                                           currentNode->getName().text())
+                          .c_str(),
+                      translatedText("OK"));
+        } else if (value->getValue() != 0) {
             playing = true;
             startPreview();
         } else {

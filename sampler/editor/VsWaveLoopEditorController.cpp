@@ -8,6 +8,8 @@
 #include "framework/gui/value/UStringValue.h"
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UController.h"
+#include "framework/persistence/FAlertHook.h"
+#include "platform/Text.h"
 #include "sampler/editor/TesselEditor.h"
 #include "sampler/editor/VsWaitCursor.h"
 #include "sampler/editor/VsWaveLoopView.h"
@@ -579,6 +581,16 @@ void VsWaveLoopEditorController::onLoopValue(int32_t tag, int32_t v)
         zone->setLoopMode(n, v);
         if (keys & kModifierCtrl)
             zone->copyLoopToReleaseLoop();
+        // A loop without length plays as no loop at all: the choice would go unheard.
+        if ((v == VstSampleLoop::kModeContinuous || v == VstSampleLoop::kModeSingle ||
+             v == VstSampleLoop::kModeReverse) &&
+            loop.end <= loop.start)
+            showAlert(platform::formatText(translatedText("Loop %d has no length yet (start %s, end %s).\n"
+                                                          "Set its start and end points: then it plays as chosen."),
+                                           int(n + 1), platform::formatInt(int64_t(loop.start)).c_str(),
+                                           platform::formatInt(int64_t(loop.end)).c_str())
+                          .c_str(),
+                      translatedText("OK"));
         break;
     }
     case kFadeLoop1:

@@ -74,6 +74,10 @@ public:
     void clearPartMap(int32_t part);
     void clearMapsOfProgram(PatchTreeNode* program);
     void programChanged(PatchTreeNode* program);
+    // Rebuilds the map of every part whose program's zones no longer match
+    // it. Every edit of zones ends here (and the idle work calls it too), so
+    // no path plays a range the zones no longer hold.
+    void refreshKeyMaps();
     // The key-switch keys (and the lowest of them) of the parts that play the program.
     void updateLowestKey(PatchTreeNode* program);
     // Every voice playing the zone takes the zone's new tuning, or its new

@@ -9,6 +9,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "framework/core/FString.h"
+#include "framework/foundation/FTranslationHook.h"
+#include "framework/persistence/FAlertHook.h"
 #include "platform/GuiLock.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -119,6 +122,26 @@ std::string VstSampler::controllerFilePath()
 {
     const std::string folder = platform::settingsFolder("Tessel");
     return folder.empty() ? std::string() : folder + "/controllers.ini";
+}
+
+bool VstSampler::storeControllerAssignments()
+{
+    MidiControllerMap& map = MidiControllerMap::instance();
+    if (!map.isDirty())
+        return true;
+    const std::string path = controllerFilePath();
+    VsMidiControllerReceiver receiver(*this);
+    if (!path.empty() && map.writeFile(path, receiver)) {
+        controllerStoreFailed = false;
+        return true;
+    }
+    if (!controllerStoreFailed) {
+        controllerStoreFailed = true;
+        FString message;
+        message.printf("%s\n%s", translateText("The file could not be saved."), path.c_str());
+        showQuestionAlert(message.text(), translateText("OK"), nullptr);
+    }
+    return false;
 }
 
 void VstSampler::makeTemplateZone()
@@ -266,6 +289,8 @@ void VstSampler::applyZoneHostParameter(int32_t index, float value)
             zoneParameterWritten(zone, at.parameter);
         }
     });
+    if (samplerVoices)
+        samplerVoices->refreshKeyMaps();
     zoneValueCache[index - kFirstZoneParameter].store(value, std::memory_order_relaxed);
 }
 

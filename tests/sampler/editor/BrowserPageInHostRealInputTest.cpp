@@ -40,6 +40,8 @@
 #include "sampler/browser/BrowserNode.h"
 #include "sampler/browser/FileNode.h"
 #include "sampler/browser/ImportController.h"
+#include "sampler/browser/ImportItems.h"
+#include "sampler/browser/KeyboardImportFeedback.h"
 #include "sampler/browser/SampleInfoController.h"
 #include "sampler/editor/TesselFullEditor.h"
 #include "tests/framework/gui/controls/FieldTestSupport.h"
@@ -47,8 +49,10 @@
 #include "tests/sampler/browser/BrowserRows.h"
 #include "tests/sampler/editor/DialogSteps.h"
 #include "tests/sampler/editor/EditorRealInput.h"
+#include "tests/sampler/import/ImportPlaySupport.h"
 #include "tests/sampler/import/Sf2TestFile.h"
 #include "tests/support/FolderChooserAnswer.h"
+#include "tests/support/HandDrag.h"
 #include "tests/support/RecordedAlerts.h"
 #include "tests/support/RunProgram.h"
 
@@ -406,6 +410,93 @@ TEST_F(BrowserPageInHostRealInput, AFileThatCannotBeReadSaysSoInsteadOfTheLastFi
                                                    kReferences, corner.x, corner.y, 204, 220);
     fieldtest::matchReferencePicture(facts, "import-unreadable-info.png", 0x252930, kReferences);
 }
+
+// TimGM6mb's "Flute TB" dragged from the folder view onto the editor's
+// keyboard imports as the preset, with its own key and velocity ranges and
+// root keys: A4, A5 and A6 play at their pitch as FluidSynth plays them
+// (441.2, 881.2 and 1762.8 Hz), not one zone per sample laid from the key.
+TEST_F(BrowserPageInHostRealInput, RealInputAPresetDroppedOnTheKeyboardPlaysAsThePreset)
+{
+    constexpr const char* kTimGm = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    ASSERT_EQ(access(kTimGm, R_OK), 0) << "timgm6mb-soundfont is installed by scripts/install-deps";
+    fs::create_symlink(kTimGm, library / "TimGM6mb.sf2");
+    const fs::path target = fs::path(home.path()) / "imported";
+    fs::create_directories(target);
+    testsupport::FolderChooserAnswer chooser(target.string());
+    ::setenv("QUILLMARK_NONINTERACTIVE", "0", 1);
+    getDefaultPool()->removeDefaults(VstImportDialog::kSettingsGroup);
+    struct Restore
+    {
+        ~Restore()
+        {
+            ::setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
+            getDefaultPool()->removeDefaults(VstImportDialog::kSettingsGroup);
+            getImportTargetFolder().setPathWithKind("", kPathFolder);
+        }
+    } restore;
+
+    // What the plug-in's start-up installs: the keyboard takes drops of browser items.
+    KeyboardImportFeedback::installDragHandler();
+    ImportItems::registerObjectFilters();
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    x.waitPointerFree();
+    const UPoint file = rowOnRoot(files, listed("TimGM6mb.sf2"), 8);
+    x.moveTo(file.x, file.y);
+    x.doubleClick();
+    ASSERT_TRUE(waitFor([&] { return tree->getCurrentEntry() == listed("TimGM6mb.sf2"); }));
+    GTreeEntry* preset = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (preset = listed("Flute TB", listed("TimGM6mb.sf2"))) != nullptr; }));
+    // The first preset clicked, then the Down key brings the flute's row into view.
+    clickAt(rowOnRoot(files, listed("TimGM6mb.sf2")->getFirstChild(), 8));
+    ASSERT_TRUE(waitFor([&] { return !folderFocus().empty(); }));
+    for (int32_t n = 0; n < 300 && folderFocus() != "Flute TB"; ++n) {
+        const std::string was = folderFocus();
+        key(XK_Down);
+        waitFor([&] { return folderFocus() != was; });
+    }
+    ASSERT_EQ(folderFocus(), "Flute TB");
+    settleFor(300);
+
+    DialogSteps::start({{[&] {
+                             UWindow* open = DialogSteps::frontModalWindow();
+                             IController* owner = open ? open->getController() : nullptr;
+                             auto* dialog = owner ? cmCast<VstImportDialog>(owner->getObject()) : nullptr;
+                             if (!dialog || !dialogShownOnX(x, dialog->getDialog()))
+                                 return false;
+                             clickDialogValue(x, *dialog, "ok");
+                             return true;
+                         },
+                         [] {}}});
+    // Onto the keyboard strip under the page, at about C 3.
+    // From its icon: a press on the name of a renamable row selects rather than drags.
+    const UPoint from = rowOnRoot(files, preset, 8), to = onRoot(300, 545);
+    // The folder view starts the drag from the moves after the press, as they come.
+    std::atomic<bool> resting{false};
+    handdrag::handDrag(x, platform::IPoint{from.x, from.y}, to, {}, resting, {}, {}, [this] { settle(); },
+                       [] { return true; });
+    VstSamplerPatch* program = sampler->getEditPatch()->getProgramPatch();
+    ASSERT_TRUE(waitFor([&] { return program->getTotalSampleCount() > 0; }))
+        << "the drop imported nothing; asked for a folder " << chooser.titles().size() << " times";
+
+    // The flute's vibrato and breath: the period is read near the pitch wanted, 0.1 s in.
+    for (const auto& [key, wanted] : {std::pair{69, 441.2}, std::pair{81, 881.2}, std::pair{93, 1762.8}}) {
+        SCOPED_TRACE(key);
+        ASSERT_GT(playedHertz(key), 0.0) << "silent";
+        host.sendMidi({{0, 0x90, uint8_t(key), 100}});
+        std::vector<float> played;
+        for (int32_t b = 0; b < 24; ++b) {
+            host.render(512);
+            played.insert(played.end(), host.outputs()[0].begin(), host.outputs()[0].end());
+        }
+        host.sendMidi({{0, 0x80, uint8_t(key), 0}});
+        for (int32_t b = 0; b < 40; ++b)
+            host.render(512);
+        const double period = importplay::periodNear(played, 4410, 4096, 44100.0 / wanted);
+        ASSERT_GT(period, 0.0) << "no period near " << wanted << " Hz";
+        EXPECT_NEAR(1200.0 * std::log2(44100.0 / period / wanted), 0.0, 10.0) << 44100.0 / period << " Hz";
+    }
+}
+
 
 // A SoundFont's preset picked in the folder view and sent by the page's
 // Import: the folder chooser ("Choose a target folder", answered by the file
