@@ -765,13 +765,17 @@ void ImportController::update(CmObject* sender, int32_t code)
         tag = -1;
     switch (tag) {
     case kPlay:
-        if (value->getValue() != 0 && !currentSample && currentNode) {
+        if (value->getValue() != 0 && !currentSample) {
             // Play previews audio: a program or folder holds none of its own to play.
+            CmLinkedList nodes;
+            selectedNodes(getFocusViewer(), nodes);
+            auto* chosen = nodes.count() > 0 ? static_cast<BrowserNode*>(nodes.at(0)) : nullptr;
             setIntValueOf(kPlay, 0);
-            showAlert(platform::formatText(translatedText("\"%s\" is not a sample: Play previews samples.\n"
-                                                          "Open it and play one of its samples, or import it."),
-                                           currentNode->getName().text())
-                          .c_str(),
+            showAlert(chosen ? platform::formatText(translatedText("\"%s\" is not a sample: Play previews samples.\n"
+                                                                   "Open it and play one of its samples, or import it."),
+                                                    chosen->getName().text())
+                                   .c_str()
+                             : translatedText("Nothing to play: select a sample first."),
                       translatedText("OK"));
         } else if (value->getValue() != 0) {
             playing = true;

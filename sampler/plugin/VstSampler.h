@@ -399,6 +399,8 @@ protected:
     // Idle work: the controller changes and host automation the audio thread handed over.
     void applyPendingParameterChanges();
     bool controllerStoreFailed = false;
+    // While queued changes are applied: the key maps are refreshed once after them.
+    bool keyMapRefreshDeferred = false;
     bool onAudioThread() const { return audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
     bool isAudioThread() const override { return onAudioThread(); }
     void noteAudioThread() { audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed); }

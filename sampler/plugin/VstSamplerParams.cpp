@@ -289,7 +289,7 @@ void VstSampler::applyZoneHostParameter(int32_t index, float value)
             zoneParameterWritten(zone, at.parameter);
         }
     });
-    if (samplerVoices)
+    if (samplerVoices && !keyMapRefreshDeferred)
         samplerVoices->refreshKeyMaps();
     zoneValueCache[index - kFirstZoneParameter].store(value, std::memory_order_relaxed);
 }
@@ -403,14 +403,21 @@ void VstSampler::applyMidiController(int32_t channel, int32_t number, int32_t va
 
 void VstSampler::applyPendingParameterChanges()
 {
+    // One pass takes at most what the queues held: an audio thread that
+    // keeps automating never holds the idle work here, and the key maps are
+    // rebuilt once for the whole pass.
+    keyMapRefreshDeferred = true;
     ControllerChangeQueue::Change change;
-    while (automationChanges.pop(change))
+    for (uint32_t n = 0; n < ControllerChangeQueue::kSize && automationChanges.pop(change); ++n)
         applyZoneHostParameter(change.channel, change.value);
     VsMidiControllerReceiver receiver(*this);
-    while (controllerChanges.pop(change)) {
+    for (uint32_t n = 0; n < ControllerChangeQueue::kSize && controllerChanges.pop(change); ++n) {
         receiver.setParameterValue(change.channel, change.parameter, change.value);
         if (change.channel == editChannel)
             if (IVsEditor* controller = getEditorController())
                 controller->onParameterChanged(change.parameter + kFirstZoneParameter, change.value);
     }
+    keyMapRefreshDeferred = false;
+    if (samplerVoices)
+        samplerVoices->refreshKeyMaps();
 }

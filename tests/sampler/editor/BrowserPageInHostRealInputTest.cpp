@@ -33,6 +33,9 @@
 #include "sampler/browser/ImportSettings.h"
 #include "sampler/editor/VstImportDialog.h"
 #include "sampler/plugin/VstSamplerPatch.h"
+#include "sampler/files/VstPath.h"
+#include "sampler/engine/VstSample.h"
+#include "sampler/engine/VstSamplesPool.h"
 #include "platform/Volumes.h"
 #include "platform/gui/Menu.h"
 #include "platform/gui/Window.h"
@@ -497,6 +500,78 @@ TEST_F(BrowserPageInHostRealInput, RealInputAPresetDroppedOnTheKeyboardPlaysAsTh
     }
 }
 
+
+// Play on a SoundFont's preset would play silence: it says the preset is no
+// sample and turns off again. "Add to Favorites" (the favorites menu's item)
+// with nothing selected says what to select.
+TEST_F(BrowserPageInHostRealInput, RealInputPlayOnAPresetAndFavoritesOfNothingSayWhy)
+{
+    sf2test::writeFile(library.string(), "sine.sf2", sf2test::sineLeadFont());
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    x.waitPointerFree();
+    const UPoint file = rowOnRoot(files, listed("sine.sf2"), 8);
+    x.moveTo(file.x, file.y);
+    x.doubleClick();
+    GTreeEntry* preset = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (preset = listed("Sine Lead", listed("sine.sf2"))) != nullptr; }));
+    clickAt(rowOnRoot(files, preset, 8));
+    ASSERT_TRUE(waitFor([&] { return folderFocus() == "Sine Lead"; }));
+
+    testsupport::recordedAlerts().clear();
+    UView* play = findBoundControl(files->getWindow(), page->getValue("play"));
+    ASSERT_TRUE(play);
+    UPoint middle(play->getWidth() / 2, play->getHeight() / 2);
+    play->localToWindow(middle);
+    clickAt(onRoot(middle.x, middle.y));
+    ASSERT_TRUE(waitFor([&] { return !testsupport::recordedAlerts().empty(); })) << "Play said nothing";
+    EXPECT_EQ(testsupport::recordedAlerts().front(),
+              "\"Sine Lead\" is not a sample: Play previews samples.\nOpen it and play one of its samples, or import it.");
+    EXPECT_EQ(page->getValue("play")->getValue(), 0) << "Play stays on while nothing plays";
+
+    // A click below the rows empties the selection.
+    const UPoint below = browserrows::rowInWindow(files, preset, 8);
+    clickAt(onRoot(below.x, below.y + 60));
+    testsupport::recordedAlerts().clear();
+    FMessage add("addToFavorites");
+    page->notify(add);
+    ASSERT_EQ(testsupport::recordedAlerts().size(), 1u);
+    EXPECT_NE(testsupport::recordedAlerts().front().find("select a folder"), std::string::npos)
+        << testsupport::recordedAlerts().front();
+}
+
+// A bank file dragged from the folder view onto the keyboard is loaded as the
+// sampler's bank: its programs come back with their names and zones.
+TEST_F(BrowserPageInHostRealInput, RealInputABankDroppedOnTheKeyboardLoadsTheBank)
+{
+    KeyboardImportFeedback::installDragHandler();
+    ImportItems::registerObjectFilters();
+    VstSamplerPatch* kept = sampler->getProgramPatch(7);
+    sampler->setPatchName(kept, "From the bank");
+    VstSample* zone = kept->getPool()->newSample(kept);
+    const std::string wave = (library / "alpha.wav").string();
+    VstPath path(wave.c_str());
+    zone->setPath(&path);
+    zone->setKeyRange(36, 96);
+    ASSERT_TRUE(kept->addSample(zone));
+    ASSERT_TRUE(sampler->saveBankFile((library / "Kits.fxb").c_str()));
+    kept->deselectAllSamples();
+    kept->selectAllSamples();
+    sampler->deleteSelection(kept, true);
+    sampler->setPatchName(sampler->getProgramPatch(7), "Program 8");
+    ASSERT_EQ(sampler->getProgramPatch(7)->getTotalSampleCount(), 0);
+
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    GTreeEntry* bank = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (bank = listed("Kits")) != nullptr; }));
+    const UPoint from = rowOnRoot(files, bank, 8), to = onRoot(300, 545);
+    std::atomic<bool> resting{false};
+    handdrag::handDrag(x, platform::IPoint{from.x, from.y}, to, {}, resting, {}, {}, [this] { settle(); },
+                       [] { return true; });
+    ASSERT_TRUE(waitFor([&] { return sampler->getProgramPatch(7)->getName() == "From the bank"; }))
+        << "the drop loaded no bank: " << sampler->getProgramPatch(7)->getName();
+    EXPECT_EQ(sampler->getProgramPatch(7)->getTotalSampleCount(), 1);
+    EXPECT_EQ(sampler->getProgramPatch(7)->getSample(0)->keyLow, 36) << "the bank's zone was mapped again";
+}
 
 // A SoundFont's preset picked in the folder view and sent by the page's
 // Import: the folder chooser ("Choose a target folder", answered by the file

@@ -20,6 +20,7 @@
 #include "sampler/plugin/VstProgramClipboard.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
+#include "platform/GuiLock.h"
 #include "tests/support/TempHome.h"
 #include "PluginTestSupport.h"
 
@@ -52,6 +53,9 @@ TEST(ZoneEditStress, ZonesLeaveAProgramWhileItsNotesPlay)
 
     VstSamplerClipboard& clipboard = *sampler.getClipboard();
     for (int32_t round = 0; round < 150; ++round) {
+        // As the editor does inside the host's calls: the plug-in's own idle
+        // timer reads the program tree under the same lock.
+        platform::GuiHold gui;
         for (int32_t i = 0; i < program->getSampleCount(); ++i)
             program->getSample(i)->setSelected((i + round) % 2 == 0);
         switch (round % 4) {
@@ -128,6 +132,9 @@ TEST(ZoneEditStress, RangesSetThroughParametersRebuildTheMapWhileNotesPlay)
     });
     for (int32_t round = 0; round < 300; ++round) {
         const float v = float((round * 29) % 128) / 127.0f;
+        // The editor edits inside the host's calls, which hold the GUI lock
+        // against the plug-in's own idle timer.
+        platform::GuiHold gui;
         switch (round % 3) {
         case 0: sampler.setZoneParameter(kNoteLow, v, false); break;
         case 1: sampler.setParameter(VstSampler::kFirstZoneParameter + kVelocityHigh, v); break;
@@ -140,18 +147,21 @@ TEST(ZoneEditStress, RangesSetThroughParametersRebuildTheMapWhileNotesPlay)
     audio.join();
     sampler.processIdle();
 
-    const VstKeyMap* map = sampler.getVoices()->getPart(0)->getKeyMap();
-    for (int32_t key = 0; key < 128; ++key)
-        for (int32_t velocity = 0; velocity < 128; ++velocity) {
-            std::vector<VstSample*> listed, held;
-            for (const KeyMapCell* cell = map->getCell(key, velocity); cell && cell->zone; cell = cell->next)
-                listed.push_back(cell->zone);
-            for (VstSample* zone : zones)
-                if (key >= zone->keyLow && key <= zone->keyHigh && velocity >= zone->velocityLow &&
-                    velocity <= zone->velocityHigh)
-                    held.push_back(zone);
-            ASSERT_EQ(listed, held) << "key " << key << " velocity " << velocity;
-        }
+    {
+        platform::GuiHold gui;
+        const VstKeyMap* map = sampler.getVoices()->getPart(0)->getKeyMap();
+        for (int32_t key = 0; key < 128; ++key)
+            for (int32_t velocity = 0; velocity < 128; ++velocity) {
+                std::vector<VstSample*> listed, held;
+                for (const KeyMapCell* cell = map->getCell(key, velocity); cell && cell->zone; cell = cell->next)
+                    listed.push_back(cell->zone);
+                for (VstSample* zone : zones)
+                    if (key >= zone->keyLow && key <= zone->keyHigh && velocity >= zone->velocityLow &&
+                        velocity <= zone->velocityHigh)
+                        held.push_back(zone);
+                ASSERT_EQ(listed, held) << "key " << key << " velocity " << velocity;
+            }
+    }
     sampler.dispatcher(vst::effMainsChanged, 0, 0, nullptr, 0);
     sampler.dispatcher(vst::effClose, 0, 0, nullptr, 0);
 }
