@@ -355,7 +355,6 @@ bool VstSamplerVoices::useBusBuffers()
 void VstSamplerVoices::idle()
 {
     collectRetiredZones();
-    refreshKeyMaps();
     if (busBuffersWanted.exchange(false, std::memory_order_acq_rel))
         updateBusBuffers(true);
 }

@@ -75,8 +75,9 @@ public:
     void clearMapsOfProgram(PatchTreeNode* program);
     void programChanged(PatchTreeNode* program);
     // Rebuilds the map of every part whose program's zones no longer match
-    // it. Every edit of zones ends here (and the idle work calls it too), so
-    // no path plays a range the zones no longer hold.
+    // it. Every edit of zone parameters ends here, and so does the editor's
+    // idle pass after its commands (menus, undo), so no path plays a range
+    // the zones no longer hold.
     void refreshKeyMaps();
     // The key-switch keys (and the lowest of them) of the parts that play the program.
     void updateLowestKey(PatchTreeNode* program);

@@ -400,7 +400,7 @@ protected:
     void applyPendingParameterChanges();
     bool controllerStoreFailed = false;
     // While queued changes are applied: the key maps are refreshed once after them.
-    bool keyMapRefreshDeferred = false;
+    std::atomic<bool> keyMapRefreshDeferred{false};
     bool onAudioThread() const { return audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
     bool isAudioThread() const override { return onAudioThread(); }
     void noteAudioThread() { audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed); }

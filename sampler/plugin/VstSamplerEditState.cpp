@@ -468,7 +468,7 @@ void VstSampler::applyZoneParameter(VstSamplerPatch* patch, int32_t j, float val
     if (relativeEditActive && !envelopeEdit && float(referenceValue) == value)
         return;
     applyToZones(patch, j, value, 0);
-    if (samplerVoices && !keyMapRefreshDeferred)
+    if (samplerVoices && !keyMapRefreshDeferred.load(std::memory_order_relaxed))
         samplerVoices->refreshKeyMaps();
 }
 

@@ -289,7 +289,7 @@ void VstSampler::applyZoneHostParameter(int32_t index, float value)
             zoneParameterWritten(zone, at.parameter);
         }
     });
-    if (samplerVoices && !keyMapRefreshDeferred)
+    if (samplerVoices && !keyMapRefreshDeferred.load(std::memory_order_relaxed))
         samplerVoices->refreshKeyMaps();
     zoneValueCache[index - kFirstZoneParameter].store(value, std::memory_order_relaxed);
 }
@@ -406,18 +406,19 @@ void VstSampler::applyPendingParameterChanges()
     // One pass takes at most what the queues held: an audio thread that
     // keeps automating never holds the idle work here, and the key maps are
     // rebuilt once for the whole pass.
-    keyMapRefreshDeferred = true;
+    keyMapRefreshDeferred.store(true, std::memory_order_relaxed);
     ControllerChangeQueue::Change change;
-    for (uint32_t n = 0; n < ControllerChangeQueue::kSize && automationChanges.pop(change); ++n)
+    uint32_t applied = 0;
+    for (uint32_t n = 0; n < ControllerChangeQueue::kSize && automationChanges.pop(change); ++n, ++applied)
         applyZoneHostParameter(change.channel, change.value);
     VsMidiControllerReceiver receiver(*this);
-    for (uint32_t n = 0; n < ControllerChangeQueue::kSize && controllerChanges.pop(change); ++n) {
+    for (uint32_t n = 0; n < ControllerChangeQueue::kSize && controllerChanges.pop(change); ++n, ++applied) {
         receiver.setParameterValue(change.channel, change.parameter, change.value);
         if (change.channel == editChannel)
             if (IVsEditor* controller = getEditorController())
                 controller->onParameterChanged(change.parameter + kFirstZoneParameter, change.value);
     }
-    keyMapRefreshDeferred = false;
-    if (samplerVoices)
+    keyMapRefreshDeferred.store(false, std::memory_order_relaxed);
+    if (samplerVoices && applied > 0)
         samplerVoices->refreshKeyMaps();
 }
