@@ -11,6 +11,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "tests/sampler/plugin/PlainZoneChunk.h"
 #include "tests/support/Signal.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/HandDrag.h"
 #include "tests/support/XTestInput.h"
 
 namespace editsreachthesound {
@@ -87,6 +89,16 @@ public:
     void undo()
     {
         x.tapKey(XK_z, ControlMask);
+        delivered();
+    }
+    // A press on the map at x (the map's own pixels, mid-height), moved to
+    // `toX` and let go: the map's own loop follows the pointer meanwhile.
+    void dragOnMap(int32_t fromX, int32_t toX)
+    {
+        const int32_t y = editorTop + kMapTop + kMapHeight / 2;
+        std::atomic<bool> resting{false};
+        handdrag::handDrag(x, platform::IPoint{editorLeft + kMapLeft + fromX, y}, UPoint(editorLeft + kMapLeft + toX, y),
+                           {}, resting, {}, {}, settled, [] { return true; });
         delivered();
     }
     // A host parameter set from the thread that renders (the plug-in takes
@@ -263,6 +275,23 @@ TEST_F(EditsReachTheSound, RealInputEveryRangeEditIsHeardAtOnceAndAfterReopening
     SCOPED_TRACE("the saved state loaded again");
     ASSERT_TRUE(editortest::playsSoon([&] { return hertzOf(60, 90) > 0.0; })) << "the saved state never played";
     expectHeard({{59, 90, 0}, {60, 90, kRoot}, {90, 90, kRoot}, {91, 90, 0}, {60, 10, kRoot}, {60, 9, 0}, {70, 98, 0}});
+}
+
+// A one-key zone at the map's default key scale (a key about 11.7 pixels
+// wide): its outer pixels take its edges, so both widen by a drag; a press
+// in its middle would move it. What the drags set is what plays.
+TEST_F(EditsReachTheSound, RealInputAOneKeyZonesEdgesWidenItAtTheDefaultScale)
+{
+    ASSERT_NO_FATAL_FAILURE(typeInto(kNoteHighX, "C2"));
+    expectHeard({{48, 100, kRoot}, {49, 100, 0}, {47, 100, 0}});
+    const double key = kOctave / 12.0;
+    const auto left = int32_t((kLow - kFirstKey) * key), right = int32_t((kLow + 1 - kFirstKey) * key);
+    SCOPED_TRACE("right edge");
+    ASSERT_NO_FATAL_FAILURE(dragOnMap(right - 2, int32_t((50.5 - kFirstKey) * key)));
+    expectHeard({{48, 100, kRoot}, {50, 100, kRoot}, {51, 100, 0}, {47, 100, 0}});
+    SCOPED_TRACE("left edge");
+    ASSERT_NO_FATAL_FAILURE(dragOnMap(left + 1, int32_t((46.5 - kFirstKey) * key)));
+    expectHeard({{46, 100, kRoot}, {50, 100, kRoot}, {45, 100, 0}, {51, 100, 0}});
 }
 
 } // namespace editsreachthesound
