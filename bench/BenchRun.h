@@ -78,7 +78,9 @@ inline int runPrintingLoad(int argc, char** argv)
 
 // Runs `work` in a child process of its own (nothing of an earlier run is
 // reused there); the number it returns, or -1 when it failed.
-inline double inChild(const std::function<double()>& work)
+// `extra` (`extraBytes` of it) comes back from the child too: what the work
+// wrote there.
+inline double inChild(const std::function<double()>& work, void* extra = nullptr, size_t extraBytes = 0)
 {
     int channel[2];
     if (::pipe(channel) != 0)
@@ -88,12 +90,23 @@ inline double inChild(const std::function<double()>& work)
         ::close(channel[0]);
         const double value = work();
         (void)!::write(channel[1], &value, sizeof value);
+        if (extra && extraBytes)
+            (void)!::write(channel[1], extra, extraBytes);
         ::_exit(0);
     }
     ::close(channel[1]);
     double value = -1.0;
     if (pid < 0 || ::read(channel[0], &value, sizeof value) != sizeof value)
         value = -1.0;
+    if (value >= 0.0 && extra && extraBytes) {
+        size_t got = 0;
+        while (got < extraBytes) {
+            const ssize_t n = ::read(channel[0], static_cast<char*>(extra) + got, extraBytes - got);
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+    }
     ::close(channel[0]);
     int status = 0;
     if (pid > 0)

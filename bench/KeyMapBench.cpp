@@ -5,7 +5,9 @@
 // build their map, and load, in under 100 ms each.
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,49 @@ namespace {
 constexpr double kLimitSeconds = 0.100;
 
 using benchrun::quietHost;
+
+// CPU time each thread of this process has run (the kernel's schedstat, in
+// ms), by the thread's name (cut to 15 characters by the kernel): the host's
+// thread and the streaming threads apart.
+struct ThreadTimes
+{
+    double host = 0.0, jobs = 0.0, streaming = 0.0;
+};
+
+ThreadTimes threadTimes()
+{
+    ThreadTimes times;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return times;
+    const std::string self = std::to_string(gettid());
+    while (dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const std::string task = std::string("/proc/self/task/") + entry->d_name;
+        char name[64] = {};
+        unsigned long long ran = 0;
+        if (FILE* comm = std::fopen((task + "/comm").c_str(), "r")) {
+            if (!std::fgets(name, sizeof name, comm))
+                name[0] = 0;
+            std::fclose(comm);
+        }
+        if (FILE* stat = std::fopen((task + "/schedstat").c_str(), "r")) {
+            if (std::fscanf(stat, "%llu", &ran) != 1)
+                ran = 0;
+            std::fclose(stat);
+        }
+        const double ms = double(ran) * 1e-6;
+        if (self == entry->d_name)
+            times.host += ms;
+        else if (std::strncmp(name, "TesselDS: Job", 13) == 0)
+            times.jobs += ms;
+        else if (std::strncmp(name, "TesselDS: Str", 13) == 0)
+            times.streaming += ms;
+    }
+    closedir(tasks);
+    return times;
+}
 
 // A private settings folder and a short 16-bit mono sample for the zones.
 const std::string& scratchFolder()
@@ -159,32 +205,65 @@ void BM_SetProgramChunkInAFreshProcess(benchmark::State& state)
         state.SkipWithError("the module is loaded in this process already: this case runs first");
         return;
     }
-    std::vector<double> runs;
+    // What the load cost the child's threads, all on the one core: the
+    // kernel's share (system calls, page faults) beside the user time. The
+    // kernel splits its exact total between the two by its tick samples, so
+    // the split is coarse over a load this short.
+    // Which thread ran how long: the host's (the zones' parse and their
+    // files' opening), the page reads' and the streaming thread's.
+    struct Run
+    {
+        double seconds, userMs, systemMs, minorFaults, hostMs, jobsMs, streamingMs;
+    };
+    std::vector<Run> runs;
     for (auto _ : state) {
-        const double seconds = benchrun::inChild([&chunk] {
+        Run run{};
+        const double seconds = benchrun::inChild([&chunk, &run] {
             VstTestHost host;
             if (!host.load())
                 return -1.0;
             host.start();
             std::vector<uint8_t> copy = chunk;
+            rusage before{}, after{};
+            const ThreadTimes ranBefore = threadTimes();
+            getrusage(RUSAGE_SELF, &before);
             const auto start = std::chrono::steady_clock::now();
             if (host.dispatch(vst::effSetChunk, 1, intptr_t(copy.size()), copy.data()) != 1)
                 return -1.0;
-            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        });
+            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            getrusage(RUSAGE_SELF, &after);
+            const ThreadTimes ranAfter = threadTimes();
+            run.hostMs = ranAfter.host - ranBefore.host;
+            run.jobsMs = ranAfter.jobs - ranBefore.jobs;
+            run.streamingMs = ranAfter.streaming - ranBefore.streaming;
+            auto ms = [](const timeval& from, const timeval& to) {
+                return double(to.tv_sec - from.tv_sec) * 1e3 + double(to.tv_usec - from.tv_usec) * 1e-3;
+            };
+            run.userMs = ms(before.ru_utime, after.ru_utime);
+            run.systemMs = ms(before.ru_stime, after.ru_stime);
+            run.minorFaults = double(after.ru_minflt - before.ru_minflt);
+            return took;
+        }, &run, sizeof run);
         if (seconds < 0.0) {
             state.SkipWithError("effSetChunk refused the program");
             return;
         }
-        runs.push_back(seconds);
+        run.seconds = seconds;
+        runs.push_back(run);
         state.SetIterationTime(seconds);
     }
-    std::sort(runs.begin(), runs.end());
-    const double median = runs[runs.size() / 2];
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
+    const Run& median = runs[runs.size() / 2];
     state.counters["zones"] = double(state.range(0));
     state.counters["wav_per_zone"] = double(state.range(1));
-    state.counters["median_ms"] = median * 1000.0;
-    state.counters["ratio_to_limit"] = median / kLimitSeconds;
+    state.counters["median_ms"] = median.seconds * 1000.0;
+    state.counters["user_ms"] = median.userMs;
+    state.counters["system_ms"] = median.systemMs;
+    state.counters["minor_faults"] = median.minorFaults;
+    state.counters["host_thread_ms"] = median.hostMs;
+    state.counters["page_jobs_ms"] = median.jobsMs;
+    state.counters["streaming_thread_ms"] = median.streamingMs;
+    state.counters["ratio_to_limit"] = median.seconds / kLimitSeconds;
     state.counters["load_1min"] = benchrun::loadOfLastMinute();
 }
 

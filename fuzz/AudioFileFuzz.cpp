@@ -1,8 +1,10 @@
 // WAVE and AIFF/AIFC headers through the real format handlers, over a memory
 // stream holding exactly the input. Whatever a header claims, an accepted
 // file's frames lie inside the bytes given, its loops inside its frames, and
-// reading every frame delivers no more than that.
+// reading every frame delivers no more than that, each sample a finite
+// number within the bound voices are promised.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -10,6 +12,7 @@
 
 #include "sampler/files/AIFFFileHandler.h"
 #include "sampler/files/AudioFile.h"
+#include "sampler/files/IntFloatConverter.h"
 #include "sampler/files/VstFileStream.h"
 #include "sampler/files/WaveFileHandler.h"
 
@@ -21,6 +24,12 @@ void check(bool condition)
 {
     if (!condition)
         __builtin_trap();
+}
+
+void checkBounded(const float* samples, int64_t count)
+{
+    for (int64_t i = 0; i < count; ++i)
+        check(std::isfinite(samples[i]) && std::fabs(samples[i]) <= kFloatSampleLimit);
 }
 
 void readThrough(AudioFileHandler* handler, AudioFile& file, uint8_t* bytes, size_t size)
@@ -44,9 +53,11 @@ void readThrough(AudioFileHandler* handler, AudioFile& file, uint8_t* bytes, siz
     std::vector<float> out(size_t(frames + 1) * channels);
     const int32_t read = file.readFloat(int32_t(frames + 1), out.data());
     check(read == frames);
+    checkBounded(out.data(), frames * channels);
     if (channels > 1) {
         file.seekFrame(0);
         check(file.readFloatChannel(int32_t(frames + 1), out.data(), channels - 1) == frames);
+        checkBounded(out.data(), frames);
     }
     file.seekFrame(0);
     check(file.readFramesNative(int32_t(frames + 1), out.data()) == frames);

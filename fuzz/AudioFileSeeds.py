@@ -67,6 +67,10 @@ def seeds():
     yield "wav8", riff(chunk_le(b"fmt ", fmt(1, 1, 22050, 8)) + chunk_le(b"data", pcm[:7]))
     yield "wav24-extensible", riff(chunk_le(b"fmt ", extensible(1, 2, 48000, 24)) + chunk_le(b"data", pcm[:60]))
     yield "wav-float-extensible", riff(chunk_le(b"fmt ", extensible(3, 1, 48000, 32)) + chunk_le(b"data", pcm))
+    hostile = struct.pack("<8f", float("nan"), float("inf"), float("-inf"), 1e30, -1e30, 0.5, 3e38, -0.25)
+    yield "wav-float-nonfinite", riff(chunk_le(b"fmt ", fmt(3, 2, 44100, 32)) + chunk_le(b"data", hostile))
+    yield "aifc-fl32-nonfinite", form(b"AIFC", chunk_be(b"COMM", comm(1, 8, 32, 44100, b"fl32")) +
+                                      chunk_be(b"SSND", ssnd(struct.pack(">8f", *struct.unpack("<8f", hostile)))))
     yield "wav-float64", riff(chunk_le(b"fmt ", fmt(3, 1, 44100, 64)) + chunk_le(b"data", pcm))
     yield "wav-loops", riff(chunk_le(b"fmt ", fmt(1, 1, 44100, 16)) +
                             chunk_le(b"inst", bytes([60, 0, 0, 48, 72, 1, 127])) +

@@ -1,8 +1,12 @@
 #include "host/app/HostMidiInput.h"
 
+#include <sys/stat.h>
 #include <time.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "framework/core/CmArray.h"
@@ -12,6 +16,7 @@
 #include "host/framework/PMidiEvent.h"
 #include "host/framework/PPortRegistry.h"
 #include "host/framework/PStudio.h"
+#include "platform/midi/VirtualMidi.h"
 
 namespace {
 
@@ -66,9 +71,36 @@ void HostMidiInput::openFromSettings()
     createMidiDrivers(); // once: nothing when their devices exist
     if (PStudio* studio = getStudio())
         studio->start();
-    const std::optional<std::string> stored = HostSettings::getString(kMidiSection, kMidiPortKey);
-    if (!stored || !port)
+    if (!port)
         return;
+    const std::optional<std::string> stored = HostSettings::getString(kMidiSection, kMidiPortKey);
+    if (stored && !stored->empty()) {
+        connectTo(*stored);
+        return;
+    }
+    // No input chosen yet (fresh settings, maybe no window to choose one
+    // in): a pipe named for the virtual input is what the user plays from.
+    const char* fifo = std::getenv("QUILLMARK_MIDI_IN");
+    if (!fifo || !*fifo)
+        return;
+    const char* input = platform::midi::virtualmidi::kDefaultInput;
+    struct stat st{};
+    if (::stat(fifo, &st) != 0) {
+        std::fprintf(stderr, "Kestrel: no MIDI input is chosen, and $QUILLMARK_MIDI_IN names \"%s\": %s (mkfifo makes "
+                             "the pipe); \"%s\" is not used.\n", fifo, std::strerror(errno), input);
+    } else if (!S_ISFIFO(st.st_mode)) {
+        std::fprintf(stderr, "Kestrel: no MIDI input is chosen, and $QUILLMARK_MIDI_IN names \"%s\", which is not a "
+                             "named pipe (mkfifo makes one); \"%s\" is not used.\n", fifo, input);
+    } else if (!connectTo(input)) {
+        std::fprintf(stderr, "Kestrel: no MIDI input is chosen, and \"%s\" for $QUILLMARK_MIDI_IN is missing.\n", input);
+    } else {
+        std::fprintf(stderr, "Kestrel: no MIDI input is chosen: playing from \"%s\", the pipe \"%s\" "
+                             "($QUILLMARK_MIDI_IN).\n", input, fifo);
+    }
+}
+
+bool HostMidiInput::connectTo(const std::string& name)
+{
     // Only ports that deliver MIDI can feed the input.
     PortQuery query(PortQuery::kOutputs, "midi");
     query.visibility = PortQuery::kAnyVisibility;
@@ -76,11 +108,12 @@ void HostMidiInput::openFromSettings()
     PPortRegistry::instance().findPorts(query, found);
     for (int32_t i = 0; i < found.count(); ++i) {
         auto* candidate = static_cast<PPort*>(found.at(i));
-        if (candidate->getName().compare(stored->c_str(), kCompareDefault) == 0) {
+        if (candidate->getName().compare(name.c_str(), kCompareDefault) == 0) {
             port->connect(candidate);
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 void HostMidiInput::close()

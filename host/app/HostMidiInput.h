@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "framework/core/CmObject.h"
 #include "host/framework/PMidiPort.h"
@@ -49,7 +50,9 @@ public:
     // the subtype "midi".
     PMidiInput* getPort() const { return port; }
     // Start-up: the drivers' devices start and the port stored in the
-    // settings ("KestrelMidi", "MIDI Port") is connected again.
+    // settings ("KestrelMidi", "MIDI Port") is connected again. With none
+    // stored, "Virtual MIDI In" is connected when $QUILLMARK_MIDI_IN names a
+    // named pipe; the terminal tells which, or why not.
     void openFromSettings();
     // Shut-down: the connected port's name is stored (with none connected
     // the stored name stays), the connections go, and so does the port.
@@ -82,6 +85,9 @@ public:
     static double clockNow();
 
 private:
+    // Connects the MIDI port of this name; false when there is none.
+    bool connectTo(const std::string& name);
+
     struct Slot
     {
         std::atomic<uint64_t> sequence{0};

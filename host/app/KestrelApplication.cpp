@@ -1,7 +1,14 @@
 #include "host/app/KestrelApplication.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -35,11 +42,15 @@
 #include "host/framework/PPanelStrip.h"
 #include "host/framework/PStudio.h"
 #include "platform/Module.h"
+#include "platform/Paths.h"
+#include "platform/gui/Window.h"
 
 namespace {
 
-// Quit signals not yet seen by the idle step (counted in a signal handler).
+// Quit signals not yet seen by the idle step (counted in a signal handler):
+// those that ask first (SIGINT) and those that end at once (SIGTERM).
 std::atomic<int> quitSignals{0};
+std::atomic<int> terminateSignals{0};
 
 // A second signal within this time quits without asking again.
 constexpr uint32_t kSecondSignalMs = 5000;
@@ -52,12 +63,19 @@ uintptr_t signalTimer = 0;
 
 void lookForQuitSignals(platform::WindowHandle, uint32_t, uintptr_t, uint32_t)
 {
-    if (const int signals = quitSignals.exchange(0); signals && signalListener)
+    if (!signalListener)
+        return;
+    if (terminateSignals.exchange(0)) {
+        quitSignals.store(0);
+        signalListener->quitAtOnce();
+    } else if (const int signals = quitSignals.exchange(0)) {
         signalListener->quitOnSignal(signals);
+    }
 }
 
 constexpr const char* kSection = "Kestrel";
 constexpr const char* kQuitSignalMessage = "Kestrel QuitSignal";
+constexpr const char* kFilesFolderKey = "Files Folder";
 constexpr const char* kPreferencesCommand = "Preferences";
 
 // The maker's pages, kept as settings so that they can follow the maker.
@@ -77,6 +95,50 @@ constexpr WebPage kWebPages[] = {
 
 void alert(const std::string& text) { showQuestionAlert(text.c_str(), "OK", nullptr); }
 
+// Whether alerts show in a window (else they are written to the terminal).
+bool alertsShowInWindows()
+{
+    const char* off = std::getenv("QUILLMARK_NONINTERACTIVE");
+    return platform::hasDisplay() && !(off && *off && std::strcmp(off, "0") != 0);
+}
+
+// An alert that matters to whoever started Kestrel from a terminal: there too.
+void alertAlsoOnTerminal(const std::string& text)
+{
+    if (alertsShowInWindows())
+        std::fprintf(stderr, "Kestrel: %s\n", text.c_str());
+    alert(text);
+}
+
+// The newest "registry.db.damaged[-n]" beside the settings registry: what a
+// program found damaged and moved aside, starting a new registry. Empty for none.
+std::string newestDamagedRegistry(std::string& stamp)
+{
+    namespace fs = std::filesystem;
+    const std::string folder = platform::userFolder();
+    std::error_code error;
+    std::string newest;
+    fs::file_time_type newestTime{};
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("registry.db.damaged", 0) != 0)
+            continue;
+        std::error_code timeError;
+        const fs::file_time_type time = fs::last_write_time(it->path(), timeError);
+        if (!timeError && (newest.empty() || time > newestTime)) {
+            newest = it->path().string();
+            newestTime = time;
+        }
+    }
+    if (!newest.empty()) {
+        // The moved file's change time is when it was moved aside.
+        struct stat st{};
+        if (::stat(newest.c_str(), &st) == 0)
+            stamp = newest + "@" + std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
+    }
+    return newest;
+}
+
 // A path as one word of a shell command line.
 std::string shellWord(const std::string& path)
 {
@@ -89,15 +151,26 @@ std::string shellWord(const std::string& path)
 }
 
 // Why the audio could not start, and what the user can do about it.
-std::string audioFailureText()
+std::string audioFailureText(bool& noDriver)
 {
     std::string text = "Audio Engine could not be started !";
-    if (AsioDriverList().asioGetNumDev() > 0)
+    noDriver = AsioDriverList().asioGetNumDev() == 0;
+    if (!noDriver)
         return text;
     // Kestrel ships with its driver and the registration tool beside it.
     const std::string folder = std::filesystem::path(platform::programPath()).parent_path().string();
     return text + "\nNo audio driver is registered. Register Pellow, the driver beside Kestrel, with:\n" +
            shellWord(folder + "/regserver") + " " + shellWord(folder + "/Pellow.so");
+}
+
+// The user's home folder; empty when it cannot be had.
+std::string homeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir)
+        return entry->pw_dir;
+    return {};
 }
 
 const FFileType& programFileType()
@@ -117,22 +190,33 @@ const FFileType& bankFileType()
     (registerFileType(&programFileType()), registerFileType(&bankFileType()), true);
 
 // The path the user chose in the file selector; empty when nothing was chosen.
+// The selector opens in the folder of the last program or bank file, else
+// in the user's home: never in the program's own folder (inside a build tree
+// that a clean-up deletes).
 std::string chooseFile(int32_t kind, const FString& title, const FFileType& type, const char* description)
 {
     FFileType shown(type);
     shown.setDescription(translateText(description));
-    auto* selector = new UFileSelector(kind, title.text(), shown, nullptr);
+    std::string start = HostSettings::getString(kSection, kFilesFolderKey).value_or("");
+    std::error_code error;
+    if (start.empty() || !std::filesystem::is_directory(start, error))
+        start = homeFolder();
+    FNPath startFolder(start.c_str(), kPathFolder);
+    auto* selector = new UFileSelector(kind, title.text(), shown, start.empty() ? nullptr : &startFolder);
     FString path;
     if (selector->run() > 0)
         if (FNPath* chosen = selector->getPath(0))
             chosen->getFullPath(path);
     selector->release();
+    if (!path.isEmpty())
+        HostSettings::setString(kSection, kFilesFolderKey,
+                                std::filesystem::path(path.text()).parent_path().string());
     return path.text();
 }
 
 } // namespace
 
-void requestKestrelQuit() { quitSignals.fetch_add(1); }
+void requestKestrelQuit(bool atOnce) { (atOnce ? terminateSignals : quitSignals).fetch_add(1); }
 
 KestrelApplication::KestrelApplication(const char* name)
     : GApplication(UController::kWindowMode, name, true), studio(new PStudio()), urlOpener(new GHTMLBrowser(1))
@@ -459,6 +543,11 @@ void KestrelApplication::quitOnSignal(int signals)
     UController* c = UController::getInstance();
     if (!c)
         return;
+    if (startFailing) {
+        // The start-up has failed and only its message is open: nothing to lose.
+        quitAtOnce();
+        return;
+    }
     const uint32_t now = platform::tickCount();
     const bool again = signals > 1 || askingOnSignal || (lastQuitSignal && now - lastQuitSignal < kSecondSignalMs);
     lastQuitSignal = now ? now : 1;
@@ -478,6 +567,37 @@ void KestrelApplication::quitOnSignal(int signals)
     messenger->postMessage(this, new FMessage(kQuitSignalMessage));
 }
 
+void KestrelApplication::quitAtOnce()
+{
+    UController* c = UController::getInstance();
+    if (!c)
+        return;
+    quitConfirmed = true;
+    c->requestQuit(); // also ends a question or message still open
+}
+
+void KestrelApplication::tellRegistryReset()
+{
+    std::string stamp;
+    const std::string damaged = newestDamagedRegistry(stamp);
+    if (damaged.empty() || stamp.empty() || HostSettings::getString(kSection, "Registry Reset Told") == stamp)
+        return;
+    // Told once for each damaged file: Kestrel's own settings live in a file of their own.
+    HostSettings::setString(kSection, "Registry Reset Told", stamp);
+    const std::string registry = platform::userFolder() + "/registry.db";
+    // The editor draws before the message stands over it (idle work waits while it is open).
+    if (alertsShowInWindows() && plugin)
+        for (int round = 0; round < 10; ++round) {
+            platform::pumpPending();
+            plugin->onIdle();
+            platform::sleepMilliseconds(10);
+        }
+    alert("The settings registry \"" + registry + "\" was damaged and a new one was started.\n"
+          "The settings kept there are back at their defaults, among them the audio driver's:\n"
+          "Pellow's buffer size, sample rate and devices (\"ASIO Control Panel\" in File > Preferences... sets them).\n"
+          "The damaged file is kept as \"" + damaged + "\".");
+}
+
 void KestrelApplication::askToQuitOnSignal()
 {
     // The question's own loop stops once the quit flag is up, so the flag
@@ -492,19 +612,28 @@ bool KestrelApplication::waitForSkin()
 {
     // The framework's own wait, not the document application's start-up actions.
     UApplication::waitForSkin();
+    // The framework has made the program's folder the current one; Kestrel's
+    // lies in a build tree that a clean-up deletes: the plug-in's file
+    // dialogs, which start in the current folder, start in the user's home.
+    if (const std::string home = homeFolder(); !home.empty() && ::chdir(home.c_str()) != 0)
+        std::fprintf(stderr, "Kestrel: cannot work from \"%s\": %s\n", home.c_str(), std::strerror(errno));
     if (FDefaultPool* pool = getDefaultPool())
         pool->load();
     UController* c = UController::getInstance();
     if (!c || c->isQuitting())
         return false;
+    // Signals are heard during the start-up too: its messages and the
+    // driver's dialogs wait for an answer.
+    signalListener = this;
+    signalTimer = platform::setTimer(nullptr, 0, 50, &lookForQuitSignals);
     running = startHost();
     if (!running) {
         c->requestQuit();
         return false;
     }
     c->addIdleHandler(&idle);
-    signalListener = this;
-    signalTimer = platform::setTimer(nullptr, 0, 50, &lookForQuitSignals);
+    // A settings registry started anew is told once everything runs.
+    tellRegistryReset();
     afterStartup();
     return true;
 }
@@ -522,6 +651,7 @@ bool KestrelApplication::startHost()
     plugin = manager->loadPlugin(0);
     c->setWaitCursor(false);
     if (!plugin) {
+        startFailing = true;
         const std::string& refused = manager->getLoadError();
         alert(refused.empty()
                   ? fillPlaceholder(translateText("Plugin \"%s\" not found!"), manager->getMissingModuleName().c_str())
@@ -532,6 +662,7 @@ bool KestrelApplication::startHost()
     }
     closeSplash();
     if (!openPluginEditor(manager, plugin)) {
+        startFailing = true;
         alert("Failed to open Plugin Editor!");
         return false;
     }
@@ -544,7 +675,14 @@ bool KestrelApplication::startHost()
     // The driver's dialogs stand over the editor window, which keeps drawing while they wait.
     asioSetHostWindow(plugin->editorWindow ? plugin->editorWindow->getHandle() : nullptr);
     if (!startAudio(plugin)) {
-        alert(audioFailureText());
+        startFailing = true;
+        bool noDriver = false;
+        const std::string failure = audioFailureText(noDriver);
+        // The command is for the terminal, where it can be copied and run.
+        if (noDriver)
+            alertAlsoOnTerminal(failure);
+        else
+            alert(failure);
         c->setWaitCursor(false);
         return false;
     }

@@ -70,6 +70,11 @@ public:
     // asks; a second signal within a few seconds (or during the question)
     // quits without asking.
     void quitOnSignal(int signals);
+    // SIGTERM, seen on the idle step: quits without asking (a session's end
+    // or a shutdown sends it once and then kills).
+    void quitAtOnce();
+    // Tells once what a settings registry started anew has lost.
+    void tellRegistryReset();
 
     PluginManager* getPluginManager() const { return manager; }
     PluginInstance* getPlugin() const { return plugin; }
@@ -102,6 +107,7 @@ private:
     bool quitConfirmed = false;
     bool ownStandardFolders = false;
     bool askingOnSignal = false;
+    bool startFailing = false; // the start-up's failure is being told
     uint32_t lastQuitSignal = 0; // tick of the last quit signal, 0 for none
     bool running = false;
     UMenu* kestrelFileMenu = nullptr; // owned by the menu bar
@@ -121,5 +127,6 @@ private:
 };
 
 // Called from a signal handler: the next idle step asks the user whether to
-// quit, as closing the window does (see quitOnSignal).
-void requestKestrelQuit();
+// quit, as closing the window does (see quitOnSignal), or quits at once
+// (see quitAtOnce).
+void requestKestrelQuit(bool atOnce);

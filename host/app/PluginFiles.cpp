@@ -2,13 +2,16 @@
 // Everything read from a file is checked against the bytes present before the
 // plug-in sees any of it, so a damaged file changes nothing.
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 
 #include "host/app/ByteStream.h"
 #include "host/app/PluginInstance.h"
 #include "host/app/PluginManager.h"
+#include "framework/foundation/FTranslationHook.h"
 #include "framework/persistence/FAlertHook.h"
+#include "framework/persistence/FNFileSystem.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -18,18 +21,39 @@ constexpr size_t kFutureBytes = 128;
 // Larger files are not program or bank files of any plug-in we host.
 constexpr std::streamoff kMaxFileBytes = std::streamoff(1) << 30;
 
+// False with errno telling why (EFBIG for a file too large to be one of ours).
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
-    if (!in)
+    if (!in) {
+        errno = errno ? errno : ENOENT;
         return false;
+    }
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
-    if (size < 0 || size > kMaxFileBytes)
+    if (size < 0 || size > kMaxFileBytes) {
+        errno = size < 0 ? EIO : EFBIG;
         return false;
+    }
     in.seekg(0);
     bytes.resize(size_t(size));
-    return bool(in.read(reinterpret_cast<char*>(bytes.data()), size));
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) {
+        errno = errno ? errno : EIO;
+        return false;
+    }
+    return true;
+}
+
+// The alert of a file that could not be written or read: the path and the
+// system's reason, as the plug-in's own saves say it.
+void tellFileError(const char* what, const std::string& path, int error)
+{
+    FString reason;
+    formatSystemError(error, reason);
+    FString message;
+    message.printf("%s\n%s\n%s", translateText(what), path.c_str(), reason.text());
+    showQuestionAlert(message.text(), translateText("OK"), nullptr);
 }
 
 // Sets the manager's current file around a read or write.
@@ -47,24 +71,30 @@ struct CurrentFile
     }
 };
 
-// Writes what `write` puts out to the file in one go; 1, or -1 when it fails.
+// Writes what `write` puts out to the file in one go; 1, or -1 when it fails
+// with `error` telling why.
 template <typename Write>
-int32_t saveFile(const std::string& path, Write write)
+int32_t saveFile(const std::string& path, int& error, Write write)
 {
     CurrentFile current(path);
     ByteWriter out;
     write(out);
     const std::string_view data(reinterpret_cast<const char*>(out.bytes.data()), out.bytes.size());
-    return platform::writeFileAtomically(path, data) ? 1 : -1;
+    if (platform::writeFileAtomically(path, data))
+        return 1;
+    error = errno;
+    return -1;
 }
 
-// Hands the whole file to `read`; -1 when it cannot be read.
+// Hands the whole file to `read`; -1 when it cannot be read, `error` telling why.
 template <typename Read>
-int32_t loadFile(const std::string& path, Read read)
+int32_t loadFile(const std::string& path, int& error, Read read)
 {
     std::vector<uint8_t> bytes;
-    if (!readWholeFile(path, bytes))
+    if (!readWholeFile(path, bytes)) {
+        error = errno;
         return -1;
+    }
     CurrentFile current(path);
     ByteReader in(bytes);
     return read(in);
@@ -218,6 +248,13 @@ void PluginInstance::tellRefused(const std::string& path, bool bank) const
     showQuestionAlert(text.c_str(), "OK", nullptr);
 }
 
+void PluginInstance::tellNotLoaded(const std::string& path, bool bank) const
+{
+    const std::string text = "\"" + path + "\" is no " + (bank ? "bank" : "program") + " file that " + name +
+                             " can load, or it is damaged; nothing was loaded.";
+    showQuestionAlert(text.c_str(), "OK", nullptr);
+}
+
 int32_t PluginInstance::readProgram(ByteReader& in)
 {
     if (!effect || !in.isMagic("CcnK"))
@@ -362,7 +399,11 @@ int32_t PluginInstance::saveProgramFile(const std::string& path)
 {
     if (!effect || path.empty())
         return 0;
-    return saveFile(path, [this](ByteWriter& out) { writeProgram(out); });
+    int error = 0;
+    const int32_t answer = saveFile(path, error, [this](ByteWriter& out) { writeProgram(out); });
+    if (answer < 0)
+        tellFileError("The file could not be saved.", path, error);
+    return answer;
 }
 
 int32_t PluginInstance::loadProgramFile(const std::string& path)
@@ -370,9 +411,14 @@ int32_t PluginInstance::loadProgramFile(const std::string& path)
     if (!effect || path.empty())
         return 0;
     patchRefused = false;
-    const int32_t answer = loadFile(path, [this](ByteReader& in) { return readProgram(in); });
-    if (answer == 0 && patchRefused)
+    int error = 0;
+    const int32_t answer = loadFile(path, error, [this](ByteReader& in) { return readProgram(in); });
+    if (answer < 0)
+        tellFileError("The file could not be read.", path, error);
+    else if (answer == 0 && patchRefused)
         tellRefused(path, false);
+    else if (answer == 0)
+        tellNotLoaded(path, false);
     return answer;
 }
 
@@ -380,7 +426,11 @@ int32_t PluginInstance::saveBankFile(const std::string& path)
 {
     if (!effect || getNumPrograms() < 1 || path.empty())
         return 0;
-    return saveFile(path, [this](ByteWriter& out) { writeBank(out); });
+    int error = 0;
+    const int32_t answer = saveFile(path, error, [this](ByteWriter& out) { writeBank(out); });
+    if (answer < 0)
+        tellFileError("The file could not be saved.", path, error);
+    return answer;
 }
 
 int32_t PluginInstance::loadBankFile(const std::string& path)
@@ -388,8 +438,13 @@ int32_t PluginInstance::loadBankFile(const std::string& path)
     if (!effect || path.empty())
         return 0;
     patchRefused = false;
-    const int32_t answer = loadFile(path, [this](ByteReader& in) { return readBank(in); });
-    if (answer == 0 && patchRefused)
+    int error = 0;
+    const int32_t answer = loadFile(path, error, [this](ByteReader& in) { return readBank(in); });
+    if (answer < 0)
+        tellFileError("The file could not be read.", path, error);
+    else if (answer == 0 && patchRefused)
         tellRefused(path, true);
+    else if (answer == 0)
+        tellNotLoaded(path, true);
     return answer;
 }

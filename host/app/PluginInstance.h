@@ -102,6 +102,8 @@ private:
     bool checkPatch(bool bank, int32_t version, int32_t fxID, int32_t fxVersion, int32_t elements);
     // Tells the user that the file was refused as another plug-in's.
     void tellRefused(const std::string& path, bool bank) const;
+    // A file read whole that holds no program or bank the plug-in took.
+    void tellNotLoaded(const std::string& path, bool bank) const;
     bool patchRefused = false; // the patch check refused a record of the file being read
     void writeName(ByteWriter& out);
 

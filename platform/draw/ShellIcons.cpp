@@ -143,6 +143,24 @@ Data& loaded()
     return data;
 }
 
+// A number of the theme's index, held within int (atoi's overflow is undefined).
+int32_t indexNumber(const std::string& text)
+{
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    return int32_t(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+// A theme's name or a folder of its index stays below the theme's folder.
+bool staysInside(const std::string& relative)
+{
+    if (relative.empty() || relative[0] == '/')
+        return false;
+    for (const std::string& part : splitList(relative, '/'))
+        if (part == "..")
+            return false;
+    return true;
+}
+
 const Theme& themeNamed(Data& d, const std::string& name)
 {
     auto it = d.themes.find(name);
@@ -170,17 +188,21 @@ const Theme& themeNamed(Data& d, const std::string& name)
                 sections[section][line.substr(0, eq)] = line.substr(eq + 1);
         }
         auto& head = sections["Icon Theme"];
-        theme.inherits = splitList(head["Inherits"], ',');
+        for (const std::string& parent : splitList(head["Inherits"], ','))
+            if (staysInside(parent) && parent.find('/') == std::string::npos && parent != ".")
+                theme.inherits.push_back(parent);
         for (const std::string& path : splitList(head["Directories"], ',')) {
+            if (!staysInside(path))
+                continue;
             auto& s = sections[path];
             ThemeFolder f;
             f.path = path;
-            f.size = std::atoi(s["Size"].c_str());
-            f.scale = s.count("Scale") ? std::atoi(s["Scale"].c_str()) : 1;
+            f.size = indexNumber(s["Size"]);
+            f.scale = s.count("Scale") ? indexNumber(s["Scale"]) : 1;
             f.type = s.count("Type") ? s["Type"] : "Threshold";
-            f.minSize = s.count("MinSize") ? std::atoi(s["MinSize"].c_str()) : f.size;
-            f.maxSize = s.count("MaxSize") ? std::atoi(s["MaxSize"].c_str()) : f.size;
-            f.threshold = s.count("Threshold") ? std::atoi(s["Threshold"].c_str()) : 2;
+            f.minSize = s.count("MinSize") ? indexNumber(s["MinSize"]) : f.size;
+            f.maxSize = s.count("MaxSize") ? indexNumber(s["MaxSize"]) : f.size;
+            f.threshold = s.count("Threshold") ? indexNumber(s["Threshold"]) : 2;
             if (f.size > 0 && f.scale == 1)
                 theme.folders.push_back(f);
         }
@@ -189,21 +211,22 @@ const Theme& themeNamed(Data& d, const std::string& name)
     return theme;
 }
 
+// Sizes and thresholds come from the index as they stand: reckoned in 64 bits.
 bool folderMatches(const ThemeFolder& f, int32_t size)
 {
     if (f.type == "Fixed")
         return f.size == size;
     if (f.type == "Scalable")
         return f.minSize <= size && size <= f.maxSize;
-    return f.size - f.threshold <= size && size <= f.size + f.threshold;
+    return int64_t(f.size) - f.threshold <= size && size <= int64_t(f.size) + f.threshold;
 }
 
-int32_t folderDistance(const ThemeFolder& f, int32_t size)
+int64_t folderDistance(const ThemeFolder& f, int32_t size)
 {
     if (f.type == "Fixed")
-        return std::abs(f.size - size);
-    int32_t low = f.type == "Scalable" ? f.minSize : f.size - f.threshold;
-    int32_t high = f.type == "Scalable" ? f.maxSize : f.size + f.threshold;
+        return std::abs(int64_t(f.size) - size);
+    const int64_t low = f.type == "Scalable" ? f.minSize : int64_t(f.size) - f.threshold;
+    const int64_t high = f.type == "Scalable" ? f.maxSize : int64_t(f.size) + f.threshold;
     return size < low ? low - size : size > high ? size - high : 0;
 }
 
@@ -212,7 +235,7 @@ std::string lookInTheme(Data& d, const Theme& theme, const std::string& themeNam
                         int32_t size)
 {
     std::string best;
-    int32_t bestDistance = INT_MAX;
+    int64_t bestDistance = INT64_MAX;
     for (const ThemeFolder& f : theme.folders)
         for (const std::string& folder : d.dataFolders) {
             std::string file = folder + "/icons/" + themeName + "/" + f.path + "/" + icon + ".png";
@@ -220,7 +243,7 @@ std::string lookInTheme(Data& d, const Theme& theme, const std::string& themeNam
                 continue;
             if (folderMatches(f, size))
                 return file;
-            int32_t distance = folderDistance(f, size);
+            const int64_t distance = folderDistance(f, size);
             if (distance < bestDistance)
                 bestDistance = distance, best = file;
         }

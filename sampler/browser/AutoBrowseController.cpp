@@ -275,6 +275,7 @@ bool AutoBrowseController::runScanDialog()
         if (!scanList.empty()) {
             canceled.store(false, std::memory_order_relaxed);
             scan();
+            tellScanTroubles();
         }
         storeStartFolder();
         return !isCanceled();
@@ -296,8 +297,20 @@ bool AutoBrowseController::runScanDialog()
     }
     storeStartFolder();
     const bool completed = !isCanceled();
+    if (!scanList.empty())
+        tellScanTroubles();
     release();
     return completed;
+}
+
+void AutoBrowseController::tellScanTroubles()
+{
+    std::string told = database ? database->takeNotice() : std::string();
+    if (!scanTrouble.empty() && scanTrouble != told)
+        told += (told.empty() ? "" : "\n") + scanTrouble;
+    scanTrouble.clear();
+    if (!told.empty())
+        showQuestionAlert(told.c_str(), translateText("OK"), nullptr);
 }
 
 void AutoBrowseController::closeDialog()
@@ -645,6 +658,7 @@ void AutoBrowseController::scan()
 {
     filesRead.store(0, std::memory_order_relaxed);
     filesFound.store(0, std::memory_order_relaxed);
+    scanTrouble.clear();
     walked.clear();
     kindsByExtension.clear();
     if (!database)
@@ -677,6 +691,10 @@ void AutoBrowseController::scan()
     if (!database->beginBatch()) {
         database->endBatch();
         setFolderInfo("");
+        scanTrouble = !database->getNotice().empty()
+                          ? database->getNotice()
+                          : std::string(translateText(
+                                "Tessel: the media database cannot be updated; the scan recorded nothing."));
         return;
     }
     for (const ScanFolder& entry : scanList) {
@@ -702,7 +720,9 @@ void AutoBrowseController::scan()
             forget(AutoBrowseDB::pathText(folder), true);
         }
     }
-    database->endBatch();
+    if (!database->endBatch())
+        scanTrouble = translateText("Tessel: the media database could not record the scan (its folder cannot be "
+                                    "written to or the disk is full); it lists what it held before.");
     setFolderInfo("");
     setFileInfo("");
 }

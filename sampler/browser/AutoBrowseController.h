@@ -182,8 +182,13 @@ private:
     void restoreStartFolder();
     void finishScan();
     void runProgressBars(bool on);
+    // After a scan, on the GUI thread: what became of the media database
+    // (made anew, not to be updated) and what the scan could not record.
+    void tellScanTroubles();
 
     AutoBrowseDB* database;
+    // Written by the scan's thread, read once it has ended.
+    std::string scanTrouble;
     VstSampler* sampler;
     GTree* tree = nullptr;
     std::vector<ScanFolder> scanList;

@@ -357,6 +357,9 @@ bool importBankItem(CmContainer& remaining, CmContainer&, ImportOptions& options
     sampler->loadBankFile(text.text());
     if (showWait)
         controller->setWaitCursor(false);
+    // The bank's programs keep their own layout: a drop on a key maps nothing again.
+    options.setMappingMode(ImportOptions::kMapNone);
+    options.setUseRootKey(true);
     return true;
 }
 

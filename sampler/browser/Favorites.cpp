@@ -179,6 +179,7 @@ bool FavoritesInformer::renameEntry(GTreeEntry* entry, const char* text)
         return false;
     if (auto* favorite = cmCast<Favorite>(entry->getDataObject())) {
         favorite->setName(text);
+        saveFavorites();
         return true;
     }
     return false;
@@ -332,6 +333,8 @@ void FavoritesController::addFavorite(FPath* path)
         value->updateRange();
     if (shared().informer)
         shared().informer->notifyEntryChanged(tree->getRoot(), true, true);
+    // Written at once: a host that ends without closing the plug-in keeps it.
+    saveFavorites();
 }
 
 void FavoritesController::rebuildMenu()
@@ -433,6 +436,7 @@ void FavoritesController::handle(int32_t tag, int32_t number)
         if (UIWizard* wizard = UIWizard::getCurrent())
             wizard->openTemplateWindow("favoritesDialog", this, 8447, "Organize Favorites", -1);
         rebuildMenu();
+        saveFavorites();
         return;
     default:
         return;
@@ -466,6 +470,7 @@ void FavoritesController::deleteSelected()
         if (GTreeEntry* entry = tree->findEntryById(id))
             tree->removeEntry(entry);
     informer->notifyEntryChanged(tree->getRoot(), true, true);
+    saveFavorites();
 }
 
 void FavoritesController::createFolder()

@@ -65,6 +65,8 @@ FFileType gKindTypes[FileNode::kKindCount] = {
     FFileType("NRG File", ".nrg", "nrg", "nrg"),
     FFileType("BIN File", ".bin", "bin", "bin"),
     FFileType("TOAST File", ".toast", "toast", "toast"),
+    FFileType("DLS File", "DLS ", "dls", "dls"),
+    FFileType("Soundfont", "SF3 ", "sf3", "sf3"),
 };
 
 FFileType gSoundDesignerType("SoundDesigner II File", "Sd2f", "sd2", "sd2");
@@ -168,7 +170,7 @@ bool buildFileKindList()
         registerFileType(&gKindTypes[k]);
     registerFileType(&gSoundDesignerType);
     registerFileType(&gKindTypes[FileNode::kZeroXGroove]);
-    for (int32_t k = FileNode::kFirstForeign; k <= FileNode::kLastKind; ++k)
+    for (int32_t k = FileNode::kFirstForeign; k < FileNode::kKindCount; ++k)
         registerFileType(&gKindTypes[k]);
     return true;
 }

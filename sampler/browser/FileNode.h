@@ -53,9 +53,15 @@ public:
         kRex2 = 9,
         kZeroXGroove = 10,
         kFirstForeign = 11, // Kurzweil .krz
+        kSoundFont = 14,
+        kGiga = 15,
         kFirstDiskImage = 19, // .iso
-        kLastKind = 22,       // .toast
-        kKindCount = 23,      // the kinds the list starts with
+        kLastKind = 22,       // .toast, the last disk image
+        // Appended after the first table, so the media-database codes of
+        // the kinds before them stay as stored files have them.
+        kDls = 23,         // read by the Giga importer
+        kSoundFont3 = 24,  // listed so the user learns why it does not import
+        kKindCount = 25,   // the kinds the list starts with
     };
     // The media database gives each kind one bit of a 31-bit code.
     static constexpr int32_t kMaxKinds = 31;

@@ -67,6 +67,8 @@ constexpr int32_t kRexKinds[] = {FileNode::kRex, FileNode::kRex2};
 constexpr int32_t kKurzweilKinds[] = {FileNode::kFirstForeign, FileNode::kFirstForeign + 1,
                                       FileNode::kFirstForeign + 2};
 constexpr int32_t kKontaktKinds[] = {FileNode::kFirstDiskImage - 2, FileNode::kFirstDiskImage - 1};
+constexpr int32_t kSoundFontKinds[] = {FileNode::kSoundFont, FileNode::kSoundFont3};
+constexpr int32_t kGigaKinds[] = {FileNode::kGiga, FileNode::kDls};
 constexpr int32_t kDiskImageKinds[] = {FileNode::kFirstDiskImage, FileNode::kFirstDiskImage + 1,
                                        FileNode::kFirstDiskImage + 2, FileNode::kLastKind};
 
@@ -199,6 +201,8 @@ ImportController::ImportController(VstSampler* sampler, const char* name)
     addFileTypeGroup(kindTypes(kRexKinds));
     addFileTypeGroup(kindTypes(kKurzweilKinds));
     addFileTypeGroup(kindTypes(kKontaktKinds));
+    addFileTypeGroup(kindTypes(kSoundFontKinds));
+    addFileTypeGroup(kindTypes(kGigaKinds));
 
     // Without the mount watcher the drives stay as listed.
     watchingVolumes = FNFileSystem::instance()->startDeviceNotifications(this);
@@ -283,7 +287,11 @@ void ImportController::restoreState()
         FFileType* kind = kindType(i);
         if (!kind)
             continue;
-        const std::string marker = "(" + std::string(kind->getExtension().text()) + ")";
+        std::string marker = "(" + std::string(kind->getExtension().text()) + ")";
+        // Settings saved before a kind joined its button's group follow the button.
+        if ((i == FileNode::kDls || i == FileNode::kSoundFont3) && !std::strstr(types, marker.c_str()))
+            if (FFileType* partner = kindType(i == FileNode::kDls ? FileNode::kGiga : FileNode::kSoundFont))
+                marker = "(" + std::string(partner->getExtension().text()) + ")";
         if (!std::strstr(types, marker.c_str()))
             setFileTypeEnabled(kind, false);
     }
@@ -633,14 +641,22 @@ void ImportController::addFocusedToFavorites(bool foldersOnly)
 {
     CmLinkedList nodes;
     selectedNodes(getFocusViewer(), nodes);
+    int32_t added = 0;
     for (int32_t i = 0; i < nodes.count(); ++i) {
         auto* node = static_cast<BrowserNode*>(nodes.at(i));
         FPath* path = node->getPath();
         const bool wanted = foldersOnly ? cmCast<FileNode>(node) && path && path->isFolder()
                                         : FileNodeOps::isOnNativeDisk(path) && node->isExpandable();
-        if (wanted && path)
+        if (wanted && path) {
             favorites->addFavorite(path);
+            ++added;
+        }
     }
+    if (added == 0)
+        showAlert(translatedText(nodes.count() == 0
+                                     ? "Nothing is selected: select a folder first, then add it to the favorites."
+                                     : "Only folders on a disk can be favorites: select a folder, then add it."),
+                  translatedText("OK"));
 }
 
 void ImportController::appendContextMenu(UContextMenu* menu, CmObject* viewer, CmObject* selection,
@@ -757,7 +773,19 @@ void ImportController::update(CmObject* sender, int32_t code)
         tag = -1;
     switch (tag) {
     case kPlay:
-        if (value->getValue() != 0) {
+        if (value->getValue() != 0 && !currentSample) {
+            // Play previews audio: a program or folder holds none of its own to play.
+            CmLinkedList nodes;
+            selectedNodes(getFocusViewer(), nodes);
+            auto* chosen = nodes.count() > 0 ? static_cast<BrowserNode*>(nodes.at(0)) : nullptr;
+            setIntValueOf(kPlay, 0);
+            showAlert(chosen ? platform::formatText(translatedText("\"%s\" is not a sample: Play previews samples.\n"
+                                                                   "Open it and play one of its samples, or import it."),
+                                                    chosen->getName().text())
+                                   .c_str()
+                             : translatedText("Nothing to play: select a sample first."),
+                      translatedText("OK"));
+        } else if (value->getValue() != 0) {
             playing = true;
             startPreview();
         } else {

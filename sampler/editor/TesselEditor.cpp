@@ -40,6 +40,7 @@
 #include "platform/gui/Window.h"
 #include "sampler/engine/Voicer.h"
 #include "sampler/engine/VstSample.h"
+#include "sampler/kernels/VstSamplerVoices.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 
@@ -664,6 +665,10 @@ void TesselEditor::onIdlePass()
 {
     if (sampler)
         sampler->processIdle();
+    // What the editor's commands changed of the zones' ranges, roots and
+    // triggers reaches the key maps here at the latest.
+    if (VstSamplerVoices* voices = sampler ? sampler->getVoices() : nullptr)
+        voices->refreshKeyMaps();
     applyAudioRecord();
     if (window && ++idleCounter >= kStatusInterval) {
         idleCounter = 0;

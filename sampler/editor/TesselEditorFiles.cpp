@@ -56,6 +56,9 @@ constexpr const char* kSaveProgramPath = "Save Program Path";
 constexpr const char* kExportBankPath = "exportBank";
 constexpr const char* kExportArchivePath = "exportArchive";
 constexpr const char* kCannotOpen = "Cannot open the Tessel Preset File:\n%s";
+constexpr const char* kBankNotProgram = "%s\nis a bank file (fxb), not a program: it holds all programs.\n"
+                                        "Banks are loaded from the Browser page: drag the bank onto the program list "
+                                        "or the keyboard, or load it from the host.";
 constexpr const char* kCannotSave = "Cannot save the Tessel Preset File:\n%s";
 
 // The wait cursor for one operation; one already shown stays as it is.
@@ -498,7 +501,16 @@ bool TesselEditor::loadProgramFiles(VstSamplerPatch* target, bool asFolders)
                 break;
             progress.setProgress(int32_t(i));
             progress.setText(paths[i].c_str());
-            if (loadProgramFileInto(into, paths[i].c_str(), merge)) {
+            if (hasExtension(paths[i], tesselkinds::bankFile().getExtension().text())) {
+                // A bank replaces every program: it is not loaded into one.
+                alertWithPath(kBankNotProgram, paths[i]);
+                if (asFolders) {
+                    into->deselectAllSamples();
+                    into->selectAllSamples();
+                    into->selectAllChildren();
+                    sampler->deleteSelection(into, true);
+                }
+            } else if (loadProgramFileInto(into, paths[i].c_str(), merge)) {
                 if (!asFolders && !nextFolder)
                     into = sampler->getProgramPatch(nextNumber);
                 if (into)

@@ -514,6 +514,9 @@ int32_t VsOptionsEditorController::notify(FMessage& message)
         const int32_t learned = editor ? editor->takeLearnedController() : -1;
         if (learned != -1)
             assignLearnedController(learned);
+        // An assignment made here is kept at once, not only when the last instance goes.
+        if (VstSampler* s = sampler())
+            s->storeControllerAssignments();
         // Each idle pass (up to 100 a second) could show the memory figures;
         // reading them costs two file reads, and they are for a person's eye:
         // four times a second, while the page shows them.

@@ -8,6 +8,7 @@
 #include "framework/gui/value/UStringValue.h"
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UController.h"
+#include "platform/Text.h"
 #include "sampler/editor/TesselEditor.h"
 #include "sampler/editor/VsWaitCursor.h"
 #include "sampler/editor/VsWaveLoopView.h"
@@ -579,6 +580,21 @@ void VsWaveLoopEditorController::onLoopValue(int32_t tag, int32_t v)
         zone->setLoopMode(n, v);
         if (keys & kModifierCtrl)
             zone->copyLoopToReleaseLoop();
+        // A loop without length plays as no loop at all: the choice would go
+        // unheard. The editor's tip display says why (the mode is kept).
+        if ((v == VstSampleLoop::kModeContinuous || v == VstSampleLoop::kModeSingle ||
+             v == VstSampleLoop::kModeReverse) &&
+            loop.end <= loop.start) {
+            IController* tips = editor ? editor->getController("tipDisplay") : nullptr;
+            if (UValue* tip = tips ? tips->getParameter("tipValue") : nullptr)
+                tip->setTextNotify(platform::formatText(translatedText("Loop %d has no length yet (start %s, end %s): "
+                                                                       "set its start and end points, then it plays "
+                                                                       "as chosen."),
+                                                        int(n + 1), platform::formatInt(int64_t(loop.start)).c_str(),
+                                                        platform::formatInt(int64_t(loop.end)).c_str())
+                                       .c_str(),
+                                   false);
+        }
         break;
     }
     case kFadeLoop1:

@@ -279,6 +279,8 @@ void VstSamplerChannel::rebuild(PatchTreeNode* node)
     std::lock_guard<std::mutex> guard(writerLock);
     VstKeyMap* spare = current.load(std::memory_order_relaxed) == &maps[0] ? &maps[1] : &maps[0];
     spare->clear();
+    builtFrom = node ? digestOf(node) : 0;
+    cleared = false;
     if (node) {
         fill(*spare, node);
         crossfades(*spare, node, 0);
@@ -289,11 +291,56 @@ void VstSamplerChannel::rebuild(PatchTreeNode* node)
     publish(spare);
 }
 
+bool VstSamplerChannel::isStale() const
+{
+    std::lock_guard<std::mutex> guard(writerLock);
+    PatchTreeNode* node = patch.load(std::memory_order_relaxed);
+    return node && !cleared && digestOf(node) != builtFrom;
+}
+
+uint64_t VstSamplerChannel::digestOf(PatchTreeNode* node)
+{
+    uint64_t hash = 0xcbf29ce484222325ull;
+    digest(node, 0, hash);
+    return hash;
+}
+
+void VstSamplerChannel::digest(PatchTreeNode* node, int32_t depth, uint64_t& hash)
+{
+    auto mix = [&hash](uint64_t v) {
+        hash ^= v;
+        hash *= 0x100000001b3ull;
+        hash ^= hash >> 29;
+    };
+    if (depth > kMaxDepth)
+        return;
+    mix(uint64_t(node->getChildCount()) << 32 | uint32_t(node->getSampleCount()));
+    for (int32_t i = 0; i < node->getChildCount(); ++i)
+        if (PatchTreeNode* child = node->getChild(i))
+            digest(child, depth + 1, hash);
+    for (int32_t i = 0; i < node->getSampleCount(); ++i) {
+        const VstSample* z = node->getSample(i);
+        mix(uint64_t(reinterpret_cast<uintptr_t>(z)));
+        if (!z)
+            continue;
+        mix(uint64_t(uint32_t(z->keyLow)) << 32 | uint32_t(z->keyHigh));
+        mix(uint64_t(uint32_t(z->velocityLow)) << 32 | uint32_t(z->velocityHigh));
+        mix(uint64_t(uint32_t(z->rootKey)) << 32 | (hasCrossfade(z) ? 1u : 0u));
+        mix(uint64_t(z->keyFadeLow) << 24 | uint64_t(z->keyFadeHigh) << 16 | uint64_t(z->velocityFadeLow) << 8 |
+            z->velocityFadeHigh);
+        uint64_t conditions = 0;
+        for (uint8_t c : z->triggerCondition)
+            conditions = conditions << 8 | c;
+        mix(conditions);
+    }
+}
+
 void VstSamplerChannel::clearCells()
 {
     std::lock_guard<std::mutex> guard(writerLock);
     VstKeyMap* spare = current.load(std::memory_order_relaxed) == &maps[0] ? &maps[1] : &maps[0];
     spare->releaseTables();
+    cleared = true;
     publish(spare);
 }
 

@@ -95,6 +95,10 @@ public:
     // Dispatcher thread: a new program (null for none) and its map.
     void rebuild(PatchTreeNode* patch);
     void clearCells();
+    // Dispatcher thread: the map is a cache of the program's zones; true when
+    // a zone's range, root, trigger or crossfade, or the zones themselves,
+    // differ from what the map in force was built from.
+    bool isStale() const;
 
     // Audio thread, inside a block: the map in force.
     const VstKeyMap* getKeyMap() const { return current.load(std::memory_order_seq_cst); }
@@ -140,8 +144,13 @@ private:
     void collect(PatchTreeNode* node, int32_t depth, std::vector<VstSample*>& zones, std::vector<VstSample*>& pedal);
     void crossfades(VstKeyMap& map, PatchTreeNode* node, int32_t depth);
     void pairWeights(VstKeyMap& map, VstSample* p, VstSample* q);
+    // A digest of everything a build reads off the zones.
+    static uint64_t digestOf(PatchTreeNode* node);
+    static void digest(PatchTreeNode* node, int32_t depth, uint64_t& hash);
 
-    std::mutex writerLock; // between dispatcher-side writers only
+    mutable std::mutex writerLock; // between dispatcher-side writers only
+    uint64_t builtFrom = 0;        // digestOf the patch of the map in force, under writerLock
+    bool cleared = false;          // emptied on purpose by clearCells, under writerLock
     VstKeyMap maps[2];
     std::atomic<VstKeyMap*> current;
     std::atomic<PatchTreeNode*> patch{nullptr};

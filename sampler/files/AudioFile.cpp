@@ -109,12 +109,18 @@ bool AudioFile::detectFormat(int32_t mode)
 {
     fileType = kTypeUnknown;
     clearError();
-    if (!path.exists()) {
+    auto asNewFile = [this] {
         // New files are WAVE files unless the caller installs another handler.
+        clearError();
         setHandler(new WaveFileHandler(this));
         fileType = kTypeWave;
         return handler != nullptr;
-    }
+    };
+    // A file only read is asked whether it exists when it does not open:
+    // a program of thousands of samples makes one system call less each.
+    const bool onlyRead = (mode & kVstStreamRead) != 0 && (mode & kVstStreamWrite) == 0;
+    if (!onlyRead && !path.exists())
+        return asNewFile();
 
     const int32_t openWith = (mode & 1) ? mode : kVstStreamRead;
     const char* text = path.getTextPointer();
@@ -146,6 +152,8 @@ bool AudioFile::detectFormat(int32_t mode)
     else
         found = tryWave() || tryAiff();
 
+    if (!found && onlyRead && !path.exists())
+        return asNewFile();
     if (!found) {
         setHandler(nullptr);
         setError(kErrorNotRecognised, "The file is not a WAVE or AIFF file.");

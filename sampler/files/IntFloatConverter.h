@@ -154,6 +154,20 @@ inline float bitsToFloat(uint32_t bits)
     return value;
 }
 
+// A float read from a file may hold anything. What reaches a voice is a
+// number within 24 dB above full scale: NaN and infinities become silence,
+// larger values are clipped, so no file plays a non-finite or runaway sample.
+inline constexpr float kFloatSampleLimit = 16.0f;
+inline float boundedSample(float value)
+{
+    if (value >= -kFloatSampleLimit && value <= kFloatSampleLimit)
+        return value;
+    if (!std::isfinite(value))
+        return 0.0f;
+    return value > 0.0f ? kFloatSampleLimit : -kFloatSampleLimit;
+}
+inline float fileFloat(uint32_t bits) { return boundedSample(bitsToFloat(bits)); }
+
 // One sample of `bytes` (1 to 4) bytes as a float; kind 0 is unsigned 8-bit,
 // kind 2 marks 32-bit floats.
 inline float sampleToFloat(const uint8_t* p, int32_t bytes, bool bigEndian, int32_t kind)
@@ -167,7 +181,7 @@ inline float sampleToFloat(const uint8_t* p, int32_t bytes, bool bigEndian, int3
         return float(bigEndian ? readS24be(p) : readS24le(p)) * kScale24;
     case 4: {
         const uint32_t bits = bigEndian ? readU32be(p) : readU32le(p);
-        return kind == 2 ? bitsToFloat(bits) : float(int32_t(bits)) * kScale32;
+        return kind == 2 ? fileFloat(bits) : float(int32_t(bits)) * kScale32;
     }
     default:
         return 0.0f;

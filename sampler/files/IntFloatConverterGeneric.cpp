@@ -131,17 +131,13 @@ void s32PairToFloat(const void* source, float* dst1, float* dst2, int32_t frames
 template <bool kBig>
 float f32Sample(const uint8_t* p)
 {
-    return bitsToFloat(kBig ? readU32be(p) : readU32le(p));
+    return fileFloat(kBig ? readU32be(p) : readU32le(p));
 }
 
 template <bool kBig>
 void f32ToFloat(const void* source, float* dst, int32_t count, float gain)
 {
     const auto* src = static_cast<const uint8_t*>(source);
-    if (!kBig && std::endian::native == std::endian::little && gain == 1.0f) {
-        std::memmove(dst, src, size_t(count) * 4);
-        return;
-    }
     for (int32_t i = 0; i < count; ++i, src += 4)
         dst[i] = gain == 1.0f ? f32Sample<kBig>(src) : f32Sample<kBig>(src) * gain;
 }

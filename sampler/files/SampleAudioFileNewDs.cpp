@@ -523,13 +523,21 @@ int32_t SampleAudioFileNewDs::SourceData::read(int32_t page, uint32_t context)
     buffer = nullptr;
     frames = 0;
     const int32_t perPage = file->getFramesPerPage();
-    const int32_t bytes = perPage * std::max<int32_t>(1, file->AudioFile::getFrameSize());
+    const int32_t frameSize = std::max<int32_t>(1, file->AudioFile::getFrameSize());
+    const int32_t bytes = perPage * frameSize;
+    const bool direct = reader == file && !file->streamedPath.empty();
+    const int64_t first = static_cast<int64_t>(page) * perPage;
+    // Raw frames of the data chunk, as the reader would give them; a file's
+    // last page holds only the frames left, so its buffer is no larger (a
+    // short sample's one page is mostly that).
+    const int64_t wanted = direct ? std::clamp<int64_t>(file->getFrames() - first, 0, perPage) * frameSize : bytes;
+    const size_t allocated = static_cast<size_t>(std::max<int64_t>(wanted, 1));
     Manager& manager = Manager::instance();
     // Asked afresh for every page: a shortage that has passed no longer
     // keeps pages from being read.
     if (isMemoryAvailable(static_cast<uint64_t>(bytes))) {
         for (;;) {
-            buffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bytes)));
+            buffer = static_cast<uint8_t*>(std::malloc(allocated));
             if (buffer || !raiseResourceOverload(&manager, synthcommon::kOverloadMemory))
                 break;
         }
@@ -540,11 +548,7 @@ int32_t SampleAudioFileNewDs::SourceData::read(int32_t page, uint32_t context)
     if (!buffer)
         return 0;
     int32_t got = -1;
-    if (reader == file && !file->streamedPath.empty()) {
-        // Raw frames of the data chunk, as the reader would give them.
-        const int32_t frameSize = std::max<int32_t>(1, file->AudioFile::getFrameSize());
-        const int64_t first = static_cast<int64_t>(page) * perPage;
-        const int64_t wanted = std::clamp<int64_t>(file->getFrames() - first, 0, perPage) * frameSize;
+    if (direct) {
         const int64_t read = wanted == 0 ? 0
                                          : StreamingFileHandles::instance().read(
                                                file->fileId, file->streamedPath, buffer, wanted,

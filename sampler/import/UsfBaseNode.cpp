@@ -10,6 +10,7 @@
 #include "framework/core/FInitializer.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FNPath.h"
+#include "framework/foundation/FTranslationHook.h"
 #include "framework/persistence/FAlertHook.h"
 #include "platform/Text.h"
 #include "sampler/browser/FileNode.h"
@@ -180,7 +181,8 @@ int32_t UsfFileNode::fileTypeOfPath(const FPath* path)
     static const Kind kinds[] = {
         {"krz", kUsfFileKurzweil}, {"k25", kUsfFileKurzweil}, {"k26", kUsfFileKurzweil},
         {"gig", kUsfFileGiga},     {"sf2", kUsfFileSoundFont}, {"nki", kUsfFileKontakt},
-        {"nkb", kUsfFileKontakt},  {"exs", kUsfFileExs},
+        {"nkb", kUsfFileKontakt},  {"exs", kUsfFileExs},       {"dls", kUsfFileGiga},
+        {"sf3", kUsfFileSoundFont},
     };
     for (const Kind& kind : kinds)
         if (platform::equalsNoCase(extension.text(), kind.extension))
@@ -210,6 +212,8 @@ bool UsfFileNode::openInImporter()
     getSourcePath(source);
     const bool opened = importer->UsfOpenFile(source.text()) >= 0;
     importerHolder->setOpened(opened);
+    if (opened)
+        importerHolder->setFailureTold(false);
     return opened;
 }
 
@@ -228,8 +232,25 @@ void UsfFileNode::getSourcePath(FString& out)
 void UsfFileNode::getSubNodes(CmContainer& list)
 {
     UsfImport* importer = getImporter();
-    if (importer && openInImporter())
+    if (!importer)
+        return;
+    if (openInImporter()) {
         addUsfProgramNodes(importer, list, this, bankHolder);
+        return;
+    }
+    // The file shows no programs: the user is told why, once for each
+    // node the browser lists it with, not on every listing of its children.
+    if (importerHolder->wasFailureTold())
+        return;
+    importerHolder->setFailureTold(true);
+    // The file is named as the browser lists it, beside the rows the user just opened.
+    const FString name = path ? path->getName() : getName();
+    std::string message = fillPlaceholder(translateText("\"%s\" cannot be opened."), name.text()).text();
+    message += "\n";
+    message += translateText(UsfImport::getResultText(importer->getLastOpenResult()));
+    if (!importer->getOpenDetail().empty())
+        message += "\n" + importer->getOpenDetail();
+    showQuestionAlert(message.c_str(), translateText("OK"), nullptr);
 }
 
 const char* UsfFileNode::getIconName()
@@ -780,5 +801,7 @@ bool registerUsfFileKinds()
     for (int32_t k = FileNode::kFirstForeign; k <= FileNode::kLastKind; ++k)
         FileNode::setFileKindFactory(k, k < FileNode::kFirstDiskImage ? &makeFileNode : &makeImageFileNode,
                                      k < FileNode::kFirstDiskImage ? nullptr : &checkDiskImage);
+    for (int32_t k : {FileNode::kDls, FileNode::kSoundFont3})
+        FileNode::setFileKindFactory(k, &makeFileNode, nullptr);
     return true;
 }

@@ -44,10 +44,14 @@ public:
     // importer's format fields are only defaults.
     bool isOpened() const { return opened; }
     void setOpened(bool value) { opened = value; }
+    // Whether the user was told why the source does not open.
+    bool wasFailureTold() const { return failureTold; }
+    void setFailureTold(bool value) { failureTold = value; }
 
 private:
     UsfImport* importer;
     bool opened = false;
+    bool failureTold = false;
 };
 
 class UsfBaseNode : public BrowserNode

@@ -51,10 +51,11 @@ int32_t UsfImport::UsfOpenFile(const char* path)
     if (!path)
         return kUsfErrBadPath;
     if (std::strcmp(path, currentFile) == 0)
-        return kUsfOk;
+        return lastOpenResult;
     if (!fits(path, 0))
         return kUsfErrBadPath;
     formatValue = 0;
+    openDetail.clear();
     std::strcpy(currentFile, path);
     const size_t folderLength = std::strlen(currentFolder);
     if (folderLength == 0 || std::strncmp(path, currentFolder, folderLength) != 0) {
@@ -63,7 +64,8 @@ int32_t UsfImport::UsfOpenFile(const char* path)
         std::memcpy(currentFolder, path, keep);
         currentFolder[keep] = 0;
     }
-    return openFile(path);
+    lastOpenResult = openFile(path);
+    return lastOpenResult;
 }
 
 int32_t UsfImport::UsfLoadProgram(int32_t position, UsfBank* bank)

@@ -5,6 +5,7 @@
 // codes with fixed texts.
 
 #include <cstdint>
+#include <string>
 
 #include "sampler/import/UsfLog.h"
 #include "sampler/import/UsfNode.h"
@@ -89,12 +90,22 @@ public:
     int32_t getFormatCode() const { return formatCode; }
     const char* getFormatLabel() const { return formatLabel; }
     int32_t getFormatValue() const { return formatValue; }
+    // Why the last opening failed, in words the user can act on (empty when
+    // the result text says all), and the result of that opening.
+    const std::string& getOpenDetail() const { return openDetail; }
+    int32_t getLastOpenResult() const { return lastOpenResult; }
 
 protected:
+    void setOpenDetail(std::string text) { openDetail = std::move(text); }
+
     UsfData* data;
     char currentFolder[kPathSize] = {};
     char currentFile[kPathSize] = {};
     int32_t formatCode = 0;
     char formatLabel[64] = {};
     int32_t formatValue = 0;
+    std::string openDetail;
+    // A repeated opening of the current file answers what the first one did,
+    // so a refused file is never taken for an open one.
+    int32_t lastOpenResult = 0;
 };

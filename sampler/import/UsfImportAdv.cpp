@@ -151,6 +151,7 @@ bool UsfImportAdv::readNextChunk(int32_t depth)
         ++size;
     const int64_t start = getPosition();
     int64_t end = start + int64_t(size);
+    chunkClaimed = size;
     // A chunk that claims more than its parent holds ends with the parent.
     if (limit >= 0 && end > limit) {
         end = limit;

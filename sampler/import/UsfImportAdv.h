@@ -56,6 +56,8 @@ public:
     bool readNextChunk(int32_t depth);
     bool isChunk(const char* id, const char* formType) const;
     uint32_t getChunkSize() const { return chunkSize; }
+    // The size the chunk's header gives, before it was held to its parent.
+    uint32_t getChunkClaimedSize() const { return chunkClaimed; }
     int64_t getChunkDataStart() const { return chunkDataStart; }
     int64_t getChunkEnd() const;
     int32_t getChunkDepth() const { return chunkDepth; }
@@ -193,4 +195,5 @@ private:
     char chunkId[5] = {};
     char chunkForm[5] = {};
     uint32_t chunkSize = 0;
+    uint32_t chunkClaimed = 0;
 };

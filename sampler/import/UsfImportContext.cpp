@@ -521,6 +521,7 @@ bool beginUsfImport(UsfImportContext& context, bool severalPrograms)
     context.leftOut.clear();
     context.leftOutSamples.clear();
     context.sampleReport.clear();
+    context.droppedLoops.clear();
     if (!context.importer || !context.sampler)
         return false;
     context.bankContent = VstSampler::kBankContentOverhead;
@@ -560,12 +561,23 @@ bool endUsfImport(UsfImportContext& context, bool success)
     context.ownedHook.reset();
     context.hook = context.stepsHook = nullptr;
     noteLeftOutSamples(context, nullptr, true);
-    if (!context.sampleReport.empty()) {
-        std::string message = translateText("Some samples could not be imported:");
-        for (const std::string& line : context.sampleReport)
-            message += "\n" + line;
+    std::string loops;
+    for (const std::string& name : context.droppedLoops)
+        loops += (loops.empty() ? "" : ", ") + name;
+    if (!context.sampleReport.empty() || !loops.empty()) {
+        std::string message;
+        if (!context.sampleReport.empty()) {
+            message = translateText("Some samples could not be imported:");
+            for (const std::string& line : context.sampleReport)
+                message += "\n" + line;
+        }
+        if (!loops.empty())
+            message += (message.empty() ? "" : "\n") +
+                       std::string(translateText("Loops that start after their end were left out: ")) + loops;
         showQuestionAlert(message.c_str(), translateText("OK"), nullptr);
-    } else if (!success && !context.canceled && !context.programsRanOut && !context.bankFull) {
+    }
+    if (context.sampleReport.empty() && !success && !context.canceled && !context.programsRanOut &&
+        !context.bankFull) {
         alert("Error during Import: Cannot create sub-folder!");
     }
     if (context.programsRanOut)
@@ -657,6 +669,10 @@ bool importUsfPrograms(UsfImportContext& context, const std::vector<UsfProgramIt
         UProgressHook* programHook = step ? step.get() : context.hook;
         const VstPath savedFolder(context.targetFolder);
         context.leftOutSamples = item.program->leftOutSamples;
+        for (const std::string& sample : item.program->droppedLoops)
+            if (std::find(context.droppedLoops.begin(), context.droppedLoops.end(), sample) ==
+                context.droppedLoops.end())
+                context.droppedLoops.push_back(sample);
         const bool imported = importProgramContent(context, slot, item, context.importMode == kUsfImportMerge,
                                                    programHook, keepSourceFolders, name);
         noteLeftOutSamples(context, name.c_str(), imported);

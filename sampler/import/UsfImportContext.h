@@ -112,6 +112,9 @@ public:
     // samples or was left out for them.
     std::vector<std::string> leftOutSamples;
     std::vector<std::string> sampleReport;
+    // Samples imported without their loop, which starts after its end; the
+    // closing report names them.
+    std::vector<std::string> droppedLoops;
     bool canceled = false;
     bool finished = false;
 

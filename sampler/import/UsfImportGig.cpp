@@ -113,6 +113,7 @@ UsfImportGig::UsfImportGig(UsfData* data) : UsfImportAdv(data)
 {
     setFormatInfo(kUsfFileGiga, "Giga files", 0);
     addFileExtension(".gig", kUsfFileGiga);
+    addFileExtension(".dls", kUsfFileGiga);
     samples.unique = true;
 }
 

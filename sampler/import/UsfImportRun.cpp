@@ -106,6 +106,8 @@ void collectUsfProgramNodes(BrowserNode* node, CmContainer& programs)
 
 bool UsfFileNode::importTo(CmContainer& remaining, CmContainer& next, ImportOptions& options)
 {
+    // An import is the user's own try: a file that does not open says why again.
+    importerHolder->setFailureTold(false);
     return importSourceItems(*this, remaining, next, options);
 }
 

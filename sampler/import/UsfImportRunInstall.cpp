@@ -50,7 +50,14 @@ bool runInstallPrograms(std::vector<UsfProgramSource>& sources, bool keepSourceF
             item.sourceFolders.push_back(source.outerFolder.text());
         items.push_back(item);
     }
-    return importUsfPrograms(context, items, keepSourceFolders);
+    const bool imported = importUsfPrograms(context, items, keepSourceFolders);
+    if (imported) {
+        // A program lays out its own zones: a drop on a key keeps its key and
+        // velocity ranges and its root keys rather than mapping them again.
+        options.setMappingMode(ImportOptions::kMapNone);
+        options.setUseRootKey(true);
+    }
+    return imported;
 }
 
 bool runSamples(std::vector<UsfSampleSource>& samples, const char* name, ImportOptions& options)

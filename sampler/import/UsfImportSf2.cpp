@@ -162,6 +162,7 @@ UsfImportSf2::UsfImportSf2(UsfData* data) : UsfImportAdv(data)
 {
     setFormatInfo(kUsfFileSoundFont, "Soundfont", 0);
     addFileExtension(".sf2", kUsfFileSoundFont);
+    addFileExtension(".sf3", kUsfFileSoundFont);
 }
 
 UsfImportSf2::~UsfImportSf2()
@@ -177,12 +178,24 @@ const char* UsfImportSf2::getProgramName(int32_t position)
     return name ? name : "";
 }
 
+int32_t UsfImportSf2::refuse(int32_t result, std::string why)
+{
+    trace("refused: %s", why.c_str());
+    presets.clear();
+    headers.clear();
+    userSamples.clear();
+    setOpenDetail(std::move(why));
+    openResult = result;
+    return openResult;
+}
+
 int32_t UsfImportSf2::openFile(const char* path)
 {
     presets.clear();
     headers.clear();
     userSamples.clear();
     sampleDataPosition = 0;
+    sampleDataFrames = 0;
     setFormatInfo(kUsfFileSoundFont, "Soundfont", 0);
     openResult = kUsfErrCannotOpen;
     if (!openDataFile(path, false))
@@ -190,6 +203,25 @@ int32_t UsfImportSf2::openFile(const char* path)
     openResult = kUsfErrInvalid;
     if (!readNextChunk(0) || !isChunk("RIFF", "sfbk"))
         return openResult;
+    const int64_t fileSize = getDataSource() ? getDataSource()->getSize() : 0;
+    // A chunk whose header claims more than the file holds was cut off: what
+    // its records would say is lost, so the file is refused as a whole.
+    auto cutOff = [&](const char* id) -> std::string {
+        const int64_t held = std::max<int64_t>(0, std::min(fileSize, getChunkEnd()) - getChunkDataStart());
+        if (getChunkDataStart() + int64_t(getChunkClaimedSize()) <= std::min(fileSize, getChunkEnd()))
+            return {};
+        return "The chunk \"" + std::string(id) + "\" claims " + std::to_string(getChunkClaimedSize()) +
+               " bytes, but the file holds only " + std::to_string(held) + " of them: the file is damaged.";
+    };
+    struct Table
+    {
+        const char* id;
+        uint32_t record;
+        bool seen;
+    } tables[] = {{"phdr", kPresetRecord, false}, {"pbag", kBagRecord, false}, {"pgen", kGeneratorRecord, false},
+                  {"inst", kInstrumentRecord, false}, {"ibag", kBagRecord, false},
+                  {"igen", kGeneratorRecord, false}, {"shdr", kSampleRecord, false}};
+    bool havePdta = false;
     openResult = kUsfOk;
     while (readNextChunk(1)) {
         if (isChunk("LIST", "INFO")) {
@@ -200,12 +232,11 @@ int32_t UsfImportSf2::openFile(const char* path)
                 if (readItems(version, 2, 2)) {
                     // Version 3 files hold compressed samples, which read as
                     // noise when taken for PCM.
-                    if (version[0] >= 3) {
-                        trace("compressed SoundFont %u.%02u refused", version[0], version[1]);
-                        presets.clear();
-                        openResult = kUsfErrUnsupported;
-                        return openResult;
-                    }
+                    if (version[0] >= 3)
+                        return refuse(kUsfErrUnsupported,
+                                      "It is a compressed SoundFont (version " + std::to_string(version[0]) + "." +
+                                          std::to_string(version[1]) +
+                                          "); only uncompressed SoundFonts (.sf2) can be imported.");
                     char label[] = "Soundfont 2.0";
                     label[10] = char('0' + (version[0] & 0xFF));
                     label[12] = char('0' + (version[1] & 0xFF));
@@ -215,23 +246,43 @@ int32_t UsfImportSf2::openFile(const char* path)
             }
         } else if (isChunk("LIST", "sdta")) {
             sampleDataPosition = getChunkDataStart() + 4 + 8;
+            if (readNextChunk(2) && isChunk("smpl", nullptr)) {
+                const std::string cut = cutOff("smpl");
+                if (!cut.empty())
+                    return refuse(kUsfErrInvalid, cut);
+                sampleDataFrames = getChunkSize() / 2;
+            }
         } else if (isChunk("LIST", "pdta")) {
+            havePdta = true;
             while (readNextChunk(2)) {
+                for (Table& table : tables) {
+                    if (!isChunk(table.id, nullptr))
+                        continue;
+                    const std::string cut = cutOff(table.id);
+                    if (!cut.empty())
+                        return refuse(kUsfErrInvalid, cut);
+                    if (getChunkSize() % table.record != 0 || getChunkSize() < table.record)
+                        return refuse(kUsfErrInvalid,
+                                      "The chunk \"" + std::string(table.id) + "\" holds " +
+                                          std::to_string(getChunkSize()) + " bytes, not whole records of " +
+                                          std::to_string(table.record) + " bytes: the file is damaged.");
+                    table.seen = true;
+                }
                 if (isChunk("phdr", nullptr)) {
                     readPresetHeaders(getChunkSize());
                 } else if (isChunk("shdr", nullptr)) {
-                    if (!readSampleHeaders(getChunkSize())) {
-                        trace("compressed samples refused");
-                        presets.clear();
-                        headers.clear();
-                        userSamples.clear();
-                        openResult = kUsfErrUnsupported;
-                    }
-                    return openResult;
+                    if (!readSampleHeaders(getChunkSize()))
+                        return refuse(kUsfErrUnsupported,
+                                      "Its samples are compressed (a SoundFont 3); only uncompressed SoundFonts "
+                                      "(.sf2) can be imported.");
                 }
             }
         }
     }
+    for (const Table& table : tables)
+        if (!table.seen)
+            return refuse(kUsfErrInvalid, "The chunk \"" + std::string(havePdta ? table.id : "pdta") +
+                                              "\" is missing: the file is damaged.");
     return openResult;
 }
 
@@ -789,6 +840,18 @@ int32_t UsfImportSf2::loadProgram(int32_t position, UsfBank* bank)
                         defaults = acc;
                         continue;
                     }
+                    // A header reaching past the sample data would play what follows it.
+                    if (const t_samp* h = headers.getRecord(int32_t(acc.sample->sourceId));
+                        !h || h->end > sampleDataFrames || h->start > h->end) {
+                        const char* sampleName = acc.sample->getName() ? acc.sample->getName() : "";
+                        trace("zone of sample %s skipped: beyond the sample data", sampleName);
+                        const std::string why =
+                            "sample \"" + std::string(sampleName) + "\" lies beyond the file's sample data";
+                        auto& notes = program->leftOutSamples;
+                        if (std::find(notes.begin(), notes.end(), why) == notes.end())
+                            notes.push_back(why);
+                        continue;
+                    }
                     UsfVoice* before = previous ? previous->getVoice() : nullptr;
                     UsfSamp* partner = before ? before->getSample(0) : nullptr;
                     if (partner && acc.sample->sourceAux == partner->sourceId) {
@@ -804,6 +867,16 @@ int32_t UsfImportSf2::loadProgram(int32_t position, UsfBank* bank)
                         if (std::find(notes.begin(), notes.end(), why) == notes.end())
                             notes.push_back(why);
                         continue;
+                    }
+                    // A loop that starts after its end is left out; the zone plays unlooped.
+                    const int32_t modes = acc.value(kGenSampleModes);
+                    if (const t_samp* h = headers.getRecord(int32_t(acc.sample->sourceId));
+                        (modes == 1 || modes == 3) && h && uint64_t(h->loopStart) > uint64_t(h->loopEnd) + 1) {
+                        const std::string name =
+                            "\"" + std::string(acc.sample->getName() ? acc.sample->getName() : "") + "\"";
+                        auto& loops = program->droppedLoops;
+                        if (std::find(loops.begin(), loops.end(), name) == loops.end())
+                            loops.push_back(name);
                     }
                     UsfProg* node = parent->newChild(nullptr);
                     applyZone(acc, preset, program, node);

@@ -89,5 +89,10 @@ private:
     std::vector<UsfSamp*> folderSamples;
     std::unordered_set<std::string> folderNames;
     int64_t sampleDataPosition = 0;
+    // The 16-bit points the sample data chunk holds: a header reaching past
+    // them has no sound of its own.
+    int64_t sampleDataFrames = 0;
     int32_t openResult = kUsfErrCannotOpen;
+    // Refuses the open file as damaged, with the reason the user is shown.
+    int32_t refuse(int32_t result, std::string why);
 };

@@ -195,6 +195,8 @@ public:
     // Samples the loader left out of the program, each with the reason, for
     // the import to tell the user.
     std::vector<std::string> leftOutSamples;
+    // Samples whose loop the loader dropped because it starts after its end.
+    std::vector<std::string> droppedLoops;
 
 private:
     bool sets(int32_t bit) const { return (presentMask >> bit) & 1u; }

@@ -15,6 +15,7 @@
 #include "sampler/import/UsfEnv.h"
 #include "sampler/import/UsfImportContext.h"
 #include "sampler/import/UsfProg.h"
+#include "sampler/import/UsfSamp.h"
 #include "sampler/import/UsfSampleFiles.h"
 #include "sampler/import/UsfVoice.h"
 #include "sampler/plugin/VstSampler.h"
@@ -728,6 +729,12 @@ bool importUsfVoice(UsfImportContext& context, VstSamplerPatch* patch, const Usf
 
     // The sample file, then the range and loops.
     UsfVoiceRange range = readUsfVoiceRange(*voice, item.sampleIndex);
+    if (voice->isLooped() && range.loopStart > range.loopEnd) {
+        const std::string name = "\"" + std::string(sample->getName() ? sample->getName() : "") + "\"";
+        auto& loops = context.droppedLoops;
+        if (std::find(loops.begin(), loops.end(), name) == loops.end())
+            loops.push_back(name);
+    }
     if (!makeUsfSampleFile(context, zone, *voice, sample, stereo, range))
         return false;
     setUsfZoneRange(zone, *voice, sample, range);

@@ -141,6 +141,20 @@ void VstSamplerVoices::programChanged(PatchTreeNode* program)
     recomputeFirstParts();
 }
 
+void VstSamplerVoices::refreshKeyMaps()
+{
+    bool any = false;
+    for (int32_t p = 0; p < kParts; ++p) {
+        if (!parts[p]->isStale())
+            continue;
+        parts[p]->rebuild(parts[p]->getPatch());
+        updateKeySwitchKeys(p);
+        any = true;
+    }
+    if (any)
+        recomputeFirstParts();
+}
+
 void VstSamplerVoices::updateLowestKey(PatchTreeNode* program)
 {
     for (int32_t p = 0; p < kParts; ++p)

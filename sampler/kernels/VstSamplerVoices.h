@@ -74,6 +74,11 @@ public:
     void clearPartMap(int32_t part);
     void clearMapsOfProgram(PatchTreeNode* program);
     void programChanged(PatchTreeNode* program);
+    // Rebuilds the map of every part whose program's zones no longer match
+    // it. Every edit of zone parameters ends here, and so does the editor's
+    // idle pass after its commands (menus, undo), so no path plays a range
+    // the zones no longer hold.
+    void refreshKeyMaps();
     // The key-switch keys (and the lowest of them) of the parts that play the program.
     void updateLowestKey(PatchTreeNode* program);
     // Every voice playing the zone takes the zone's new tuning, or its new

@@ -385,6 +385,9 @@ public:
     bool getVoiceStealSettings(int32_t& keySplit, int32_t& keyCount) const;
     // "controllers.ini" in the plug-in's settings folder; empty when that folder cannot be had.
     static std::string controllerFilePath();
+    // GUI thread: a changed MIDI controller assignment goes to the controller
+    // file at once; a failed write is told once (the file named) and tried again.
+    bool storeControllerAssignments();
 
 protected:
     static constexpr int32_t kFullQualityExport = 0x4;
@@ -395,6 +398,9 @@ protected:
     void getZoneHostDisplay(int32_t index, char* text);
     // Idle work: the controller changes and host automation the audio thread handed over.
     void applyPendingParameterChanges();
+    bool controllerStoreFailed = false;
+    // While queued changes are applied: the key maps are refreshed once after them.
+    std::atomic<bool> keyMapRefreshDeferred{false};
     bool onAudioThread() const { return audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
     bool isAudioThread() const override { return onAudioThread(); }
     void noteAudioThread() { audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed); }

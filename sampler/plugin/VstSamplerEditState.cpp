@@ -468,6 +468,8 @@ void VstSampler::applyZoneParameter(VstSamplerPatch* patch, int32_t j, float val
     if (relativeEditActive && !envelopeEdit && float(referenceValue) == value)
         return;
     applyToZones(patch, j, value, 0);
+    if (samplerVoices && !keyMapRefreshDeferred.load(std::memory_order_relaxed))
+        samplerVoices->refreshKeyMaps();
 }
 
 void VstSampler::applyToZones(VstSamplerPatch* patch, int32_t j, float value, int32_t depth)

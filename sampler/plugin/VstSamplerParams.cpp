@@ -9,6 +9,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "framework/core/FString.h"
+#include "framework/foundation/FTranslationHook.h"
+#include "framework/persistence/FAlertHook.h"
 #include "platform/GuiLock.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -119,6 +122,26 @@ std::string VstSampler::controllerFilePath()
 {
     const std::string folder = platform::settingsFolder("Tessel");
     return folder.empty() ? std::string() : folder + "/controllers.ini";
+}
+
+bool VstSampler::storeControllerAssignments()
+{
+    MidiControllerMap& map = MidiControllerMap::instance();
+    if (!map.isDirty())
+        return true;
+    const std::string path = controllerFilePath();
+    VsMidiControllerReceiver receiver(*this);
+    if (!path.empty() && map.writeFile(path, receiver)) {
+        controllerStoreFailed = false;
+        return true;
+    }
+    if (!controllerStoreFailed) {
+        controllerStoreFailed = true;
+        FString message;
+        message.printf("%s\n%s", translateText("The file could not be saved."), path.c_str());
+        showQuestionAlert(message.text(), translateText("OK"), nullptr);
+    }
+    return false;
 }
 
 void VstSampler::makeTemplateZone()
@@ -266,6 +289,8 @@ void VstSampler::applyZoneHostParameter(int32_t index, float value)
             zoneParameterWritten(zone, at.parameter);
         }
     });
+    if (samplerVoices && !keyMapRefreshDeferred.load(std::memory_order_relaxed))
+        samplerVoices->refreshKeyMaps();
     zoneValueCache[index - kFirstZoneParameter].store(value, std::memory_order_relaxed);
 }
 
@@ -378,14 +403,22 @@ void VstSampler::applyMidiController(int32_t channel, int32_t number, int32_t va
 
 void VstSampler::applyPendingParameterChanges()
 {
+    // One pass takes at most what the queues held: an audio thread that
+    // keeps automating never holds the idle work here, and the key maps are
+    // rebuilt once for the whole pass.
+    keyMapRefreshDeferred.store(true, std::memory_order_relaxed);
     ControllerChangeQueue::Change change;
-    while (automationChanges.pop(change))
+    uint32_t applied = 0;
+    for (uint32_t n = 0; n < ControllerChangeQueue::kSize && automationChanges.pop(change); ++n, ++applied)
         applyZoneHostParameter(change.channel, change.value);
     VsMidiControllerReceiver receiver(*this);
-    while (controllerChanges.pop(change)) {
+    for (uint32_t n = 0; n < ControllerChangeQueue::kSize && controllerChanges.pop(change); ++n, ++applied) {
         receiver.setParameterValue(change.channel, change.parameter, change.value);
         if (change.channel == editChannel)
             if (IVsEditor* controller = getEditorController())
                 controller->onParameterChanged(change.parameter + kFirstZoneParameter, change.value);
     }
+    keyMapRefreshDeferred.store(false, std::memory_order_relaxed);
+    if (samplerVoices && applied > 0)
+        samplerVoices->refreshKeyMaps();
 }

@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bitset>
 #include <utility>
 #include <cctype>
 #include <cstdlib>
@@ -72,6 +73,11 @@ int32_t modifiersOfMessage()
 using ucontroller::modifiersOfMessage;
 
 namespace {
+
+// Keys whose press a handler took: their release is not offered to the
+// window procedures either, whose default (F10's or Alt's release) would
+// enter the menu bar on a key the program already acted on.
+std::bitset<256> keysTakenDown;
 
 struct SystemFolders
 {
@@ -545,6 +551,13 @@ bool UController::processMessage()
                     if (up ? onKeyUp(key) : onKeyDown(key))
                         dispatch = false;
                 }
+                const size_t slot = size_t(m.wParam) & 0xFF;
+                if (m.message == platform::WM_KEYDOWN) {
+                    keysTakenDown[slot] = !dispatch;
+                } else if (keysTakenDown[slot]) {
+                    keysTakenDown[slot] = false;
+                    dispatch = false;
+                }
                 if (dispatch)
                     keyOffered = true; // the window procedures' filter does not offer it again
             }
@@ -559,6 +572,7 @@ bool UController::processMessage()
                 if (onKeyDown(key))
                     dispatch = false;
             }
+            keysTakenDown[size_t(m.wParam) & 0xFF] = !dispatch;
             if (dispatch && tracking)
                 dispatch = false;
         } else if (isMouseMessage(m.message)) {

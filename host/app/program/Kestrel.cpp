@@ -1,6 +1,6 @@
 // Kestrel: loads the plug-in beside it, shows its editor, plays it through
 // the stored ASIO driver, and takes everything down again when asked to quit
-// (its Quit command, the editor window closed, or SIGTERM).
+// (its Quit command, the editor window closed, Ctrl+C, or SIGTERM).
 
 #include <signal.h>
 
@@ -25,9 +25,10 @@
 
 namespace {
 
-void onTerminate(int)
+// SIGTERM ends at once; SIGINT (Ctrl+C) asks first.
+void onTerminate(int signal)
 {
-    requestKestrelQuit();
+    requestKestrelQuit(signal == SIGTERM);
 }
 
 // The test hook: a file naming a program or bank to load (before the audio
@@ -197,7 +198,8 @@ int runApplication()
         application->startup();
     else if (UController::didHandOver())
         std::fprintf(stderr, "%s is already running: its window comes to the front.\n", program.c_str());
-    const bool ran = application->isRunning();
+    // Handing over to the Kestrel that runs is a success too.
+    const bool ran = application->isRunning() || UController::didHandOver();
     application->release(); // the shut-down
     platform::resetWindowSystem();
     return ran ? 0 : 1;

@@ -8,6 +8,7 @@
 
 #include "host/app/ByteStream.h"
 #include "tests/host/app/FakeAsio.h"
+#include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/RecordedAlerts.h"
 #include "tests/support/TempHome.h"
 
@@ -209,16 +210,45 @@ TEST_F(HostFilesTest, AChunkFileOfAnotherPlugInIsRefusedWithAMessage)
     setQuestionAlertFunction(nullptr);
 }
 
+// A save or load that fails says so, naming the file and the system's
+// reason; a failed save keeps the old file.
 TEST_F(HostFilesTest, SaveFailuresAreReportedAndTheOldFileKept)
 {
     ASSERT_EQ(plugin->saveProgramFile(file("p.fxp")), 1);
     const std::vector<uint8_t> before = readFile(file("p.fxp"));
+    testsupport::recordAlerts();
     EXPECT_EQ(plugin->saveProgramFile(dir.path() + "/missing/p.fxp"), -1);
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    if (::geteuid() != 0) // root writes anyway
+    ASSERT_EQ(testsupport::recordedAlerts().size(), 1u);
+    EXPECT_EQ(testsupport::recordedAlerts()[0],
+              "The file could not be saved.\n" + dir.path() + "/missing/p.fxp\nNo such file or directory");
+    // A folder that cannot be written to: program and bank alike.
+    std::vector<std::string> told;
+    const int error = testsupport::readOnlyFolder(dir.path(), [&] {
+        testsupport::recordAlerts();
         EXPECT_EQ(plugin->saveProgramFile(file("p.fxp")), -1);
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+        EXPECT_EQ(plugin->saveBankFile(file("b.fxb")), -1);
+        told = testsupport::recordedAlerts();
+    });
+    ASSERT_NE(error, 0) << "the folder could not be made read-only";
+    const std::string reason = error == EROFS ? "Read-only file system" : "Permission denied";
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0], "The file could not be saved.\n" + file("p.fxp") + "\n" + reason);
+    EXPECT_EQ(told[1], "The file could not be saved.\n" + file("b.fxb") + "\n" + reason);
     EXPECT_EQ(readFile(file("p.fxp")), before);
+    EXPECT_FALSE(std::filesystem::exists(file("b.fxb")));
+
+    // Loads: a file that is not there, and one that holds no program or bank.
+    std::ofstream(file("text.fxp")) << "not a program";
+    testsupport::recordAlerts();
+    EXPECT_EQ(plugin->loadProgramFile(file("gone.fxp")), -1);
+    EXPECT_EQ(plugin->loadBankFile(file("text.fxp")), 0);
+    ASSERT_EQ(testsupport::recordedAlerts().size(), 2u);
+    EXPECT_EQ(testsupport::recordedAlerts()[0],
+              "The file could not be read.\n" + file("gone.fxp") + "\nNo such file or directory");
+    EXPECT_NE(testsupport::recordedAlerts()[1].find("\"" + file("text.fxp") + "\" is no bank file"), std::string::npos)
+        << testsupport::recordedAlerts()[1];
+    setQuestionAlertFunction(nullptr);
+
     // A plug-in without programs saves no bank.
     fake.effect.numPrograms = 0;
     EXPECT_EQ(plugin->saveBankFile(file("none.fxb")), 0);

@@ -31,7 +31,7 @@ using mediadbtest::runTool;
 constexpr const char* kAllTypes =
     "1|kvb\n2|gi!\n4|fxb\n8|fxp\n16|txt\n32|wav\n64|aif\n128|aif\n256|rex\n512|rx2\n1024|zgr\n2048|krz\n4096|k25\n"
     "8192|k26\n16384|sf2\n32768|gig\n65536|exs\n131072|nki\n262144|nkb\n524288|iso\n1048576|nrg\n2097152|bin\n"
-    "4194304|toast\n";
+    "4194304|toast\n8388608|dls\n16777216|sf3\n";
 
 constexpr const char* kSchemaQuery = "select type, name from sqlite_master order by type, name;";
 constexpr const char* kSchemaRows =
@@ -83,7 +83,7 @@ TEST_F(AutoBrowseDBTest, NewFileUnderTheUserFolderHasTheSchemaAndTheKindCodes)
     // A restart reads what is there and adds nothing.
     ASSERT_NE(AutoBrowseDB::getInstance(), nullptr);
     EXPECT_EQ(runTool(file, "select count(*) from fileTypes; " + std::string(kSchemaQuery)),
-              "23\n" + std::string(kSchemaRows));
+              "25\n" + std::string(kSchemaRows));
     EXPECT_EQ(AutoBrowseDB::getInstance()->getCodeForExtension("toast"), 4194304);
     AutoBrowseDB::destroyInstance();
     unregisterStandardFolders();
@@ -140,14 +140,14 @@ TEST_F(AutoBrowseDBTest, ProcessesKilledWhileCreatingOrInABatchLeaveCommittedRow
         EXPECT_TRUE(schema.empty() || schema == kSchemaRows) << delayMs << ": " << schema;
         const std::string types = runTool(file(), "select count(*) from fileTypes;");
         if (!schema.empty())
-            EXPECT_EQ(types, "23\n") << delayMs;
+            EXPECT_EQ(types, "25\n") << delayMs;
         const std::string rows = runTool(file(), "select count(*) from files;");
         if (!schema.empty())
             EXPECT_TRUE(rows == "0\n" || rows == "50052\n") << delayMs << ": " << rows;
         // The next open finds one whole schema.
         AutoBrowseDB db(dbPath());
         EXPECT_EQ(runTool(file(), kSchemaQuery), kSchemaRows);
-        EXPECT_EQ(runTool(file(), "select count(*) from fileTypes;"), "23\n");
+        EXPECT_EQ(runTool(file(), "select count(*) from fileTypes;"), "25\n");
     }
 }
 
@@ -369,7 +369,7 @@ TEST_F(AutoBrowseDBTest, ADamagedFileIsMovedAsideAndMadeAnew)
     std::ifstream kept(file() + ".damaged", std::ios::binary);
     std::vector<char> back((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
     EXPECT_EQ(back, noise);
-    EXPECT_EQ(runTool(file(), "select count(*) from fileTypes;"), "23\n");
+    EXPECT_EQ(runTool(file(), "select count(*) from fileTypes;"), "25\n");
 }
 
 // Another program's SQLite file under our name: moved aside as a damaged
@@ -390,7 +390,7 @@ TEST_F(AutoBrowseDBTest, AnotherProgramsFileIsMovedAsideAndMadeAnew)
     }
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(runTool(file() + ".damaged", "select x, y from files;"), "1|2\n");
-    EXPECT_EQ(runTool(file(), "select count(*) from fileTypes;"), "23\n");
+    EXPECT_EQ(runTool(file(), "select count(*) from fileTypes;"), "25\n");
 }
 
 // A folder that takes no file beside the database, or a full disk: the rows

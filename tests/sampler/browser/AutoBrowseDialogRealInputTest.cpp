@@ -29,6 +29,7 @@
 #include "framework/foundation/FNPath.h"
 #include "framework/gui/draw/UIWizardObserver.h"
 #include "framework/persistence/FResourceArchive.h"
+#include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/SourcePath.h"
 #include "tests/sampler/browser/RealInputPageSupport.h"
 
@@ -378,6 +379,60 @@ TEST_F(AutoBrowseDialogRealInput, ASecondScanWaitsForTheFirstWithItsDialogSaying
     EXPECT_EQ(second->getFilesFound(), 50);
     first.waitForScan();
     second->release();
+}
+
+// What became of the media database is said when the person scans, not only
+// when a page is next shown: random bytes over the file are moved aside and
+// a new database records the scan; a database that cannot be updated (its
+// folder read-only) says so and the scan records nothing.
+TEST_F(AutoBrowseDialogRealInput, TheDatabasesTroublesAreSaidAtTheScan)
+{
+    const std::string lib = makeLibrary(1, 3);
+    const std::string file = home.path() + "/Tessel/autobrowse2.db";
+    AutoBrowseDB::destroyInstance();
+    std::filesystem::create_directories(home.path() + "/Tessel");
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (int32_t i = 0; i < 8192; ++i)
+            out.put(char((i * 7919) >> 3));
+    }
+    const auto scanned = [&] {
+        done = false;
+        questions().clear();
+        auto* scanner = new AutoBrowseController();
+        scanner->addScanFolder(lib.c_str());
+        whileWaiting(scanner, [] { return false; });
+        const bool completed = scanner->runScanDialog();
+        platform::setWaitHook(nullptr);
+        scanner->release();
+        return completed;
+    };
+    EXPECT_TRUE(scanned());
+    ASSERT_EQ(questions().size(), 1u);
+    EXPECT_NE(questions()[0].text.find("the media database " + file + " was damaged; it was moved to " + file +
+                                          ".damaged, a new one is made."),
+              std::string::npos)
+        << questions()[0].text;
+    EXPECT_TRUE(std::filesystem::exists(file + ".damaged"));
+    EXPECT_TRUE(hasRow(lib + "/set0/s2.wav"));
+
+    // The folder read-only: opened again, the database lists what it holds and the scan says it cannot record.
+    AutoBrowseDB::destroyInstance();
+    const std::string more = lib + "/set0/s9.wav";
+    std::ofstream(more) << "RIFF";
+    std::vector<std::string> told;
+    EXPECT_NE(testsupport::readOnlyFolder(home.path() + "/Tessel",
+                                          [&] {
+                                              scanned();
+                                              for (const Question& q : questions())
+                                                  told.push_back(q.text);
+                                              AutoBrowseDB::destroyInstance();
+                                          }),
+              0)
+        << "the folder could not be made read-only";
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("cannot be updated"), std::string::npos) << told[0];
+    EXPECT_FALSE(hasRow(more));
 }
 
 } // namespace autobrowsedialogrealinput

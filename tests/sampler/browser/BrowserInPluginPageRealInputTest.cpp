@@ -56,6 +56,8 @@ constexpr const char* kChooserPicture = "plugin-import-target-folder.png";
 constexpr int32_t kChooserOkX = 188, kChooserOkY = 334;
 // The import's options for the program.
 constexpr const char* kOptionsPicture = "plugin-import-options.png";
+// The alert of a SoundFont the importer refuses.
+constexpr const char* kRefusedPicture = "plugin-sf3-refused-alert.png";
 
 class BrowserInPluginPage : public PluginBrowserPageOnX
 {
@@ -479,6 +481,84 @@ TEST_F(BrowserInPluginPage, RealInputAPresetSentByThePagesImportAsksWhereAndHowT
         ASSERT_GT(hertz, 0.0) << "silent";
         EXPECT_NEAR(1200.0 * std::log2(hertz / wanted), 0.0, 5.0) << hertz << " Hz";
     }
+}
+
+// A compressed SoundFont and a DLS file are listed beside the others. The
+// SoundFont, opened by a double click, shows an alert naming the file and
+// why it cannot be imported (answered by Return), and no presets; the DLS
+// file opens like a Giga file and lists its instrument.
+TEST_F(BrowserInPluginPage, RealInputACompressedSoundFontSaysWhyAndADlsFileOpens)
+{
+    ::setenv("QUILLMARK_NONINTERACTIVE", "0", 1);
+    sf2test::File packed;
+    packed.major = 3;
+    sf2test::writeFile(library.string(), "packed.sf3", packed.build());
+    sf2test::writeFile(library.string(), "choir.dls", sf2test::plainDls("Choir"));
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 6; }, settled)) << rowsShown() << " rows";
+
+    platform::Bitmap alert;
+    bool answered = false;
+    const auto asked = std::chrono::steady_clock::now();
+    host.onMasterIdle = [&] {
+        const Window w = answered ? 0 : ownWindow();
+        if (!w || !editortest::ownTopLevelReadyOnX(x, host))
+            return;
+        XSync(x.display(), False);
+        const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
+        alert = pictureOf(x.display(), w);
+        XSync(x.display(), False);
+        XSetErrorHandler(previous);
+        if (!fieldtest::looksLikeReference(alert, kRefusedPicture, alert.at(1, 1) & 0xFFFFFF, kReferences) &&
+            std::chrono::steady_clock::now() - asked < std::chrono::seconds(20))
+            return;
+        answered = true;
+        key(XK_Return);
+    };
+    const auto openRow = [&](const char* name) {
+        x.waitPointerFree();
+        const auto origin = x.rootOrigin(Window(host.editorWindow()));
+        x.moveTo(origin.first + kFirstFileX, origin.second + rowY(rowOf(name)));
+        x.doubleClick();
+        x.sync();
+    };
+    openRow("packed.sf3");
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return answered && !ownWindow(); }, settled)) << "no alert";
+    host.onMasterIdle = nullptr;
+    ASSERT_TRUE(answered);
+    fieldtest::matchReferencePicture(alert, kRefusedPicture, alert.at(1, 1) & 0xFFFFFF, kReferences);
+    EXPECT_EQ(rowsShown(), 0) << "a refused file lists nothing";
+
+    // Back up to the library; the DLS file lists its instrument.
+    delivered();
+    key(XK_BackSpace);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 6; }, settled)) << rowsShown() << " rows";
+    openRow("choir.dls");
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << "the DLS file did not open";
+}
+
+// A folder picked and "Add to Favorites" chosen from the page's favourites
+// menu: the favourite is on disk at once, while the plug-in stays open, so a
+// host that then ends without closing it (a crash, a kill) keeps it.
+TEST_F(BrowserInPluginPage, RealInputAFavouriteAddedIsOnDiskAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 4; }, settled)) << rowsShown() << " rows";
+    const std::string file = home.path() + "/Tessel/favorites.xml";
+    const auto favourites = [&] {
+        const std::string text = testsupport::readFile(file);
+        int32_t count = 0;
+        for (size_t at = text.find("class=\"Favorite\""); at != std::string::npos;
+             at = text.find("class=\"Favorite\"", at + 1))
+            ++count;
+        return count;
+    };
+    ASSERT_EQ(favourites(), 1);
+    ASSERT_NO_FATAL_FAILURE(pick("Drums"));
+    chooseFavoritesEntry(1); // "Add to Favorites": the folder picked
+    delivered();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return favourites() == 2; }, settled)) << testsupport::readFile(file);
+    EXPECT_NE(testsupport::readFile(file).find("\"Drums\""), std::string::npos) << testsupport::readFile(file);
 }
 
 } // namespace browserinpluginpage

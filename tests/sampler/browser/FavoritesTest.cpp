@@ -252,10 +252,9 @@ TEST_F(Favorites, LoadingFallsBackToTheBackupOnlyWhenTheFileIsGone)
 TEST_F(Favorites, AFailedSaveKeepsTheOldFile)
 {
     auto* controller = new FavoritesController;
-    ASSERT_TRUE(saveFavorites());
-    const std::string before = fileText("favorites.xml");
-    ASSERT_FALSE(before.empty());
     addFavorite(*controller, "/srv/lost");
+    const std::string before = fileText("favorites.xml");
+    ASSERT_NE(before.find("lost"), std::string::npos);
     GTree* tree = FavoritesController::getTree();
     GTreeEntry* bad = tree->addObjectEntry(tree->getRoot(), new Unwritable);
     const FQuestionAlertFunction previous = getQuestionAlertFunction();
@@ -340,8 +339,13 @@ TEST_F(Favorites, DeepNestingIsBoundedInTheFileAndTheMenu)
 TEST_F(Favorites, AKilledSaveLeavesAReadableFile)
 {
     auto* controller = new FavoritesController;
-    for (int i = 0; i < 2000; ++i)
-        addFavorite(*controller, ("/srv/library/folder" + std::to_string(i)).c_str());
+    // Straight into the tree: the controller writes the file on each addition.
+    GTree* tree = FavoritesController::getTree();
+    for (int i = 0; i < 2000; ++i) {
+        FNPath* favorite = folderPath(("/srv/library/folder" + std::to_string(i)).c_str());
+        tree->addObjectEntry(tree->getRoot(), new Favorite(favorite, nullptr));
+        favorite->removeReference();
+    }
     ASSERT_TRUE(saveFavorites());
     const std::string path = folder() + "favorites.xml";
     const auto firstSave = fs::last_write_time(path);
@@ -380,3 +384,17 @@ TEST_F(Favorites, AKilledSaveLeavesAReadableFile)
 }
 
 } // namespace
+
+// A favourite is on disk as soon as it is added, renamed or deleted: a host
+// that ends without closing the plug-in (a crash, a kill) keeps it.
+TEST_F(Favorites, EachChangeIsWrittenAtOnce)
+{
+    auto* controller = new FavoritesController;
+    addFavorite(*controller, "/srv/library/Kept");
+    EXPECT_NE(fileText("favorites.xml").find("Kept"), std::string::npos) << fileText("favorites.xml");
+    GTree* tree = FavoritesController::getTree();
+    GTreeEntry* kept = tree->getRoot()->getChildAt(2);
+    ASSERT_TRUE(FavoritesController::getInformer()->renameEntry(kept, "Renamed"));
+    EXPECT_NE(fileText("favorites.xml").find("Renamed"), std::string::npos);
+    controller->removeReference();
+}

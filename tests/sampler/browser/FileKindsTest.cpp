@@ -42,22 +42,25 @@ std::string fxHeader(const char* kind, const char* id)
 TEST(FileKinds, TheTableInItsOrder)
 {
     const char* const expected =
-        "kvb gi! fxb fxp txt wav aif aif rex rx2 zgr krz k25 k26 sf2 gig exs nki nkb iso nrg bin toast ";
+        "kvb gi! fxb fxp txt wav aif aif rex rx2 zgr krz k25 k26 sf2 gig exs nki nkb iso nrg bin toast dls sf3 ";
     std::string order;
-    ASSERT_EQ(FileNode::getFileKindCount(), 23);
+    ASSERT_EQ(FileNode::getFileKindCount(), 25);
     for (int32_t k = 0; k < FileNode::getFileKindCount(); ++k)
         order += std::string(FileNode::getFileKind(k)->fileType->getExtension().text()) + " ";
     EXPECT_EQ(order, expected);
     CmArray types;
     FileNode::collectFileTypes(types);
-    ASSERT_EQ(types.count(), 23);
+    ASSERT_EQ(types.count(), 25);
     EXPECT_STREQ(static_cast<FFileType*>(types.at(7))->getDescription().text(), "AIFC File");
     EXPECT_STREQ(static_cast<FFileType*>(types.at(7))->getUnixType().text(), "aifc");
     EXPECT_EQ(FileNode::getFileKind(22)->fileType->getMacType(), FFileType::macTypeFromText(".toa"));
     // "sd2" is a framework type without a kind.
     ASSERT_NE(findFileType("sd2"), nullptr);
-    for (int32_t k = 0; k < 23; ++k)
+    for (int32_t k = 0; k < 25; ++k)
         EXPECT_NE(FileNode::getFileKind(k)->fileType, findFileType("sd2"));
+    // The kinds appended after the first table, each read by the importer of its neighbour.
+    EXPECT_STREQ(FileNode::getFileKind(FileNode::kDls)->fileType->getDescription().text(), "DLS File");
+    EXPECT_STREQ(FileNode::getFileKind(FileNode::kSoundFont3)->fileType->getDescription().text(), "Soundfont");
 }
 
 TEST(FileKinds, EachKindShowsTheIconNamedAfterItsExtension)
@@ -185,7 +188,10 @@ TEST(FileKinds, AKindRegisteredAtStartUpIsAppendedListedAndNumbered)
             testsupport::TempHome home;
             check(registerStandardFolders("Tessel"), "the user folder");
             AutoBrowseDB* db = AutoBrowseDB::getInstance();
-            check(db && db->getCodeForExtension("tsk") == (1 << 23), "the next free bit after the list's own");
+            check(db && db->getCodeForExtension("tsk") == (1 << FileNode::kKindCount),
+                  "the next free bit after the list's own");
+            check(db && db->getCodeForExtension("dls") == (1 << 23) && db->getCodeForExtension("sf3") == (1 << 24),
+                  "the kinds appended to the first table take the bits after it");
             check(db && db->getCodeForExtension("toast") == (1 << 22), "the list's own keep theirs");
             AutoBrowseDB::destroyInstance();
             unregisterStandardFolders();

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -33,6 +34,9 @@
 #include "sampler/browser/ImportSettings.h"
 #include "sampler/editor/VstImportDialog.h"
 #include "sampler/plugin/VstSamplerPatch.h"
+#include "sampler/files/VstPath.h"
+#include "sampler/engine/VstSample.h"
+#include "sampler/engine/VstSamplesPool.h"
 #include "platform/Volumes.h"
 #include "platform/gui/Menu.h"
 #include "platform/gui/Window.h"
@@ -40,6 +44,8 @@
 #include "sampler/browser/BrowserNode.h"
 #include "sampler/browser/FileNode.h"
 #include "sampler/browser/ImportController.h"
+#include "sampler/browser/ImportItems.h"
+#include "sampler/browser/KeyboardImportFeedback.h"
 #include "sampler/browser/SampleInfoController.h"
 #include "sampler/editor/TesselFullEditor.h"
 #include "tests/framework/gui/controls/FieldTestSupport.h"
@@ -47,8 +53,10 @@
 #include "tests/sampler/browser/BrowserRows.h"
 #include "tests/sampler/editor/DialogSteps.h"
 #include "tests/sampler/editor/EditorRealInput.h"
+#include "tests/sampler/import/ImportPlaySupport.h"
 #include "tests/sampler/import/Sf2TestFile.h"
 #include "tests/support/FolderChooserAnswer.h"
+#include "tests/support/HandDrag.h"
 #include "tests/support/RecordedAlerts.h"
 #include "tests/support/RunProgram.h"
 
@@ -407,6 +415,165 @@ TEST_F(BrowserPageInHostRealInput, AFileThatCannotBeReadSaysSoInsteadOfTheLastFi
     fieldtest::matchReferencePicture(facts, "import-unreadable-info.png", 0x252930, kReferences);
 }
 
+// TimGM6mb's "Flute TB" dragged from the folder view onto the editor's
+// keyboard imports as the preset, with its own key and velocity ranges and
+// root keys: A4, A5 and A6 play at their pitch as FluidSynth plays them
+// (441.2, 881.2 and 1762.8 Hz), not one zone per sample laid from the key.
+TEST_F(BrowserPageInHostRealInput, RealInputAPresetDroppedOnTheKeyboardPlaysAsThePreset)
+{
+    constexpr const char* kTimGm = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    ASSERT_EQ(access(kTimGm, R_OK), 0) << "timgm6mb-soundfont is installed by scripts/install-deps";
+    fs::create_symlink(kTimGm, library / "TimGM6mb.sf2");
+    const fs::path target = fs::path(home.path()) / "imported";
+    fs::create_directories(target);
+    testsupport::FolderChooserAnswer chooser(target.string());
+    ::setenv("QUILLMARK_NONINTERACTIVE", "0", 1);
+    getDefaultPool()->removeDefaults(VstImportDialog::kSettingsGroup);
+    struct Restore
+    {
+        ~Restore()
+        {
+            ::setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
+            getDefaultPool()->removeDefaults(VstImportDialog::kSettingsGroup);
+            getImportTargetFolder().setPathWithKind("", kPathFolder);
+        }
+    } restore;
+
+    // What the plug-in's start-up installs: the keyboard takes drops of browser items.
+    KeyboardImportFeedback::installDragHandler();
+    ImportItems::registerObjectFilters();
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    x.waitPointerFree();
+    const UPoint file = rowOnRoot(files, listed("TimGM6mb.sf2"), 8);
+    x.moveTo(file.x, file.y);
+    x.doubleClick();
+    ASSERT_TRUE(waitFor([&] { return tree->getCurrentEntry() == listed("TimGM6mb.sf2"); }));
+    GTreeEntry* preset = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (preset = listed("Flute TB", listed("TimGM6mb.sf2"))) != nullptr; }));
+    // The first preset clicked, then the Down key brings the flute's row into view.
+    clickAt(rowOnRoot(files, listed("TimGM6mb.sf2")->getFirstChild(), 8));
+    ASSERT_TRUE(waitFor([&] { return !folderFocus().empty(); }));
+    for (int32_t n = 0; n < 300 && folderFocus() != "Flute TB"; ++n) {
+        const std::string was = folderFocus();
+        key(XK_Down);
+        waitFor([&] { return folderFocus() != was; });
+    }
+    ASSERT_EQ(folderFocus(), "Flute TB");
+    settleFor(300);
+
+    DialogSteps::start({{[&] {
+                             UWindow* open = DialogSteps::frontModalWindow();
+                             IController* owner = open ? open->getController() : nullptr;
+                             auto* dialog = owner ? cmCast<VstImportDialog>(owner->getObject()) : nullptr;
+                             if (!dialog || !dialogShownOnX(x, dialog->getDialog()))
+                                 return false;
+                             clickDialogValue(x, *dialog, "ok");
+                             return true;
+                         },
+                         [] {}}});
+    // Onto the keyboard strip under the page, at about C 3.
+    // From its icon: a press on the name of a renamable row selects rather than drags.
+    const UPoint from = rowOnRoot(files, preset, 8), to = onRoot(300, 545);
+    // The folder view starts the drag from the moves after the press, as they come.
+    std::atomic<bool> resting{false};
+    handdrag::handDrag(x, platform::IPoint{from.x, from.y}, to, {}, resting, {}, {}, [this] { settle(); },
+                       [] { return true; });
+    VstSamplerPatch* program = sampler->getEditPatch()->getProgramPatch();
+    ASSERT_TRUE(waitFor([&] { return program->getTotalSampleCount() > 0; }))
+        << "the drop imported nothing; asked for a folder " << chooser.titles().size() << " times";
+
+    // The flute's vibrato and breath: the period is read near the pitch wanted, 0.1 s in.
+    for (const auto& [key, wanted] : {std::pair{69, 441.2}, std::pair{81, 881.2}, std::pair{93, 1762.8}}) {
+        SCOPED_TRACE(key);
+        ASSERT_GT(playedHertz(key), 0.0) << "silent";
+        host.sendMidi({{0, 0x90, uint8_t(key), 100}});
+        std::vector<float> played;
+        for (int32_t b = 0; b < 24; ++b) {
+            host.render(512);
+            played.insert(played.end(), host.outputs()[0].begin(), host.outputs()[0].end());
+        }
+        host.sendMidi({{0, 0x80, uint8_t(key), 0}});
+        for (int32_t b = 0; b < 40; ++b)
+            host.render(512);
+        const double period = importplay::periodNear(played, 4410, 4096, 44100.0 / wanted);
+        ASSERT_GT(period, 0.0) << "no period near " << wanted << " Hz";
+        EXPECT_NEAR(1200.0 * std::log2(44100.0 / period / wanted), 0.0, 10.0) << 44100.0 / period << " Hz";
+    }
+}
+
+
+// Play on a SoundFont's preset would play silence: it says the preset is no
+// sample and turns off again. "Add to Favorites" (the favorites menu's item)
+// with nothing selected says what to select.
+TEST_F(BrowserPageInHostRealInput, RealInputPlayOnAPresetAndFavoritesOfNothingSayWhy)
+{
+    sf2test::writeFile(library.string(), "sine.sf2", sf2test::sineLeadFont());
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    x.waitPointerFree();
+    const UPoint file = rowOnRoot(files, listed("sine.sf2"), 8);
+    x.moveTo(file.x, file.y);
+    x.doubleClick();
+    GTreeEntry* preset = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (preset = listed("Sine Lead", listed("sine.sf2"))) != nullptr; }));
+    clickAt(rowOnRoot(files, preset, 8));
+    ASSERT_TRUE(waitFor([&] { return folderFocus() == "Sine Lead"; }));
+
+    testsupport::recordedAlerts().clear();
+    UView* play = findBoundControl(files->getWindow(), page->getValue("play"));
+    ASSERT_TRUE(play);
+    UPoint middle(play->getWidth() / 2, play->getHeight() / 2);
+    play->localToWindow(middle);
+    clickAt(onRoot(middle.x, middle.y));
+    ASSERT_TRUE(waitFor([&] { return !testsupport::recordedAlerts().empty(); })) << "Play said nothing";
+    EXPECT_EQ(testsupport::recordedAlerts().front(),
+              "\"Sine Lead\" is not a sample: Play previews samples.\nOpen it and play one of its samples, or import it.");
+    EXPECT_EQ(page->getValue("play")->getValue(), 0) << "Play stays on while nothing plays";
+
+    // A click below the rows empties the selection.
+    const UPoint below = browserrows::rowInWindow(files, preset, 8);
+    clickAt(onRoot(below.x, below.y + 60));
+    testsupport::recordedAlerts().clear();
+    FMessage add("addToFavorites");
+    page->notify(add);
+    ASSERT_EQ(testsupport::recordedAlerts().size(), 1u);
+    EXPECT_NE(testsupport::recordedAlerts().front().find("select a folder"), std::string::npos)
+        << testsupport::recordedAlerts().front();
+}
+
+// A bank file dragged from the folder view onto the keyboard is loaded as the
+// sampler's bank: its programs come back with their names and zones.
+TEST_F(BrowserPageInHostRealInput, RealInputABankDroppedOnTheKeyboardLoadsTheBank)
+{
+    KeyboardImportFeedback::installDragHandler();
+    ImportItems::registerObjectFilters();
+    VstSamplerPatch* kept = sampler->getProgramPatch(7);
+    sampler->setPatchName(kept, "From the bank");
+    VstSample* zone = kept->getPool()->newSample(kept);
+    const std::string wave = (library / "alpha.wav").string();
+    VstPath path(wave.c_str());
+    zone->setPath(&path);
+    zone->setKeyRange(36, 96);
+    ASSERT_TRUE(kept->addSample(zone));
+    ASSERT_TRUE(sampler->saveBankFile((library / "Kits.fxb").c_str()));
+    kept->deselectAllSamples();
+    kept->selectAllSamples();
+    sampler->deleteSelection(kept, true);
+    sampler->setPatchName(sampler->getProgramPatch(7), "Program 8");
+    ASSERT_EQ(sampler->getProgramPatch(7)->getTotalSampleCount(), 0);
+
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    GTreeEntry* bank = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (bank = listed("Kits")) != nullptr; }));
+    const UPoint from = rowOnRoot(files, bank, 8), to = onRoot(300, 545);
+    std::atomic<bool> resting{false};
+    handdrag::handDrag(x, platform::IPoint{from.x, from.y}, to, {}, resting, {}, {}, [this] { settle(); },
+                       [] { return true; });
+    ASSERT_TRUE(waitFor([&] { return sampler->getProgramPatch(7)->getName() == "From the bank"; }))
+        << "the drop loaded no bank: " << sampler->getProgramPatch(7)->getName();
+    EXPECT_EQ(sampler->getProgramPatch(7)->getTotalSampleCount(), 1);
+    EXPECT_EQ(sampler->getProgramPatch(7)->getSample(0)->keyLow, 36) << "the bank's zone was mapped again";
+}
+
 // A SoundFont's preset picked in the folder view and sent by the page's
 // Import: the folder chooser ("Choose a target folder", answered by the file
 // dialogs of test mode), then the Import dialog, whose OK the person clicks;
@@ -470,6 +637,69 @@ TEST_F(BrowserPageInHostRealInput, APresetSentByThePagesImportPlaysAtItsPitch)
         ASSERT_GT(hertz, 0.0) << "silent";
         EXPECT_NEAR(1200.0 * std::log2(hertz / wanted), 0.0, 5.0) << hertz << " Hz";
     }
+}
+
+} // namespace browserpageinhost
+
+namespace browserpageinhost {
+
+// Files the importers read or refuse are all listed: a DLS file opens like a
+// Giga file and lists its instrument; a compressed SoundFont (.sf3, or one
+// renamed .sf2) and a SoundFont cut off in its sample headers tell, when the
+// person opens them, which file cannot be opened and why.
+TEST_F(BrowserPageInHostRealInput, RefusedSoundFontsSayWhyAndDlsFilesAreListed)
+{
+    sf2test::File packed;
+    packed.major = 3;
+    const sf2test::Bytes whole = sf2test::sineLeadFont();
+    sf2test::Bytes cut = whole;
+    for (size_t at = 12; at + 4 <= whole.size(); ++at)
+        if (std::memcmp(&whole[at], "shdr", 4) == 0) {
+            cut.resize(at + 8 + 30);
+            break;
+        }
+    ASSERT_LT(cut.size(), whole.size());
+    sf2test::writeFile(library.string(), "packed.sf3", packed.build());
+    sf2test::writeFile(library.string(), "packed-renamed.sf2", packed.build());
+    sf2test::writeFile(library.string(), "broken.sf2", cut);
+    sf2test::writeFile(library.string(), "choir.dls", sf2test::plainDls("Choir"));
+
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    const struct
+    {
+        const char* name;
+        const char* reason;
+    } refused[] = {
+        {"packed.sf3", "Error: file format is not supported\nIt is a compressed SoundFont (version 3.1)"},
+        {"packed-renamed.sf2", "Error: file format is not supported\nIt is a compressed SoundFont (version 3.1)"},
+        {"broken.sf2", "Error: file is not valid\nThe chunk \"shdr\" claims"},
+    };
+    for (const auto& f : refused) {
+        SCOPED_TRACE(f.name);
+        testsupport::recordedAlerts().clear();
+        ASSERT_TRUE(waitFor([&] { return listed(f.name) != nullptr; })) << "not listed";
+        x.waitPointerFree();
+        const UPoint row = rowOnRoot(files, listed(f.name), 8);
+        x.moveTo(row.x, row.y);
+        x.doubleClick();
+        ASSERT_TRUE(waitFor([&] { return !testsupport::recordedAlerts().empty(); })) << "nothing said";
+        const std::string& said = testsupport::recordedAlerts().front();
+        EXPECT_EQ(said.rfind(std::string("\"") + f.name + "\" cannot be opened.\n", 0), 0u) << said;
+        EXPECT_NE(said.find(f.reason), std::string::npos) << said;
+        settleFor(100);
+        EXPECT_EQ(testsupport::recordedAlerts().size(), 1u) << "told more than once";
+        // Back to the library for the next file.
+        clickAt(rowOnRoot(tree, drive(), 26));
+        ASSERT_TRUE(waitFor([&] { return tree->getCurrentEntry() == drive(); }));
+    }
+
+    // The DLS file opens as the Giga importer reads it: its instrument is listed.
+    x.waitPointerFree();
+    const UPoint dls = rowOnRoot(files, listed("choir.dls"), 8);
+    x.moveTo(dls.x, dls.y);
+    x.doubleClick();
+    ASSERT_TRUE(waitFor([&] { return listed("Choir", listed("choir.dls")) != nullptr; }));
+    EXPECT_EQ(testsupport::recordedAlerts().size(), 1u);
 }
 
 } // namespace browserpageinhost

@@ -410,6 +410,26 @@ TEST_F(ProgramFiles, ThreeProgramFilesFillTheTargetAndTheNextEmptyPrograms)
     EXPECT_TRUE(questions().asked.empty());
 }
 
+// A bank chosen in "Load Program(s)..." is not loaded into one program: the
+// alert names the file, says it is a bank and where banks are loaded; the
+// program files chosen with it load.
+TEST_F(ProgramFiles, ABankGivenToLoadProgramsSaysItIsABankAndWhereBanksLoad)
+{
+    fill(0, "Source");
+    const fs::path bank = folder / "all.fxb", program = folder / "one.fxp";
+    ASSERT_TRUE(sampler->saveBankFile(bank.c_str()));
+    ASSERT_TRUE(sampler->saveProgramFile(program.c_str(), 0));
+    editor->clearAllPrograms();
+    questions().files = {bank.string() + "|" + program.string()};
+    EXPECT_TRUE(editor->loadProgramFiles(sampler->getProgramPatch(3), false));
+    ASSERT_EQ(questions().asked.size(), 1u);
+    const std::string& said = questions().asked.front();
+    EXPECT_EQ(said.rfind(bank.string() + "\nis a bank file (fxb), not a program", 0), 0u) << said;
+    EXPECT_NE(said.find("Banks are loaded from the Browser page"), std::string::npos) << said;
+    EXPECT_EQ(sampler->getProgramPatch(3)->getTotalSampleCount(), 0) << "the bank went into the program";
+    EXPECT_EQ(name(4), "Source");
+}
+
 TEST_F(ProgramFiles, LoadFoldersAddsOneFolderPerFileAndEmptiesOneThatFails)
 {
     fill(0, "Source");

@@ -11,6 +11,7 @@
 #include <clocale>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "framework/foundation/FDefaults.h"
@@ -22,7 +23,12 @@
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UKeyCode.h"
 #include "platform/gui/Window.h"
+#include "platform/Paths.h"
 #include "sampler/editor/TesselFullEditor.h"
+#include "sampler/editor/VsMidiControllerDef.h"
+#include "sampler/engine/VstSample.h"
+#include "sampler/engine/VstSamplesPool.h"
+#include "sampler/plugin/VstSamplerPatch.h"
 #include "sampler/editor/VsOptionsEditorController.h"
 #include "sampler/engine/VoiceGroups.h"
 #include "sampler/engine/Voicer.h"
@@ -34,6 +40,7 @@
 #include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/sampler/editor/EditorFixture.h"
 #include "tests/support/XTestInput.h"
+#include "tests/support/RecordedAlerts.h"
 
 namespace {
 
@@ -409,6 +416,55 @@ TEST_F(OptionsPage, APresetRestoresTheControllerAssignment)
     EXPECT_EQ(map.findController(147), 33);
     EXPECT_TRUE(map.isDirty());
     presets->getList()->removeEntry(index);
+    map.setDefaults();
+}
+
+// Cutoff moved from controller 74 to 77 in the table: controller 77 moves
+// the zones' cutoff at once, and the controller file in the settings folder
+// holds the assignment before the editor or the plug-in goes.
+TEST_F(OptionsPage, AnAssignmentChosenInTheTableIsInForceAndKeptAtOnce)
+{
+    MidiControllerMap& map = MidiControllerMap::instance();
+    map.setDefaults();
+    map.setDirty(false);
+    ASSERT_EQ(map.getTarget(74), 7) << "Cutoff on controller 74 by default";
+    options();
+    VstSamplerPatch* program = sampler->getProgramPatch(sampler->getChannelProgram(0));
+    VstSample* zone = program->getPool()->newSample(program);
+    ASSERT_TRUE(program->addSample(zone));
+    // Select edit: controllers move the selected zones.
+    zone->setSelected(true);
+    sampler->setReceiveMidiControllers(true);
+    ASSERT_EQ(host.openEditor(), 1);
+    editor->showPage(TesselEditor::kOptionsPage);
+    pump();
+    UMatrixView* matrix = options()->getControllerMatrix();
+    ASSERT_NE(matrix, nullptr);
+    auto* table = cmCast<VsMidiControllerDef>(matrix->getDefinition());
+    ASSERT_NE(table, nullptr);
+    VsMidiControllerReceiver receiver(*sampler);
+    int32_t cutoffRow = -1;
+    for (int32_t row = 0; row < table->getRowCount() && cutoffRow < 0; ++row)
+        if (receiver.mapListIndex(row) == 7)
+            cutoffRow = row;
+    ASSERT_GE(cutoffRow, 0);
+    table->choose(cutoffRow, 77 + 1);
+    idle();
+
+    const std::string file = platform::settingsFolder("Tessel") + "/controllers.ini";
+    const std::string kept = testsupport::readFile(file);
+    EXPECT_NE(kept.find("077:Cutoff\r\n"), std::string::npos) << kept;
+    EXPECT_EQ(kept.find("074:Cutoff"), std::string::npos) << kept;
+    EXPECT_FALSE(map.isDirty());
+
+    for (const auto& [controller, value, cutoff] : {std::tuple{77, 0, 0.0f}, std::tuple{74, 127, 0.0f},
+                                                     std::tuple{77, 127, 1.0f}}) {
+        SCOPED_TRACE(controller);
+        host.sendMidi({{0, 0xB0, uint8_t(controller), uint8_t(value)}});
+        idle();
+        EXPECT_NEAR(zone->getParameter(7), cutoff, 0.01f);
+    }
+    host.closeEditor();
     map.setDefaults();
 }
 

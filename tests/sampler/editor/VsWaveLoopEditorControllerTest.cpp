@@ -373,6 +373,41 @@ TEST_F(WaveLoopPage, EditingTheReleaseLoopSelectsItAndCtrlClearsTheLoopLeft)
     EXPECT_EQ(get("selectLoop2"), 1);
 }
 
+// A looping mode chosen while the loop is still 0/0 would go unheard: the
+// editor's tip display says so, naming the loop; off and "Play Until End"
+// need no loop and say nothing.
+TEST_F(WaveLoopPage, ALoopingModeChosenForAnEmptyLoopSaysWhy)
+{
+    start(markedFile());
+    showPage();
+    ASSERT_EQ(loop(0).start, 0.0);
+    ASSERT_EQ(loop(0).end, 0.0);
+    UValue* tip = editor->getController("tipDisplay")->getParameter("tipValue");
+    ASSERT_NE(tip, nullptr);
+    const struct
+    {
+        const char* value;
+        int32_t mode;
+        bool told;
+    } cases[] = {{"modeLoop1", 1, true}, {"modeLoop1", 3, false}, {"modeLoop1", 4, true},
+                 {"modeLoop1", 0, false}, {"modeLoop2", 2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + " " + std::to_string(c.mode));
+        tip->setTextNotify("", false);
+        report(c.value, c.mode);
+        EXPECT_EQ(get(c.value), c.mode) << "the mode is kept";
+        char shown[512] = {};
+        int32_t size = int32_t(sizeof shown);
+        tip->getTextSized(shown, &size);
+        const std::string text = shown;
+        if (c.told)
+            EXPECT_EQ(text.rfind(std::string("Loop ") + c.value[8] + " has no length yet (start 0, end 0)", 0), 0u)
+                << text;
+        else
+            EXPECT_EQ(text, "");
+    }
+}
+
 // ---- The audition --------------------------------------------------------------------------
 
 TEST_F(WaveLoopPage, PlayLoopRepeatsTheLoopWithItsLengthAsPeriodAndOffSilencesIt)

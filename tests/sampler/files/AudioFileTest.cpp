@@ -86,6 +86,25 @@ TEST_F(AudioFileTest, NewPathGetsWaveHandlerAndWritesHeaderWithFinalSizes)
     EXPECT_EQ(back->getFormatValue3(), AudioFile::kKindSigned);
 }
 
+// A path with no file is a new WAVE file whatever the mode asks: reading
+// learns it from the failed open, not from a look before it.
+TEST_F(AudioFileTest, MissingPathIsANewWaveFileInEveryMode)
+{
+    const std::string target = path("absent.wav");
+    for (int32_t mode : {0, 1, 2, 3, 193}) {
+        SCOPED_TRACE(mode);
+        FileRef file(target, mode);
+        EXPECT_EQ(file->getFormatValue(), AudioFile::kTypeWave);
+        EXPECT_EQ(file->getError(), AudioFile::kErrorNone);
+        EXPECT_FALSE(file->isOpen());
+        EXPECT_EQ(access(target.c_str(), F_OK), -1) << "detection must not touch the disk";
+    }
+    // A file that is there but no audio file is still refused as such.
+    writeFile(path("text.wav"), Bytes{'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o'});
+    FileRef text(path("text.wav"), 1);
+    EXPECT_EQ(text->getError(), AudioFile::kErrorNotRecognised);
+}
+
 // A header names only a rate its reader takes back: others fail the write
 // instead of overflowing the byte rate.
 TEST_F(AudioFileTest, WaveHeaderWithARateOutsideTheRangeIsNotWritten)

@@ -213,4 +213,18 @@ inline Bytes sineLeadFont()
     return font.build();
 }
 
+// A plain DLS file, made of the same RIFF chunks: one instrument of the name
+// and one wave, without GigaStudio's chunks (it lists, and loads no program).
+inline Bytes plainDls(const std::string& instrument)
+{
+    Bytes vers, fmt, data(400, 0), name(instrument.begin(), instrument.end());
+    name.push_back(0);
+    put16(vers, 0), put16(vers, 1), put16(vers, 0), put16(vers, 0);
+    put16(fmt, 1), put16(fmt, 1), put32(fmt, 44100), put32(fmt, 88200), put16(fmt, 2), put16(fmt, 16);
+    return list("RIFF", "DLS ",
+                {chunk("vers", vers),
+                 list("LIST", "lins", {list("LIST", "ins ", {list("LIST", "INFO", {chunk("INAM", name)})})}),
+                 list("LIST", "wvpl", {list("LIST", "wave", {chunk("fmt ", fmt), chunk("data", data)})})});
+}
+
 } // namespace sf2test

@@ -3,8 +3,9 @@
 // host beside FluidSynth playing the same preset: pitch at every key of
 // zones tuned far up, levels of filtered, resonant, stereo, panned and
 // enveloped zones against a plain one, the convex attack of a pitch sweep,
-// and loop lengths. A sample whose header gives no
-// rate leaves its program out, and the import says which and why.
+// and loop lengths. A sample whose header gives no rate, or reaches past the
+// sample data, leaves its zones out, a loop that starts after its end is
+// dropped, and the import says which and why.
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,9 @@ sf2test::File makeFont(const std::vector<PresetSpec>& presets)
         // Rates a damaged header gives: the sign bit alone, and every bit.
         {"SignRate", 0, kSineFrames, loopStart, loopEnd, 0x80000000u, 60, 0, 7, 1},
         {"FullRate", 0, kSineFrames, loopStart, loopEnd, 0xFFFFFFFFu, 60, 0, 8, 1},
+        // A header reaching past the sample data, and a loop that starts after its end.
+        {"Past", kNoiseStart, kNoiseStart + 4 * kNoiseFrames, kNoiseStart + 10, kNoiseStart + 20, 44100, 60, 0, 9, 1},
+        {"Backwards", 0, kSineFrames, loopEnd, loopStart, 44100, 60, 0, 10, 1},
     };
     for (const PresetSpec& p : presets) {
         sf2test::Preset preset;
@@ -396,7 +400,10 @@ TEST_F(SmallSoundFontPlays, ASampleWithoutARateLeavesItsProgramOutAndTheImportSa
                {"Plain", {looped(0)}},
                {"HalfBroken", {looped(0), looped(6, {gen(kGenPan, 500)})}},
                {"SignBroken", {looped(7)}},
-               {"FullBroken", {looped(8)}}});
+               {"FullBroken", {looped(8)}},
+               {"Past", {looped(9)}},
+               {"HalfPast", {looped(0), looped(9, {gen(kGenPan, 500)})}},
+               {"Backwards", {looped(10)}}});
     const FQuestionAlertFunction previous = getQuestionAlertFunction();
     setQuestionAlertFunction(&recordAlert);
     struct Outcome
@@ -413,6 +420,9 @@ TEST_F(SmallSoundFontPlays, ASampleWithoutARateLeavesItsProgramOutAndTheImportSa
          "Program \"SignBroken\" left out: sample \"SignRate\" has an impossible sample rate (2147483648 Hz)"},
         {{"FullBroken"}, false,
          "Program \"FullBroken\" left out: sample \"FullRate\" has an impossible sample rate (4294967295 Hz)"},
+        {{"Past"}, false, "Program \"Past\" left out: sample \"Past\" lies beyond the file's sample data"},
+        {{"HalfPast"}, true, "Program \"HalfPast\" imported without them: sample \"Past\" lies beyond"},
+        {{"Backwards"}, true, "Loops that start after their end were left out: \"Backwards\""},
     };
     for (const Outcome& o : outcomes) {
         SCOPED_TRACE(o.told);

@@ -16,6 +16,7 @@
 #include "sampler/import/UsfLib.h"
 #include "sampler/import/UsfVoice.h"
 #include "sampler/import/UsfSamp.h"
+#include "tests/support/RecordedAlerts.h"
 #include "tests/support/TempHome.h"
 #include "ImportTestSupport.h"
 
@@ -283,6 +284,7 @@ TEST(UsfBrowserNode, FileKindsOfTheForeignFormats)
         {"a.sf2", "UsfFileNode", 13}, {"a.SF2", "UsfFileNode", 13}, {"b.gig", "UsfFileNode", 12},
         {"c.krz", "UsfFileNode", 4},  {"d.nkb", "UsfFileNode", 15}, {"e.exs", "UsfFileNode", 17},
         {"f.iso", nullptr, 0},        // no sampler disk inside: no node
+        {"g.dls", "UsfFileNode", 12}, {"h.sf3", "UsfFileNode", 13},
     };
     for (const Row& row : rows) {
         const std::string path = dir.path() + "/" + row.name;
@@ -428,3 +430,31 @@ TEST(UsfBrowserNode, FileIconsByFormatVersion)
         node->removeReference();
     }
 }
+
+// A file the importer refuses says why once for each time the person opens
+// it, not on every listing of its children, and again when it is imported.
+TEST(UsfBrowserNode, ARefusedFileSaysWhyWhenOpenedAndWhenImported)
+{
+    testsupport::TempDir dir;
+    registerUsfFileKinds();
+    const std::string path = dir.path() + "/broken.sf2";
+    testsupport::writeFile(path, std::string("RIFF\x04\0\0\0sfbk", 12)); // a SoundFont of nothing
+    BrowserNode* node = createNodeForPath(nullptr, FNPath(path.c_str(), kPathFile));
+    ASSERT_NE(node, nullptr);
+    releaseObjectPointer hold(node);
+    testsupport::recordAlerts();
+    NodeList children;
+    node->getSubNodes(children);
+    node->getSubNodes(children);
+    ASSERT_EQ(testsupport::recordedAlerts().size(), 1u);
+    EXPECT_EQ(testsupport::recordedAlerts()[0],
+              "\"broken.sf2\" cannot be opened.\nError: file is not valid\nThe chunk \"pdta\" is missing: the file is "
+              "damaged.");
+    CmLinkedList remaining, next;
+    remaining.add(node);
+    ImportOptions options;
+    EXPECT_FALSE(static_cast<UsfFileNode*>(node)->importTo(remaining, next, options));
+    EXPECT_EQ(testsupport::recordedAlerts().size(), 2u);
+    setQuestionAlertFunction(nullptr);
+}
+

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -138,8 +139,11 @@ TEST(UsfImportSf2, PresetAndSampleListsOfEdgeSizes)
     EXPECT_EQ(a.importer->getProgramCount(), 0);
     Opened b(onePreset({{sampleId(2)}}).build());
     EXPECT_EQ(b.importer->getProgramCount(), 1);
+    // Without its preset or sample headers the file is damaged: refused, saying which is missing.
     Opened c(noLists.build());
-    EXPECT_EQ(c.result, kUsfOk);
+    EXPECT_EQ(c.result, kUsfErrInvalid);
+    EXPECT_NE(c.importer->getOpenDetail().find("\"phdr\" is missing"), std::string::npos)
+        << c.importer->getOpenDetail();
     EXPECT_EQ(c.importer->getProgramCount(), 0);
     EXPECT_EQ(c.importer->getInstrumentCount(), 0);
 }
@@ -720,4 +724,68 @@ TEST(UsfImportSf2, CompressedBankIsRefusedWithAMessage)
     UsfBank bank;
     EXPECT_EQ(importer->UsfLoadProgram(0, &bank), kUsfErrNotFound);
     EXPECT_EQ(bank.getProgramCount(), 0);
+}
+
+// A file whose chunks do not hold what their headers say is refused when it
+// opens, with the reason; opening it again answers the same, never success.
+TEST(UsfImportSf2, DamagedChunksAreRefusedAtOpenWithTheReason)
+{
+    const Bytes good = onePreset({{sampleId(2)}}).build();
+    auto find = [&](const char* id) {
+        for (size_t at = 12; at + 4 <= good.size(); ++at)
+            if (std::memcmp(&good[at], id, 4) == 0)
+                return at;
+        return size_t(0);
+    };
+    const size_t shdr = find("shdr"), igen = find("igen");
+    ASSERT_GT(shdr, 0u);
+    Bytes cutInShdr(good.begin(), good.begin() + long(shdr + 8 + 46 + 20));
+    Bytes oddShdr = good;
+    oddShdr[shdr + 4] = uint8_t(oddShdr[shdr + 4] - 2); // 2 bytes short of whole records
+    Bytes igenBeyond = good;
+    igenBeyond[igen + 5] = 0x40; // claims 16 kB more than its list holds
+    File smplShort = onePreset({{sampleId(2)}});
+    const struct
+    {
+        const char* what;
+        Bytes bytes;
+        const char* reason;
+    } cases[] = {
+        {"cut in the sample headers", cutInShdr, "\"shdr\" claims 184 bytes, but the file holds only 66"},
+        {"sample headers of part records", oddShdr, "\"shdr\" holds 182 bytes, not whole records of 46"},
+        {"generators beyond their list", igenBeyond, "\"igen\" claims"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Opened o(c.bytes);
+        EXPECT_EQ(o.result, kUsfErrInvalid);
+        EXPECT_NE(o.importer->getOpenDetail().find(c.reason), std::string::npos) << o.importer->getOpenDetail();
+        EXPECT_EQ(o.importer->getProgramCount(), 0);
+        EXPECT_EQ(o.importer->UsfOpenFile(o.path.c_str()), kUsfErrInvalid) << "the second opening";
+        UsfBank bank;
+        EXPECT_LT(o.importer->UsfLoadProgram(0, &bank), 0);
+    }
+}
+
+// A preset whose zones name samples beyond the sample data keeps its other
+// zones and names what it left out; a loop that starts after its end is
+// dropped and named, the zone kept.
+TEST(UsfImportSf2, SamplesBeyondTheDataAndLoopsBackwardsAreNamed)
+{
+    File f = onePreset({{sampleId(2), {54, 1}}, {sampleId(3)}, {sampleId(4), {54, 1}}});
+    f.samples.push_back({"Past", 1500, 9000, 1600, 1700, 44100, 60, 0, 0, 1});
+    f.samples.push_back({"Backwards", 0, 1000, 800, 300, 44100, 60, 0, 0, 1});
+    Opened o(f.build());
+    ASSERT_EQ(o.result, kUsfOk);
+    UsfBank bank;
+    ASSERT_EQ(o.importer->UsfLoadProgram(0, &bank), kUsfOk);
+    UsfProg* program = bank.getProgram(0);
+    ASSERT_TRUE(program);
+    EXPECT_EQ(program->leftOutSamples,
+              std::vector<std::string>{"sample \"Past\" lies beyond the file's sample data"});
+    EXPECT_EQ(program->droppedLoops, std::vector<std::string>{"\"Backwards\""});
+    int zones = 0;
+    for (UsfProg* z = program->nextLeaf(nullptr); z; z = program->nextLeaf(z))
+        zones += z->getVoice() ? 1 : 0;
+    EXPECT_EQ(zones, 2); // Mono and Backwards
 }

@@ -278,3 +278,85 @@ TEST(TesselHostileProgram, DecompressionBombIsRefusedInBoundedTimeAndMemory)
         EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 3 * (kMaxChunkContent >> 10));
     }
 }
+
+namespace hostileprogram {
+
+// A mono 32-bit float WAVE file: a quiet ramp with `value` every 7th frame.
+std::string floatWave(int32_t frames, float value)
+{
+    std::string out;
+    auto put = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(char(v >> (8 * i)));
+    };
+    out += "RIFF";
+    put(uint32_t(36 + frames * 4), 4);
+    out += "WAVEfmt ";
+    put(16, 4);
+    put(3, 2);
+    put(1, 2);
+    put(44100, 4);
+    put(44100 * 4, 4);
+    put(4, 2);
+    put(32, 2);
+    out += "data";
+    put(uint32_t(frames * 4), 4);
+    for (int32_t f = 0; f < frames; ++f) {
+        const float sample = f % 7 == 3 ? value : float(f % 100) / 400.0f;
+        uint32_t bits = 0;
+        std::memcpy(&bits, &sample, 4);
+        put(bits, 4);
+    }
+    return out;
+}
+
+} // namespace hostileprogram
+
+// A float file holding no numbers or huge ones plays as bounded sound: the
+// value reaching the voice is silence (NaN, infinities) or clipped, held and
+// looped alike, so the host never receives a non-finite sample.
+TEST(TesselHostileProgram, NonFiniteAndHugeFloatSamplesPlayBounded)
+{
+    testsupport::TempHome home;
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        float value;
+        bool loop;
+    } cases[] = {
+        {"NaN", std::numeric_limits<float>::quiet_NaN(), false},
+        {"NaN looped", std::numeric_limits<float>::quiet_NaN(), true},
+        {"+infinity", inf, false},
+        {"-infinity looped", -inf, true},
+        {"1e30", 1e30f, false},
+        {"-1e30 looped", -1e30f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto wave = std::filesystem::path(home.path()) / "hostile-float.wav";
+        plugintest::writeBytes(wave, hostileprogram::floatWave(20000, c.value));
+        const std::vector<uint8_t> chunk =
+            plugintest::plainZoneChunk(wave, false, [&](VstSamplerEdit&, VstSamplerPatch&, VstSample& zone) {
+                if (c.loop) {
+                    zone.loops[0].mode = 1;
+                    zone.loops[0].start = 1000;
+                    zone.loops[0].end = 3000;
+                }
+            });
+        VstTestHost host;
+        ASSERT_TRUE(host.load()) << host.error();
+        host.start(44100.0f, hostileprogram::kHostBlock);
+        ASSERT_TRUE(hostileprogram::setProgram(host, chunk).accepted);
+        float peak = 0.0f;
+        for (int32_t tries = 0; tries < 40 && peak == 0.0f; ++tries) {
+            // Long enough to stream past the preloaded start and round the loop.
+            peak = hostileprogram::peakOfNote(host, 120);
+            if (peak == 0.0f)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_GT(peak, 0.0f);
+        EXPECT_TRUE(std::isfinite(peak));
+        EXPECT_LE(peak, 64.0f);
+    }
+}

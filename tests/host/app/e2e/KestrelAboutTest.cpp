@@ -268,7 +268,7 @@ TEST_F(KestrelOwnAbout, RealInputThePlugInsBoxOpensCentredOnKestrelAndClosesThre
     ASSERT_NE(box, 0u) << e2e::readText(log);
     {
         const std::set<Window> before = e2e::shownTopLevels(d);
-        kill(pid, SIGTERM);
+        kill(pid, SIGINT);
         const Window question = e2e::awaitNewWindow(d, before);
         ASSERT_NE(question, 0u) << e2e::readText(log);
         EXPECT_TRUE(e2e::awaitStackedAbove(d, question, box));

@@ -169,7 +169,7 @@ void showStripWhilePlaying(Instrument instrument)
         EXPECT_LE(sx + s.width, DisplayWidth(input.display(), DefaultScreen(input.display())));
         // The held note recorded to its end.
         e2e::awaitRecorded(pid, dir + "/out.wav", 3.0);
-        EXPECT_TRUE(e2e::quitAnswering(input, pid)) << e2e::readText(log);
+        EXPECT_TRUE(e2e::quitBySigterm(pid)) << e2e::readText(log);
     }
     testsupport::runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE});
     unsetenv("QUILLMARK_AUDIO_OUT");

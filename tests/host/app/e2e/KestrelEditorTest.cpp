@@ -254,4 +254,51 @@ TEST_F(KestrelEditorRealInput, KeysTypedIntoTheEditorReachItOnce)
     EXPECT_TRUE(awaitOtherPage(macro)) << "F10 showed no other page";
     EXPECT_LE(differing(menuBar(), bar, 8), 0) << "F10 also entered Kestrel's menu bar";
 }
+
+// F10 and F11 with the keys in Kestrel's own window (the editor not clicked
+// yet): Kestrel hands them to the editor, which shows its Browser and then
+// its Options page. The menu bar stays closed: F10's release does not
+// enter it, so it does not swallow the next key.
+TEST_F(KestrelEditorRealInput, KeysTheEditorTakesFromKestrelsWindowLeaveTheMenuBarAlone)
+{
+    const std::string log = dir + "/kestrel.log";
+    const pid_t pid = startShown(log);
+    ASSERT_NE(pid, 0) << e2e::readText(log);
+    Display* d = input.display();
+    XSetErrorHandler(e2e::ignoreVanishedWindows);
+    Window editor = 0;
+    ASSERT_TRUE(awaitPicture(d, editor, "macro-editor-plugin.png")) << e2e::readText(log);
+    const Window program = e2e::clientOf(d, e2e::largestTopLevel(d));
+    ASSERT_TRUE(e2e::awaitManaged(d, program));
+    XWindowAttributes a{};
+    ASSERT_TRUE(XGetWindowAttributes(d, program, &a));
+    // On the bar's strip right of its titles: without a window manager the keys follow the pointer.
+    const auto [px, py] = input.rootOrigin(program);
+    input.moveTo(px + a.width - 10, py + platform::kMenuBarHeight / 2);
+    input.sync();
+    ASSERT_TRUE(e2e::awaitKeysGoTo(d, program));
+    const auto menuBar = [&] {
+        const platform::Bitmap all = e2e::grab(d, program);
+        return e2e::cropped(all, 0, 0, all.width(), platform::kMenuBarHeight);
+    };
+    const platform::Bitmap bar = menuBar();
+    const std::set<Window> before = e2e::shownTopLevels(d);
+    const auto awaitOtherPage = [&](const platform::Bitmap& from) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < until)
+            if (differing(e2e::grab(d, editor), from, 8) >= 20000)
+                return true;
+        return false;
+    };
+    const platform::Bitmap macro = e2e::grab(d, editor);
+    input.tapKey(XK_F10);
+    input.sync();
+    ASSERT_TRUE(awaitOtherPage(macro)) << "F10 showed no other page\n" << e2e::readText(log);
+    const platform::Bitmap browser = e2e::grab(d, editor);
+    input.tapKey(XK_F11);
+    input.sync();
+    EXPECT_TRUE(awaitOtherPage(browser)) << "F11 after F10 did not reach the editor";
+    EXPECT_LE(differing(menuBar(), bar, 8), 0) << "F10 also entered Kestrel's menu bar";
+    EXPECT_EQ(e2e::shownTopLevels(d), before) << "a menu opened";
+}
 } // namespace kestreleditortest

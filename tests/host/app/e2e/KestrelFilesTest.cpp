@@ -1,6 +1,8 @@
 // Kestrel's program files by real input, as a musician saves one: "Save
 // Program..." from the File menu, a name typed into the file selector,
 // Return; our test host then reads the file back as the plug-in's program.
+// The selector starts in the user's home, then in the folder last used,
+// never in the program's own folder.
 
 #include <gtest/gtest.h>
 
@@ -115,6 +117,51 @@ TEST_F(KestrelFiles, RealInputSavesTheProgramWhoseNameWasTyped)
     probe.start();
     std::vector<char> chunk(bytes.begin() + 60, bytes.end());
     EXPECT_EQ(probe.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), chunk.data()), 1);
+}
+
+TEST_F(KestrelFiles, RealInputTheSelectorStartsAtHomeThenInTheLastFolder)
+{
+    namespace fs = std::filesystem;
+    const std::string userHome = dir + "/user";
+    const std::string other = dir + "/songs";
+    fs::create_directories(userHome);
+    fs::create_directories(other);
+    const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", userHome.c_str(), 1);
+    pid_t pid = 0;
+    const std::string editor = startToEditor(pid);
+    setenv("HOME", oldHome.c_str(), 1);
+    ASSERT_NE(pid, 0);
+    const e2e::EndsWithTest ends(pid);
+    ASSERT_FALSE(editor.empty()) << e2e::readText(log);
+
+    // "Save Program..." with a typed name: the file lands in the folder the selector shows.
+    const auto saveAs = [&](const std::string& typed, const std::string& expected) {
+        const Window menu = e2e::openMenu(input, e2e::kFileTitle);
+        ASSERT_NE(menu, 0u) << "no menu\n" << e2e::readText(log);
+        const std::set<Window> withMenu = e2e::shownTopLevels(input.display());
+        const auto [mx, my] = input.rootOrigin(menu);
+        input.moveTo(mx + 30, my + 40);
+        input.sync();
+        input.click();
+        input.sync();
+        const Window selector = e2e::awaitNewWindow(input.display(), withMenu);
+        ASSERT_NE(selector, 0u) << "no file selector\n" << e2e::readText(log);
+        pointInto(input, selector, 10);
+        EXPECT_TRUE(input.typeText(typed));
+        input.tapKey(XK_Return);
+        input.sync();
+        e2e::awaitState([&] { return fs::exists(expected); });
+        ASSERT_TRUE(fs::exists(expected)) << typed << "\n" << e2e::readText(log);
+        ASSERT_TRUE(e2e::awaitGone(input.display(), selector));
+    };
+    const fs::path programFolder = fs::path(KESTREL_PROGRAM).parent_path();
+    saveAs("first.fxp", userHome + "/first.fxp");
+    saveAs(other + "/second.fxp", other + "/second.fxp");
+    saveAs("third.fxp", other + "/third.fxp");
+    for (const char* name : {"first.fxp", "third.fxp"})
+        EXPECT_FALSE(fs::exists(programFolder / name)) << name;
+    EXPECT_TRUE(quit(pid)) << e2e::readText(log);
 }
 
 // The shortcut typed fast while the pointer rests on the plug-in's editor:

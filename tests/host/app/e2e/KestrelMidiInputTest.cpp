@@ -1,7 +1,7 @@
 // Kestrel played from MIDI input, headless: Pellow's virtual output on the
 // real clock writes the WAV, notes are written into the FIFO behind the
 // virtual MIDI port "Virtual MIDI In", which the stored setting names as
-// Kestrel's MIDI port. The WAV must hold each note at its pitch, and the
+// Kestrel's MIDI port, or which Kestrel takes by itself when none is stored. The WAV must hold each note at its pitch, and the
 // notes as far apart as they were written.
 
 #include <gtest/gtest.h>
@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -180,4 +182,113 @@ TEST(KestrelMidiInput, NotesWrittenIntoTheMidiFifoReachTheWavAtTheirPitchAndTime
     EXPECT_NEAR(double(sounds[1].start - sounds[0].start), frames(secondOn - firstOn), tolerance);
     EXPECT_NEAR(double(sounds[0].end - sounds[0].start), frames(firstOff - firstOn), tolerance);
     EXPECT_NEAR(double(sounds[1].end - sounds[1].start), frames(secondOff - secondOn), tolerance);
+}
+
+namespace {
+
+// Kestrel with fresh settings (no MIDI input chosen, and no window to choose
+// one in) and $QUILLMARK_MIDI_IN naming `midiIn`: its log once its notes
+// could be played.
+struct FreshStart
+{
+    testsupport::TempHome home;
+    const std::string dir = home.path();
+    const std::string log = dir + "/kestrel.log";
+    pid_t pid = 0;
+
+    void start(const std::string& midiIn)
+    {
+        setenv("QUILLMARK_AUDIO_OUT", (dir + "/out.wav").c_str(), 1);
+        setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
+        setenv("QUILLMARK_MIDI_IN", midiIn.c_str(), 1);
+        ASSERT_EQ(testsupport::runProgram({REGSERVER_TOOL, PELLOW_MODULE}), 0);
+        const auto wave = std::filesystem::path(dir) / "sine.wav";
+        writeBytes(wave, sineWave(100000));
+        const std::string programFile = dir + "/sine.fxp";
+        {
+            VstTestHost probe;
+            ASSERT_TRUE(probe.load(std::filesystem::path(KESTREL_PROGRAM).replace_extension(".so").string()));
+            e2e::writeProgramFile(programFile, plainZoneChunk(wave, false), *probe.effect());
+        }
+        std::ofstream(dir + "/hook") << "program " << programFile << "\nsleep 0\n";
+        setenv("KESTREL_TEST_HOOK", (dir + "/hook").c_str(), 1);
+        pid = e2e::spawnLogged(KESTREL_PROGRAM, log);
+        unsetenv("KESTREL_TEST_HOOK");
+        unsetenv("QUILLMARK_MIDI_IN");
+        ASSERT_NE(pid, 0);
+        ASSERT_FALSE(e2e::awaitLog(pid, log, "blocks of ", std::chrono::seconds(120)).empty());
+    }
+    ~FreshStart()
+    {
+        if (pid > 0 && !e2e::terminate(pid))
+            ADD_FAILURE() << e2e::readText(log);
+        unsetenv("QUILLMARK_AUDIO_OUT");
+        testsupport::runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE});
+    }
+};
+
+} // namespace
+
+// The README's recipe on a fresh start without a display: the pipe is
+// opened by itself, so a writer does not wait for ever, and its note plays.
+TEST(KestrelMidiInput, WithNoInputChosenTheMidiFifoIsPlayedFrom)
+{
+    FreshStart kestrel;
+    const std::string fifo = kestrel.dir + "/midi-in";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_NO_FATAL_FAILURE(kestrel.start(fifo));
+    EXPECT_NE(e2e::readText(kestrel.log).find("Kestrel: no MIDI input is chosen: playing from \"Virtual MIDI In\", the "
+                                              "pipe \"" + fifo + "\" ($QUILLMARK_MIDI_IN)."),
+              std::string::npos)
+        << e2e::readText(kestrel.log);
+    // A writer that does not block finds a reader (the port may start just
+    // after the audio's line).
+    int fd = -1;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         fd < 0 && std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(std::chrono::milliseconds(20)))
+        fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << "no reader on the pipe: " << std::strerror(errno);
+    const uint8_t on[] = {0x90, 60, 100};
+    ASSERT_EQ(write(fd, on, 3), 3);
+    ASSERT_TRUE(e2e::awaitRecorded(kestrel.pid, kestrel.dir + "/out.wav", 0.5));
+    const uint8_t off[] = {0x80, 60, 0};
+    ASSERT_EQ(write(fd, off, 3), 3);
+    close(fd);
+    ASSERT_TRUE(e2e::awaitRecorded(kestrel.pid, kestrel.dir + "/out.wav", 0.3));
+    ASSERT_TRUE(e2e::terminate(kestrel.pid)) << e2e::readText(kestrel.log);
+    kestrel.pid = 0;
+    platform::audio::Format format;
+    std::vector<int16_t> wav;
+    ASSERT_TRUE(platform::audio::readWav16(kestrel.dir + "/out.wav", format, wav));
+    const std::vector<MidiSound> sounds = soundsIn(wav, size_t(format.rate * 0.1));
+    ASSERT_EQ(sounds.size(), 1u) << e2e::readText(kestrel.log);
+    std::vector<float> left;
+    for (size_t f = sounds[0].start; f < sounds[0].end; ++f)
+        left.push_back(float(wav[f * 2]));
+    EXPECT_NEAR(medianPeriod(left), kSinePeriod, 1.0);
+}
+
+// What $QUILLMARK_MIDI_IN names is no pipe: the terminal says why it is not played from.
+TEST(KestrelMidiInput, WithNoInputChosenAMidiInThatIsNoPipeIsTold)
+{
+    struct Case
+    {
+        const char* name;
+        bool regularFile;
+        const char* said;
+    };
+    for (const Case& c : {Case{"missing", false, "\": No such file or directory (mkfifo makes the pipe); \"Virtual MIDI In\" is not used."},
+                          Case{"a file", true, "\", which is not a named pipe (mkfifo makes one); \"Virtual MIDI In\" is not used."}}) {
+        SCOPED_TRACE(c.name);
+        FreshStart kestrel;
+        const std::string path = kestrel.dir + "/midi-in";
+        if (c.regularFile)
+            std::ofstream(path) << "x";
+        ASSERT_NO_FATAL_FAILURE(kestrel.start(path));
+        const std::string text = e2e::readText(kestrel.log);
+        EXPECT_NE(text.find("Kestrel: no MIDI input is chosen, and $QUILLMARK_MIDI_IN names \"" + path + c.said),
+                  std::string::npos)
+            << text;
+    }
 }

@@ -318,6 +318,19 @@ TEST_F(KestrelPreferences, RealInputTheMidiInputChosenInItsPopupPlaysAlsoAfterAR
     const std::string programFile = dir + "/sine.fxp";
     e2e::writeProgramFile(programFile, chunk, *reference.effect());
     std::ofstream(dir + "/hook") << "program " << programFile << "\nsleep 300\n";
+    // A keyboard chosen before and not plugged in now (kept where earlier
+    // builds kept it; Kestrel takes it over).
+    {
+        platform::RegistryKey key;
+        ASSERT_EQ(platform::Registry::createKey(platform::RegistryRoot::CurrentUser,
+                                                std::string(HostSettings::kRoot) + "\\KestrelMidi",
+                                                platform::kKeyAllAccess, key),
+                  platform::kRegSuccess);
+        const std::string port = "USB Keyboard MIDI 1";
+        ASSERT_EQ(platform::Registry::setValue(key, "MIDI Port", platform::kRegSz, port.c_str(),
+                                               uint32_t(port.size() + 1)),
+                  platform::kRegSuccess);
+    }
 
     const std::string log = dir + "/first.log";
     setenv("QUILLMARK_AUDIO_OUT", (dir + "/first.wav").c_str(), 1);
@@ -327,7 +340,7 @@ TEST_F(KestrelPreferences, RealInputTheMidiInputChosenInItsPopupPlaysAlsoAfterAR
         const e2e::EndsWithTest ends(pid);
         const Window dialog = awaitPreferences(pid, log);
         ASSERT_NE(dialog, 0u) << e2e::readText(log);
-        // No port is stored: nobody reads the virtual port, nothing can be heard.
+        // The port stored is absent: nobody reads the virtual port, nothing can be heard.
         errno = 0;
         EXPECT_LT(open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC), 0);
         EXPECT_EQ(errno, ENXIO);

@@ -1,7 +1,8 @@
-// Quitting Kestrel by a signal, as Ctrl+C in a terminal or a desktop's log-out
-// does: the signal asks the question a window close asks, the answer comes
-// from the keyboard or the pointer through the X server, a second signal
-// quits without asking, and every way out ends with a whole WAV file.
+// Quitting Kestrel by a signal: Ctrl+C in a terminal (SIGINT) asks the
+// question a window close asks, the answer comes from the keyboard or the
+// pointer through the X server, and a second Ctrl+C quits without asking; a
+// session's end or a shutdown (SIGTERM, sent once before a kill) quits at
+// once. Every way out ends with a whole WAV file and the settings saved.
 
 #include <gtest/gtest.h>
 
@@ -169,7 +170,7 @@ TEST_F(KestrelQuit, ASignalAsksTheQuestionAndTheAnswerDecides)
     ASSERT_TRUE(input.ok());
     start();
     // Cancel keeps it playing.
-    kill(pid, SIGTERM);
+    kill(pid, SIGINT);
     ASSERT_TRUE(answer(XK_Escape)) << "no question shown\n" << e2e::readText(log);
     EXPECT_TRUE(e2e::awaitGone(input.display(), lastQuestion)) << "Escape left the question open";
     int status = 0;
@@ -189,7 +190,7 @@ TEST_F(KestrelQuit, AClickOnTheQuestionsQuitButtonQuits)
     ASSERT_TRUE(input.ok());
     start();
     Display* d = input.display();
-    kill(pid, SIGTERM);
+    kill(pid, SIGINT);
     const Window question = e2e::awaitNewWindow(d, before);
     ASSERT_NE(question, 0u) << "no question shown\n" << e2e::readText(log);
     const Window client = e2e::clientOf(d, question);
@@ -231,14 +232,117 @@ TEST_F(KestrelQuit, ASecondSignalQuitsWithoutAnAnswer)
     expectCleanEndAndWholeWav(status);
 }
 
+// Without questions on the screen Ctrl+C's is answered on the terminal;
+// SIGTERM asks nothing at all.
 TEST_F(KestrelQuit, WithoutQuestionsASignalQuitsAtOnce)
 {
     setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+        ended = false;
+        start();
+        kill(pid, signal);
+        int status = 0;
+        ASSERT_TRUE(endsWithin(pid, std::chrono::seconds(30), status)) << e2e::readText(log);
+        EXPECT_EQ(e2e::countOf(e2e::readText(log), "Question: Do you want to quit"), signal == SIGINT ? 1u : 0u)
+            << e2e::readText(log);
+        expectCleanEndAndWholeWav(status);
+    }
+}
+
+// SIGTERM with the window shown: no question, the driver stopped (the WAV
+// whole) and the settings written, as a session's end needs before its kill.
+TEST_F(KestrelQuit, SigtermQuitsAtOnceWithAWindowAndSavesTheSettings)
+{
+    ASSERT_TRUE(input.ok());
     start();
+    // The settings file, gone if written already, is written at the end
+    // with what this start set (its first start is done).
+    const std::string settings = home.path() + "/Kestrel Standalone/Defaults.xml";
+    std::filesystem::remove(settings);
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(endsWithin(pid, std::chrono::seconds(30), status)) << "SIGTERM asked first\n" << e2e::readText(log);
+    EXPECT_NE(e2e::readText(settings).find("name=\"First Start\" value=\"1\""), std::string::npos) << settings;
+    expectCleanEndAndWholeWav(status);
+}
+
+// With no driver registered the start-up fails with a message over the
+// editor's window, which also goes on the terminal with the command that
+// registers the driver; Ctrl+C and SIGTERM end Kestrel while it shows.
+TEST_F(KestrelQuit, WithNoDriverASignalEndsTheFailureMessage)
+{
+    ASSERT_TRUE(input.ok());
+    ASSERT_EQ(testsupport::runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE}), 0);
+    ASSERT_TRUE(e2e::skipFirstStart());
+    const std::string dist = std::filesystem::path(KESTREL_PROGRAM).parent_path().string();
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+        ended = false;
+        pid = e2e::spawnLogged(KESTREL_PROGRAM, log);
+        ASSERT_NE(pid, 0);
+        const std::string said = e2e::awaitLog(pid, log, "Kestrel: Audio Engine could not be started !\n",
+                                               std::chrono::seconds(120));
+        EXPECT_EQ(said.substr(0, said.find('\n', said.find("with:\n") + 6) + 1),
+                  "No audio driver is registered. Register Pellow, the driver beside Kestrel, with:\n" + dist +
+                      "/regserver " + dist + "/Pellow.so\n");
+        // The message, in a window of Kestrel's name beside the editor's.
+        const Window message = e2e::awaitTitled(input.display(), "Kestrel Standalone", std::chrono::seconds(60));
+        ASSERT_NE(message, 0u) << e2e::readText(log);
+        kill(pid, signal);
+        int status = 0;
+        ASSERT_TRUE(endsWithin(pid, std::chrono::seconds(30), status)) << "the signal was ignored\n" << e2e::readText(log);
+        ended = true;
+        EXPECT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_TRUE(e2e::awaitGone(input.display(), message));
+    }
+}
+
+// A settings registry found damaged and started anew: Kestrel tells what
+// was lost in a window, once.
+TEST_F(KestrelQuit, ADamagedRegistryIsToldInAWindowOnce)
+{
+    ASSERT_TRUE(input.ok());
+    for (const char* end : {"-wal", "-shm"})
+        std::filesystem::remove(home.path() + "/registry.db" + end);
+    std::ofstream(home.path() + "/registry.db", std::ios::binary) << std::string(6000, '\x5a');
+    ASSERT_EQ(testsupport::runProgram({REGSERVER_TOOL, PELLOW_MODULE}), 0);
+    ASSERT_TRUE(std::filesystem::exists(home.path() + "/registry.db.damaged"));
+    ASSERT_TRUE(e2e::skipFirstStart());
+    setenv("KESTREL_TEST_HOOK", hook.c_str(), 1);
+    pid = e2e::spawnLogged(KESTREL_PROGRAM, log);
+    unsetenv("KESTREL_TEST_HOOK");
+    ASSERT_NE(pid, 0);
+    Display* d = input.display();
+    // Told once the editor shows and plays, before the program's own steps.
+    const Window message = e2e::awaitTitled(d, "Kestrel Standalone", std::chrono::seconds(120));
+    ASSERT_NE(message, 0u) << "nothing told\n" << e2e::readText(log);
+    if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
+        platform::writePngFile(std::string(keep) + "/registry-reset.png", e2e::grab(d, DefaultRootWindow(d)), false);
+    EXPECT_EQ(e2e::readText(log).find("was damaged and a new one was started"), std::string::npos)
+        << "with a window, the message is not on the terminal";
+    const auto [x, y] = input.rootOrigin(message);
+    input.moveTo(x + 10, y + 4);
+    input.sync();
+    e2e::awaitKeysGoTo(d, message);
+    input.tapKey(XK_Return);
+    input.sync();
+    EXPECT_TRUE(e2e::awaitGone(d, message));
+    ASSERT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(60)).empty());
+    ASSERT_TRUE(e2e::awaitRecorded(pid, wav, 0.6));
     kill(pid, SIGTERM);
     int status = 0;
     ASSERT_TRUE(endsWithin(pid, std::chrono::seconds(30), status)) << e2e::readText(log);
-    EXPECT_NE(e2e::readText(log).find("Question: Do you want to quit"), std::string::npos);
+    expectCleanEndAndWholeWav(status);
+
+    // The next start, headless, where it would be told on the terminal
+    // before the editor's line: it is not told again.
+    setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
+    ended = false;
+    start();
+    kill(pid, SIGTERM);
+    ASSERT_TRUE(endsWithin(pid, std::chrono::seconds(30), status)) << e2e::readText(log);
+    EXPECT_EQ(e2e::readText(log).find("was damaged"), std::string::npos) << e2e::readText(log);
     expectCleanEndAndWholeWav(status);
 }
 

@@ -68,8 +68,8 @@ protected:
         return awaitLog(pid, log, "editor window ", std::chrono::seconds(120)).empty() ? 0 : pid;
     }
 
-    // SIGTERM asks whether to quit; Return answers "Quit".
-    bool quit(pid_t pid) { return quitAnswering(input, pid); }
+    // SIGTERM, which quits at once.
+    bool quit(pid_t pid) { return quitBySigterm(pid); }
 
     testsupport::TempHome home;
     testsupport::XTestInput input;

@@ -1,6 +1,7 @@
 // A second Kestrel started on the display of a running one: it says on the
-// terminal that Kestrel runs already, ends, and the running Kestrel's window
-// comes to the front, above a window that covered it.
+// terminal that Kestrel runs already, ends with success (make run reports no
+// error), and the running Kestrel's window comes to the front, above a
+// window that covered it.
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ TEST_F(KestrelSecondStart, RealInputASecondStartSaysSoAndBringsTheRunningKestrel
     ASSERT_NE(other, 0);
     int status = 0;
     ASSERT_EQ(waitpid(other, &status, 0), other);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_NE(e2e::readText(second).find("Kestrel is already running: its window comes to the front."),
               std::string::npos)
         << e2e::readText(second);

@@ -123,7 +123,24 @@ TEST_F(KestrelStartup, ADamagedRegistryIsMovedAsideAndKestrelPlays)
     EXPECT_NE(said.find("moved to \"" + dir + "/registry.db.damaged\""), std::string::npos) << said;
     EXPECT_EQ(e2e::readText(dir + "/registry.db.damaged"), noise);
 
-    expectPlaysAndEnds();
+    // Kestrel, which found the registry whole, tells what was lost, before
+    // the editor's line.
+    std::ofstream(dir + "/hook") << "sleep 0\n";
+    setenv("KESTREL_TEST_HOOK", (dir + "/hook").c_str(), 1);
+    const std::string log = dir + "/kestrel.log";
+    const pid_t pid = e2e::spawnLogged(KESTREL_PROGRAM, log);
+    unsetenv("KESTREL_TEST_HOOK");
+    ASSERT_NE(pid, 0);
+    ASSERT_FALSE(e2e::awaitLog(pid, log, "blocks of ", std::chrono::seconds(120)).empty());
+    EXPECT_TRUE(e2e::terminate(pid));
+    const std::string told = e2e::readText(log);
+    EXPECT_NE(told.find("Question: The settings registry \"" + dir + "/registry.db\" was damaged and a new one was "
+                        "started.\nThe settings kept there are back at their defaults, among them the audio "
+                        "driver's:\nPellow's buffer size"),
+              std::string::npos)
+        << told;
+    EXPECT_NE(told.find("The damaged file is kept as \"" + dir + "/registry.db.damaged\"."), std::string::npos) << told;
+    EXPECT_LT(told.find("was damaged and a new one"), told.find("blocks of ")) << told;
 }
 
 // Started straight after its registry was found damaged and moved aside, so

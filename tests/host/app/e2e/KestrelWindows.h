@@ -326,30 +326,12 @@ inline std::string speakerBands(const platform::Bitmap& picture, int x)
     return bands;
 }
 
-// SIGTERM asks whether to quit; Return answers "Quit". Whether the program
-// then exited cleanly.
-inline bool quitAnswering(testsupport::XTestInput& input, pid_t pid)
+// SIGTERM, which quits without a question, as a session's end does: whether
+// the program then exited cleanly.
+inline bool quitBySigterm(pid_t pid)
 {
-    const std::set<Window> before = shownTopLevels(input.display());
     kill(pid, SIGTERM);
-    // The question, unless one was asked before and the program quits at once.
     Ending ending(pid);
-    Window question = 0;
-    awaitState([&] {
-        for (Window w : shownTopLevels(input.display()))
-            if (!before.count(w))
-                return (question = w) != 0;
-        return ending.ended();
-    });
-    if (question && !ending.ended()) {
-        const Window client = clientOf(input.display(), question);
-        const auto [x, y] = input.rootOrigin(client);
-        input.moveTo(x + 10, y + 4);
-        input.sync();
-        awaitKeysGoTo(input.display(), client);
-        input.tapKey(XK_Return);
-        input.sync();
-    }
     return awaitExit(ending);
 }
 
