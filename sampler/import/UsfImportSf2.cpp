@@ -87,6 +87,11 @@ double timecentsToSeconds(int32_t timecents)
 // SoundFont players apply 0.4 of the initial attenuation, as the sound
 // cards the format was made for did.
 constexpr double kAttenuationShare = 0.4;
+// SoundFont players limit the attenuation that the generators and the
+// default modulators give together at none: a zone's summed attenuation
+// below none first takes off what the channel volume and the velocity give,
+// at MIDI's default volume of 100 and full velocity 4.5 dB in FluidSynth.
+constexpr double kChannelVolumeDecibels = 4.5;
 // The default modulator takes 96 dB times its concave curve of the velocity,
 // which is 40 log10(v / 127) dB: the square of the velocity, the sampler's
 // velocity gain 1 - (1 - v²) a at full sensitivity.
@@ -589,8 +594,11 @@ void UsfImportSf2::applyZone(const Accumulator& acc, const Accumulator& preset, 
     // players keep the filter's gain at DC: also where the cutoff is open
     // and the zone plays without its filter.
     const double resonanceDrop = std::clamp(sum(kGenFilterQ), 0, kHighestQ) / 20.0;
-    const double drop = kAttenuationShare * std::clamp(sum(kGenAttenuation), 0, 1440) / 10.0 + resonanceDrop;
-    if (drop > 0)
+    const int32_t attenuation = std::min(sum(kGenAttenuation), 1440);
+    const double drop = attenuation >= 0
+                            ? kAttenuationShare * attenuation / 10.0 + resonanceDrop
+                            : resonanceDrop - std::min(kAttenuationShare * -attenuation / 10.0, kChannelVolumeDecibels);
+    if (drop != 0)
         zone->setVolume(float(std::pow(10.0, -drop / 20.0)));
     // The default modulators: velocity to attenuation (concave) and to the
     // filter's cutoff (2400 cents down at velocity 0).

@@ -317,7 +317,9 @@ void walkStages(MultiPointEnvelope& env, UsfEnv& source, bool straight, double s
                 env.computeDeltas();
             }
         }
-        if (sustain > 0 && sustain < env.getCount() && env.getPoint(sustain).level <= 0.00000001 &&
+        // A SoundFont modulation envelope keeps its short decay to nothing:
+        // it sweeps the pitch or the cutoff back in cents for as long as the file says.
+        if (!straight && sustain > 0 && sustain < env.getCount() && env.getPoint(sustain).level <= 0.00000001 &&
             env.getPoint(sustain - 1).duration < 0.005)
             env.getPoint(sustain - 1).duration = 0.0005;
     }

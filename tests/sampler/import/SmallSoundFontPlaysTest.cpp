@@ -39,6 +39,7 @@ enum : uint16_t
     kGenFilterQ = 9,
     kGenModEnvToFilter = 11,
     kGenPan = 17,
+    kGenAttenuation = 48,
     kGenModEnvAttack = 26,
     kGenModEnvDecay = 28,
     kGenModEnvSustain = 29,
@@ -214,12 +215,14 @@ TEST_F(SmallSoundFontPlays, FilteredStereoAndPannedZonesSoundAtFluidSynthsLevels
             << presets[n].name << " against " << presets[0].name;
 }
 
-TEST_F(SmallSoundFontPlays, ResonancesVolumeEnvelopesAndQuarterPansSoundAtFluidSynthsLevels)
+TEST_F(SmallSoundFontPlays, ResonancesEnvelopesPansAndNegativeAttenuationsSoundAtFluidSynthsLevels)
 {
     // Each channel's level against the plain zone's, in dB, as FluidSynth
     // plays them: a resonance lowers the level by half its height, with the
     // filter open too; a volume envelope of any one generator costs nothing;
-    // a quarter pan keeps FluidSynth's constant-power law on both sides.
+    // a quarter pan keeps FluidSynth's constant-power law on both sides; an
+    // attenuation below none plays louder, at full velocity by at most what
+    // the channel volume (100) takes off.
     const std::vector<PresetSpec> presets = {
         {"Plain", {looped(0)}},
         {"OpenQ100", {looped(0, {gen(kGenFilterQ, 100)})}},
@@ -233,6 +236,9 @@ TEST_F(SmallSoundFontPlays, ResonancesVolumeEnvelopesAndQuarterPansSoundAtFluidS
         {"QuarterLeft", {looped(0, {gen(kGenPan, -250)})}},
         {"MixedQ100", {looped(0, {gen(kGenPan, 250), gen(kGenFilterCutoff, 10000), gen(kGenFilterQ, 100),
                                                  gen(kGenVolEnvRelease, 0)})}},
+        {"Louder", {looped(0, {gen(kGenAttenuation, -50)})}},
+        {"PastChannelVolume", {looped(0, {gen(kGenAttenuation, -1000)})}},
+        {"LouderAndResonant", {looped(0, {gen(kGenAttenuation, -200), gen(kGenFilterQ, 100)})}},
     };
     writeFont(presets);
     constexpr size_t kFrom = 8820, kCount = 8 * kSinePeriod * 3;
@@ -281,6 +287,60 @@ TEST_F(SmallSoundFontPlays, ModulationEnvelopeAttackSweepsThePitchConvexAsFluidS
         ASSERT_GT(us, 0.0);
         EXPECT_LT(std::fabs(1200.0 * std::log2(them / us)), 10.0)
             << "FluidSynth +" << 1200.0 * std::log2(kUnswept / them) << " cents, ours +" << 1200.0 * std::log2(kUnswept / us);
+    }
+}
+
+TEST_F(SmallSoundFontPlays, ModulationEnvelopeDecaySweepsThePitchBackAsFluidSynth)
+{
+    // A 441 Hz sine two octaves down at once, back up along a decay that
+    // falls in cents to nothing: over a second, and over 40 ms (which the
+    // sampler's rule for a fall to nothing would cut to 5 ms), alone and
+    // with a filter on the envelope too. The pitch is compared window by
+    // window, the short sweep by the cycles it plays in its first 45 ms.
+    auto sweep = [](int32_t decay, bool filtered) {
+        std::vector<sf2test::Gen> gens = {gen(kGenCoarseTune, 48), gen(kGenModEnvToPitch, -2400),
+                                          gen(kGenModEnvDecay, decay), gen(kGenModEnvSustain, 1000)};
+        if (filtered) {
+            gens.push_back(gen(kGenFilterCutoff, 10500));
+            gens.push_back(gen(kGenModEnvToFilter, 600));
+        }
+        return looped(0, gens);
+    };
+    const std::vector<PresetSpec> presets = {{"Long", {sweep(0, false)}},
+                                             {"LongFiltered", {sweep(0, true)}},
+                                             {"Short", {sweep(-5600, false)}},
+                                             {"ShortFiltered", {sweep(-5600, true)}}};
+    writeFont(presets);
+    constexpr int32_t kFrames = 44100;
+    constexpr double kUnswept = kSinePeriod / 16.0;
+    auto cycles = [](const std::vector<float>& x, size_t frames) {
+        int32_t n = 0;
+        for (size_t i = 1; i < frames; ++i)
+            n += x[i - 1] < 0.0f && x[i] >= 0.0f;
+        return n;
+    };
+    for (size_t n = 0; n < presets.size(); ++n) {
+        SCOPED_TRACE(presets[n].name);
+        importPreset(int32_t(n), presets[n].name);
+        const std::vector<float> theirs = fluid->play(60, kFrames, 127), ours = play(60, kFrames, 127);
+        if (n >= 2) {
+            // FluidSynth's 11.8 cycles; the cut decay's 18.8.
+            const auto frames = size_t(0.045 * kRate);
+            EXPECT_NEAR(cycles(ours, frames), cycles(theirs, frames), 1);
+            continue;
+        }
+        for (double seconds : {0.05, 0.1, 0.3, 0.6, 0.9}) {
+            SCOPED_TRACE(testing::Message() << seconds << " s");
+            constexpr size_t kWindow = 882;
+            const auto from = size_t(seconds * kRate) - kWindow / 2;
+            const double them = periodNear(theirs, from, kWindow, kUnswept * 2.0, 2.1);
+            const double us = periodNear(ours, from, kWindow, them, 1.1);
+            ASSERT_GT(them, 0.0);
+            ASSERT_GT(us, 0.0);
+            EXPECT_LT(std::fabs(1200.0 * std::log2(them / us)), 10.0)
+                << "FluidSynth " << 1200.0 * std::log2(kUnswept / them) << " cents, ours "
+                << 1200.0 * std::log2(kUnswept / us);
+        }
     }
 }
 

@@ -6,6 +6,11 @@
 // players' master gains differ); pitch by the drift of the lag at which the
 // two match, or by their periods where that fails. Each render outside is
 // printed with its figures, and with SURVEY_OUT set they all go to that file.
+// SURVEY_ONLY=bank:number,... plays those presets alone, and with
+// SURVEY_DUMP=dir each render of both players goes there as raw 32-bit
+// floats ("bank-number-key-velocity.ours" and ".theirs"); levels are then
+// taken against SURVEY_OFFSET dB (the font's median of a whole survey).
+// SURVEY_FONT names another file to play in place of the font.
 //
 //   test_sampler_import_e2e --gtest_also_run_disabled_tests --gtest_filter='SoundFontSurvey*'
 
@@ -47,12 +52,28 @@ template <const char* kPath>
 class SoundFontSurvey : public SoundFontPlayFixture
 {
 protected:
-    SoundFontSurvey() : SoundFontPlayFixture(kPath) {}
+    SoundFontSurvey() : SoundFontPlayFixture(std::getenv("SURVEY_FONT") ? std::getenv("SURVEY_FONT") : kPath) {}
 
     void survey()
     {
         std::vector<std::pair<int32_t, int32_t>> all = fluid.presets();
         std::sort(all.begin(), all.end());
+        if (const char* only = std::getenv("SURVEY_ONLY")) {
+            std::vector<std::pair<int32_t, int32_t>> chosen;
+            for (const char* at = only; *at;) {
+                int32_t b = 0, n = 0, used = 0;
+                if (std::sscanf(at, "%d:%d%n", &b, &n, &used) != 2)
+                    break;
+                chosen.emplace_back(b, n);
+                at += used;
+                at += *at == ',';
+            }
+            all.erase(std::remove_if(all.begin(), all.end(),
+                                     [&](const auto& p) {
+                                         return std::find(chosen.begin(), chosen.end(), p) == chosen.end();
+                                     }),
+                      all.end());
+        }
         std::vector<Render> renders;
         // At most 128 programs a bank.
         for (size_t first = 0; first < all.size(); first += 128) {
@@ -82,6 +103,16 @@ protected:
                             if (std::fabs(byPeriods) < std::fabs(r.cents) || std::isnan(r.cents))
                                 r.cents = byPeriods;
                         }
+                        if (const char* dir = std::getenv("SURVEY_DUMP")) {
+                            const std::string stem = std::string(dir) + "/" + std::to_string(bankNumber) + "-" +
+                                                     std::to_string(number) + "-" + std::to_string(key) + "-" +
+                                                     std::to_string(velocity);
+                            for (const auto& [suffix, x] : {std::pair{".ours", &ours}, std::pair{".theirs", &theirs}})
+                                if (FILE* f = std::fopen((stem + suffix).c_str(), "wb")) {
+                                    std::fwrite(x->data(), sizeof(float), x->size(), f);
+                                    std::fclose(f);
+                                }
+                        }
                         renders.push_back(r);
                     }
             }
@@ -96,7 +127,8 @@ protected:
             if (!r.silentHere && !r.silentThere)
                 levels.push_back(r.decibels);
         std::sort(levels.begin(), levels.end());
-        const double offset = levels.empty() ? 0.0 : levels[levels.size() / 2];
+        const char* given = std::getenv("SURVEY_OFFSET");
+        const double offset = given ? std::atof(given) : levels.empty() ? 0.0 : levels[levels.size() / 2];
         FILE* out = nullptr;
         if (const char* file = std::getenv("SURVEY_OUT"))
             out = std::fopen(file, "a");
