@@ -4,6 +4,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <list>
@@ -303,6 +304,50 @@ const TextLayout::LaidOut* TextLayout::laidOut(const char* text, int32_t length)
     return layoutCache().find(appliedFont, layout, text, length);
 }
 
+namespace {
+std::atomic<TextObserver> textObserver{nullptr};
+
+IRect common(const IRect& a, const IRect& b)
+{
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+} // namespace
+
+void setTextObserver(TextObserver observer) { textObserver.store(observer, std::memory_order_relaxed); }
+
+void TextLayout::observeText(TextObserver observer, const IRect& inkRect, const char* text, int32_t length)
+{
+    const Bitmap* target = dc.getTarget();
+    if (!target || target->isMonochrome())
+        return;
+    DrawnText drawn;
+    drawn.target = target;
+    drawn.text.assign(text, size_t(length));
+    drawn.colour = dc.resolve(dc.getTextColor()) & 0xFFFFFF;
+    drawn.ink = inkRect;
+    IRect visible{0, 0, target->width(), target->height()};
+    if (const Region* clip = dc.getClip())
+        visible = common(visible, clip->bounds());
+    drawn.cut = inkRect.left < visible.left || inkRect.top < visible.top || inkRect.right > visible.right ||
+                inkRect.bottom > visible.bottom;
+    const IRect under = common(inkRect, visible);
+    if (dc.getBackgroundMode() == BackgroundMode::Opaque) {
+        drawn.ground = dc.resolve(dc.getBackgroundColor()) & 0xFFFFFF;
+    } else if (!under.empty()) {
+        std::unordered_map<Pixel, int32_t> counts;
+        for (int32_t py = under.top; py < under.bottom; ++py)
+            for (int32_t px = under.left; px < under.right; ++px)
+                ++counts[target->at(px, py) & 0xFFFFFF];
+        int32_t most = 0;
+        for (const auto& [colour, n] : counts)
+            if (n > most)
+                most = n, drawn.ground = colour;
+    } else {
+        return; // nothing of it shows
+    }
+    observer(drawn);
+}
+
 bool TextLayout::draw(int32_t x, int32_t y, const char* text, int32_t length)
 {
     if (!prepare(true))
@@ -325,6 +370,13 @@ bool TextLayout::draw(int32_t x, int32_t y, const char* text, int32_t length)
     else if (align & kTextAlignBottom)
         baseline = y - cachedMetrics.descent;
 
+    // Where the ink lands, before it does.
+    const int32_t inkStart = ink.width > 0 ? std::min(ink.x, logical.x) : logical.x;
+    if (const TextObserver observer = textObserver.load(std::memory_order_relaxed); observer && ink.width > 0)
+        observeText(observer, {left - inkStart + ink.x, baseline - laid->baseline + ink.y,
+                               left - inkStart + ink.x + ink.width, baseline - laid->baseline + ink.y + ink.height},
+                    text, length);
+
     cairo_surface_mark_dirty(surface);
     cairo_save(cr);
     applyClip();
@@ -340,7 +392,6 @@ bool TextLayout::draw(int32_t x, int32_t y, const char* text, int32_t length)
     int32_t layoutBaseline = laid->baseline;
     // Italic and struck-out ink may reach left of the logical box; it starts
     // in the box, as the box and its ink are one piece of text.
-    const int32_t inkStart = ink.width > 0 ? std::min(ink.x, logical.x) : logical.x;
     cairo_move_to(cr, left - inkStart, baseline - layoutBaseline);
     pango_cairo_show_layout(cr, laid->layout);
     cairo_restore(cr);

@@ -3,6 +3,7 @@
 // antialiased paths over the device's pixel buffer.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/draw/DeviceContext.h"
@@ -13,6 +14,23 @@ typedef struct _PangoLayout PangoLayout;
 typedef struct _PangoFontDescription PangoFontDescription;
 
 namespace platform {
+
+// A text as it is drawn, for tests that check every text stands out from
+// what it is drawn on and fits where it is drawn: the target's pixels under
+// its ink (the most frequent colour there before the text, or the opaque
+// background), its colour, its ink in target pixels, and whether the clip
+// or the target's edge cut part of that ink away.
+struct DrawnText
+{
+    const Bitmap* target = nullptr;
+    std::string text;
+    Pixel colour = 0, ground = 0;
+    IRect ink;
+    bool cut = false;
+};
+using TextObserver = void (*)(const DrawnText&);
+// One observer for the process (null: none, the default); tests only.
+void setTextObserver(TextObserver observer);
 
 class TextLayout
 {
@@ -38,6 +56,7 @@ private:
     bool prepare(bool needTarget);
     bool applyFont();
     void applyClip();
+    void observeText(TextObserver observer, const IRect& ink, const char* text, int32_t length);
 
     DeviceContext& dc;
     cairo_surface_t* surface = nullptr;

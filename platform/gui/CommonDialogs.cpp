@@ -1272,17 +1272,29 @@ namespace detail {
 
 IRect centredDialogRect(WindowHandle owner, int32_t width, int32_t height, uint32_t style)
 {
-    IRect area{0, 0, 1024, 768};
+    IRect area{0, 0, 1024, 768}, screen = area;
+    const std::vector<Monitor> monitors = getMonitors();
+    for (const Monitor& m : monitors)
+        if (m.primary)
+            area = screen = m.workArea;
     if (owner && isWindow(owner)) {
-        area = getWindowRect(getTopLevel(owner));
-    } else {
-        for (const Monitor& m : getMonitors())
-            if (m.primary)
-                area = m.workArea;
+        // Where the user sees the owner: a hosted root counts from the host's
+        // window, so its place comes from the screen, not its own rectangle.
+        const WindowHandle top = getTopLevel(owner);
+        const IPoint origin = clientToScreen(top, {0, 0});
+        const IRect client = getClientRect(top);
+        area = {origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+        const IPoint middle{(area.left + area.right) / 2, (area.top + area.bottom) / 2};
+        for (const Monitor& m : monitors)
+            if (m.rect.left <= middle.x && middle.x < m.rect.right && m.rect.top <= middle.y && middle.y < m.rect.bottom)
+                screen = m.workArea;
     }
-    const int32_t x = std::max(0, (area.left + area.right - width) / 2);
-    const int32_t y = std::max(0, (area.top + area.bottom - height) / 2);
-    return adjustWindowRect({x, y, x + width, y + height}, style, false);
+    const IRect outer = adjustWindowRect({0, 0, width, height}, style, false);
+    const int32_t w = outer.right - outer.left, h = outer.bottom - outer.top;
+    // Centred on the owner, slid onto its screen where that would leave it.
+    const int32_t x = std::max(screen.left, std::min((area.left + area.right - w) / 2, screen.right - w));
+    const int32_t y = std::max(screen.top, std::min((area.top + area.bottom - h) / 2, screen.bottom - h));
+    return {x, y, x + w, y + h};
 }
 
 bool runDialogLoop(WindowHandle dialog, const bool& done, const std::function<bool(const Message&)>& take,
@@ -1408,16 +1420,19 @@ bool browseForFolder(BrowseSpec& spec)
     d.kind = Kind::Folder;
     d.browse = &spec;
     d.owner = spec.owner;
-    if (!makeDialog(d, "Browse for Folder", 320, 360, false))
+    if (!makeDialog(d, "Browse for Folder", 320, 388, false))
         return false;
-    makeChild(d, kTextClass, spec.title, {10, 8, 310, 40}, 0x3742);
-    d.list = makeChild(d, kListClass, "", {10, 44, 310, 310}, kFileList);
-    makeChild(d, kButtonClass, "OK", {150, 322, 226, 346}, IDOK, BS_DEFPUSHBUTTON);
-    makeChild(d, kButtonClass, "Cancel", {234, 322, 310, 346}, IDCANCEL);
     std::error_code ec;
     d.folder = fs::current_path(ec).string();
     if (ec || d.folder.empty())
         d.folder = "/";
+    makeChild(d, kTextClass, spec.title, {10, 8, 310, 40}, 0x3742);
+    // The folder the list shows, so the user knows where the chosen one lies.
+    makeChild(d, kTextClass, "Look in:", {10, 46, 64, 62}, kLookInLabel);
+    d.folderText = makeChild(d, kFieldClass, d.folder, {66, 44, 310, 64}, kFolderText, WS_DISABLED);
+    d.list = makeChild(d, kListClass, "", {10, 72, 310, 338}, kFileList);
+    makeChild(d, kButtonClass, "OK", {150, 350, 226, 374}, IDOK, BS_DEFPUSHBUTTON);
+    makeChild(d, kButtonClass, "Cancel", {234, 350, 310, 374}, IDCANCEL);
     fillRows(d);
     d.browseSelected = d.folder;
     if (spec.callback)
@@ -1435,6 +1450,7 @@ bool browseSetSelection(WindowHandle browser, const std::string& path)
         p.pop_back();
     d->folder = p == "/" ? p : parentOf(p);
     fillRows(*d);
+    showFolder(*d);
     if (p != "/") {
         const std::string name = nameOf(p);
         for (size_t i = 0; i < d->rows.size(); ++i)

@@ -79,14 +79,15 @@ BrowserInformer::~BrowserInformer()
         tree->setInformer(nullptr);
 }
 
-void BrowserInformer::applySkinColors()
+void BrowserInformer::applySkinColors(GTreeInformer& informer)
 {
     UScheme* scheme = UScheme::getCurrent();
     if (!scheme)
         return;
+    GTreeInformerStyle& style = informer.getStyle();
     UColor color;
     if (scheme->findNamedColor("browserText", color)) {
-        UFont font(getDefaultFont());
+        UFont font(informer.getDefaultFont());
         font.setColor(color);
         style.setFont(font);
     }

@@ -57,7 +57,9 @@ public:
     // The node an entry shows, or null.
     static BrowserNode* nodeOfEntry(const GTreeEntry* entry);
     // The colours and text colour from the current scheme's browser colours.
-    void applySkinColors();
+    void applySkinColors() { applySkinColors(*this); }
+    // The same for another tree (the favourites').
+    static void applySkinColors(GTreeInformer& informer);
 
     void setNameFilter(const char* text);
     const FString& getNameFilter() const { return nameFilter; }

@@ -20,6 +20,7 @@
 #include "framework/gui/skin/UIViewElement.h"
 #include "framework/gui/skin/UIWizard.h"
 #include "framework/gui/draw/USkinBitmap.h"
+#include "sampler/browser/BrowserInformer.h"
 #include "framework/gui/window/UMenu.h"
 #include "framework/gui/window/UMenuValue.h"
 #include "framework/gui/window/UView.h"
@@ -515,6 +516,8 @@ UView* FavoritesController::createView(UIViewElement* element, UIDescription*)
         if (std::strstr(style, "rubberSelect"))
             flags |= 0x200;
     }
+    // The names in the browser's colours: the tree's own default is black on the skin's dark list.
+    BrowserInformer::applySkinColors(*shared().informer);
     auto* view = new GTreeView(URect(r.left, r.top, r.right, r.bottom), shared().informer, flags, 19, 16);
     if (treeView)
         treeView->removeDependent(this);

@@ -31,19 +31,23 @@ SampleInfoController::SampleInfoController(CmObject* o) : owner(o)
 void SampleInfoController::setSampleInfo(const SampleInfo* info, const char* name)
 {
     int32_t state = kNoSelection;
-    if (!info || !name) {
-        setStringValueOf(kName, "No Selection");
-    } else if (info->channels == 0) {
-        // Nothing of the last sample may stay under this name.
-        state = kNoSampleInfo;
-        setStringValueOf(kName, name);
+    // Nothing of the last sample may stay under another name, or under none.
+    const auto clear = [this](const char* pitch) {
         setStringValueOf(kChannels, "");
         for (const int32_t tag : {kSampleSize, kSampleRate, kSize, kLoopStart, kLoopEnd, kHasLoop})
             setIntValueOf(tag, 0);
         setFloatValueOf(kLength, 0.0f);
-        setStringValueOf(kPitch, translateText("The file cannot be read."));
+        setStringValueOf(kPitch, pitch);
         setStringValueOf(kTune, "");
         setStringValueOf(kLoopTitle, "");
+    };
+    if (!info || !name) {
+        setStringValueOf(kName, "No Selection");
+        clear("");
+    } else if (info->channels == 0) {
+        state = kNoSampleInfo;
+        setStringValueOf(kName, name);
+        clear(translateText("The file cannot be read."));
     } else {
         state = kSampleInfoShown;
         setStringValueOf(kName, name);

@@ -215,6 +215,9 @@ void MPEEditor::drawEnvelope(CDrawContext* c, bool withHandles)
             c->drawString(text, t);
         }
     }
+    // The curve values stand beside the handles on the view's ground, where
+    // the handles' text (for their fill) would not show: in the scale's colour.
+    c->setFontColor(s.gridColour);
     for (int32_t i = 0; i + 1 < n; ++i) {
         const double b = envelope->pointAt(i).bend * 10.0;
         const int32_t curve = int32_t(b < 0.0 ? b - 0.5 : b + 0.5);
@@ -297,7 +300,7 @@ void MPEEditor::drawGridLine(CDrawContext* c, int32_t x, int32_t n)
         std::snprintf(text, sizeof text, "%d", grid.labelIndex(n));
     else
         std::snprintf(text, sizeof text, isTripletOn() ? "%d/%dT" : "%d/%d", grid.labelIndex(n), grid.denominator);
-    c->drawString(text, CRect(x - 30, end + 1, x + 30, end + 9));
+    c->drawString(text, CRect(x - 30, end + 1, x + 30, std::min(end + 9, getHeight())));
 }
 
 void MPEEditor::drawTimeRuler(CDrawContext* c)
@@ -322,7 +325,8 @@ void MPEEditor::drawTimeRuler(CDrawContext* c)
         char text[32];
         const double seconds = l / e * 10.0;
         std::snprintf(text, sizeof text, e >= 1000.0 ? "%.3lf" : e < 100.0 ? "%.0lf" : "%.1lf", seconds);
-        c->drawString(text, CRect(x - 30, baseline + 2, x + 30, baseline + 10));
+        // The band ends at the view's bottom: the last pixel row below it would cut the figures.
+        c->drawString(text, CRect(x - 30, baseline + 2, x + 30, std::min(baseline + 10, getHeight())));
     };
     forEachMark(1.0 / e, nearest(ts * e) + 1, nearest((m - 1 + 1.0 / e) * e), [&](int32_t x, int32_t l) {
         if (x >= 0)

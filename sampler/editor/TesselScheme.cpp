@@ -24,10 +24,35 @@ constexpr int32_t kScrollBarControl = 4;
 constexpr int32_t kFewestScrollBarParts = 12;
 constexpr int32_t kColorWindowBack = 17, kColorListSelect = 30, kColorListSelectText = 31;
 constexpr int32_t kFontData = 4;
-// The window system's menu colours and the scheme's entries they take.
-constexpr int32_t kMenuColors[5] = {platform::COLOR_MENU, platform::COLOR_MENUTEXT, platform::COLOR_HIGHLIGHT,
-                                    platform::COLOR_HIGHLIGHTTEXT, platform::COLOR_GRAYTEXT};
-constexpr int32_t kMenuColorEntries[5] = {34, 26, 25, 27, 21}; // menuback, text, select, textselect, labelcolorinactive
+// The window system's colours and the scheme's entries they take: the menus
+// (option menus, pop-up menus) and the common dialogs (file dialogs, the
+// folder chooser, message boxes), with their buttons, fields and lists.
+struct SystemColorEntry
+{
+    int32_t system;
+    const char* entry;
+};
+constexpr SystemColorEntry kSystemColorEntries[TesselScheme::kSkinSystemColors] = {
+    {platform::COLOR_MENU, "menuback"},
+    {platform::COLOR_MENUTEXT, "text"},
+    {platform::COLOR_HIGHLIGHT, "select"},
+    {platform::COLOR_HIGHLIGHTTEXT, "textselect"},
+    {platform::COLOR_GRAYTEXT, "labelcolorinactive"},
+    {platform::COLOR_MENUBAR, "menuback"},
+    {platform::COLOR_BTNFACE, "dialogback"},
+    {platform::COLOR_BTNTEXT, "text"},
+    {platform::COLOR_WINDOW, "listback"},
+    {platform::COLOR_WINDOWTEXT, "listfore"},
+    // A 1-pixel light top edge and a dark bottom edge make a face look raised.
+    {platform::COLOR_BTNHIGHLIGHT, "buttontop2"},
+    {platform::COLOR_3DLIGHT, "buttontop"},
+    {platform::COLOR_BTNSHADOW, "frame"},
+    {platform::COLOR_3DDKSHADOW, "buttonbottom2"},
+    {platform::COLOR_WINDOWFRAME, "frame"},
+    {platform::COLOR_SCROLLBAR, "workarea"},
+    {platform::COLOR_INFOBK, "tooltipback"},
+    {platform::COLOR_INFOTEXT, "tooltipfore"},
+};
 
 UBitmap* skinBitmap(const char* name)
 {
@@ -142,28 +167,32 @@ void TesselScheme::drawMenuItem(UMenuItem& item, UDrawPort& port, const URect& r
 
 TesselScheme::~TesselScheme()
 {
-    if (menuColorsSet)
-        platform::setSysColors(5, kMenuColors, previousMenuColors);
+    if (systemColorsSet)
+        platform::setSysColors(kSkinSystemColors, systemIndexes, previousSystemColors);
 }
 
-void TesselScheme::useMenuColors()
+void TesselScheme::useSkinSystemColors()
 {
     // Only the scheme the editor draws with, and only for a skin that set its colours.
     if (UScheme::getDefault() != this || !isCustomized())
         return;
-    if (!menuColorsSet)
-        for (int32_t i = 0; i < 5; ++i)
-            previousMenuColors[i] = platform::getSysColor(kMenuColors[i]);
-    menuColorsSet = true;
-    uint32_t colors[5];
-    for (int32_t i = 0; i < 5; ++i)
-        colors[i] = getColor(kMenuColorEntries[i]).getColorRef() & 0xFFFFFF;
-    platform::setSysColors(5, kMenuColors, colors);
+    for (int32_t i = 0; i < kSkinSystemColors; ++i) {
+        systemIndexes[i] = kSystemColorEntries[i].system;
+        if (!systemColorsSet)
+            previousSystemColors[i] = platform::getSysColor(systemIndexes[i]);
+    }
+    systemColorsSet = true;
+    uint32_t colors[kSkinSystemColors];
+    for (int32_t i = 0; i < kSkinSystemColors; ++i) {
+        const int32_t entry = findColorIndex(kSystemColorEntries[i].entry);
+        colors[i] = entry >= 0 ? getColor(entry).getColorRef() & 0xFFFFFF : previousSystemColors[i];
+    }
+    platform::setSysColors(kSkinSystemColors, systemIndexes, colors);
 }
 
 void TesselScheme::descriptionLoaded()
 {
-    useMenuColors();
+    useSkinSystemColors();
     UBitmap* folder = skinBitmap("folderIcon");
     if (!folder)
         return;

@@ -13,9 +13,9 @@ class TesselScheme : public UScheme, public UIWizardObserver
 {
 public:
     TesselScheme() = default;
-    // A copy leaves the menus' colours to the original.
+    // A copy leaves the window system's colours to the original.
     TesselScheme(const TesselScheme& other) : UScheme(other), UIWizardObserver(other) {}
-    // The menus' colours go back to what they were before the skin's.
+    // The window system's colours go back to what they were before the skin's.
     ~TesselScheme() override;
 
     // A scroll bar (type 4) is drawn from the skin's "scrollbar" parts
@@ -29,8 +29,9 @@ public:
     void drawMenuItem(UMenuItem& item, UDrawPort& port, const URect& r, int32_t state) override;
 
     // The skin's folder icon becomes both folder icons of the icon cache;
-    // the window system's menus (option menus, pop-up menus) take the
-    // scheme's menu, text and selection colours the skin set.
+    // the window system's menus (option menus, pop-up menus) and common
+    // dialogs (file dialogs, the folder chooser, message boxes) take the
+    // scheme's colours the skin set, so they look like the editor.
     void descriptionLoaded() override;
 
     // The skin's drive icon, else the icon cache's "CD-ROM" icon; borrowed, or null.
@@ -41,9 +42,13 @@ public:
     // of the controller's values); run by the initializer "TesselControls".
     static bool registerControlClasses();
 
-private:
-    void useMenuColors();
+    // How many of the window system's colours the skin sets.
+    static constexpr int32_t kSkinSystemColors = 18;
 
-    bool menuColorsSet = false;
-    uint32_t previousMenuColors[5] = {};
+private:
+    void useSkinSystemColors();
+
+    bool systemColorsSet = false;
+    int32_t systemIndexes[kSkinSystemColors] = {};
+    uint32_t previousSystemColors[kSkinSystemColors] = {};
 };

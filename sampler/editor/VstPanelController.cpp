@@ -15,6 +15,7 @@
 #include "framework/gui/window/UScheme.h"
 #include "framework/gui/window/UWindow.h"
 #include "platform/gui/Window.h"
+#include "sampler/editor/TesselEditor.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ int64_t overlap(const platform::IRect& a, const platform::IRect& b)
 // Where a panel of the size opens: the place it remembers while that is on
 // a screen and covers neither the editor's window (as the host placed it on
 // the screen: the hosted root counts from the host's window, whose place X
-// tells) nor an open panel; else right of the editor, below, left or above
+// tells, at the full layout's height at least) nor an open panel; else right of the editor, below, left or above
 // it, then beside the open panels, the first such place that is free. Where
 // no place is free, the one that covers the least of them, the editor
 // counting before the panels. Null without a screen it fits on.
@@ -74,7 +75,10 @@ std::optional<UPoint> panelPlace(const URect& size, const UPoint* remembered, pl
 {
     const platform::IPoint origin = platform::clientToScreen(editor, {0, 0});
     const platform::IRect client = platform::getClientRect(editor);
-    const platform::IRect e{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+    // The compact layout grows to the full one when another page opens: a
+    // panel below it would be covered then.
+    const int32_t height = std::max(client.bottom, int32_t(TesselEditor::kFullHeight));
+    const platform::IRect e{origin.x, origin.y, origin.x + client.right, origin.y + height};
     const int32_t w = size.getWidth(), h = size.getHeight();
     const std::vector<platform::Monitor> monitors = platform::getMonitors();
     const auto cost = [&](const platform::IRect& there) {

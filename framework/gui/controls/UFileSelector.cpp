@@ -385,6 +385,12 @@ void UFileSelector::updateDialogTitle(platform::WindowHandle dialog)
 
 void UFileSelector::placeDialog(platform::WindowHandle dialog)
 {
+    // A plug-in's editor in a host is wherever the host put it, which moves
+    // between two dialogs: there the dialog stays centred on its owner, as
+    // the window system opened it, and one point of the screen would leave
+    // it far from the editor.
+    if (UController* c = fsController(); c && c->getMode() == UController::kHostedMode && ownerHandle())
+        return;
     FDefaults* group = getDefaults(kSelectorGroup, 0, true);
     UPoint where(300, 200);
     if (group)

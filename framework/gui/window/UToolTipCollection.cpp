@@ -203,12 +203,13 @@ int32_t UToolTipDisplay::notify(FMessage& message)
         return 1;
     UPoint now;
     c->getMousePosition(now);
-    if (now.x != mousePosition.x || now.y != mousePosition.y) {
-        mousePosition = now;
-        UPoint local = now;
-        if (trackedView && screenToView(trackedView, local))
-            describeView(local);
-    }
+    mousePosition = now;
+    // Also under a pointer that stays put: a wheel notch or a key changes the
+    // value the tip shows, and the tip follows in the same pass (an unchanged
+    // text changes nothing).
+    UPoint local = now;
+    if (trackedView && screenToView(trackedView, local))
+        describeView(local);
     return 1;
 }
 

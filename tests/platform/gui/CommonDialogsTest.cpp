@@ -275,13 +275,17 @@ TEST_F(CommonDialogs, FolderBrowserSelectsAndReturnsAFolder)
     spec.callback = browseCallback;
     spec.data = &log;
     std::string listed;
-    drive({[&] { listed = browseCurrentFolder(currentCommonDialog()); },
+    // The folder the list shows stands above it, as it changes.
+    std::vector<std::string> shown;
+    const auto lookIn = [&] { shown.push_back(getWindowText(fileDialogControl(currentCommonDialog(), kFolderText))); };
+    drive({[&] { listed = browseCurrentFolder(currentCommonDialog()); lookIn(); },
            [&] { clickRow(rowOf(folder.filename().string()), false, true); },
-           [&] { clickRow(rowOf("Sub")); },
+           [&] { lookIn(); clickRow(rowOf("Sub")); },
            [&] { clickControl(IDOK); }});
     ASSERT_TRUE(browseForFolder(spec));
     EXPECT_TRUE(log.initialised);
     EXPECT_EQ(listed, folder.parent_path().string());
+    EXPECT_EQ(shown, (std::vector<std::string>{folder.parent_path().string(), folder.string()}));
     EXPECT_EQ(spec.path, (folder / "Sub").string());
     ASSERT_FALSE(log.selections.empty());
     EXPECT_EQ(log.selections.front(), folder.string());

@@ -53,7 +53,9 @@ constexpr int32_t kImportX = kBodyLeft + 572 + 175, kImportY = kBodyTop + 60 + 3
 // The folder chooser, asking for the import's target folder, opened at an
 // empty one; its OK button in its window.
 constexpr const char* kChooserPicture = "plugin-import-target-folder.png";
-constexpr int32_t kChooserOkX = 188, kChooserOkY = 334;
+constexpr int32_t kChooserOkX = 188, kChooserOkY = 362;
+// The inside of its "Look in:" field.
+constexpr int32_t kChooserFolderLeft = 68, kChooserFolderTop = 46, kChooserFolderRight = 308, kChooserFolderBottom = 62;
 // The import's options for the program.
 constexpr const char* kOptionsPicture = "plugin-import-options.png";
 // The alert of a SoundFont the importer refuses.
@@ -426,6 +428,10 @@ TEST_F(BrowserInPluginPage, RealInputAPresetSentByThePagesImportAsksWhereAndHowT
             const Window w = shownWindowNamed(d, DefaultRootWindow(d), "Select directory");
             if (w && editortest::ownTopLevelReadyOnX(x, host)) {
                 chooser = pictureOf(d, w);
+                // The folder it lists is the test's own temporary one, named anew each run.
+                for (int32_t y = kChooserFolderTop; y < kChooserFolderBottom && y < chooser.height(); ++y)
+                    for (int32_t x0 = kChooserFolderLeft; x0 < kChooserFolderRight && x0 < chooser.width(); ++x0)
+                        chooser.at(x0, y) = chooser.at(kChooserFolderLeft - 1, kChooserFolderTop);
                 // Painted all, else looked at again at the next idle.
                 if (!fieldtest::looksLikeReference(chooser, kChooserPicture, chooser.at(1, 1) & 0xFFFFFF, kReferences) &&
                     std::chrono::steady_clock::now() - asked < std::chrono::seconds(20)) {

@@ -5,11 +5,13 @@
 // several descriptions, and what X shows of the dialog.
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -334,18 +336,24 @@ TEST_F(ArchiveInfoDialog, XShowsThePictureOrTheNoImageText)
     png->release();
     for (ArchiveInfo* description : {info, pictured}) {
         SCOPED_TRACE(attribute(description, "ShortName"));
-        int32_t red = 0, dark = 0, total = 0;
+        int32_t red = 0, ink = 0, total = 0;
         dialogtest::drive({[&] {
                                UImage* image = shownController()->getImageView();
                                URect where;
                                const platform::Bitmap shown = shotOf(image, where);
+                               // The text's ink: what differs from the view's ground, its most frequent colour.
+                               std::map<uint32_t, int32_t> counts;
                                for (int32_t y = where.top; y < where.bottom; ++y)
                                    for (int32_t x = where.left; x < where.right; ++x) {
                                        const uint32_t c = shown.at(x, y);
                                        red += c == 0xC02020;
-                                       dark += ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) < 200;
+                                       ++counts[c];
                                        ++total;
                                    }
+                               int32_t ground = 0;
+                               for (const auto& [colour, n] : counts)
+                                   ground = std::max(ground, n);
+                               ink = total - ground;
                            },
                            [] { clickButton(1); }});
         EXPECT_TRUE(editArchiveInfo(description, "About", 0));
@@ -355,8 +363,8 @@ TEST_F(ArchiveInfoDialog, XShowsThePictureOrTheNoImageText)
         } else {
             EXPECT_EQ(red, 0);
             // The text's ink, and only a little of the view.
-            EXPECT_GT(dark, 20);
-            EXPECT_LT(dark, total / 4);
+            EXPECT_GT(ink, 20);
+            EXPECT_LT(ink, total / 4);
         }
     }
 }

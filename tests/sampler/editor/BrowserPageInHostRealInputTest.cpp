@@ -371,6 +371,20 @@ TEST_F(BrowserPageInHostRealInput, TheSelectionFollowsItsFileAcrossARefreshAndAF
     delivered();
     EXPECT_TRUE(folderSelection().empty()) << folderSelection().front();
     EXPECT_EQ(infoText("name"), "No Selection");
+    // Nothing of beta.wav stays under it, greyed or not.
+    SampleInfoController& info = page->getSampleInfo();
+    EXPECT_EQ(infoText("channels"), "");
+    EXPECT_EQ(infoText("pitch"), "");
+    EXPECT_EQ(infoText("tune"), "");
+    EXPECT_EQ(info.getIntValueOf(SampleInfoController::kSampleRate), 0);
+    EXPECT_EQ(info.getIntValueOf(SampleInfoController::kSize), 0);
+    UView* name = findBoundControl(files->getWindow(), info.getValue("name"));
+    ASSERT_TRUE(name);
+    UPoint corner(-12, 0); // the panel's corner, left of the name
+    name->localToWindow(corner);
+    const platform::Bitmap facts = shownInHostLike(host, [this] { settle(); }, "import-no-selection-info.png",
+                                                   0x252930, kReferences, corner.x, corner.y, 204, 220);
+    fieldtest::matchReferencePicture(facts, "import-no-selection-info.png", 0x252930, kReferences);
 }
 
 // Files that cannot be read, each picked after a good one: their name, and

@@ -20,6 +20,7 @@
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UScheme.h"
 #include "framework/persistence/FResourceArchive.h"
+#include "platform/gui/SystemMetrics.h"
 #include "platform/gui/Window.h"
 #include "sampler/editor/TesselEditor.h"
 #include "sampler/editor/TesselFullEditor.h"
@@ -43,6 +44,9 @@ protected:
     void SetUp() override
     {
         platform::setTestMode(true);
+        // The window system's colours as a new process has them: a skinned
+        // scheme that an earlier test kept alive would leave its own.
+        platform::resetSysColors();
         controller = new UController(UController::kHostedMode);
         ASSERT_TRUE(UOffscreen::createSharedOffscreenBitmap(1024, 1024));
         // What Tessel.so draws with: its progress and scroll bars come from the skin.
@@ -50,6 +54,11 @@ protected:
         scheme->loadSystemColors();
         scheme->loadSystemMetrics();
         UScheme::setDefault(scheme);
+        // Its dialogs too, as in the plug-in, where one scheme fills every slot.
+        previousDialogScheme = UScheme::getDialog();
+        if (previousDialogScheme)
+            previousDialogScheme->addRef();
+        UScheme::setDialog(scheme);
         scheme->release();
         previousWizard = editortest::useTesselSkin(wizard);
         host.canDos.push_back("sizeWindow");
@@ -62,8 +71,13 @@ protected:
         UIWizard::setCurrent(previousWizard);
         delete controller;
         UScheme::setDefault(nullptr);
+        UScheme::setDialog(previousDialogScheme);
+        if (previousDialogScheme)
+            previousDialogScheme->release();
+        previousDialogScheme = nullptr;
         UOffscreen::releaseSharedOffscreenBitmap();
         platform::resetWindowSystem();
+        platform::resetSysColors();
         platform::setTestMode(false);
     }
     // The sampler with the base editor, driven by the test host.
@@ -150,6 +164,7 @@ protected:
     UController* controller = nullptr;
     UIWizard wizard;
     UIWizard* previousWizard = nullptr;
+    UScheme* previousDialogScheme = nullptr;
     VstTestHost host;
     VstSamplerEdit* sampler = nullptr;
 };

@@ -235,6 +235,8 @@ protected:
 // where the screen has room for both (the browser, with room for neither,
 // covers the panel rather than the editor). Every panel's window has its
 // name; before the first, no window of the plug-in's stands beside the host's.
+// A panel opened beside the compact macro page is not covered when the
+// editor grows to its full 580 pixels.
 TEST_F(FloatingPanelsInTessel, RealInputEachPanelOpensBesideTheEditorWhereTheHostPutIt)
 {
     struct Panel
@@ -265,6 +267,12 @@ TEST_F(FloatingPanelsInTessel, RealInputEachPanelOpensBesideTheEditorWhereTheHos
                               s.right - e.right >= w;
             if (room)
                 EXPECT_FALSE(r.overlaps(e)) << r << " over the editor at " << e;
+            // Nor where the editor grows to when another page opens, below the macro page's compact layout.
+            const Rect full{e.left, e.top, e.right, e.top + 580};
+            const bool roomBesideFull = e.top - s.top >= h || s.bottom - full.bottom >= h || e.left - s.left >= w ||
+                                        s.right - e.right >= w;
+            if (roomBesideFull)
+                EXPECT_FALSE(r.overlaps(full)) << r << " over the editor at its full height " << full;
             closePanel(p.toggle, p.title);
         }
         // Two at once: the second beside the editor and the first.
@@ -273,7 +281,9 @@ TEST_F(FloatingPanelsInTessel, RealInputEachPanelOpensBesideTheEditorWhereTheHos
         const Rect second = openPanel(3, "Quick Controls");
         EXPECT_TRUE(inside(second, screen())) << second;
         EXPECT_FALSE(second.overlaps(e)) << second << " over the editor at " << e;
-        if (top < 100) // room below the editor for both
+        // Room for both below the editor at its full height: side by side there.
+        const int32_t below = screen().bottom - (e.top + 580);
+        if (below >= (first.bottom - first.top) + (second.bottom - second.top))
             EXPECT_FALSE(second.overlaps(first)) << second << " over the first panel at " << first;
         closePanel(3, "Quick Controls");
         if (top < 100) {

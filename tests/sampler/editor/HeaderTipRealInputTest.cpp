@@ -1,0 +1,122 @@
+// The header's tip display of the built Tessel.so in the test host's window,
+// as a person uses it through X (with a window manager and without): a wheel
+// notch over a value box changes the value under a pointer that stays put,
+// and the tip shows the new value in the same pass, as it shows when the
+// pointer comes to the box afresh.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "platform/draw/Bitmap.h"
+#include "tests/framework/gui/controls/FieldTestSupport.h"
+#include "tests/host/VstTestHost.h"
+#include "tests/sampler/editor/EditorTestSupport.h"
+#include "tests/sampler/plugin/PlainZoneChunk.h"
+#include "tests/support/XTestInput.h"
+
+namespace headertiprealinput {
+
+using namespace plugintest;
+
+constexpr const char* kReferences = "tests/fixtures/tessel-skin";
+// The header's "Key Zones" page button; a point of the page's map, on the zone.
+constexpr int32_t kPageButtonX = 108, kPageButtonY = 12;
+constexpr int32_t kMapX = 148 + 300, kMapY = 88 + 200;
+// The second strip (28 down): its "Note High" box, and the tip display right of it.
+constexpr int32_t kNoteHighX = 453 + 15, kNoteHighY = 28 + 6 + 8;
+constexpr int32_t kTipLeft = 684, kTipTop = 28 + 1, kTipWidth = 112, kTipHeight = 26;
+// X's wheel: button 5 turns it down a notch.
+constexpr unsigned kWheelDown = 5;
+
+class HeaderTipRealInput : public ::testing::Test, protected editortest::TesselInHost
+{
+protected:
+    void SetUp() override
+    {
+        if (!x.ok())
+            GTEST_SKIP() << "no X display with the XTest extension";
+        const auto wave = std::filesystem::path(home.path()) / "sine.wav";
+        writeBytes(wave, sineWave(20000));
+        host.canDos.push_back("sizeWindow");
+        ASSERT_TRUE(host.load()) << host.error();
+        host.start(44100.0f, 512);
+        const std::vector<uint8_t> chunk = plainZoneChunk(wave, false);
+        ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
+        ASSERT_EQ(host.openEditor(), 1);
+        ASSERT_TRUE(editortest::waitUntilHostWindowShows(x, host, settled)) << "the host's window never showed";
+    }
+    void TearDown() override
+    {
+        if (host.editorWindow())
+            host.closeEditor();
+    }
+    void moveOnEditor(int32_t ex, int32_t ey)
+    {
+        const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
+        x.waitPointerFree();
+        x.moveTo(left + ex, top + ey);
+        editortest::delivered(x, settled);
+    }
+    void clickOnEditor(int32_t ex, int32_t ey, unsigned button = 1)
+    {
+        moveOnEditor(ex, ey);
+        x.click(button);
+        x.sync();
+        editortest::delivered(x, settled);
+    }
+    platform::Bitmap tip()
+    {
+        int32_t w = 0, h = 0;
+        const std::vector<uint32_t> px = host.captureEditor(w, h);
+        platform::Bitmap out(kTipWidth, kTipHeight);
+        for (int32_t y = 0; y < kTipHeight; ++y)
+            for (int32_t x0 = 0; x0 < kTipWidth; ++x0) {
+                const int32_t ex = kTipLeft + x0, ey = kTipTop + y;
+                out.at(x0, y) = ex < w && ey < h ? px[size_t(ey) * size_t(w) + size_t(ex)] | 0xFF000000u : 0;
+            }
+        return out;
+    }
+    static bool same(const platform::Bitmap& a, const platform::Bitmap& b)
+    {
+        return a.width() == b.width() && a.height() == b.height() && fieldtest::comparePictures(a, b, 0).differing == 0;
+    }
+};
+
+TEST_F(HeaderTipRealInput, RealInputAWheelNotchOverAValueBoxShowsTheNewValueInTheTip)
+{
+    // The zone picked on the key-zone page: the header's boxes show its range.
+    clickOnEditor(kPageButtonX, kPageButtonY);
+    clickOnEditor(kMapX, kMapY);
+    const platform::Bitmap facts = tip();
+    moveOnEditor(kNoteHighX, kNoteHighY);
+    platform::Bitmap before;
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !same(before = tip(), facts); }, settled))
+        << "no tip over the Note High box";
+    // Settled: two looks alike.
+    ASSERT_TRUE(testsupport::pumpUntil([&] {
+        const platform::Bitmap now = tip();
+        const bool still = same(now, before);
+        before = now;
+        return still;
+    }, settled));
+
+    x.click(kWheelDown);
+    x.sync();
+    editortest::delivered(x, settled);
+    const platform::Bitmap afterWheel = tip();
+    EXPECT_FALSE(same(afterWheel, before)) << "the tip still shows the value before the wheel";
+
+    // The same as when the pointer comes to the box again.
+    moveOnEditor(kMapX, kMapY);
+    moveOnEditor(kNoteHighX, kNoteHighY);
+    platform::Bitmap afresh;
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return same(afresh = tip(), afterWheel); }, settled))
+        << "the tip after the wheel is not the one the box shows afresh";
+    fieldtest::matchReferencePicture(afterWheel, "header-tip-after-wheel.png", 0x252930, kReferences);
+}
+
+} // namespace headertiprealinput
