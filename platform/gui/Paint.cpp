@@ -156,8 +156,12 @@ bool updateWindow(WindowHandle w)
         return false;
     for (;;) {
         WindowObject* p = findPaint(w, nullptr);
-        if (!p)
+        if (!p) {
+            WindowObject* top = topOf(w);
+            if (top->xMapPending && !findPaint(top, nullptr))
+                xb::mapPainted(top);
             return true;
+        }
         Message m;
         m.window = p;
         m.message = WM_PAINT;
@@ -200,8 +204,12 @@ bool endPaint(WindowHandle w, const PaintStruct& ps)
 {
     if (!ps.dc)
         return false;
-    if (alive(w))
-        xb::flush(topOf(w), ps.dc->touchedBounds());
+    if (alive(w)) {
+        WindowObject* top = topOf(w);
+        xb::flush(top, ps.dc->touchedBounds());
+        if (top->xMapPending && !findPaint(top, nullptr))
+            xb::mapPainted(top);
+    }
     delete ps.dc;
     return true;
 }

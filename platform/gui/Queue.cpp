@@ -130,6 +130,10 @@ bool fetch(Message& out, WindowObject* w, uint32_t first, uint32_t last, uint32_
             s.quitPending = false;
         return true;
     }
+    // A shown window that painted without an end of a paint of its own.
+    for (WindowObject* t : s.topLevels)
+        if (t->xMapPending && !findPaint(t, nullptr))
+            xb::mapPainted(t);
     if ((first == 0 && last == 0) || (first <= WM_PAINT && last >= WM_PAINT))
         for (WindowObject* t : s.topLevels)
             if (WindowObject* p = findPaint(t, w)) {

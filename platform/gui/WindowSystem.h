@@ -47,6 +47,11 @@ struct WindowObject
     uintptr_t xwin = 0; // the X window (native children have one too)
     bool native = false; // a child of a CS_NATIVECHILD class
     bool xMapped = false; // native children: as X was last told
+    // Top-level windows shown but not yet mapped: X maps them once they
+    // have painted, with that picture as X's background until the first
+    // exposure (which X has then filled with it).
+    bool xMapPending = false;
+    bool xPictureBackground = false;
     Region xClip;         // native children: the part X was last told to show, from their own origin
     bool hosted = false;
     bool messageOnly = false; // never on the screen: messages and timers only
@@ -337,6 +342,7 @@ void updateTransient(WindowObject* w);
 // which comes to us instead.
 void shieldNativeChildren(bool on);
 void map(WindowObject* w);
+void mapPainted(WindowObject* w); // a shown window waiting to map, now that nothing of it waits to paint
 void unmap(WindowObject* w);
 void setGeometry(WindowObject* w, IRect outer);
 // A menu bar strip goes into its owner's X window, inside the window manager's frame.

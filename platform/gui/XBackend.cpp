@@ -381,9 +381,12 @@ void keyEvent(XKeyEvent& k, bool hosted)
 
 namespace {
 
-// The area of the bitmap into the X window, moved by the offset.
-void putImage(WindowObject* top, Bitmap& from, IRect area, IPoint to)
+// The area of the bitmap into the X window (or another drawable of its
+// depth), moved by the offset.
+void putImage(WindowObject* top, Bitmap& from, IRect area, IPoint to, Drawable target = None)
 {
+    if (!target)
+        target = top->xwin;
     const int screen = DefaultScreen(dpy);
     if (top->xDepth == DefaultDepth(dpy, screen) || !top->xDepth) {
         XImage* image = XCreateImage(dpy, DefaultVisual(dpy, screen), DefaultDepth(dpy, screen), ZPixmap, 0,
@@ -391,7 +394,7 @@ void putImage(WindowObject* top, Bitmap& from, IRect area, IPoint to)
                                      from.strideBytes());
         if (!image)
             return;
-        XPutImage(dpy, top->xwin, DefaultGC(dpy, screen), image, area.left, area.top, area.left + to.x,
+        XPutImage(dpy, target, DefaultGC(dpy, screen), image, area.left, area.top, area.left + to.x,
                   area.top + to.y, area.right - area.left, area.bottom - area.top);
         image->data = nullptr;
         XDestroyImage(image);
@@ -415,8 +418,8 @@ void putImage(WindowObject* top, Bitmap& from, IRect area, IPoint to)
                                  width * 4);
     if (!image)
         return;
-    GC gc = XCreateGC(dpy, top->xwin, 0, nullptr);
-    XPutImage(dpy, top->xwin, gc, image, 0, 0, area.left + to.x, area.top + to.y, unsigned(width), unsigned(height));
+    GC gc = XCreateGC(dpy, target, 0, nullptr);
+    XPutImage(dpy, target, gc, image, 0, 0, area.left + to.x, area.top + to.y, unsigned(width), unsigned(height));
     XFreeGC(dpy, gc);
     image->data = nullptr;
     XDestroyImage(image);
@@ -502,6 +505,32 @@ void setNames(WindowObject* w)
     const std::string& bytes = plain ? latin1 : t;
     XChangeProperty(dpy, w->xwin, XA_WM_NAME, plain ? XA_STRING : utf8, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()));
+}
+
+} // namespace
+
+namespace {
+
+// What the window has painted becomes its X background before it maps: X
+// fills the window with it the moment it shows, where it would otherwise show
+// what was beneath it until our first picture came.
+void showFirstPicture(WindowObject* w)
+{
+    const int screen = DefaultScreen(dpy);
+    if (w->backing.empty() || (w->xDepth && w->xDepth != DefaultDepth(dpy, screen)))
+        return;
+    const unsigned width = unsigned(std::max(1, w->xGeometry.right));
+    const unsigned height = unsigned(std::max(1, w->xGeometry.bottom));
+    const Pixmap picture = XCreatePixmap(dpy, w->xwin, width, height, unsigned(DefaultDepth(dpy, screen)));
+    if (!picture)
+        return;
+    // The frame it draws itself first; the client area goes over it.
+    if (w->ownFrame && !w->frameBacking.empty())
+        putImage(w, w->frameBacking, w->frameBacking.bounds(), {}, picture);
+    putImage(w, w->backing, w->backing.bounds(), clientInNative(w), picture);
+    XSetWindowBackgroundPixmap(dpy, w->xwin, picture);
+    XFreePixmap(dpy, picture);
+    w->xPictureBackground = true;
 }
 
 } // namespace
@@ -969,6 +998,11 @@ void xb::pumpEvents()
         WindowObject* w = fromNative(e.xany.window);
         switch (e.type) {
         case Expose:
+            if (w && w->xPictureBackground) {
+                // Later exposures show the backing store as it is then.
+                w->xPictureBackground = false;
+                XSetWindowBackgroundPixmap(dpy, Window(w->xwin), None);
+            }
             if (w) {
                 const IRect exposed{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width,
                                     e.xexpose.y + e.xexpose.height};
@@ -1345,15 +1379,36 @@ void xb::map(WindowObject* w)
 {
     if (!w->xwin || !dpy)
         return;
-    // The owner it stays above may have changed since it was made.
-    if (!w->hosted && !w->insideOwner)
+    // A window of ours maps once it has painted: a user never sees it
+    // unpainted or half drawn. A hosted root or a menu bar strip maps at once,
+    // inside a window already shown.
+    if (!w->hosted && !w->insideOwner) {
+        // The owner it stays above may have changed since it was made.
         setTransient(w);
+        w->xMapPending = true;
+        if (!findPaint(w, nullptr))
+            mapPainted(w);
+        return;
+    }
+    XMapWindow(dpy, w->xwin);
+    XFlush(dpy);
+}
+
+void xb::mapPainted(WindowObject* w)
+{
+    if (!w->xMapPending || !w->xwin || !dpy)
+        return;
+    w->xMapPending = false;
+    if (!shown(w) || w->minimized)
+        return;
+    showFirstPicture(w);
     XMapWindow(dpy, w->xwin);
     XFlush(dpy);
 }
 
 void xb::unmap(WindowObject* w)
 {
+    w->xMapPending = false;
     if (!w->xwin || !dpy)
         return;
     if (w->hosted)

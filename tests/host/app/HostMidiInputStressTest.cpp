@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -88,18 +89,37 @@ TEST(HostMidiInputStressTest, PortChoicesAndResetsWhileTheDriversDeliver)
 
     // A driver keeps at most 512 events ahead of what the audio thread had
     // drained, and a press waits for the last one's reset: the ring never
-    // refuses an event, so every press's reset arrives.
+    // refuses an event, so every press's reset arrives. The chooser runs
+    // while the drivers deliver, by a handshake, whatever the threads'
+    // scheduling: before each stretch of its events a driver waits for one
+    // more press, and so for the rounds of port choices before it.
+    constexpr int kStretch = 2000;
     std::atomic<int> drained[kSources] = {};
     std::atomic<int> sent[kSources] = {};
     std::atomic<int> resets{0};
+    std::atomic<int> presses{0};
     std::atomic<int> sending{kSources};
+    std::atomic<bool> stuck{false};
+    // Spins until `done` holds; a bound only ends a wait for a state that never comes.
+    const auto await = [&](const auto& done) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > limit) {
+                stuck = true;
+                return false;
+            }
+            std::this_thread::yield();
+        }
+        return true;
+    };
     std::vector<std::thread> drivers;
     for (int s = 0; s < kSources; ++s)
         drivers.emplace_back([&, s] {
             // Poly pressure, which no reset sends, on channel s; a 14-bit sequence.
             for (int n = 0; n < kPerSource; ++n) {
-                while (n - drained[s].load() > 512)
-                    std::this_thread::yield();
+                const int pressed = n / kStretch + 1;
+                if (!await([&] { return n - drained[s].load() <= 512 && presses.load() >= pressed; }))
+                    break;
                 PMidiEvent event(uint8_t(0xA0 | s), uint8_t(n >> 7), uint8_t(n & 0x7F));
                 sources[s].sendEvent(&event);
                 sent[s].store(n + 1);
@@ -108,16 +128,15 @@ TEST(HostMidiInputStressTest, PortChoicesAndResetsWhileTheDriversDeliver)
         });
 
     std::atomic<bool> choosing{true};
-    int presses = 0;
     std::thread gui([&] {
         for (int round = 0; choosing.load(); ++round) {
             PMidiInput* port = input.getPort();
             port->disconnectAll();
             if (round % 3 != 2)
                 port->connect(&sources[round % 3]);
-            if (round % 16 == 0 && presses < 200 && resets.load() == presses) {
+            if (round % 16 == 0 && presses.load() < 200 && resets.load() == presses.load()) {
                 input.resetMidi();
-                ++presses;
+                presses.fetch_add(1);
             }
             std::this_thread::yield();
         }
@@ -158,9 +177,10 @@ TEST(HostMidiInputStressTest, PortChoicesAndResetsWhileTheDriversDeliver)
     for (std::thread& t : drivers)
         t.join();
     drain();
+    ASSERT_FALSE(stuck) << "a driver waited in vain for the audio thread or the chooser";
     EXPECT_TRUE(whole);
     EXPECT_TRUE(ordered);
     EXPECT_EQ(input.getDroppedCount(), 0);
-    EXPECT_EQ(resets.load(), presses);
-    EXPECT_GT(presses, 0);
+    EXPECT_EQ(resets.load(), presses.load());
+    EXPECT_GT(presses.load(), 0);
 }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/platform/StateDeadline.h"
@@ -531,6 +532,54 @@ TEST_F(WindowSystem, PaintEraseAndClipping)
         EXPECT_EQ(pixel, 0x0000FFu);
         XCloseDisplay(d);
     }
+}
+
+// A shown window reaches the screen once it and its children have painted,
+// and X shows that picture from the moment it maps, before our side has
+// handled the exposure: never what was beneath it, nor a window half drawn.
+TEST_F(WindowSystem, AShownWindowMapsOncePaintedWithItsPictureAtOnce)
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        GTEST_SKIP() << "no X display";
+    hook = [](WindowHandle win, uint32_t msg, WParam, LParam) -> LResult {
+        if (msg != WM_PAINT)
+            return -12345;
+        PaintStruct ps;
+        DeviceContext* dc = beginPaint(win, ps);
+        Brush b;
+        b.color = getParent(win) ? makeColorRef(0, 255, 0) : makeColorRef(255, 0, 0);
+        dc->fillRect({0, 0, 100, 100}, b);
+        endPaint(win, ps);
+        return 0;
+    };
+    WindowHandle w = top({40, 40, 140, 140}, WS_POPUP);
+    child(w, {20, 20, 40, 40});
+    const Window x = Window(nativeWindow(w));
+    const auto mapState = [&] {
+        XSync(d, False);
+        XWindowAttributes a{};
+        return XGetWindowAttributes(d, x, &a) ? a.map_state : -1;
+    };
+    showWindow(w, SW_SHOWNA);
+    EXPECT_EQ(mapState(), IsUnmapped) << "shown before it painted";
+    Message m;
+    ASSERT_TRUE(peekMessage(m, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE));
+    dispatchMessage(m);
+    EXPECT_EQ(mapState(), IsUnmapped) << "shown half drawn";
+    ASSERT_TRUE(peekMessage(m, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE));
+    dispatchMessage(m);
+    for (const statedeadline::Deadline limit; !limit.passed() && mapState() != IsViewable;)
+        usleep(1000);
+    ASSERT_EQ(mapState(), IsViewable);
+    // Nothing of ours is pumped meanwhile: what X shows is what it mapped.
+    for (auto [px, py, colour] : {std::tuple{5, 5, 0xFF0000ul}, std::tuple{30, 30, 0x00FF00ul}}) {
+        XImage* image = XGetImage(d, x, px, py, 1, 1, AllPlanes, ZPixmap);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(XGetPixel(image, 0, 0) & 0xFFFFFF, colour) << px << ", " << py;
+        XDestroyImage(image);
+    }
+    XCloseDisplay(d);
 }
 
 TEST_F(WindowSystem, ScrollingByPixelCopyEqualsFullRedraw)

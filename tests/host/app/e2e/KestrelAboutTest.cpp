@@ -207,8 +207,11 @@ TEST_F(KestrelOwnAbout, RealInputThePlugInsBoxOpensCentredOnKestrelAndClosesThre
                        ? fieldOf(now, field, now.height() - kAboutHeight)
                        : platform::Bitmap();
         };
-        platform::Bitmap version;
-        e2e::awaitState([&] { return glyphColumns(version = fieldNow(kVersionField)).first >= 0; });
+        // The first picture of it on the screen is the painted box, never
+        // what was beneath it nor a box half drawn: X shows the box from the
+        // moment it is viewable, which the box was when found.
+        const platform::Bitmap version = fieldNow(kVersionField);
+        ASSERT_GT(version.width(), 0) << "the box is not shown whole";
         if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
             platform::writePngFile(std::string(keep) + "/about.png", e2e::grab(d, box), false);
         const auto [firstGlyph, lastGlyph] = glyphColumns(version);

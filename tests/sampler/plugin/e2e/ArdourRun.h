@@ -26,13 +26,12 @@ namespace ardourrun {
 
 inline const char* const kScanner = "/usr/lib/ardour7/ardour-vst-scanner";
 inline const char* const kLua = "/usr/bin/ardour7-lua";
-inline const char* const kExport = "/usr/bin/ardour7-export";
 inline const char* const kArdour = "/usr/bin/ardour";
 
 // Empty when the programs the tests run are all there; else which one is not.
 inline std::string missingProgram()
 {
-    for (const char* program : {kScanner, kLua, kExport, kArdour})
+    for (const char* program : {kScanner, kLua, kArdour})
         if (access(program, X_OK) != 0)
             return program;
     return {};

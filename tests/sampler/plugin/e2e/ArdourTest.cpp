@@ -112,6 +112,8 @@ TEST(ArdourPlays, ANoteRecordedThroughItsMidiSoundsInTheExport)
 
     // Ardour's virtual keyboard, an input as a MIDI keyboard is, plays into
     // the armed track while the session records: a second of middle C.
+    const auto exports = home.path() / "export";
+    std::filesystem::create_directories(exports);
     const std::string record = R"(
 local keyboard = nil
 local _, ports = s:engine():get_ports(ARDOUR.DataType("midi"), ARDOUR.PortList())
@@ -154,9 +156,24 @@ assert(await(function() return not s:transport_rolling() end, 300), "the transpo
 assert(await(function() return track:to_track():playlist():region_list():size() > 0 end, 300), "nothing recorded")
 print("recorded regions: " .. track:to_track():playlist():region_list():size())
 )";
+    // The take rendered through Tessel on the master bus by the session's own
+    // export, as 16-bit WAVE at the session's rate, in the run that recorded
+    // it. Ardour's command-line exporter is no such path: now and then it
+    // renders a session of a plug-in with many parameters without a single
+    // MIDI event, and it aborts as it tears down with any plug-in.
+    const std::string render = R"(
+local export = s:simple_export()
+export:set_name("export")
+export:set_folder([[)" + exports.string() + R"(]])
+export:set_range(s:current_start_sample(), s:current_end_sample())
+assert(export:set_preset("75969a1c-3133-4694-864b-a1fa50e43348"), "no WAVE export preset")
+assert(export:check_outputs(), "the master bus has no outputs to export")
+assert(export:run_export(), "the export failed")
+print("exported " .. (s:current_end_sample() - s:current_start_sample()) .. " samples")
+)";
     const auto sessions = home.path() / "sessions";
     std::filesystem::create_directories(sessions);
-    const ardourrun::Outcome made = home.lua("play", ardourrun::tesselSessionScript(sessions / "play", "play", record));
+    const ardourrun::Outcome made = home.lua("play", ardourrun::tesselSessionScript(sessions / "play", "play", record + render));
     ASSERT_TRUE(ardourrun::exitedWithZero(made)) << "status " << made.status << "\n" << made.output;
     ASSERT_NE(made.output.find("session saved"), std::string::npos) << made.output;
     EXPECT_NE(made.output.find("plug-in: Tessel 1"), std::string::npos) << made.output;
@@ -169,39 +186,19 @@ print("recorded regions: " .. track:to_track():playlist():region_list():size())
     EXPECT_NE(takes.find("\x90\x3c\x64"), std::string::npos) << "no note on in the take\n" << made.output;
     EXPECT_NE(takes.find("\x80\x3c"), std::string::npos) << "no note off in the take\n" << made.output;
 
-    // The export renders the recorded region through Tessel on the master
-    // bus. Now and then (about one in twelve here) Ardour's command-line
-    // export plays the track without its region's notes: the plug-in gets one
-    // block of 48 events from Ardour and no note at all (seen with a module
-    // that logged what it got), and the file is silent. More rarely it never
-    // ends: its main thread waits for the butler, which waits for a session
-    // lock, while no thread is inside the plug-in (seen in a debugger). And
-    // about one in six runs aborts as the tool tears down ("double free or
-    // corruption" in main, freeing its own export channels, while every
-    // thread of the plug-in waits idle; a whole export under valgrind reports
-    // no error). An export takes a few seconds; each kind is made again, at
-    // most twice, and the last run must end cleanly.
-    const auto exported = home.path() / "export.wav";
-    ardourrun::Outcome rendered;
+    // The export rendered the recorded region through Tessel on the master bus.
+    ASSERT_NE(made.output.find("exported "), std::string::npos) << made.output;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(exports))
+        files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u) << made.output;
+    EXPECT_EQ(files[0].extension(), ".wav");
     int64_t frames = 0;
-    double peak = -1.0;
-    std::string failed;
-    for (int attempt = 0; attempt < 3 && !(peak > 0.01); ++attempt) {
-        rendered = ardourrun::runFor(
-            {ardourrun::kExport, "-o", exported.string(), (sessions / "play").string(), "play"}, home.environment(),
-            60s);
-        if (rendered.timedOut || !ardourrun::exitedWithZero(rendered)) {
-            failed += "status " + std::to_string(rendered.status) + ":\n" + rendered.output + "\n";
-            continue;
-        }
-        peak = wavePeak(exported, frames);
-    }
-    ASSERT_FALSE(rendered.timedOut) << failed;
-    ASSERT_TRUE(ardourrun::exitedWithZero(rendered)) << failed;
-    EXPECT_GT(frames, 48000) << rendered.output;
+    const double peak = wavePeak(files[0], frames);
+    EXPECT_GT(frames, 48000) << made.output;
     // Not silent: the sine is at about half of full scale, the track's
     // panner and the master bus leave a quarter of it.
-    EXPECT_GT(peak, 0.01) << rendered.output << made.output;
+    EXPECT_GT(peak, 0.01) << made.output;
     EXPECT_LE(peak, 1.0);
 }
 
