@@ -3,7 +3,11 @@
 // wheel through X, undo by its key, host automation from the audio thread
 // and from another one), then heard: a zone's key and velocity ranges and
 // its root key are what plays right after the edit, and what the saved
-// state plays once it is loaded again. Runs with a window manager and without.
+// state plays once it is loaded again. So are the pages' controls: the
+// amplifier's release dragged on the sound page and its filter type, the
+// global page's channel volume, pan and transpose, the wave page's loop mode
+// and points, and the zone menu's Mute, at 44.1, 48 and 96 kHz. Runs with a
+// window manager and without.
 
 #include <gtest/gtest.h>
 
@@ -47,8 +51,11 @@ constexpr int32_t kChannelY = 52 + 56 + 10, kChannelVolumeX = 36 + 408 + 22, kCh
 // The wave page's loop line: mode menu, start, end and tune boxes.
 constexpr int32_t kLoopY = 52 + 368 + 9, kLoopModeX = 52 + 60, kLoopStartX = 212 + 32, kLoopEndX = 344 + 32,
                   kLoopTuneX = 572 + 20;
-// The sound page's filter menu.
-constexpr int32_t kFilterY = 52 + 396 + 9, kFilterX = 16 + 60;
+// The sound page's filter menu, and the amplifier envelope's release point
+// at the end of the sustain gap on its bottom line; 100 pixels at the page's
+// first zoom over four points are this many seconds.
+constexpr int32_t kFilterY = 52 + 396 + 9, kFilterX = 16 + 60, kReleaseX = 459, kReleaseY = 340;
+constexpr double kReleasePer100 = 100.0 * (0.55 * 0.55 * 0.55 * 2.99 + 0.01) / 625.0 * 10.0;
 // The header's boxes of the edited zone, on the status strip 24 down.
 constexpr int32_t kBoxY = 24 + 14;
 constexpr int32_t kNoteLowX = 432, kNoteHighX = 468, kVelocityLowX = 504, kVelocityHighX = 540, kRootKeyX = 576;
@@ -203,6 +210,62 @@ public:
         delivered();
     }
 
+    // Presses at the editor's (ex, ey), moves right in ten steps of `step`
+    // pixels and lets go. The moves go from the editor's loop (the host's
+    // idle) or from the pump, whichever runs while the press is held.
+    void dragRight(int32_t ex, int32_t ey, int32_t step)
+    {
+        x.waitPointerFree();
+        x.moveTo(editorLeft + ex, editorTop + ey);
+        x.sync();
+        delivered();
+        bool released = false;
+        int32_t calls = 0, moved = 0;
+        const auto next = [&] {
+            if (released || ++calls % 3)
+                return;
+            if (moved == 10) {
+                x.buttonUp();
+                released = true;
+            } else {
+                ++moved;
+                x.moveTo(editorLeft + ex + step * moved, editorTop + ey);
+            }
+            x.sync();
+        };
+        host.onMasterIdle = next;
+        x.buttonDown();
+        x.sync();
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return released; },
+                                           [&] {
+                                               settled();
+                                               next();
+                                           }))
+            << "the press was never let go";
+        host.onMasterIdle = nullptr;
+        if (!released) {
+            x.buttonUp();
+            x.sync();
+        }
+        delivered();
+    }
+    // The seconds a note held eight blocks sounds after its release, down to -60 dB.
+    double tailSeconds()
+    {
+        host.sendMidi({{0, 0x90, uint8_t(kRoot), 100}});
+        for (int32_t b = 0; b < 8; ++b)
+            host.render(kBlock);
+        const float floor = peak(host.outputs()[0]) * 0.001f;
+        host.sendMidi({{0, 0x80, uint8_t(kRoot), 0}});
+        int32_t last = 0;
+        for (int32_t b = 0; b < int32_t(3.0 * rate / kBlock); ++b) {
+            host.render(kBlock);
+            if (peak(host.outputs()[0]) > floor)
+                last = b + 1;
+        }
+        return last * double(kBlock) / rate;
+    }
+
     // A note of the root key as it sounds: the level of each side a few
     // blocks in, its pitch, and the peak once it has been held `heldSeconds`.
     struct Sound
@@ -219,6 +282,7 @@ public:
         const int32_t held = std::max(8, int32_t(heldSeconds * rate / kBlock));
         for (int32_t b = 0; b < held; ++b) {
             host.render(kBlock);
+
             if (b >= 2 && b < 8) {
                 left.insert(left.end(), host.outputs()[0].begin(), host.outputs()[0].end());
                 for (size_t i = 0; i < host.outputs()[0].size(); ++i) {
@@ -229,7 +293,7 @@ public:
         }
         s.lateLeft = peak(host.outputs()[0]);
         host.sendMidi({{0, 0x80, uint8_t(kRoot), 0}});
-        for (int32_t b = 0; b < 400 && peak(host.outputs()[0]) + peak(host.outputs()[1]) > 1e-7f; ++b)
+        for (int32_t b = 0; b < int32_t(3.0 * rate / kBlock) && peak(host.outputs()[0]) + peak(host.outputs()[1]) > 1e-7f; ++b)
             host.render(kBlock);
         s.left = std::sqrt(sumL / std::max<size_t>(left.size(), 1));
         s.right = std::sqrt(sumR / std::max<size_t>(left.size(), 1));
@@ -249,7 +313,8 @@ public:
                 heard.insert(heard.end(), host.outputs()[0].begin(), host.outputs()[0].end());
         }
         host.sendMidi({{0, 0x80, uint8_t(key), 0}});
-        for (int32_t b = 0; b < 50 && peak(host.outputs()[0]) > 1e-7f; ++b)
+        // Quiet before the next note, a long release too (three seconds at most).
+        for (int32_t b = 0; b < int32_t(3.0 * rate / kBlock) && peak(host.outputs()[0]) > 1e-7f; ++b)
             host.render(kBlock);
         if (peak(heard) < 1e-4f)
             return 0.0;
@@ -426,6 +491,15 @@ TEST_P(PageEditsReachTheSound, RealInputEveryPageControlIsHeardAtOnceAndAfterReo
     ASSERT_NEAR(before.hertz, kHertz, 2.0);
     ASSERT_NEAR(before.left, before.right, before.left * 0.02) << "the zone does not start centred";
     ASSERT_LT(before.lateLeft, 1e-4) << "the one-second sample still sounds after it ended";
+    const double shortTail = tailSeconds();
+    ASSERT_LT(shortTail, 0.1) << "the first release is not short";
+    // The long release as it sounds at `ratio` times the sample's speed: cut
+    // where the one-second sample ends.
+    const auto tailAt = [this, shortTail](double ratio) {
+        const double sampleLeft = 1.0 / ratio - 8.0 * kBlock / rate;
+        EXPECT_NEAR(tailSeconds() - shortTail, std::min(kReleasePer100, sampleLeft), 0.06);
+    };
+    const auto longTail = [tailAt](const Sound&) { tailAt(1.0); };
     // A full pan gives its side what the centre shares between both: 6 dB more.
     const double fullSideDb = 20.0 * std::log10(2.0);
     const double transposed = kHertz * std::pow(2.0, 7.0 / 12.0);
@@ -435,8 +509,15 @@ TEST_P(PageEditsReachTheSound, RealInputEveryPageControlIsHeardAtOnceAndAfterReo
         EXPECT_LT(s.right, s.left * 0.01) << "the right side sounds";
         EXPECT_NEAR(s.hertz, transposed, transposed * 0.005);
         EXPECT_GT(s.lateLeft, 0.05) << "the note did not loop past the sample's end";
+        tailAt(transposed / kHertz);
     };
     const std::vector<PageRow> rows = {
+        {"Sound: the amplifier's release point dragged 100 pixels right",
+         [](P& t) {
+             t.showPage(kSoundButtonX);
+             t.dragRight(kReleaseX, kReleaseY, 10);
+         },
+         longTail},
         {"Global: channel volume typed (-6 dB)",
          [](P& t) {
              t.showPage(kGlobalButtonX);
