@@ -3,7 +3,11 @@
 // wheel through X, undo by its key, host automation from the audio thread
 // and from another one), then heard: a zone's key and velocity ranges and
 // its root key are what plays right after the edit, and what the saved
-// state plays once it is loaded again. Runs with a window manager and without.
+// state plays once it is loaded again. So are the pages' controls: the
+// amplifier's release dragged on the sound page and its filter type, the
+// global page's channel volume, pan and transpose, the wave page's loop mode
+// and points, and the zone menu's Mute, at 44.1, 48 and 96 kHz. Runs with a
+// window manager and without.
 
 #include <gtest/gtest.h>
 
@@ -38,6 +42,20 @@ constexpr double kHertz = 200.0;
 // The key-zone map (from key 12, an octave 140 pixels) and the page button.
 constexpr int32_t kMapLeft = 148, kMapTop = 88, kMapHeight = 380, kOctave = 140, kFirstKey = 12;
 constexpr int32_t kPageButtonX = 108, kPageButtonY = 12;
+// The other pages' buttons, lit along their foot when shown.
+constexpr int32_t kGlobalButtonX = 40, kWaveButtonX = 176, kSoundButtonX = 244, kLitY = 19;
+constexpr uint32_t kLit = 0xE8A23A;
+// The global page's first channel: its volume, pan and transpose boxes.
+constexpr int32_t kChannelY = 52 + 56 + 10, kChannelVolumeX = 36 + 408 + 22, kChannelPanX = 36 + 456 + 20,
+                  kChannelTransposeX = 36 + 588 + 18;
+// The wave page's loop line: mode menu, start, end and tune boxes.
+constexpr int32_t kLoopY = 52 + 368 + 9, kLoopModeX = 52 + 60, kLoopStartX = 212 + 32, kLoopEndX = 344 + 32,
+                  kLoopTuneX = 572 + 20;
+// The sound page's filter menu, and the amplifier envelope's release point
+// at the end of the sustain gap on its bottom line; 100 pixels at the page's
+// first zoom over four points are this many seconds.
+constexpr int32_t kFilterY = 52 + 396 + 9, kFilterX = 16 + 60, kReleaseX = 459, kReleaseY = 340;
+constexpr double kReleasePer100 = 100.0 * (0.55 * 0.55 * 0.55 * 2.99 + 0.01) / 625.0 * 10.0;
 // The header's boxes of the edited zone, on the status strip 24 down.
 constexpr int32_t kBoxY = 24 + 14;
 constexpr int32_t kNoteLowX = 432, kNoteHighX = 468, kVelocityLowX = 504, kVelocityHighX = 540, kRootKeyX = 576;
@@ -129,6 +147,161 @@ public:
         return std::vector<uint8_t>(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + std::max<intptr_t>(size, 0));
     }
 
+    // A click on a page's button, once X shows the button lit.
+    void showPage(int32_t buttonX)
+    {
+        x.waitPointerFree();
+        x.moveTo(editorLeft + buttonX, editorTop + kPageButtonY);
+        x.sync();
+        delivered();
+        x.click();
+        delivered();
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return shownAt(buttonX, kLitY) == kLit; }, settled))
+            << "the page of the button at " << buttonX << " never showed";
+    }
+    // Types into a value box of the page (the editor's own pixels).
+    void typeAt(int32_t ex, int32_t ey, const char* text)
+    {
+        x.waitPointerFree();
+        x.moveTo(editorLeft + ex, editorTop + ey);
+        x.sync();
+        delivered();
+        x.doubleClick();
+        delivered();
+        ASSERT_TRUE(x.typeText(text));
+        x.tapKey(XK_Return);
+        delivered();
+    }
+    // Wheel notches over a control (down: an option menu's next choice).
+    void wheelAt(int32_t ex, int32_t ey, unsigned button, int32_t notches)
+    {
+        x.waitPointerFree();
+        x.moveTo(editorLeft + ex, editorTop + ey);
+        x.sync();
+        delivered();
+        for (int32_t n = 0; n < notches; ++n) {
+            x.click(button);
+            delivered();
+        }
+    }
+    // A choice of the zone's right-click menu on the key-zone map, by keys
+    // from the menu's own loop.
+    void zoneMenu(int32_t downs)
+    {
+        int32_t idles = 0;
+        bool chosen = false;
+        host.onMasterIdle = [&] {
+            if (chosen || ++idles < 20)
+                return;
+            for (int32_t i = 0; i < downs; ++i)
+                x.tapKey(XK_Down);
+            x.tapKey(XK_Return);
+            x.sync();
+            chosen = true;
+        };
+        x.waitPointerFree();
+        x.moveTo(editorLeft + kMapLeft + (kLow - kFirstKey) / 12 * kOctave + 40, editorTop + kMapTop + kMapHeight / 2);
+        x.sync();
+        delivered();
+        x.click(3);
+        x.sync();
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return chosen; }, settled)) << "the zone's menu never ran";
+        host.onMasterIdle = nullptr;
+        delivered();
+    }
+
+    // Presses at the editor's (ex, ey), moves right in ten steps of `step`
+    // pixels and lets go. The moves go from the editor's loop (the host's
+    // idle) or from the pump, whichever runs while the press is held.
+    void dragRight(int32_t ex, int32_t ey, int32_t step)
+    {
+        x.waitPointerFree();
+        x.moveTo(editorLeft + ex, editorTop + ey);
+        x.sync();
+        delivered();
+        bool released = false;
+        int32_t calls = 0, moved = 0;
+        const auto next = [&] {
+            if (released || ++calls % 3)
+                return;
+            if (moved == 10) {
+                x.buttonUp();
+                released = true;
+            } else {
+                ++moved;
+                x.moveTo(editorLeft + ex + step * moved, editorTop + ey);
+            }
+            x.sync();
+        };
+        host.onMasterIdle = next;
+        x.buttonDown();
+        x.sync();
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return released; },
+                                           [&] {
+                                               settled();
+                                               next();
+                                           }))
+            << "the press was never let go";
+        host.onMasterIdle = nullptr;
+        if (!released) {
+            x.buttonUp();
+            x.sync();
+        }
+        delivered();
+    }
+    // The seconds a note held eight blocks sounds after its release, down to -60 dB.
+    double tailSeconds()
+    {
+        host.sendMidi({{0, 0x90, uint8_t(kRoot), 100}});
+        for (int32_t b = 0; b < 8; ++b)
+            host.render(kBlock);
+        const float floor = peak(host.outputs()[0]) * 0.001f;
+        host.sendMidi({{0, 0x80, uint8_t(kRoot), 0}});
+        int32_t last = 0;
+        for (int32_t b = 0; b < int32_t(3.0 * rate / kBlock); ++b) {
+            host.render(kBlock);
+            if (peak(host.outputs()[0]) > floor)
+                last = b + 1;
+        }
+        return last * double(kBlock) / rate;
+    }
+
+    // A note of the root key as it sounds: the level of each side a few
+    // blocks in, its pitch, and the peak once it has been held `heldSeconds`.
+    struct Sound
+    {
+        double left = 0.0, right = 0.0, hertz = 0.0, lateLeft = 0.0;
+        double db() const { return 20.0 * std::log10(std::max(left, 1e-9)); }
+    };
+    Sound noteOf(double heldSeconds = 0.0)
+    {
+        Sound s;
+        host.sendMidi({{0, 0x90, uint8_t(kRoot), 100}});
+        std::vector<float> left, right;
+        double sumL = 0.0, sumR = 0.0;
+        const int32_t held = std::max(8, int32_t(heldSeconds * rate / kBlock));
+        for (int32_t b = 0; b < held; ++b) {
+            host.render(kBlock);
+
+            if (b >= 2 && b < 8) {
+                left.insert(left.end(), host.outputs()[0].begin(), host.outputs()[0].end());
+                for (size_t i = 0; i < host.outputs()[0].size(); ++i) {
+                    sumL += double(host.outputs()[0][i]) * host.outputs()[0][i];
+                    sumR += double(host.outputs()[1][i]) * host.outputs()[1][i];
+                }
+            }
+        }
+        s.lateLeft = peak(host.outputs()[0]);
+        host.sendMidi({{0, 0x80, uint8_t(kRoot), 0}});
+        for (int32_t b = 0; b < int32_t(3.0 * rate / kBlock) && peak(host.outputs()[0]) + peak(host.outputs()[1]) > 1e-7f; ++b)
+            host.render(kBlock);
+        s.left = std::sqrt(sumL / std::max<size_t>(left.size(), 1));
+        s.right = std::sqrt(sumR / std::max<size_t>(left.size(), 1));
+        const double period = peak(left) > 1e-4f ? testsupport::measurePeriod(left) : 0.0;
+        s.hertz = period > 0.0 ? rate / period : 0.0;
+        return s;
+    }
+
     // The pitch a note renders (0 for silence), a few blocks in.
     double hertzOf(int32_t key, int32_t velocity)
     {
@@ -140,12 +313,13 @@ public:
                 heard.insert(heard.end(), host.outputs()[0].begin(), host.outputs()[0].end());
         }
         host.sendMidi({{0, 0x80, uint8_t(key), 0}});
-        for (int32_t b = 0; b < 50 && peak(host.outputs()[0]) > 1e-7f; ++b)
+        // Quiet before the next note, a long release too (three seconds at most).
+        for (int32_t b = 0; b < int32_t(3.0 * rate / kBlock) && peak(host.outputs()[0]) > 1e-7f; ++b)
             host.render(kBlock);
         if (peak(heard) < 1e-4f)
             return 0.0;
         const double period = testsupport::measurePeriod(heard);
-        return period > 0.0 ? kRate / period : 0.0;
+        return period > 0.0 ? rate / period : 0.0;
     }
     void expectHeard(const std::vector<Heard>& heard)
     {
@@ -171,7 +345,7 @@ protected:
                    }));
         host.canDos.push_back("sizeWindow");
         ASSERT_TRUE(host.load()) << host.error();
-        host.start(float(kRate), kBlock);
+        host.start(float(rate), kBlock);
         first = plainZoneChunk(wave, true, [&](VstSamplerEdit&, VstSamplerPatch& program, VstSample& zone) {
             zone.setKeyRange(kLow, kHigh);
             zone.rootKey = kRoot;
@@ -233,6 +407,7 @@ protected:
     testsupport::XTestInput x;
     VstTestHost host;
     std::vector<uint8_t> first;
+    double rate = kRate;
     int32_t editorLeft = 0, editorTop = 0;
 };
 
@@ -293,5 +468,128 @@ TEST_F(EditsReachTheSound, RealInputAOneKeyZonesEdgesWidenItAtTheDefaultScale)
     ASSERT_NO_FATAL_FAILURE(dragOnMap(left + 1, int32_t((46.5 - kFirstKey) * key)));
     expectHeard({{46, 100, kRoot}, {50, 100, kRoot}, {45, 100, 0}, {51, 100, 0}});
 }
+
+// The pages' controls of the same zone and its channel, each changed through
+// X and then heard on the zone's root key, at the host's rate of the row set.
+class PageEditsReachTheSound : public EditsReachTheSound, public ::testing::WithParamInterface<double>
+{
+public:
+    PageEditsReachTheSound() { rate = GetParam(); }
+};
+
+struct PageRow
+{
+    const char* what;
+    std::function<void(PageEditsReachTheSound&)> edit;
+    std::function<void(const EditsReachTheSound::Sound&)> heard;
+};
+
+TEST_P(PageEditsReachTheSound, RealInputEveryPageControlIsHeardAtOnceAndAfterReopening)
+{
+    using P = PageEditsReachTheSound;
+    const Sound before = noteOf(1.25);
+    ASSERT_NEAR(before.hertz, kHertz, 2.0);
+    ASSERT_NEAR(before.left, before.right, before.left * 0.02) << "the zone does not start centred";
+    ASSERT_LT(before.lateLeft, 1e-4) << "the one-second sample still sounds after it ended";
+    const double shortTail = tailSeconds();
+    ASSERT_LT(shortTail, 0.1) << "the first release is not short";
+    // The long release as it sounds at `ratio` times the sample's speed: cut
+    // where the one-second sample ends.
+    const auto tailAt = [this, shortTail](double ratio) {
+        const double sampleLeft = 1.0 / ratio - 8.0 * kBlock / rate;
+        EXPECT_NEAR(tailSeconds() - shortTail, std::min(kReleasePer100, sampleLeft), 0.06);
+    };
+    const auto longTail = [tailAt](const Sound&) { tailAt(1.0); };
+    // A full pan gives its side what the centre shares between both: 6 dB more.
+    const double fullSideDb = 20.0 * std::log10(2.0);
+    const double transposed = kHertz * std::pow(2.0, 7.0 / 12.0);
+    // What the edits before the mute leave: 6 dB down, all left, a fifth up, looping.
+    const auto edited = [=](const Sound& s) {
+        EXPECT_NEAR(s.db() - before.db(), -6.0 + fullSideDb, 0.5);
+        EXPECT_LT(s.right, s.left * 0.01) << "the right side sounds";
+        EXPECT_NEAR(s.hertz, transposed, transposed * 0.005);
+        EXPECT_GT(s.lateLeft, 0.05) << "the note did not loop past the sample's end";
+        tailAt(transposed / kHertz);
+    };
+    const std::vector<PageRow> rows = {
+        {"Sound: the amplifier's release point dragged 100 pixels right",
+         [](P& t) {
+             t.showPage(kSoundButtonX);
+             t.dragRight(kReleaseX, kReleaseY, 10);
+         },
+         longTail},
+        {"Global: channel volume typed (-6 dB)",
+         [](P& t) {
+             t.showPage(kGlobalButtonX);
+             t.typeAt(kChannelVolumeX, kChannelY, "-6");
+         },
+         [before](const Sound& s) {
+             EXPECT_NEAR(s.db() - before.db(), -6.0, 0.5);
+             EXPECT_NEAR(s.left, s.right, s.left * 0.02);
+         }},
+        {"Global: channel pan typed (L64)", [](P& t) { t.typeAt(kChannelPanX, kChannelY, "L64"); },
+         [=](const Sound& s) {
+             EXPECT_NEAR(s.db() - before.db(), -6.0 + fullSideDb, 0.5);
+             EXPECT_LT(s.right, s.left * 0.01) << "the right side sounds";
+         }},
+        {"Global: channel transpose typed (+7)", [](P& t) { t.typeAt(kChannelTransposeX, kChannelY, "7"); },
+         [=](const Sound& s) {
+             EXPECT_NEAR(s.hertz, transposed, transposed * 0.005);
+             EXPECT_NEAR(s.db() - before.db(), -6.0 + fullSideDb, 0.5);
+         }},
+        {"Wave: loop start and end typed, mode chosen by the wheel (Loop Until Release)",
+         [](P& t) {
+             t.showPage(kWaveButtonX);
+             t.wheelAt(kLoopModeX, kLoopY, 5, 1);
+             t.typeAt(kLoopEndX, kLoopY, "30000");
+             t.typeAt(kLoopStartX, kLoopY, "20000");
+         },
+         [](const Sound& s) { EXPECT_GT(s.lateLeft, 0.05) << "the note did not loop past the sample's end"; }},
+        {"Sound: filter type by the wheel (HighPass)",
+         [](P& t) {
+             t.showPage(kSoundButtonX);
+             t.wheelAt(kFilterX, kFilterY, 5, 2);
+         },
+         [before](const Sound& s) {
+             EXPECT_LT(s.db() - before.db(), -40.0) << "a 200 Hz note passes the open high-pass";
+         }},
+        {"Sound: filter type back (LowPass 12dB)", [](P& t) { t.wheelAt(kFilterX, kFilterY, 4, 2); }, edited},
+        {"Key zones: the zone's menu, Mute",
+         [](P& t) {
+             t.showPage(kPageButtonX);
+             t.zoneMenu(7);
+         },
+         [](const Sound& s) { EXPECT_LT(s.left + s.right, 1e-5) << "the muted zone sounds"; }},
+    };
+    for (const PageRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_NO_FATAL_FAILURE(row.edit(*this));
+        row.heard(noteOf(1.25));
+    }
+    const std::vector<uint8_t> muted = bankChunk();
+    {
+        SCOPED_TRACE("Key zones: the zone's menu, Mute again");
+        zoneMenu(7);
+        edited(noteOf(1.25));
+    }
+    const std::vector<uint8_t> saved = bankChunk();
+
+    ASSERT_NO_FATAL_FAILURE(reload(first));
+    ASSERT_TRUE(editortest::playsSoon([&] { return hertzOf(kLow, 100) > 0.0; })) << "the first state never played";
+    ASSERT_NO_FATAL_FAILURE(reload(muted));
+    {
+        SCOPED_TRACE("the muted state loaded again");
+        ASSERT_TRUE(editortest::playsSoon([&] { return hertzOf(kLow, 100) == 0.0; })) << "the muted zone plays";
+    }
+    ASSERT_NO_FATAL_FAILURE(reload(saved));
+    SCOPED_TRACE("the saved state loaded again");
+    ASSERT_TRUE(editortest::playsSoon([&] { return hertzOf(kLow, 100) > 0.0; })) << "the saved state never played";
+    edited(noteOf(1.25));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, PageEditsReachTheSound, ::testing::Values(44100.0, 48000.0, 96000.0),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                             return std::to_string(int32_t(info.param)) + "Hz";
+                         });
 
 } // namespace editsreachthesound
