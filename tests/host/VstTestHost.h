@@ -130,3 +130,36 @@ private:
     std::string error_;
     std::vector<std::vector<float>> outputs_;
 };
+
+#include <algorithm>
+#include <cmath>
+
+#include "tests/support/Signal.h"
+
+// The pitch a note on the first channel renders in the host's first output
+// (0 for silence), from its third block to its eighth. Its release is let end
+// first (within `quietSeconds`), so that the next note starts from silence.
+inline double heardHertz(VstTestHost& host, int32_t key, int32_t velocity, int32_t block, double rate,
+                         double quietSeconds = 3.0)
+{
+    auto peak = [](const std::vector<float>& v) {
+        float p = 0.0f;
+        for (float s : v)
+            p = std::max(p, std::fabs(s));
+        return p;
+    };
+    host.sendMidi({{0, 0x90, uint8_t(key), uint8_t(velocity)}});
+    std::vector<float> heard;
+    for (int32_t b = 0; b < 8; ++b) {
+        host.render(block);
+        if (b >= 2)
+            heard.insert(heard.end(), host.outputs()[0].begin(), host.outputs()[0].end());
+    }
+    host.sendMidi({{0, 0x80, uint8_t(key), 0}});
+    for (int32_t b = 0; b < int32_t(quietSeconds * rate / block) && peak(host.outputs()[0]) > 1e-7f; ++b)
+        host.render(block);
+    if (peak(heard) < 1e-4f)
+        return 0.0;
+    const double period = testsupport::measurePeriod(heard);
+    return period > 0.0 ? rate / period : 0.0;
+}

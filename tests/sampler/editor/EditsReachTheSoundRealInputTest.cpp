@@ -303,24 +303,7 @@ public:
     }
 
     // The pitch a note renders (0 for silence), a few blocks in.
-    double hertzOf(int32_t key, int32_t velocity)
-    {
-        host.sendMidi({{0, 0x90, uint8_t(key), uint8_t(velocity)}});
-        std::vector<float> heard;
-        for (int32_t b = 0; b < 8; ++b) {
-            host.render(kBlock);
-            if (b >= 2)
-                heard.insert(heard.end(), host.outputs()[0].begin(), host.outputs()[0].end());
-        }
-        host.sendMidi({{0, 0x80, uint8_t(key), 0}});
-        // Quiet before the next note, a long release too (three seconds at most).
-        for (int32_t b = 0; b < int32_t(3.0 * rate / kBlock) && peak(host.outputs()[0]) > 1e-7f; ++b)
-            host.render(kBlock);
-        if (peak(heard) < 1e-4f)
-            return 0.0;
-        const double period = testsupport::measurePeriod(heard);
-        return period > 0.0 ? rate / period : 0.0;
-    }
+    double hertzOf(int32_t key, int32_t velocity) { return heardHertz(host, key, velocity, kBlock, rate); }
     void expectHeard(const std::vector<Heard>& heard)
     {
         for (const Heard& h : heard) {

@@ -132,31 +132,8 @@ protected:
             host.closeEditor();
     }
 
-    static float peak(const std::vector<float>& v)
-    {
-        float p = 0.0f;
-        for (float s : v)
-            p = std::max(p, std::fabs(s));
-        return p;
-    }
     // The pitch a note renders (0 for silence), a few blocks in.
-    double hertzOf(int32_t key, int32_t velocity)
-    {
-        host.sendMidi({{0, 0x90, uint8_t(key), uint8_t(velocity)}});
-        std::vector<float> heard;
-        for (int32_t b = 0; b < 8; ++b) {
-            host.render(kBlock);
-            if (b >= 2)
-                heard.insert(heard.end(), host.outputs()[0].begin(), host.outputs()[0].end());
-        }
-        host.sendMidi({{0, 0x80, uint8_t(key), 0}});
-        for (int32_t b = 0; b < 50 && peak(host.outputs()[0]) > 1e-7f; ++b)
-            host.render(kBlock);
-        if (peak(heard) < 1e-4f)
-            return 0.0;
-        const double period = testsupport::measurePeriod(heard);
-        return period > 0.0 ? kRate / period : 0.0;
-    }
+    double hertzOf(int32_t key, int32_t velocity) { return heardHertz(host, key, velocity, kBlock, kRate); }
     static double pitch(double hertz, int32_t semitones) { return hertz * std::pow(2.0, semitones / 12.0); }
 
     // The zones of program 0 (its folders' after its own) as the plug-in's bank chunk holds them.

@@ -121,32 +121,12 @@ protected:
     }
 
     std::filesystem::path wave(const char* name) { return std::filesystem::path(home.path()) / (std::string(name) + ".wav"); }
-    static float peak(const std::vector<float>& v)
-    {
-        float p = 0.0f;
-        for (float s : v)
-            p = std::max(p, std::fabs(s));
-        return p;
-    }
     // The pitch program p renders for the key (0 for silence).
     double hertzOf(int32_t program, int32_t key)
     {
         host.sendMidi({{0, 0xC0, uint8_t(program), 0}});
         host.render(kBlock);
-        host.sendMidi({{0, 0x90, uint8_t(key), 100}});
-        std::vector<float> heard;
-        for (int32_t b = 0; b < 8; ++b) {
-            host.render(kBlock);
-            if (b >= 2)
-                heard.insert(heard.end(), host.outputs()[0].begin(), host.outputs()[0].end());
-        }
-        host.sendMidi({{0, 0x80, uint8_t(key), 0}});
-        for (int32_t b = 0; b < 50 && peak(host.outputs()[0]) > 1e-7f; ++b)
-            host.render(kBlock);
-        if (peak(heard) < 1e-4f)
-            return 0.0;
-        const double period = testsupport::measurePeriod(heard);
-        return period > 0.0 ? kRate / period : 0.0;
+        return heardHertz(host, key, 100, kBlock, kRate);
     }
     bool waitUntilPlays(int32_t program, int32_t key)
     {
