@@ -27,20 +27,6 @@
 
 namespace {
 
-// The pointer into the top area of the program's window (without a window
-// manager the keyboard follows it).
-void pointInto(testsupport::XTestInput& input, Window top, int dy)
-{
-    const Window window = e2e::clientOf(input.display(), top);
-    XWindowAttributes a{};
-    XGetWindowAttributes(input.display(), window, &a);
-    const auto [x, y] = input.rootOrigin(window);
-    input.moveTo(x + a.width / 2, y + dy);
-    input.sync();
-    e2e::awaitManaged(input.display(), window);
-    e2e::awaitKeysGoTo(input.display(), window);
-}
-
 uint32_t bigEndian(const std::vector<char>& b, size_t at)
 {
     return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 | uint32_t(uint8_t(b[at + 2])) << 8
@@ -78,20 +64,8 @@ TEST_F(KestrelFiles, RealInputSavesTheProgramWhoseNameWasTyped)
     const e2e::EndsWithTest ends(pid);
     ASSERT_FALSE(editor.empty()) << e2e::readText(log);
 
-    // File, then "Save Program...".
-    const Window menu = e2e::openMenu(input, e2e::kFileTitle);
-    ASSERT_NE(menu, 0u) << "no menu\n" << e2e::readText(log);
-    const std::set<Window> withMenu = e2e::shownTopLevels(input.display());
-    const auto [mx, my] = input.rootOrigin(menu);
-    // "Save Program...", below "Preferences..." and the separator (entries
-    // of 16 to 22 pixels all have it under this point).
-    input.moveTo(mx + 30, my + 40);
-    input.sync();
-    input.click();
-    input.sync();
-    const Window selector = e2e::awaitNewWindow(input.display(), withMenu);
-    ASSERT_NE(selector, 0u) << "no file selector\n" << e2e::readText(log);
-    pointInto(input, selector, 10);
+    const Window selector = e2e::openSaveProgramSelector(input);
+    ASSERT_NE(selector, 0u) << "no menu or no file selector\n" << e2e::readText(log);
     EXPECT_TRUE(input.typeText(program));
     input.tapKey(XK_Return);
     input.sync();
@@ -137,17 +111,8 @@ TEST_F(KestrelFiles, RealInputTheSelectorStartsAtHomeThenInTheLastFolder)
 
     // "Save Program..." with a typed name: the file lands in the folder the selector shows.
     const auto saveAs = [&](const std::string& typed, const std::string& expected) {
-        const Window menu = e2e::openMenu(input, e2e::kFileTitle);
-        ASSERT_NE(menu, 0u) << "no menu\n" << e2e::readText(log);
-        const std::set<Window> withMenu = e2e::shownTopLevels(input.display());
-        const auto [mx, my] = input.rootOrigin(menu);
-        input.moveTo(mx + 30, my + 40);
-        input.sync();
-        input.click();
-        input.sync();
-        const Window selector = e2e::awaitNewWindow(input.display(), withMenu);
-        ASSERT_NE(selector, 0u) << "no file selector\n" << e2e::readText(log);
-        pointInto(input, selector, 10);
+        const Window selector = e2e::openSaveProgramSelector(input);
+        ASSERT_NE(selector, 0u) << "no menu or no file selector\n" << e2e::readText(log);
         EXPECT_TRUE(input.typeText(typed));
         input.tapKey(XK_Return);
         input.sync();
@@ -188,7 +153,7 @@ TEST_F(KestrelFiles, RealInputCtrlSOverTheEditorOpensTheSaveSelector)
     const Window selector = e2e::awaitNewWindow(input.display(), before);
     EXPECT_NE(selector, 0u) << "Ctrl+S opened nothing\n" << e2e::readText(log);
     if (selector) {
-        pointInto(input, selector, 10);
+        e2e::pointInto(input, selector, 10);
         input.tapKey(XK_Escape);
         input.sync();
         EXPECT_TRUE(e2e::awaitGone(input.display(), selector));

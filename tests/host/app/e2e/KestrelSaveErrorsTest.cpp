@@ -22,19 +22,6 @@
 
 namespace kestrelsaveerrors {
 
-// The pointer into the top area of the window (without a window manager the keyboard follows it).
-void pointInto(testsupport::XTestInput& input, Window top, int dy)
-{
-    const Window window = e2e::clientOf(input.display(), top);
-    XWindowAttributes a{};
-    XGetWindowAttributes(input.display(), window, &a);
-    const auto [x, y] = input.rootOrigin(window);
-    input.moveTo(x + a.width / 2, y + dy);
-    input.sync();
-    e2e::awaitManaged(input.display(), window);
-    e2e::awaitKeysGoTo(input.display(), window);
-}
-
 // The alert's first line, "The file could not be saved.", beside its icon,
 // and its third, the reason; the path between them lies in a folder of the
 // test's own name (checked in the host's own test of the text).
@@ -64,18 +51,8 @@ TEST_F(KestrelSaveErrors, RealInputASaveIntoAReadOnlyFolderNamesTheFileAndWhy)
         Display* d = input.display();
         e2e::awaitManaged(d, e2e::clientOf(d, e2e::largestTopLevel(d)));
 
-        const Window menu = e2e::openMenu(input, e2e::kFileTitle);
-        ASSERT_NE(menu, 0u) << "no menu\n" << e2e::readText(log);
-        const std::set<Window> withMenu = e2e::shownTopLevels(d);
-        const auto [mx, my] = input.rootOrigin(menu);
-        // "Save Program...", below "Preferences..." and the separator.
-        input.moveTo(mx + 30, my + 40);
-        input.sync();
-        input.click();
-        input.sync();
-        const Window selector = e2e::awaitNewWindow(d, withMenu);
-        ASSERT_NE(selector, 0u) << "no file selector\n" << e2e::readText(log);
-        pointInto(input, selector, 10);
+        const Window selector = e2e::openSaveProgramSelector(input);
+        ASSERT_NE(selector, 0u) << "no menu or no file selector\n" << e2e::readText(log);
         std::set<Window> withSelector = e2e::shownTopLevels(d);
         EXPECT_TRUE(input.typeText(program));
         input.tapKey(XK_Return);
@@ -89,7 +66,7 @@ TEST_F(KestrelSaveErrors, RealInputASaveIntoAReadOnlyFolderNamesTheFileAndWhy)
         if (::geteuid() == 0) // the folder is a read-only mount: "Read-only file system"
             e2e::matchShownPicture(d, shown, "kestrel-save-failed-reason.png", ground, "tests/fixtures/host",
                                    reasonLine);
-        pointInto(input, alert, 10);
+        e2e::pointInto(input, alert, 10);
         input.tapKey(XK_Return);
         input.sync();
         EXPECT_TRUE(e2e::awaitGone(d, alert));

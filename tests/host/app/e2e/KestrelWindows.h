@@ -300,6 +300,41 @@ inline Window openMenu(testsupport::XTestInput& input, int x)
     return awaitNewWindow(display, before);
 }
 
+// The pointer into the top area of a top-level window (without a window
+// manager the keyboard follows it), once it is managed and takes the keys.
+inline void pointInto(testsupport::XTestInput& input, Window top, int dy)
+{
+    const Window window = clientOf(input.display(), top);
+    XWindowAttributes a{};
+    XGetWindowAttributes(input.display(), window, &a);
+    const auto [x, y] = input.rootOrigin(window);
+    input.moveTo(x + a.width / 2, y + dy);
+    input.sync();
+    awaitManaged(input.display(), window);
+    awaitKeysGoTo(input.display(), window);
+}
+
+// File, then "Save Program...": the file selector it opens, with the pointer
+// in it; 0 when the menu or the selector does not show within kStateLimit.
+inline Window openSaveProgramSelector(testsupport::XTestInput& input)
+{
+    const Window menu = openMenu(input, kFileTitle);
+    if (!menu)
+        return 0;
+    const std::set<Window> withMenu = shownTopLevels(input.display());
+    const auto [mx, my] = input.rootOrigin(menu);
+    // "Save Program...", below "Preferences..." and the separator (entries
+    // of 16 to 22 pixels all have it under this point).
+    input.moveTo(mx + 30, my + 40);
+    input.sync();
+    input.click();
+    input.sync();
+    const Window selector = awaitNewWindow(input.display(), withMenu);
+    if (selector)
+        pointInto(input, selector, 10);
+    return selector;
+}
+
 // The part of a picture from (x, y), `width` by `height` pixels, opaque.
 inline platform::Bitmap cropped(const platform::Bitmap& picture, int x, int y, int width, int height)
 {
