@@ -120,6 +120,20 @@ void traceChange(double at, const std::vector<uint32_t>& before, const std::vect
                 top = std::min(top, y), bottom = std::max(bottom, y);
             }
     std::fprintf(stderr, "change at %.1f ms (%d,%d)-(%d,%d)\n", at, left, top, right, bottom);
+    // The changed picture itself, as a PPM file in that folder.
+    if (const char* folder = std::getenv("EDITOR_BENCH_FRAMES"); folder && a.width > 0) {
+        static int32_t count = 0;
+        const std::string path = std::string(folder) + "/" + std::to_string(getpid()) + "-" + std::to_string(count++) + ".ppm";
+        if (FILE* f = std::fopen(path.c_str(), "wb")) {
+            const size_t height = now.size() / size_t(a.width);
+            std::fprintf(f, "P6 %d %zu 255\n", a.width, height);
+            for (uint32_t pixel : now) {
+                const unsigned char rgb[3] = {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel)};
+                std::fwrite(rgb, 1, 3, f);
+            }
+            std::fclose(f);
+        }
+    }
 }
 
 // Idles the editor as a host does and watches rows [first, last) of what X
