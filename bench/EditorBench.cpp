@@ -320,6 +320,8 @@ double pageSwitches(const std::vector<int32_t>& centres, const std::vector<bool>
             host.idleEditor();
             std::vector<uint32_t> before = rows(host, kFrameTop, kFrameBottom);
             blank(before, host, kFrameTop, mask);
+            if (std::getenv("EDITOR_BENCH_TRACE"))
+                std::fprintf(stderr, "click on the page button at x %d\n", centres[b]);
             const auto t0 = Clock::now();
             x.click();
             x.sync();
