@@ -1,7 +1,7 @@
 // The editor of the built Tessel.so in the test host, beside amsynth's
 // editor (/usr/lib/vst/amsynth_vst.so) in the same host and run, on X:
 // - a page switch, from the click on a page button (XTest) to the last
-//   change of the picture X shows (limit: 20 ms);
+//   change of the picture X shows (limit: 20 ms), the Options page apart;
 // - the host's CPU time while the editor is open and the host idles it 40
 //   times a second, as hosts do (limit: no more than with amsynth's editor);
 // - from effEditOpen to the last change of the picture (limit: 100 ms),
@@ -84,6 +84,58 @@ std::vector<uint32_t> rows(VstTestHost& host, int32_t first, int32_t last)
     return out;
 }
 
+// A part of the window a measure leaves out: live figures that change on
+// their own, not as the page settles.
+struct Mask
+{
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+void blank(std::vector<uint32_t>& pixels, VstTestHost& host, int32_t first, Mask mask)
+{
+    static Display* display = XOpenDisplay(nullptr);
+    XWindowAttributes a{};
+    if (mask.right <= mask.left || !display || !XGetWindowAttributes(display, Window(host.editorWindow()), &a))
+        return;
+    const size_t width = size_t(a.width);
+    for (int32_t y = std::max(mask.top, first); y < mask.bottom; ++y)
+        for (int32_t x = mask.left; x < std::min(mask.right, a.width); ++x)
+            if (const size_t i = size_t(y - first) * width + size_t(x); i < pixels.size())
+                pixels[i] = 0;
+}
+
+// What changed, for a reader of the trace: the time and the changed pixels' box.
+void traceChange(double at, const std::vector<uint32_t>& before, const std::vector<uint32_t>& now, VstTestHost& host,
+                 int32_t first)
+{
+    int32_t left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+    XWindowAttributes a{};
+    static Display* display = XOpenDisplay(nullptr);
+    if (display && before.size() == now.size() && XGetWindowAttributes(display, Window(host.editorWindow()), &a) &&
+        a.width > 0)
+        for (size_t i = 0; i < now.size(); ++i)
+            if (now[i] != before[i]) {
+                const int32_t x = int32_t(i % size_t(a.width)), y = int32_t(i / size_t(a.width)) + first;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    std::fprintf(stderr, "change at %.1f ms (%d,%d)-(%d,%d)\n", at, left, top, right, bottom);
+    // The changed picture itself, as a PPM file in that folder.
+    if (const char* folder = std::getenv("EDITOR_BENCH_FRAMES"); folder && a.width > 0) {
+        static int32_t count = 0;
+        const std::string path = std::string(folder) + "/" + std::to_string(getpid()) + "-" + std::to_string(count++) + ".ppm";
+        if (FILE* f = std::fopen(path.c_str(), "wb")) {
+            const size_t height = now.size() / size_t(a.width);
+            std::fprintf(f, "P6 %d %zu 255\n", a.width, height);
+            for (uint32_t pixel : now) {
+                const unsigned char rgb[3] = {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel)};
+                std::fwrite(rgb, 1, 3, f);
+            }
+            std::fclose(f);
+        }
+    }
+}
+
 // Idles the editor as a host does and watches rows [first, last) of what X
 // shows: the time (from t0) of the last change before they stood still for
 // kStill, or after `limit`; -1 when X never showed them.
@@ -91,7 +143,7 @@ std::vector<uint32_t> rows(VstTestHost& host, int32_t first, int32_t last)
 // to that change: the editor's own share of it.
 double lastChange(VstTestHost& host, Clock::time_point t0, std::chrono::milliseconds limit,
                   std::vector<uint32_t> before = {}, int32_t first = 0, int32_t last = 1 << 20,
-                  double* inIdle = nullptr)
+                  double* inIdle = nullptr, Mask mask = {})
 {
     double lastAt = -1.0, idleMs = 0.0;
     auto stillSince = Clock::now();
@@ -100,12 +152,13 @@ double lastChange(VstTestHost& host, Clock::time_point t0, std::chrono::millisec
         host.idleEditor();
         idleMs += msSince(idleStart);
         std::vector<uint32_t> now = rows(host, first, last);
+        blank(now, host, first, mask);
         if (!now.empty() && now != before) {
             lastAt = msSince(t0);
             if (inIdle)
                 *inIdle = idleMs;
             if (std::getenv("EDITOR_BENCH_TRACE"))
-                std::fprintf(stderr, "change at %.1f ms\n", lastAt);
+                traceChange(lastAt, before, now, host, first);
             before = std::move(now);
             stillSince = Clock::now();
         } else if (lastAt >= 0.0 && Clock::now() - stillSince > kStill) {
@@ -240,47 +293,61 @@ void BM_IdleCpuTesselClosed(benchmark::State& state)
 }
 void BM_IdleCpuAmsynthClosed(benchmark::State& state) { idleCpu(state, kAmsynth, "amsynth closed", false); }
 
-// Clicks between the Global, Key Zones, Wave Loop and Sound page buttons of
-// the full layout (the options page's memory figures change on their own); the new picture is the page's frame (the rows between the status
-// strip and the keyboard strip, whose track ball turns on after a switch).
-void BM_PageSwitchTessel(benchmark::State& state)
+// Clicks the page buttons of the full layout in turn, `kSwitches` times, and
+// answers the median, over the clicks on the buttons `counted` marks, of the
+// time from the click to the last change of the page's frame (the rows
+// between the status strip and the keyboard strip, whose track ball turns on
+// after a switch).
+double pageSwitches(const std::vector<int32_t>& centres, const std::vector<bool>& counted, const char* name,
+                    Mask mask)
 {
-    constexpr int32_t kSwitches = 12;
-    double median = -1.0;
-    for (auto _ : state) {
-        median = inChild([] {
-            testsupport::XTestInput x;
-            VstTestHost host;
-            if (!x.ok() || !openHost(host, VstTestHost::defaultModulePath()))
-                return -1.0;
-            host.openEditor();
-            key(host, 0x70 + 5); // F6: the Global page, the full layout
-            lastChange(host, Clock::now(), std::chrono::seconds(5));
-            const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
-            // The page buttons' centres: Key Zones, Wave Loop, Sound, Global.
-            const int32_t buttons[] = {76 + 32, 144 + 32, 212 + 32, 8 + 32};
-            constexpr int32_t kFrameTop = 52, kFrameBottom = 504;
-            std::vector<double> times, idles;
-            for (int32_t i = 0; i < kSwitches; ++i) {
-                x.moveTo(left + buttons[i % 4], top + 12);
-                x.sync();
-                host.idleEditor();
-                const std::vector<uint32_t> before = rows(host, kFrameTop, kFrameBottom);
-                const auto t0 = Clock::now();
-                x.click();
-                x.sync();
-                double inIdle = 0.0;
-                times.push_back(lastChange(host, t0, std::chrono::seconds(5), before, kFrameTop, kFrameBottom, &inIdle));
+    return inChild([&] {
+        constexpr int32_t kSwitches = 12;
+        testsupport::XTestInput x;
+        VstTestHost host;
+        if (!x.ok() || !openHost(host, VstTestHost::defaultModulePath()))
+            return -1.0;
+        host.openEditor();
+        key(host, 0x70 + 5); // F6: the Global page, the full layout
+        lastChange(host, Clock::now(), std::chrono::seconds(5));
+        const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
+        constexpr int32_t kFrameTop = 52, kFrameBottom = 504;
+        std::vector<double> times, idles;
+        for (int32_t i = 0; i < kSwitches; ++i) {
+            const size_t b = size_t(i) % centres.size();
+            x.moveTo(left + centres[b], top + 12);
+            x.sync();
+            host.idleEditor();
+            std::vector<uint32_t> before = rows(host, kFrameTop, kFrameBottom);
+            blank(before, host, kFrameTop, mask);
+            if (std::getenv("EDITOR_BENCH_TRACE"))
+                std::fprintf(stderr, "click on the page button at x %d\n", centres[b]);
+            const auto t0 = Clock::now();
+            x.click();
+            x.sync();
+            double inIdle = 0.0;
+            const double t = lastChange(host, t0, std::chrono::seconds(5), before, kFrameTop, kFrameBottom, &inIdle, mask);
+            if (counted[b]) {
+                times.push_back(t);
                 idles.push_back(inIdle);
             }
-            host.closeEditor();
-            host.unload();
-            std::sort(times.begin(), times.end());
-            std::sort(idles.begin(), idles.end());
-            std::fprintf(stderr, "page switch: median %.1f ms, of it %.1f ms inside the host's idle calls\n",
-                         times[times.size() / 2], idles[idles.size() / 2]);
-            return times[times.size() / 2];
-        });
+        }
+        host.closeEditor();
+        host.unload();
+        std::sort(times.begin(), times.end());
+        std::sort(idles.begin(), idles.end());
+        std::fprintf(stderr, "%s: median %.1f ms, of it %.1f ms inside the host's idle calls\n", name,
+                     times[times.size() / 2], idles[idles.size() / 2]);
+        return times[times.size() / 2];
+    });
+}
+
+void pageBench(benchmark::State& state, const std::vector<int32_t>& centres, const std::vector<bool>& counted,
+               const char* name, Mask mask = {})
+{
+    double median = -1.0;
+    for (auto _ : state) {
+        median = pageSwitches(centres, counted, name, mask);
         if (median < 0.0) {
             state.SkipWithError("no XTest display or no Tessel.so");
             return;
@@ -288,12 +355,34 @@ void BM_PageSwitchTessel(benchmark::State& state)
         state.SetIterationTime(median / 1000.0);
     }
     state.counters["median_ms"] = median;
-    results["page switch Tessel"] = median;
+    results[name] = median;
+}
+
+// The page buttons' centres in the full layout.
+constexpr int32_t kGlobalButton = 40, kKeyzonesButton = 108, kLoopButton = 176, kSoundButton = 244,
+                  kOptionsButton = 380;
+
+// Between the Global, Key Zones, Wave Loop and Sound pages.
+void BM_PageSwitchTessel(benchmark::State& state)
+{
+    pageBench(state, {kKeyzonesButton, kLoopButton, kSoundButton, kGlobalButton}, {true, true, true, true},
+              "page switch Tessel");
+}
+
+// From the Global page to the Options page: the Options page's own settle
+// time (the switch back to Global is not counted). The free memory figure
+// and its meter are live: on a busy machine they change at each of their
+// four refreshes a second, so they are left out (with them the page never
+// stands still; the first refresh, 250 ms on, read as "settled at 260 ms").
+void BM_OptionsPageTessel(benchmark::State& state)
+{
+    pageBench(state, {kOptionsButton, kGlobalButton}, {true, false}, "options page Tessel", Mask{596, 268, 800, 292});
 }
 
 BENCHMARK(BM_SettleTessel)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SettleAmsynth)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageSwitchTessel)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OptionsPageTessel)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleCpuTessel)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleCpuAmsynth)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleCpuTesselClosed)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -322,6 +411,11 @@ int main(int argc, char** argv)
                 settleA, kSettleLimitMs, settleT >= 0 && settleT <= kSettleLimitMs ? "met" : "missed");
     std::printf("page switch, click to settled picture: %.1f ms median (limit %.0f ms: %s)\n", page,
                 kPageSwitchLimitMs, page >= 0 && page <= kPageSwitchLimitMs ? "met" : "missed");
+    const double options = get("options page Tessel");
+    std::printf("Options page, click to settled picture: %.1f ms median (limit %.0f ms: %s); amsynth's whole editor "
+                "settles in %.1f ms, ratio %.2f\n",
+                options, kPageSwitchLimitMs, options >= 0 && options <= kPageSwitchLimitMs ? "met" : "missed", settleA,
+                settleA > 0 ? options / settleA : -1.0);
     std::printf("idle host CPU with the editor open: Tessel %.2f %%, amsynth %.2f %%, ratio %.2f (limit 1: %s)\n", idleT,
                 idleA, idleA > 0 ? idleT / idleA : -1.0, idleA > 0 && idleT <= idleA ? "met" : "missed");
     std::printf("idle host CPU with the editor closed: Tessel %.2f %%, amsynth %.2f %%\n", get("idle Tessel closed"),

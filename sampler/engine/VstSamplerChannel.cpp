@@ -293,6 +293,9 @@ void VstSamplerChannel::rebuild(PatchTreeNode* node)
 
 bool VstSamplerChannel::isStale() const
 {
+    // Each editor idle pass asks every part: an empty one answers without the lock.
+    if (!patch.load(std::memory_order_acquire))
+        return false;
     std::lock_guard<std::mutex> guard(writerLock);
     PatchTreeNode* node = patch.load(std::memory_order_relaxed);
     return node && !cleared && digestOf(node) != builtFrom;
