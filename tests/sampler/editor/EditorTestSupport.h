@@ -38,6 +38,7 @@
 #include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/host/VstTestHost.h"
+#include "tests/sampler/plugin/PlainZoneChunk.h"
 #include "tests/sampler/plugin/PluginTestSupport.h"
 #include "tests/support/SourcePath.h"
 #include "tests/support/TempHome.h"
@@ -96,6 +97,10 @@ struct TesselInHost
     testsupport::TempHome home;
     testsupport::XTestInput x;
     VstTestHost host;
+
+    // The plug-in at 44.1 kHz with one zone of a sine over its keys, its
+    // editor open in the host's window once X shows that window.
+    void openWithSineZone();
 };
 
 // Tessel's skin as the build packs it, into the wizard.
@@ -244,6 +249,19 @@ inline bool waitUntilHostWindowShows(testsupport::XTestInput& x, VstTestHost& ho
                                      const std::function<void()>& pump)
 {
     return testsupport::pumpUntil([&] { return hostedEditorShown(x, host); }, pump);
+}
+
+inline void TesselInHost::openWithSineZone()
+{
+    const auto wave = std::filesystem::path(home.path()) / "sine.wav";
+    plugintest::writeBytes(wave, plugintest::sineWave(20000));
+    host.canDos.push_back("sizeWindow");
+    ASSERT_TRUE(host.load()) << host.error();
+    host.start(44100.0f, 512);
+    const std::vector<uint8_t> chunk = plugintest::plainZoneChunk(wave, false);
+    ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
+    ASSERT_EQ(host.openEditor(), 1);
+    ASSERT_TRUE(waitUntilHostWindowShows(x, host, settled)) << "the host's window never showed";
 }
 
 inline platform::Bitmap toBitmap(const std::vector<uint32_t>& pixels, int32_t width, int32_t height)

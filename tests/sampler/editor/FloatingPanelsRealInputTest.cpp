@@ -53,15 +53,7 @@ protected:
     {
         if (!x.ok())
             GTEST_SKIP() << "no X display with the XTest extension";
-        const auto wave = std::filesystem::path(home.path()) / "sine.wav";
-        writeBytes(wave, sineWave(20000));
-        host.canDos.push_back("sizeWindow");
-        ASSERT_TRUE(host.load()) << host.error();
-        host.start(44100.0f, 512);
-        const std::vector<uint8_t> chunk = plainZoneChunk(wave, false);
-        ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
-        ASSERT_EQ(host.openEditor(), 1);
-        ASSERT_TRUE(editortest::waitUntilHostWindowShows(x, host, settled)) << "the host's window never showed";
+        ASSERT_NO_FATAL_FAILURE(openWithSineZone());
     }
     void TearDown() override
     {
