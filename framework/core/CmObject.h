@@ -122,7 +122,10 @@ public:
         }
         return before - 1;
     }
-    int32_t getRefCount() const { return refCount.load(std::memory_order_relaxed); }
+    // Acquire: a holder that finds itself the last one (a streaming file
+    // closing at its last release, on whichever thread lets go of it last)
+    // sees what the other holders did before they let go.
+    int32_t getRefCount() const { return refCount.load(std::memory_order_acquire); }
 
     // Dependents, kept by the library-wide dependents manager.
     virtual void addDependent(CmObject* dependent);
