@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/platform/StateDeadline.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/Mdi.h"
@@ -413,6 +414,8 @@ TEST_F(Mdi, ChildFramesShowOnTheScreen)
                 usleep(10000);
             XSync(d, False);
             pumpPending();
+            if (!xscreenshot::viewable(d, Window(nativeWindow(frame))))
+                continue;
             XImage* image = XGetImage(d, Window(nativeWindow(frame)), p.at.x, p.at.y, 1, 1, AllPlanes, ZPixmap);
             ASSERT_TRUE(image);
             pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;

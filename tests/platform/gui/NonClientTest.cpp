@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/platform/StateDeadline.h"
 #include "platform/gui/NonClient.h"
 #include "platform/gui/SystemMetrics.h"
@@ -146,6 +147,8 @@ TEST_F(OwnFrame, TheFrameIsDrawnInsideTheXWindowAndInputStaysInClientCoordinates
                 usleep(10000);
             XSync(d, False);
             pumpPending();
+            if (!xscreenshot::viewable(d, Window(nativeWindow(w))))
+                continue;
             XImage* image = XGetImage(d, Window(nativeWindow(w)), p.at.x, p.at.y, 1, 1, AllPlanes, ZPixmap);
             ASSERT_TRUE(image);
             pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;

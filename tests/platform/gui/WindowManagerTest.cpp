@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/platform/gui/StateDeadline.h"
 #include "platform/gui/Menu.h"
 #include "platform/gui/Window.h"
@@ -277,6 +278,8 @@ TEST_F(WindowManagerRealInput, EverySizeTheWindowManagerGivesReachesTheBackingSt
         uint32_t pixel = 0;
         pumpUntil(
             [&] {
+                if (!xscreenshot::viewable(d(), xOf(w)))
+                    return false;
                 XImage* image = XGetImage(d(), xOf(w), sizes[i][0] - 1, sizes[i][1] - 1, 1, 1, AllPlanes, ZPixmap);
                 if (!image)
                     return false;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/framework/gui/window/XScreenshot.h"
 #include "framework/gui/controls/UFrame.h"
 #include "framework/gui/controls/ULabel.h"
 #include "framework/gui/controls/URowColumn.h"
@@ -117,6 +118,8 @@ protected:
         while (std::chrono::steady_clock::now() < deadline) {
             pump();
             XSync(display, False);
+            if (!xscreenshot::viewable(display, xwin))
+                continue;
             XImage* image = XGetImage(display, xwin, 0, 0, unsigned(w), unsigned(height), AllPlanes, ZPixmap);
             if (image) {
                 for (int32_t y = 0; y < height; ++y)

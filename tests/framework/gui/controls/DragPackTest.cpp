@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/platform/StateDeadline.h"
 #include "framework/core/CmString.h"
 #include "framework/foundation/FNPath.h"
@@ -814,6 +815,8 @@ Bitmap shownByX(WindowHandle h)
     IRect c = getClientRect(h);
     out.create(c.right, c.bottom);
     XSync(d, False);
+    if (!xscreenshot::viewable(d, Window(nativeWindow(h))))
+        return out;
     XImage* image = XGetImage(d, Window(nativeWindow(h)), 0, 0, unsigned(c.right), unsigned(c.bottom), AllPlanes,
                               ZPixmap);
     if (!image)

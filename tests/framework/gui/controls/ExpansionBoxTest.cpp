@@ -13,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/framework/gui/controls/TemplateTestSupport.h"
 #include "tests/support/TempHome.h"
 
@@ -136,6 +137,8 @@ protected:
         while (std::chrono::steady_clock::now() < deadline) {
             pump();
             XSync(display, False);
+            if (!xscreenshot::viewable(display, xwin))
+                continue;
             platform::Bitmap stored = platform::readPixels(window->getHandle());
             XImage* image = XGetImage(display, xwin, 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
             if (!image)

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <vector>
 
+#include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/support/TempHome.h"
 
 #include "framework/gui/controls/UCheckBox.h"
@@ -112,6 +113,8 @@ protected:
         while (std::chrono::steady_clock::now() < deadline) {
             pump();
             XSync(display, False);
+            if (!xscreenshot::viewable(display, xwin))
+                continue;
             platform::Bitmap stored = platform::readPixels(window->getHandle());
             XImage* image = XGetImage(display, xwin, 0, 0, unsigned(W), unsigned(H), AllPlanes, ZPixmap);
             if (!image)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/framework/gui/window/XScreenshot.h"
 #include "framework/gui/controls/UDocWindow.h"
 #include "framework/gui/window/UApplication.h"
 #include "framework/gui/window/UController.h"
@@ -372,6 +373,8 @@ TEST_F(WindowMenuList, TheOpenWindowMenuShowsOnTheScreen)
         do {
             platform::pumpPending();
             XSync(display, False);
+            if (!xscreenshot::viewable(display, xwin))
+                continue;
             platform::Bitmap kept = platform::readPixels(w);
             XImage* image =
                 XGetImage(display, xwin, 0, 0, unsigned(kept.width()), unsigned(kept.height()), AllPlanes, ZPixmap);

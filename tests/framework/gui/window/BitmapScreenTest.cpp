@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/framework/gui/window/XScreenshot.h"
 #include "framework/gui/draw/UBitmapFont.h"
 #include "framework/gui/draw/UBitmapTiling.h"
 #include "framework/gui/draw/UDelegatedBitmap.h"
@@ -102,6 +103,10 @@ protected:
         while (xwin && std::chrono::steady_clock::now() < deadline) {
             pump();
             XSync(display, False);
+            if (!xscreenshot::viewable(display, xwin)) {
+                difference = "not shown yet";
+                continue;
+            }
             XImage* image = XGetImage(display, xwin, left, top, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
             if (!image) {
                 difference = "no image";

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <vector>
 
+#include "tests/framework/gui/window/XScreenshot.h"
 #include "framework/gui/draw/UBitmap.h"
 #include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/window/UController.h"
@@ -173,6 +174,8 @@ protected:
         while (std::chrono::steady_clock::now() < deadline) {
             pump();
             XSync(display, False);
+            if (!xscreenshot::viewable(display, xwin))
+                continue;
             platform::Bitmap stored = platform::readPixels(window->getHandle());
             XImage* image = XGetImage(display, xwin, 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
             if (!image)

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/platform/StateDeadline.h"
 #include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/draw/UPen.h"
@@ -93,6 +94,10 @@ protected:
             if (hostedRoot)
                 UChildWindow::idle();
             XSync(display, False);
+            if (!xscreenshot::viewable(display, xwin)) {
+                difference = "not shown yet";
+                continue;
+            }
             platform::Bitmap stored = platform::readPixels(handle);
             XImage* image = XGetImage(display, xwin, 0, 0, unsigned(stored.width()), unsigned(stored.height()),
                                       AllPlanes, ZPixmap);

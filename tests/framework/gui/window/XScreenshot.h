@@ -27,6 +27,14 @@ inline Display* display()
     return connection;
 }
 
+// Whether X shows the window: a window of ours maps only once it has
+// painted, and reading one not yet shown is an error that ends the process.
+inline bool viewable(Display* d, Window w)
+{
+    XWindowAttributes a{};
+    return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+}
+
 // One look at the area (client coordinates) as X shows it, 0xRRGGBB, into
 // `out`: true when it is what the window system holds for the window, else
 // `difference` says where it is not. For callers that cannot pump (a modal
