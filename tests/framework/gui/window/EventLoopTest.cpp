@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/platform/StateDeadline.h"
 #include "framework/core/FException.h"
 
@@ -615,6 +616,11 @@ TEST_F(EventLoop, EditorWindowInsideAHostWindowPaintsAndTakesClicksOnIdleCalls)
     for (const statedeadline::Deadline limit; !limit.passed() && (pixel & 0xFFFFFF) != 0xFF0000;) {
         UChildWindow::idle();
         XSync(d, False);
+        // Under a window manager the host's window shows once the manager has placed it.
+        if (!xscreenshot::viewable(d, host)) {
+            usleep(5000);
+            continue;
+        }
         if (XImage* image = XGetImage(d, host, 50, 30, 1, 1, AllPlanes, ZPixmap)) {
             pixel = XGetPixel(image, 0, 0);
             XDestroyImage(image);
