@@ -85,7 +85,7 @@ protected:
     platform::Bitmap panelShown(const char* reference)
     {
         return editortest::shownInHostLike(host, settled, reference, 0x1C1F24, kReferences, kPanelLeft, kPanelTop,
-                                           kPanelWidth, kPanelHeight);
+                                           kPanelWidth, kPanelHeight, true);
     }
 
     std::function<void()> settled = [this] {

@@ -118,7 +118,7 @@ protected:
     platform::Bitmap shownPanelPart(int32_t left, int32_t top, int32_t width, int32_t height, const char* name)
     {
         return editortest::shownInHostLike(host, settled, name, 0x1C1F24, "tests/fixtures/tessel-skin",
-                                           kPanelLeft + left, kPanelTop + top, width, height);
+                                           kPanelLeft + left, kPanelTop + top, width, height, true);
     }
     static std::string reference(const char* name)
     {

@@ -291,12 +291,28 @@ inline platform::Bitmap shownInHost(VstTestHost& host, const std::function<void(
     return toBitmap(last, width, height);
 }
 
-// The picture `take` answers once it looks like the reference picture,
-// pumping between looks; the last one after twenty seconds, for the
+// The picture is the reference at that path pixel for pixel (alpha aside).
+inline bool equalsReference(const platform::Bitmap& image, const std::string& path)
+{
+    platform::Bitmap expected;
+    if (!platform::readImageFile(path, expected) || expected.width() != image.width() ||
+        expected.height() != image.height())
+        return false;
+    for (int32_t y = 0; y < image.height(); ++y)
+        for (int32_t x = 0; x < image.width(); ++x)
+            if ((image.at(x, y) & 0xFFFFFF) != (expected.at(x, y) & 0xFFFFFF))
+                return false;
+    return true;
+}
+
+// The picture `take` answers once it looks like the reference picture (is
+// it, pixel for pixel, with `exact`: a test that then compares exactly would
+// otherwise take a picture a step short of the one it waits for), pumping
+// between looks; the last one after twenty seconds, for the
 // comparison to show what differs. A picture taken when two captures agree
 // may be one the editor has not yet repainted on a loaded machine.
 inline platform::Bitmap takenLike(const std::function<platform::Bitmap()>& take, const std::function<void()>& pump,
-                                  const char* reference, uint32_t background, const char* folder)
+                                  const char* reference, uint32_t background, const char* folder, bool exact = false)
 {
     platform::Bitmap shown;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -304,7 +320,8 @@ inline platform::Bitmap takenLike(const std::function<platform::Bitmap()>& take,
         if (pump)
             pump();
         shown = take();
-        if (fieldtest::looksLikeReference(shown, reference, background, folder))
+        if (exact ? equalsReference(shown, fieldtest::referencePicturePath(folder, reference))
+                  : fieldtest::looksLikeReference(shown, reference, background, folder))
             break;
         usleep(5000);
     } while (std::chrono::steady_clock::now() < end);
@@ -315,7 +332,7 @@ inline platform::Bitmap takenLike(const std::function<platform::Bitmap()>& take,
 // when width is 0) once it looks like the reference picture.
 inline platform::Bitmap shownInHostLike(VstTestHost& host, const std::function<void()>& pump, const char* reference,
                                         uint32_t background, const char* folder, int32_t left = 0, int32_t top = 0,
-                                        int32_t width = 0, int32_t height = 0)
+                                        int32_t width = 0, int32_t height = 0, bool exact = false)
 {
     return takenLike(
         [&] {
@@ -330,7 +347,7 @@ inline platform::Bitmap shownInHostLike(VstTestHost& host, const std::function<v
                                         : 0u;
             return part;
         },
-        pump, reference, background, folder);
+        pump, reference, background, folder, exact);
 }
 
 // What X shows of one of our windows once it looks like the reference

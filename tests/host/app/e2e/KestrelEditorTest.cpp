@@ -217,6 +217,8 @@ TEST_F(KestrelEditorRealInput, KeysTypedIntoTheEditorReachItOnce)
     clickAt(kFilter);
     input.moveTo(ex + kNeutral.x, ey + kNeutral.y);
     input.sync();
+    // A window manager focuses Kestrel in its own time: keys typed before then go nowhere.
+    ASSERT_TRUE(e2e::awaitKeysGoTo(d, program)) << "keys never went to Kestrel's window";
     // The field shows it has the keys by its caret, drawn or not.
     platform::Bitmap empty = field();
     platform::Bitmap typed;
