@@ -29,7 +29,7 @@ int32_t usableCores()
 VstProgramFileQueue::VstProgramFileQueue(int32_t count)
 {
     if (count < 0)
-        count = std::min(kMostWorkers, usableCores() - 1);
+        count = std::max(1, std::min(kMostWorkers, usableCores() - 1));
     for (int32_t i = 0; i < count; ++i) {
         try {
             workers.emplace_back([this] { run(); });

@@ -2,9 +2,9 @@
 // Program files of one import written beside it: the program's content is
 // laid out on the caller's thread (the patch may change once the call
 // returns), its compression and the file's atomic write run on worker
-// threads, one fewer than the cores the process may use (none on one core:
-// each file is then written at once). The files' bytes are those of
-// VstSampler::savePatchFile.
+// threads: one fewer than the cores the process may use, and one on a
+// single core, where the wait for the disk's flush then overlaps the
+// import. The files' bytes are those of VstSampler::savePatchFile.
 //
 // Names are taken when a file is added: a name still being written counts
 // as taken for the next file. finish() waits for every file and tells the
@@ -27,7 +27,7 @@ struct VstPreparedPatchFile;
 class VstProgramFileQueue
 {
 public:
-    // `workers` < 0: as many as the process's cores allow.
+    // `workers` < 0: as the cores allow; 0 writes each file at once.
     explicit VstProgramFileQueue(int32_t workers = -1);
     ~VstProgramFileQueue();
     VstProgramFileQueue(const VstProgramFileQueue&) = delete;
