@@ -4,12 +4,18 @@
 // 5x faster than the first scan, since no file is opened again). Both sides
 // in wall time (the peer's work is in its child processes), on one pinned
 // core that the peer's processes share; the run prints the load and the
-// ratios.
+// ratios, in wall time and in CPU time (the scan's process, the peer's
+// children: what other work on a shared core does not stretch).
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <time.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <algorithm>
 #include <map>
+#include <vector>
 #include <fstream>
 #include <string>
 
@@ -62,6 +68,23 @@ void scanWith(AutoBrowseDB& db)
         std::abort();
 }
 
+// CPU seconds of this process, or of its waited-for children.
+double cpuSeconds(bool children)
+{
+    if (!children) {
+        timespec t{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    }
+    rusage use{};
+    ::getrusage(RUSAGE_CHILDREN, &use);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return seconds(use.ru_utime) + seconds(use.ru_stime);
+}
+
+// CPU ms per run by benchmark name (the median of the repetitions).
+std::map<std::string, std::vector<double>> cpuMs;
+
 void scanInto(const std::string& file)
 {
     AutoBrowseDB db(FNPath(file.c_str(), kPathFile));
@@ -72,12 +95,16 @@ void BM_ScanTenThousandFiles(benchmark::State& state)
 {
     makeLibrary();
     const std::string file = folder() + "/scan.db";
+    double cpu = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         removeDatabase(file);
         state.ResumeTiming();
+        const double start = cpuSeconds(false);
         scanInto(file);
+        cpu += cpuSeconds(false) - start;
     }
+    cpuMs["BM_ScanTenThousandFiles"].push_back(cpu * 1e3 / double(state.iterations()));
 }
 BENCHMARK(BM_ScanTenThousandFiles)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -116,13 +143,17 @@ void BM_FindPipedIntoSqlite3(benchmark::State& state)
         "find '" + library() + "' -type f \\( -name '*.wav' -o -name '*.aif' \\) | "
         "sed \"s/'/''/g; s/.*/insert into files (path) values ('&');/\"; echo 'commit;'; } | sqlite3 -batch '" +
         file + "'";
+    double cpu = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         removeDatabase(file);
         state.ResumeTiming();
+        const double start = cpuSeconds(true);
         if (std::system(command.c_str()) != 0)
             state.SkipWithError("the sqlite3 tool failed");
+        cpu += cpuSeconds(true) - start;
     }
+    cpuMs["BM_FindPipedIntoSqlite3"].push_back(cpu * 1e3 / double(state.iterations()));
 }
 BENCHMARK(BM_FindPipedIntoSqlite3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -163,6 +194,17 @@ int main(int argc, char** argv)
     if (scan > 0.0 && peer > 0.0)
         std::printf("\nscan of 10,000 files %.1f ms, find | sqlite3 %.1f ms: ratio %.2f (goal <= 1.2) %s\n", scan, peer,
                     scan / peer, scan / peer <= 1.2 ? "met" : "missed");
+    auto medianCpu = [](const char* name) {
+        std::vector<double> runs = cpuMs[name];
+        if (runs.empty())
+            return -1.0;
+        std::sort(runs.begin(), runs.end());
+        return runs[runs.size() / 2];
+    };
+    const double scanCpu = medianCpu("BM_ScanTenThousandFiles"), peerCpu = medianCpu("BM_FindPipedIntoSqlite3");
+    if (scanCpu > 0.0 && peerCpu > 0.0)
+        std::printf("in CPU time: scan %.1f ms, find | sqlite3 %.1f ms: ratio %.2f\n", scanCpu, peerCpu,
+                    scanCpu / peerCpu);
     if (scan > 0.0 && rescan > 0.0)
         std::printf("rescan of the unchanged tree %.1f ms: %.1fx faster than the scan (goal >= 5) %s\n", rescan,
                     scan / rescan, scan / rescan >= 5.0 ? "met" : "missed");

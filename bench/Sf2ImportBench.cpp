@@ -14,13 +14,23 @@
 // at its highest): within 1.5 times FluidSynth's.
 //
 // The run is pinned to one core; the machine's load is printed before and
-// after it, the ratios at its end.
+// after it, the ratios at its end. Each import writes into a folder of its
+// own, and the imported files are removed only once every run is done: a
+// file system that has just deleted thousands of files makes the next ones
+// slowly (ext4 passes over the recently freed inodes), which a user's import
+// into a new folder does not meet.
 //
-// Settings: SF2_BENCH_FILE (default /usr/share/sounds/sf2/FluidR3_GM.sf2).
+// The import writes its program files on the cores it may use besides its
+// own: with SF2_BENCH_CORES=all the run keeps the cores it was started on
+// (taskset) instead of one, the peer's load running on the same cores.
+//
+// Settings: SF2_BENCH_FILE (default /usr/share/sounds/sf2/FluidR3_GM.sf2),
+// SF2_BENCH_CORES.
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <time.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -109,6 +119,18 @@ const std::filesystem::path& scratchFolder()
     return folder;
 }
 
+// The imports' folders, removed at the end of the program.
+std::vector<std::filesystem::path> importedFolders;
+
+std::filesystem::path newImportFolder(const char* stem)
+{
+    std::filesystem::path folder = scratchFolder() / (stem + std::to_string(importedFolders.size()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    importedFolders.push_back(folder);
+    return folder;
+}
+
 int64_t filesBelow(const std::filesystem::path& folder, const char* extension)
 {
     int64_t count = 0;
@@ -181,13 +203,11 @@ int64_t importWholeBank(const std::string& file, const std::filesystem::path& ta
 void BM_ImportWholeBank(benchmark::State& state)
 {
     const std::string file = bankFile();
-    const std::filesystem::path target = scratchFolder() / "import";
     double seconds = 0.0, cpu = 0.0;
     int64_t programs = 0, waves = 0, chunkBytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::filesystem::remove_all(target);
-        std::filesystem::create_directories(target);
+        const std::filesystem::path target = newImportFolder("import");
         double once = 0.0, onceCpu = 0.0;
         chunkBytes = importWholeBank(file, target, once, onceCpu);
         seconds += once;
@@ -202,8 +222,6 @@ void BM_ImportWholeBank(benchmark::State& state)
         waves = filesBelow(target, ".wav");
         state.ResumeTiming();
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(target, ignored); // some 140 MB of samples
     state.counters["programs"] = double(programs);
     state.counters["wavs"] = double(waves);
     state.counters["chunk_MB"] = double(chunkBytes) / 1048576.0;
@@ -248,19 +266,15 @@ void BM_FluidSynthLoadPeakMemory(benchmark::State& state)
 void BM_ImportPeakMemory(benchmark::State& state)
 {
     const std::string file = bankFile();
-    const std::filesystem::path target = scratchFolder() / "memory";
     for (auto _ : state) {
         state.PauseTiming();
-        std::filesystem::remove_all(target);
-        std::filesystem::create_directories(target);
+        const std::filesystem::path target = newImportFolder("memory");
         state.ResumeTiming();
         importPeakMegabytes = peakMegabytesOf([&] {
             double seconds = 0.0, cpu = 0.0;
             return importWholeBank(file, target, seconds, cpu) >= 0;
         });
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(target, ignored);
     if (importPeakMegabytes < 0.0) {
         state.SkipWithError("the bank does not open (fluid-soundfont-gm is installed by scripts/install-deps)");
         return;
@@ -293,7 +307,15 @@ BENCHMARK(BM_ImportWholeBank)->Unit(benchmark::kMillisecond)->Iterations(2)->Use
 
 int main(int argc, char** argv)
 {
-    benchrun::pinToOneCore();
+    const char* cores = std::getenv("SF2_BENCH_CORES");
+    if (!cores || std::string(cores) != "all")
+        benchrun::pinToOneCore();
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        sched_getaffinity(0, sizeof set, &set);
+        std::printf("Cores the run may use: %d\n", CPU_COUNT(&set));
+    }
     fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
     fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
     printLoad("before");
@@ -302,6 +324,9 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     printLoad("after");
+    std::error_code ignored;
+    for (const std::filesystem::path& folder : importedFolders)
+        std::filesystem::remove_all(folder, ignored); // some 140 MB of samples each
     if (fluidLoadSeconds > 0.0 && importSeconds > 0.0)
         std::printf("Whole import %.3f s (CPU %.3f s), FluidSynth's load %.3f s (CPU %.3f s): ratio %.2f, "
                     "in CPU time %.2f (limit %.1f)\n",

@@ -93,6 +93,14 @@ inline bool validIndex(int32_t index)
     return index >= 0 && index < kLanguageCount;
 }
 
+// A byte below 0x80 is never part of a longer well-formed sequence, so the
+// walk finds it wherever the byte stands: paths look for their separators
+// with the C library's scans.
+bool isAsciiByte(char character)
+{
+    return character != 0 && static_cast<unsigned char>(character) < 0x80;
+}
+
 // ---- The character walk ----
 // Every walker stops at the terminator; an incomplete sequence in front of it
 // is a character of one byte.
@@ -299,6 +307,13 @@ bool copyCharacters(int32_t, const char* text, int32_t start, int32_t count, FSt
 bool replaceChar(int32_t, char* text, char character, char replacement)
 {
     bool replaced = false;
+    if (isAsciiByte(character)) {
+        for (char* at = text ? std::strchr(text, character) : nullptr; at; at = std::strchr(at + 1, character)) {
+            *at = replacement;
+            replaced = true;
+        }
+        return replaced;
+    }
     for (CharWalk walk(text); !walk.atEnd();) {
         // Step past the character before writing: the replacement must not
         // change how the rest of the text is walked.
@@ -342,6 +357,8 @@ bool getCharAt(int32_t, const char* text, int32_t index, char* out)
 
 const char* findChar(int32_t, const char* text, char character)
 {
+    if (isAsciiByte(character))
+        return text ? std::strchr(text, character) : nullptr;
     for (CharWalk walk(text); !walk.atEnd(); walk.next())
         if (walk.isSingle() && text[walk.offset()] == character)
             return text + walk.offset();
@@ -350,6 +367,8 @@ const char* findChar(int32_t, const char* text, char character)
 
 const char* findLastChar(int32_t, const char* text, char character)
 {
+    if (isAsciiByte(character))
+        return text ? std::strrchr(text, character) : nullptr;
     const char* found = nullptr;
     for (CharWalk walk(text); !walk.atEnd(); walk.next())
         if (walk.isSingle() && text[walk.offset()] == character)

@@ -609,7 +609,8 @@ int32_t AutoBrowseController::kindCodeOf(FPath& path, int32_t& kind) const
     return 0;
 }
 
-bool AutoBrowseController::kindCodeOfName(const char* name, const std::string& full, int32_t& code, int32_t& kind)
+bool AutoBrowseController::kindCodeOfName(const char* name, const std::string& full, int32_t& code, int32_t& kind,
+                                          bool& checked)
 {
     // A registered extension decides the type without the file's content:
     // matched once per extension a scan meets. Others are looked at whole.
@@ -622,12 +623,14 @@ bool AutoBrowseController::kindCodeOfName(const char* name, const std::string& f
         if (!findFileType(dot + 1))
             return false;
         FNPath path(full.c_str(), kPathFile);
-        int32_t pathKind = -1;
-        const int32_t pathCode = kindCodeOf(path, pathKind);
-        known = kindsByExtension.emplace(extension, std::make_pair(pathCode, pathKind)).first;
+        ExtensionKind found;
+        found.code = kindCodeOf(path, found.kind);
+        found.checked = FileNode::hasContentCheck(path);
+        known = kindsByExtension.emplace(extension, found).first;
     }
-    code = known->second.first;
-    kind = known->second.second;
+    code = known->second.code;
+    kind = known->second.kind;
+    checked = known->second.checked;
     return true;
 }
 
@@ -783,7 +786,8 @@ bool AutoBrowseController::scanFolder(const std::string& folder, FolderStack& st
         if (stamp.kind == platform::PathKind::File) {
             int32_t kind = -1;
             int32_t code = 0;
-            const bool byName = kindCodeOfName(name, full, code, kind);
+            bool checked = true;
+            const bool byName = kindCodeOfName(name, full, code, kind, checked);
             if (byName && code == 0)
                 continue;
             // An unchanged file keeps its row without a path object made for it.
@@ -800,7 +804,8 @@ bool AutoBrowseController::scanFolder(const std::string& folder, FolderStack& st
                 code = kindCodeOf(path, kind);
             if (code == 0)
                 continue;
-            auto known = rows.find(AutoBrowseDB::pathText(path));
+            const std::string text = AutoBrowseDB::pathText(path);
+            auto known = rows.empty() ? rows.end() : rows.find(text);
             if (known != rows.end() && known->second.folder) {
                 // A folder of that name was here: its rows go before the file's row is made.
                 forget(known->first, true);
@@ -816,13 +821,14 @@ bool AutoBrowseController::scanFolder(const std::string& folder, FolderStack& st
                 continue;
             }
             filesRead.fetch_add(1, std::memory_order_relaxed);
-            if (!FileNode::checkContent(path))
+            if (checked && !FileNode::checkContent(path))
                 continue; // a changed file that no longer passes loses its row below
             setFileInfo(std::string("Found: ") + name);
             const int32_t categ = kind == FileNode::kEffectProgram ? readCategory(full) : -1;
             bits |= code;
             filesFound.fetch_add(1, std::memory_order_relaxed);
-            database->putScannedFile(path, hasRow ? known->second.id : 0, categ, stamp.size, stamp.mtimeNs, stack);
+            database->putScannedFile(path, text, hasRow ? known->second.id : 0, categ, stamp.size, stamp.mtimeNs,
+                                     stack);
             if (known != rows.end())
                 rows.erase(known);
         } else if (stamp.kind == platform::PathKind::Folder && depth <= kMaxDepth) {
@@ -898,7 +904,8 @@ void AutoBrowseController::scanArchive(const std::string& url)
         if (full.size() >= size_t(VstPath::kTextSize))
             continue;
         int32_t code = 0, kind = -1;
-        if (!kindCodeOfName(nameOf(inside), full, code, kind) || code == 0)
+        bool checked = true;
+        if (!kindCodeOfName(nameOf(inside), full, code, kind, checked) || code == 0)
             continue;
         FUrl* path = makeArchiveUrl(inside.c_str(), mount.c_str());
         if (!path)

@@ -167,7 +167,7 @@ private:
     int32_t kindCodeOf(FPath& path, int32_t& kind) const;
     // The same by the name's extension when that alone decides the type;
     // false when the file must be looked at.
-    bool kindCodeOfName(const char* name, const std::string& full, int32_t& code, int32_t& kind);
+    bool kindCodeOfName(const char* name, const std::string& full, int32_t& code, int32_t& kind, bool& checked);
     int32_t readCategory(const std::string& file) const;
     // Records every file of a mounted archive the scan list names.
     void scanArchive(const std::string& url);
@@ -204,7 +204,13 @@ private:
     UStringListValue* drivesValue = nullptr;
     CmArray fileTypes{0, 10};
     std::set<std::pair<uint64_t, uint64_t>> walked; // (device, inode) of this scan's folders
-    std::unordered_map<std::string, std::pair<int32_t, int32_t>> kindsByExtension; // code, kind
+    struct ExtensionKind
+    {
+        int32_t code = 0;
+        int32_t kind = -1;
+        bool checked = true; // its files' content is looked at
+    };
+    std::unordered_map<std::string, ExtensionKind> kindsByExtension;
 
     std::thread worker;
     std::atomic<bool> running{false};

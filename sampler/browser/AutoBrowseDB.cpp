@@ -609,8 +609,8 @@ void AutoBrowseDB::getScanRows(const FPath& folder, std::unordered_map<std::stri
     select.reset();
 }
 
-void AutoBrowseDB::putScannedFile(const FPath& path, int32_t existingId, int32_t categ, int64_t size,
-                                  int64_t mtimeNs, FolderStack& stack)
+void AutoBrowseDB::putScannedFile(const FPath& path, const std::string& text, int32_t existingId, int32_t categ,
+                                  int64_t size, int64_t mtimeNs, FolderStack& stack)
 {
     if (!database)
         return;
@@ -633,7 +633,7 @@ void AutoBrowseDB::putScannedFile(const FPath& path, int32_t existingId, int32_t
         Sqlite::Statement& insert = *scanInsert;
         insert.reset();
         insert.bindInt(1, parent);
-        bindString(insert, 2, pathText(path));
+        bindString(insert, 2, text);
         bindString(insert, 3, nameOf(path));
         if (categ >= 0)
             insert.bindInt(4, categ);

@@ -101,8 +101,9 @@ public:
                      int32_t* storedBits = nullptr);
     // A file read by the scan, with its stamp: a new row, or the row of that
     // id (a changed file) given its new category.
-    void putScannedFile(const FPath& path, int32_t existingId, int32_t categ, int64_t size, int64_t mtimeNs,
-                        FolderStack& stack);
+    // `text` is the path's pathText.
+    void putScannedFile(const FPath& path, const std::string& text, int32_t existingId, int32_t categ, int64_t size,
+                        int64_t mtimeNs, FolderStack& stack);
     void updateFolderFileTypes(const FPath& folder);
     bool removePath(const FPath& path);
     // Forgets a scanned folder: its rows, its own row and every parent row

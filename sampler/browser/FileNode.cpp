@@ -293,6 +293,12 @@ bool FileNode::checkContent(const FPath& path)
     return !kind || !kind->check || kind->check(path);
 }
 
+bool FileNode::hasContentCheck(const FPath& path)
+{
+    const FileTypeDesc* kind = findKind(const_cast<FPath&>(path), false);
+    return kind && kind->check;
+}
+
 void FileNode::registerFileKindIcons()
 {
     UIconCache* icons = UIconCache::getInstance();

@@ -89,6 +89,9 @@ public:
     static BrowserNode* createNodeUnchecked(BrowserNode* parent, const FPath& path);
     // The first kind of the path's type decides; true for a path of no kind.
     static bool checkContent(const FPath& path);
+    // Whether checkContent looks into the file at all (the kind of the
+    // path's type has a check): decided by the type alone.
+    static bool hasContentCheck(const FPath& path);
 
     // Each kind's file type shows the skin bitmap "icon." + its extension;
     // run when the default settings have been loaded.

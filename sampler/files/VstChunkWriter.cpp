@@ -99,7 +99,7 @@ VstChunkWriter::~VstChunkWriter()
         source->removeReference();
 }
 
-bool VstChunkWriter::write()
+bool VstChunkWriter::write(FCompressionEngine* given)
 {
     if (written || !source)
         return false;
@@ -115,12 +115,13 @@ bool VstChunkWriter::write()
     source->rewind();
     bool passed = markerWritten;
     if (mode == kModeCompressed) {
-        releaseObjectPointer engine(createChunkEngine());
+        releaseObjectPointer made(given ? nullptr : createChunkEngine());
+        FCompressionEngine* engine = given ? given : static_cast<FCompressionEngine*>(made.get());
         releaseObjectPointer from(new (std::nothrow) VstStreamWrapper(source));
         releaseObjectPointer to(new (std::nothrow) VstStreamWrapper(destination));
-        passed = passed && engine.get() && from.get() && to.get() &&
-                 compressStream(*static_cast<FStream*>(from.get()), *static_cast<FStream*>(to.get()),
-                                static_cast<FCompressionEngine*>(engine.get()), kChunkLevel, nullptr);
+        passed = passed && engine && from.get() && to.get() &&
+                 compressStream(*static_cast<FStream*>(from.get()), *static_cast<FStream*>(to.get()), engine,
+                                kChunkLevel, nullptr);
     } else {
         passed = copyRest(*source, *destination) && passed;
     }

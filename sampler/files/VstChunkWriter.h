@@ -40,7 +40,9 @@ public:
     VstFileStream* getSource() const { return source; }
     // Encodes the whole source behind the marker (once); true when every
     // byte of the envelope was written, false for content beyond kMaxChunkContent.
-    bool write();
+    // With an engine the caller made, nothing is asked of the component
+    // registry: a writer on another thread encodes with the engine it was given.
+    bool write(FCompressionEngine* engine = nullptr);
 
 private:
     VstFileStream* destination;

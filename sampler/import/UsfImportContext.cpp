@@ -21,6 +21,7 @@
 #include "sampler/import/UsfProg.h"
 #include "sampler/import/UsfVoice.h"
 #include "sampler/import/UsfVoiceImport.h"
+#include "sampler/plugin/VstProgramFileQueue.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 
@@ -248,9 +249,14 @@ bool saveProgramFile(UsfImportContext& context, VstSamplerPatch& receiving, cons
     }
     if (!path.append(file.c_str()))
         return false;
-    if (!createFolder(parentOf(path)) || !path.makeUnique())
+    if (!createFolder(parentOf(path)))
         return false;
-    return context.sampler->savePatchFile(path.getTextPointer(), receiving, 0);
+    // Compressed and written beside the import; endUsfImport waits for them.
+    if (!context.programFiles)
+        context.programFiles = std::make_unique<VstProgramFileQueue>();
+    if (!context.programFiles->makeUnique(path))
+        return false;
+    return context.programFiles->add(*context.sampler, path.getTextPointer(), receiving, 0);
 }
 
 bool importProgramContent(UsfImportContext& context, int32_t slot, const UsfProgramItem& item, bool merge,
@@ -547,6 +553,11 @@ bool endUsfImport(UsfImportContext& context, bool success)
     if (context.finished)
         return success;
     context.finished = true;
+    // The program files still being written: each one that failed is told.
+    if (context.programFiles) {
+        context.programFiles->finish();
+        context.programFiles.reset();
+    }
     // Also after a cancelled or failed import: the programs placed so far play.
     if (context.lastProgram) {
         if (context.hook)

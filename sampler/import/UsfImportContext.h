@@ -21,6 +21,7 @@
 class UProgressHook;
 class UsfImport;
 class UsfProg;
+class VstProgramFileQueue;
 class VstSampler;
 class VstSamplerPatch;
 
@@ -117,6 +118,9 @@ public:
     std::vector<std::string> droppedLoops;
     bool canceled = false;
     bool finished = false;
+    // The program files of the import, written beside it (made at the
+    // first); endUsfImport waits for them.
+    std::unique_ptr<VstProgramFileQueue> programFiles;
 
     // The progress display of one import; the dialog layer installs a maker
     // of its dialogs. Without one the import reports to a plain hook.

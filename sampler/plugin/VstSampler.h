@@ -20,6 +20,7 @@
 #include "sampler/plugin/VsMidiControllers.h"
 #include "sampler/plugin/VstAuditionPlayer.h"
 
+struct VstPreparedPatchFile;
 class VsEffectSlots;
 class VstChunkWriter;
 class VstSample;
@@ -104,6 +105,14 @@ public:
     // Without reportFailure a file that cannot be written is only answered false (the caller tells the user).
     bool savePatchFile(const char* path, VstSamplerPatch& patch, int32_t program, bool reportFailure = true);
     bool savePatchChunk(VstFileStream& stream, VstSamplerPatch& patch, int32_t program);
+    // savePatchFile in two steps: the content laid out now (null when it
+    // cannot be: the user was told), then compressed and written on any
+    // thread; a write that fails answers the error without telling anyone,
+    // reportPatchFileFailure tells the user. Only for files on disk, not
+    // inside an archive.
+    std::unique_ptr<VstPreparedPatchFile> preparePatchFile(const char* path, VstSamplerPatch& patch, int32_t program);
+    static bool writePreparedPatchFile(VstPreparedPatchFile& file, int& error, bool& outOfMemory);
+    static void reportPatchFileFailure(const char* path, int error, bool outOfMemory);
     // The bytes a bank's content takes besides its program records (header
     // and global section), and the bytes of one program's record; -1 when
     // the record cannot be written. An import keeps the bank's content

@@ -12,6 +12,7 @@
 #include "framework/core/FString.h"
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/persistence/FAlertHook.h"
+#include "framework/persistence/FCompressionStream.h"
 #include "framework/persistence/FNFileSystem.h"
 #include "platform/Paths.h"
 #include "platform/Module.h"
@@ -27,6 +28,7 @@
 #include "sampler/files/VstPlatformHelpers.h"
 #include "sampler/kernels/VstSamplerVoices.h"
 #include "sampler/plugin/VstSampler.h"
+#include "sampler/plugin/VstPreparedPatchFile.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 
 namespace {
@@ -964,23 +966,29 @@ bool writeWholeFile(const char* path, VstMemoryStream& content, bool report)
 // lies between the plug-in version and the chunk size, `chunk` the chunk.
 // The chunk carries the file's path, so that path is the sampler's first.
 template <typename Fields, typename Chunk>
+bool recordPluginFile(VstMemoryStream& file, int32_t fxMagic, int32_t uniqueId, Fields fields, Chunk chunk)
+{
+    // A program file is mostly far smaller than a chunk's growth step: the
+    // memory starts small and doubles.
+    file.setBlockSize(kFileGrowth);
+    file.setDoubling(true);
+    file.setByteSwapped(true);
+    VstStreamSizeField byteSize(file), chunkSize(file);
+    return file.writeInt32(vst::fourCC("CcnK")) && byteSize.beginWrite() && file.writeInt32(fxMagic) &&
+           file.writeInt32(1) && file.writeInt32(uniqueId) && file.writeInt32(1) && fields(file) &&
+           chunkSize.beginWrite() && chunk(file) && chunkSize.endWrite() >= 0 && byteSize.endWrite() >= 0 &&
+           file.isOpen();
+}
+
+template <typename Fields, typename Chunk>
 bool savePluginFile(const char* path, int32_t fxMagic, int32_t uniqueId, std::string& chunkFilePath, Fields fields,
                     Chunk chunk, bool report)
 {
     if (!holdsPath(path))
         return false;
-    // A program file is mostly far smaller than a chunk's growth step: the
-    // memory starts small and doubles.
     VstMemoryStream file;
-    file.setBlockSize(kFileGrowth);
-    file.setDoubling(true);
-    file.setByteSwapped(true);
     chunkFilePath = path;
-    VstStreamSizeField byteSize(file), chunkSize(file);
-    const bool recorded = file.writeInt32(vst::fourCC("CcnK")) && byteSize.beginWrite() && file.writeInt32(fxMagic) &&
-                          file.writeInt32(1) && file.writeInt32(uniqueId) && file.writeInt32(1) && fields(file) &&
-                          chunkSize.beginWrite() && chunk(file) && chunkSize.endWrite() >= 0 &&
-                          byteSize.endWrite() >= 0 && file.isOpen();
+    const bool recorded = recordPluginFile(file, fxMagic, uniqueId, fields, chunk);
     if (!recorded) {
         showSaveMemoryError();
         return false;
@@ -1028,6 +1036,77 @@ bool VstSampler::savePatchFile(const char* path, VstSamplerPatch& patch, int32_t
             return file.writeInt32(kNumParameters) && file.writeAll(name, sizeof name);
         },
         [&](VstFileStream& file) { return savePatchChunk(file, patch, program); }, reportFailure);
+}
+
+std::unique_ptr<VstPreparedPatchFile> VstSampler::preparePatchFile(const char* path, VstSamplerPatch& patch,
+                                                                   int32_t program)
+{
+    if (!holdsPath(path))
+        return nullptr;
+    auto file = std::make_unique<VstPreparedPatchFile>();
+    file->path = path;
+    file->uniqueId = cEffect.uniqueID;
+    platform::copyUtf8Field(file->name, sizeof file->name, patch.getName());
+    // As savePatchChunk lays it out: the chunk carries the file's path.
+    chunkFilePath = path;
+    auto* content = new (std::nothrow) VstMemoryStream;
+    file->content.reset(content);
+    file->engine.reset(createChunkEngine());
+    bool ok = content && file->engine.get();
+    if (ok) {
+        content->setByteSwapped(true);
+        content->setBlockSize(kFileGrowth);
+        content->setDoubling(true);
+        ok = patch.writeToStream(*content, program) && writePath(*content, chunkFilePath) && content->isOpen();
+        chunkOutOfMemory = chunkOutOfMemory || !content->isOpen();
+        chunkTooLarge = chunkTooLarge || content->getSize() > kMaxChunkContent;
+    }
+    if (!ok) {
+        showSaveMemoryError();
+        return nullptr;
+    }
+    return file;
+}
+
+bool VstSampler::writePreparedPatchFile(VstPreparedPatchFile& prepared, int& error, bool& outOfMemory)
+{
+    error = 0;
+    outOfMemory = false;
+    auto* content = static_cast<VstMemoryStream*>(prepared.content.get());
+    auto* engine = static_cast<FCompressionEngine*>(prepared.engine.get());
+    if (!content || !engine) {
+        outOfMemory = true;
+        return false;
+    }
+    VstMemoryStream file;
+    const bool recorded = recordPluginFile(
+        file, vst::fourCC("FPCh"), prepared.uniqueId,
+        [&](VstFileStream& out) {
+            return out.writeInt32(kNumParameters) && out.writeAll(prepared.name, sizeof prepared.name);
+        },
+        [&](VstFileStream& out) {
+            VstChunkWriter writer(out, *content, VstChunkWriter::kModeCompressed);
+            return writer.write(engine);
+        });
+    // The laid-out content is not needed any more: its memory goes now.
+    prepared.content.reset();
+    if (!recorded) {
+        outOfMemory = true;
+        return false;
+    }
+    const std::string_view bytes(reinterpret_cast<const char*>(file.getData()), size_t(file.getSize()));
+    if (platform::writeFileAtomically(prepared.path, bytes))
+        return true;
+    error = errno;
+    return false;
+}
+
+void VstSampler::reportPatchFileFailure(const char* path, int error, bool outOfMemory)
+{
+    if (outOfMemory)
+        showSaveMemoryError();
+    else
+        showSaveFileError(path, error);
 }
 
 // The chunk of an fxp whose header holds, handed to `load`; false for any

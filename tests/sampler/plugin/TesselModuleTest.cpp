@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tests/host/VstTestHost.h"
+#include "PluginTestSupport.h"
 
 namespace {
 
