@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 
 #include "platform/Text.h"
@@ -43,16 +44,34 @@ struct FontMetricsUnits
     int ascent = 0, descent = 0, height = 0, approximateWidth = 0;
 };
 
+// What the metrics depend on, read from the description's fields: a text
+// form of the description would cost more than the lookup it serves.
+struct FontMetricsKey
+{
+    const void* fontMap = nullptr;
+    unsigned generation = 0;
+    int antialias = 0, size = 0, weight = 0, style = 0, stretch = 0, variant = 0;
+    std::string family;
+
+    auto tied() const { return std::tie(fontMap, generation, antialias, size, weight, style, stretch, variant, family); }
+    bool operator<(const FontMetricsKey& other) const { return tied() < other.tied(); }
+};
+
 FontMetricsUnits fontMetrics(PangoContext* context, const PangoFontDescription* desc, bool antialias)
 {
     static std::mutex lock;
-    static std::map<std::string, FontMetricsUnits> known;
-    char* described = pango_font_description_to_string(desc);
-    char prefix[64];
-    std::snprintf(prefix, sizeof prefix, "%p %u %d %d ", static_cast<void*>(pango_context_get_font_map(context)),
-                  fontGeneration(), antialias ? 1 : 0, pango_font_description_get_size(desc));
-    const std::string key = std::string(prefix) + (described ? described : "");
-    g_free(described);
+    static std::map<FontMetricsKey, FontMetricsUnits> known;
+    FontMetricsKey key;
+    key.fontMap = pango_context_get_font_map(context);
+    key.generation = fontGeneration();
+    key.antialias = antialias ? 1 : 0;
+    key.size = pango_font_description_get_size(desc) * (pango_font_description_get_size_is_absolute(desc) ? -1 : 1);
+    key.weight = int(pango_font_description_get_weight(desc));
+    key.style = int(pango_font_description_get_style(desc));
+    key.stretch = int(pango_font_description_get_stretch(desc));
+    key.variant = int(pango_font_description_get_variant(desc));
+    if (const char* family = pango_font_description_get_family(desc))
+        key.family = family;
     {
         std::lock_guard<std::mutex> hold(lock);
         if (auto it = known.find(key); it != known.end())
@@ -66,7 +85,7 @@ FontMetricsUnits fontMetrics(PangoContext* context, const PangoFontDescription* 
     units.approximateWidth = pango_font_metrics_get_approximate_char_width(m);
     pango_font_metrics_unref(m);
     std::lock_guard<std::mutex> hold(lock);
-    known.emplace(key, units);
+    known.emplace(std::move(key), units);
     return units;
 }
 

@@ -196,11 +196,18 @@ void layout(Level& level, IPoint& extent)
     const int32_t workHeight = work.bottom - work.top;
     int32_t x = kBorder, y = kBorder, bottom = kBorder;
     level.rects.clear();
+    // A column that would outgrow the screen breaks into a new one. A break
+    // asked for is where the owner estimated the screen's end; once a column
+    // broke by its real height, later requests would only cut the next
+    // column short (a full column, a few entries, a full column, ...), so
+    // the real height alone breaks the rest.
+    bool wrapped = false;
     for (size_t i = 0; i < items.size(); ++i) {
         const MenuItemInfo& it = items[i];
         int32_t h = ownerHeights[i] ? ownerHeights[i] : it.separator ? kSeparatorHeight : entryHeight();
-        // A column that would outgrow the screen breaks into a new one.
-        if (y > kBorder && (it.columnBreak || y + h + kBorder > workHeight)) {
+        const bool full = y + h + kBorder > workHeight;
+        if (y > kBorder && (full || (it.columnBreak && !wrapped))) {
+            wrapped = wrapped || full;
             x += columnWidth;
             y = kBorder;
         }

@@ -176,6 +176,9 @@ public:
     int32_t levelScaleBottom();
     // The scale's labels; over the handles, each on the background's colour.
     void drawLevelLabels(CDrawContext* c, bool overHandles);
+    // True when a time label centred in `box` would lie under a handle of the
+    // edited envelope (only while the rulers are drawn before the handles).
+    bool labelUnderHandle(CDrawContext* c, const char* text, const CRect& box);
     // The points the editor works on: never more than its 32 handles.
     int32_t pointCount() const;
     // The drawable width: the view less the margin, a handle and the sustain gap.
@@ -231,6 +234,7 @@ protected:
     int32_t bentSegment = -1;
     uint32_t lastClickTicks = 0;
     int32_t handleHalf = 8;
+    bool labelsAvoidHandles = false;
     MPEStyle style;
     CRect handles[kMaxHandles];
     CRect loopMarkers[2];

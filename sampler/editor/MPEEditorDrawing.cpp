@@ -83,6 +83,17 @@ void MPEEditor::drawInto(CDrawContext* c)
     if (isLoopOn())
         drawLoopRegion(c);
     paintBehind(c);
+    bool withHandles = true;
+    if (styleFlags & kHandlesWithFocus) {
+        CFrame* frame = getFrame();
+        withHandles = frame && frame->getFocusView() == this;
+    }
+    // The time labels a handle would cover are left out: a handle over a
+    // figure leaves only its edges showing, read as marks of their own.
+    // The envelope behind laid its own handles out: these are the edited one's.
+    labelsAvoidHandles = withHandles && getStyle().handleMode != 0;
+    if (labelsAvoidHandles)
+        layoutHandles();
     if (isSyncOn()) {
         drawSyncGrid(c);
     } else {
@@ -91,11 +102,7 @@ void MPEEditor::drawInto(CDrawContext* c)
         if (styleFlags & kPhaseMarkers)
             drawPhaseMarkers(c);
     }
-    bool withHandles = true;
-    if (styleFlags & kHandlesWithFocus) {
-        CFrame* frame = getFrame();
-        withHandles = frame && frame->getFocusView() == this;
-    }
+    labelsAvoidHandles = false;
     drawEnvelope(c, withHandles);
     // The handles of points at time 0 reach into the scale's margin: its
     // labels go over them again, or the levels at the top and bottom could
@@ -300,7 +307,26 @@ void MPEEditor::drawGridLine(CDrawContext* c, int32_t x, int32_t n)
         std::snprintf(text, sizeof text, "%d", grid.labelIndex(n));
     else
         std::snprintf(text, sizeof text, isTripletOn() ? "%d/%dT" : "%d/%d", grid.labelIndex(n), grid.denominator);
-    c->drawString(text, CRect(x - 30, end + 1, x + 30, std::min(end + 9, getHeight())));
+    const CRect box(x - 30, end + 1, x + 30, std::min(end + 9, getHeight()));
+    if (!labelUnderHandle(c, text, box))
+        c->drawString(text, box);
+}
+
+bool MPEEditor::labelUnderHandle(CDrawContext* c, const char* text, const CRect& box)
+{
+    if (!labelsAvoidHandles)
+        return false;
+    // The text is centred in its box: its own width, and a pixel around it.
+    const int32_t w = c->getStringWidth(text), middle = (box.left + box.right) / 2;
+    const CRect ink(middle - w / 2 - 1, box.top, middle + (w + 1) / 2 + 1, box.bottom);
+    const int32_t inset = getStyle().handleMode == 3 ? 4 : 1;
+    for (int32_t i = 0; i < pointCount(); ++i) {
+        CRect h = handles[i];
+        h.inset(inset);
+        if (h.left < ink.right && ink.left < h.right && h.top < ink.bottom && ink.top < h.bottom)
+            return true;
+    }
+    return false;
 }
 
 void MPEEditor::drawTimeRuler(CDrawContext* c)
@@ -326,7 +352,9 @@ void MPEEditor::drawTimeRuler(CDrawContext* c)
         const double seconds = l / e * 10.0;
         std::snprintf(text, sizeof text, e >= 1000.0 ? "%.3lf" : e < 100.0 ? "%.0lf" : "%.1lf", seconds);
         // The band ends at the view's bottom: the last pixel row below it would cut the figures.
-        c->drawString(text, CRect(x - 30, baseline + 2, x + 30, std::min(baseline + 10, getHeight())));
+        const CRect box(x - 30, baseline + 2, x + 30, std::min(baseline + 10, getHeight()));
+        if (!labelUnderHandle(c, text, box))
+            c->drawString(text, box);
     };
     forEachMark(1.0 / e, nearest(ts * e) + 1, nearest((m - 1 + 1.0 / e) * e), [&](int32_t x, int32_t l) {
         if (x >= 0)

@@ -31,12 +31,24 @@ bool TesselChildWindow::onKeyDown(const UKeyCode& key)
     return UChildWindow::onKeyDown(key);
 }
 
-bool TesselChildWindow::redraw(bool throughOffscreen)
+bool TesselChildWindow::paintLater()
 {
     const bool state = tesselchildwindow::applicationStateNow();
     const bool stateChanged = state != applicationState;
     applicationState = state;
-    if (!inPaintMessage && ((editor && editor->getBatchFlag()) || stateChanged))
+    return !inPaintMessage && ((editor && editor->getBatchFlag()) || stateChanged);
+}
+
+bool TesselChildWindow::redraw(bool throughOffscreen)
+{
+    if (paintLater())
         return invalidate();
     return UChildWindow::redraw(throughOffscreen);
+}
+
+bool TesselChildWindow::redrawInvalid(bool throughOffscreen)
+{
+    if (paintLater())
+        return invalidate();
+    return UChildWindow::redrawInvalid(throughOffscreen);
 }

@@ -19,10 +19,15 @@ public:
 
     bool onKeyDown(const UKeyCode& key) override;
     bool redraw(bool throughOffscreen) override;
+    bool redrawInvalid(bool throughOffscreen) override;
     // The editor is going; the window may outlive it until a modal loop has unwound.
     void forgetEditor() { editor = nullptr; }
 
 private:
+    // True when a redraw asked now only marks the window: programs change in
+    // bulk, or the application's active state changed (all of it looks anew).
+    bool paintLater();
+
     TesselEditor* editor; // not counted: the editor owns the window
     bool applicationState = false;
 };

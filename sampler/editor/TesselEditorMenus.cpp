@@ -399,17 +399,15 @@ UMenu* TesselEditor::makeProgramMenu(VstSamplerPatch* patch)
         menu->addItem(kMenuSeparator);
         menu->addItem(translatedText("---------------- Info ----------------"))->setEnabled(false);
         int32_t zones = 0, low = 128, high = -1;
-        uint64_t bytes = 0;
         eachMenuZone(patch, [&](VstSample* zone, VstSamplerPatch*) {
             ++zones;
             low = std::min(low, zone->keyLow);
             high = std::max(high, zone->keyHigh);
-            if (zone->loaded && zone->sampleEnd > zone->sampleStart)
-                bytes += uint64_t(zone->sampleEnd - zone->sampleStart) * uint64_t(std::max(1, zone->getChannelCount())) *
-                         sizeof(float);
         });
+        // The samples' data as their files hold it, the figure the sample's
+        // own info and the header's tip give too.
         char size[48] = {};
-        formatByteSize(size, bytes);
+        formatByteSize(size, getProgramSampleBytes(patch));
         const int32_t folders = patch->getChildCount();
         std::string contents;
         if (folders == 0)

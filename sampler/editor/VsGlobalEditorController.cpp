@@ -18,6 +18,7 @@
 #include "sampler/files/VstPlatformHelpers.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
+#include "sampler/plugin/ZoneInfo.h"
 
 namespace {
 
@@ -30,7 +31,6 @@ struct ProgramCounts
 {
     int32_t folders = 0;
     int32_t samples = 0;
-    uint64_t bytes = 0;
 };
 
 void countProgram(const VstSamplerPatch* patch, ProgramCounts& counts, int32_t depth)
@@ -42,8 +42,6 @@ void countProgram(const VstSamplerPatch* patch, ProgramCounts& counts, int32_t d
         if (!zone)
             continue;
         ++counts.samples;
-        if (SampleAudioFileNewDs* file = zone->getAudioFile())
-            counts.bytes += uint64_t(std::max<int64_t>(file->getFrames(), 0)) * uint64_t(std::max(file->getChannels(), 0)) * 2u;
     }
     for (int32_t c = 0; c < patch->getChildCount(); ++c) {
         ++counts.folders;
@@ -276,9 +274,9 @@ FString VsGlobalEditorController::programFacts(VstSamplerPatch* program)
     }
     ProgramCounts counts;
     countProgram(program, counts, 0);
-    if (counts.bytes != 0) {
+    if (const uint64_t bytes = getProgramSampleBytes(program); bytes != 0) {
         char size[64] = {};
-        formatByteSize(size, counts.bytes);
+        formatByteSize(size, bytes);
         // Translated texts are filled, never used as formats: a translator's
         // stray "%" must not read arguments nobody passed.
         const std::string folders = platform::formatInt(counts.folders);

@@ -1,6 +1,8 @@
 #include "sampler/plugin/ZoneInfo.h"
 
+#include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include "platform/Text.h"
 #include "sampler/engine/ParameterMapping.h"
@@ -10,6 +12,7 @@
 #include "sampler/files/PitchTable.h"
 #include "sampler/files/VstPath.h"
 #include "sampler/files/VstPlatformHelpers.h"
+#include "sampler/plugin/VstSamplerPatch.h"
 
 namespace {
 
@@ -68,7 +71,7 @@ void getZoneInfoText(VstSample& zone, std::string& text, bool withRootKey, bool 
         const char* kind = format == 0 || format == 1 ? "Aiff File" : format == 2 ? "Wave File" : format == 3 ? "Rex File" : "File";
         const int64_t frames = file->getFrameCount();
         char size[64];
-        formatByteSize(size, uint64_t(file->getFrameSize()) * uint64_t(frames > 0 ? frames : 0));
+        formatByteSize(size, getZoneSampleBytes(zone));
         const double rate = file->getSampleRate();
         text += platform::formatText("\n-T%s - %.2f sec - %s", kind, rate > 0.0 ? double(frames) / rate : 0.0, size);
         const int32_t channels = file->getChannelCount();
@@ -129,4 +132,40 @@ void markKeySwitchKeys(const VstSampleParameters& zone, uint8_t keys[128])
 void markKeyboardRangeKeys(const VstSampleParameters& zone, uint8_t keys[128])
 {
     markKeys(zone, keys, 121);
+}
+
+uint64_t getZoneSampleBytes(VstSample& zone)
+{
+    AudioFile* file = zone.getAudioFile();
+    if (!file)
+        return 0;
+    const int64_t frames = file->getFrameCount();
+    return uint64_t(std::max<int32_t>(file->getFrameSize(), 0)) * uint64_t(frames > 0 ? frames : 0);
+}
+
+namespace {
+
+constexpr int32_t kMaxProgramDepth = 64;
+
+void addProgramSampleBytes(const VstSamplerPatch* patch, std::unordered_set<const void*>& files, uint64_t& bytes,
+                           int32_t depth)
+{
+    if (!patch || depth > kMaxProgramDepth)
+        return;
+    for (int32_t z = 0; z < patch->getSampleCount(); ++z)
+        if (VstSample* zone = patch->getSample(z))
+            if (AudioFile* file = zone->getAudioFile(); file && files.insert(file).second)
+                bytes += getZoneSampleBytes(*zone);
+    for (int32_t c = 0; c < patch->getChildCount(); ++c)
+        addProgramSampleBytes(patch->getChild(c), files, bytes, depth + 1);
+}
+
+} // namespace
+
+uint64_t getProgramSampleBytes(const VstSamplerPatch* program)
+{
+    std::unordered_set<const void*> files;
+    uint64_t bytes = 0;
+    addProgramSampleBytes(program, files, bytes, 0);
+    return bytes;
 }

@@ -129,7 +129,7 @@ bool UBitmapScale::drawRect(const URect& r)
     } else if (!scale || scale->hasTransparentColor() || !background) {
         invalidateRect(r);
         if (UWindow* w = getWindow())
-            w->redraw(true);
+            w->redrawInvalid(true);
     } else {
         draw(r);
     }

@@ -90,13 +90,13 @@ bool UBitmapSlider::drawRect(const URect& r)
     UWindow* window = getWindow();
     if (!seeThrough || !window)
         return USlider::drawRect(r);
-    // What lies beneath shows through: the window draws it all again.
+    // What lies beneath shows through: the window paints that part again.
     const bool was = window->isOffscreenDrawn();
     window->setOffscreenDrawn(true);
     USlider::drawRect(r);
     window->setOffscreenDrawn(was);
     invalidateRect(r);
-    window->redraw(true);
+    window->redrawInvalid(true);
     return true;
 }
 

@@ -55,7 +55,7 @@ bool UBitmapTextDisplay::drawRect(const URect& r)
     }
     invalidate();
     if (UWindow* w = getWindow())
-        w->redraw(true);
+        w->redrawInvalid(true);
     return true;
 }
 

@@ -68,6 +68,6 @@ bool UExpansionBox::drawRect(const URect& r)
     invalidateRect(r);
     if (!isOffscreenDrawn())
         if (UWindow* window = getWindow())
-            window->redraw(true);
+            window->redrawInvalid(true);
     return true;
 }

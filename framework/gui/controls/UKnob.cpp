@@ -143,7 +143,7 @@ bool UKnob::drawRect(const URect& r)
     invalidateRect(r);
     if (!isOffscreenDrawn())
         if (UWindow* window = getWindow())
-            window->redraw(true);
+            window->redrawInvalid(true);
     return true;
 }
 

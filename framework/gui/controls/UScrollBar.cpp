@@ -447,7 +447,7 @@ bool UBitmapScrollBar::drawRect(const URect& r)
     if (!w || !w->getHandle())
         return true;
     if (track && track->hasTransparentColor())
-        w->redraw(true);
+        w->redrawInvalid(true);
     else
         platform::updateWindow(w->getHandle());
     return true;

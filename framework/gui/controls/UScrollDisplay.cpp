@@ -299,7 +299,7 @@ bool UScrollDisplay::drawRect(const URect& r)
         return invalidateRect(r);
     invalidate();
     if (UWindow* w = getWindow())
-        w->redraw(true);
+        w->redrawInvalid(true);
     return true;
 }
 

@@ -52,7 +52,7 @@ void USwitch::redrawThroughWindow(const URect& r)
     invalidateRect(r);
     if (!isOffscreenDrawn())
         if (UWindow* w = getWindow())
-            w->redraw(true);
+            w->redrawInvalid(true);
 }
 
 bool USwitch::drawRect(const URect& r)

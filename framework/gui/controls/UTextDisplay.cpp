@@ -317,7 +317,7 @@ bool UTextDisplay::drawRect(const URect& r)
     invalidateRect(r);
     if (!isOffscreenDrawn())
         if (UWindow* w = getWindow())
-            w->redraw(true);
+            w->redrawInvalid(true);
     return true;
 }
 

@@ -98,6 +98,6 @@ bool UTransparentButton::drawRect(const URect& r)
     invalidateRect(r);
     if (!isOffscreenDrawn())
         if (UWindow* w = getWindow())
-            w->redraw(true);
+            w->redrawInvalid(true);
     return true;
 }

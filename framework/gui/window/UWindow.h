@@ -197,7 +197,7 @@ public:
     // Draws everything now, through the offscreen when asked; nothing while drawing is held back.
     virtual bool redraw(bool throughOffscreen);
     // Paints only what is invalid now, at once: a small change costs a small repaint.
-    bool redrawInvalid(bool throughOffscreen);
+    virtual bool redrawInvalid(bool throughOffscreen);
     UView* getFocusView();
     void setFocusView(UView* view) { focus = view; }
     bool isFocusView(UView* view) { return view && getFocusView() == view; }

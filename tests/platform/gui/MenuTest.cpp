@@ -112,6 +112,76 @@ TEST_F(PopupMenu, KeysChooseOrDismiss)
     }
 }
 
+// A menu taller than the screen: full columns, then the rest, whether the
+// owner's estimated breaks come later than the real height breaks a column
+// (where a few entries would stand alone between full columns) or earlier.
+TEST_F(PopupMenu, TallMenusFillWholeColumnsThenTheRest)
+{
+    const std::vector<Monitor> monitors = getMonitors();
+    ASSERT_FALSE(monitors.empty());
+    const int32_t screenBottom = monitors.front().workArea.bottom;
+    for (const int32_t extra : {7, 1, 0}) {
+        SCOPED_TRACE("estimated breaks " + std::to_string(extra) + " entries past the real ones");
+        MenuHandle tall = createPopupMenu();
+        constexpr int32_t kEntries = 128;
+        for (int32_t i = 0; i < kEntries; ++i)
+            appendMenuItem(tall, uint32_t(100 + i), "Program " + std::to_string(i + 1));
+        // The real column height, from the layout without asked breaks.
+        std::vector<IRect> rects(kEntries);
+        auto layOut = [&] {
+            steps = {[&] {
+                for (int32_t i = 0; i < kEntries; ++i)
+                    EXPECT_TRUE(getMenuItemRect(tall, i, rects[size_t(i)]));
+                key(VK_ESCAPE);
+            }};
+            nextStep = 0;
+            setTimer(nullptr, 0, 10, runStep);
+            EXPECT_EQ(trackPopupMenu(tall, TPM_RETURNCMD, {200, 150}, owner), 0u);
+            pump();
+        };
+        layOut();
+        int32_t fit = 0;
+        while (fit < kEntries && rects[size_t(fit)].left == rects[0].left)
+            ++fit;
+        ASSERT_GT(fit, 1);
+        ASSERT_LT(fit, kEntries) << "the screen holds the whole menu";
+        if (extra > 0) {
+            for (int32_t i = fit + extra; i < kEntries; i += fit + extra) {
+                MenuItemInfo info;
+                ASSERT_TRUE(getMenuItemInfo(tall, i, info));
+                info.columnBreak = true;
+                removeMenuItem(tall, info.id);
+                insertMenuItem(tall, i, info);
+            }
+        } else {
+            // Breaks asked before the screen ends are honoured as asked.
+            fit -= 3;
+            for (int32_t i = fit; i < kEntries; i += fit) {
+                MenuItemInfo info;
+                ASSERT_TRUE(getMenuItemInfo(tall, i, info));
+                info.columnBreak = true;
+                removeMenuItem(tall, info.id);
+                insertMenuItem(tall, i, info);
+            }
+        }
+        layOut();
+        std::vector<int32_t> columns;
+        for (int32_t i = 0; i < kEntries; ++i) {
+            if (i == 0 || rects[size_t(i)].left != rects[size_t(i - 1)].left)
+                columns.push_back(0);
+            ++columns.back();
+            EXPECT_LE(rects[size_t(i)].bottom, screenBottom) << "entry " << i << " passes the screen";
+        }
+        std::string counts;
+        for (int32_t n : columns)
+            counts += std::to_string(n) + " ";
+        ASSERT_EQ(int32_t(columns.size()), (kEntries + fit - 1) / fit) << counts;
+        for (size_t c = 0; c + 1 < columns.size(); ++c)
+            EXPECT_EQ(columns[c], fit) << counts;
+        destroyMenu(tall);
+    }
+}
+
 TEST_F(PopupMenu, MouseChoosesEnabledEntriesOnly)
 {
     EXPECT_EQ(track({[&] { click(centre(entry(menu, 0))); }}), kOpen);

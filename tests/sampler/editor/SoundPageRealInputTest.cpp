@@ -140,6 +140,18 @@ TEST_F(SoundPageInTessel, ShowsTheZonesEnvelopesAndSettings)
     const platform::Bitmap shown = editortest::shownInHost(host, [this] { host.idleEditor(); });
     EXPECT_EQ(shown.height(), 580);
     fieldtest::matchReferencePicture(shown, "sound-page.png", 0x1C1F24, "tests/fixtures/tessel-skin");
+    // The two points on the bottom line (time 0 and the release's start)
+    // stand on the seconds ruler: no piece of a figure shows around their
+    // handles, only the handle (its fill and frame) on the view's black.
+    for (const int32_t centre : {36, kReleaseX}) {
+        for (int32_t y = 344; y <= 347; ++y)
+            for (int32_t x = centre - 9; x <= centre + 9; ++x) {
+                const uint32_t p = shown.at(x, y) & 0xFFFFFF;
+                EXPECT_TRUE(p == 0x000000 || p == 0xFFFFFF || p == 0x4FB3D9)
+                    << "a label's pixel beside the handle at " << centre << ": (" << x << ", " << y << ") is "
+                    << std::hex << p;
+            }
+    }
 }
 
 // Pixels of the sound page in the skin's second accent, and in the plain

@@ -28,6 +28,7 @@
 #include "sampler/engine/VstSample.h"
 #include "sampler/kernels/VstSamplerVoices.h"
 #include "sampler/plugin/VstSamplerPatch.h"
+#include "sampler/plugin/ZoneInfo.h"
 #include "framework/gui/window/UKeyCode.h"
 #include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/sampler/editor/EditorFixture.h"
@@ -171,13 +172,28 @@ TEST_F(GlobalPage, ProgramListNamesTheSlotsAndTheTipTellsWhatTheProgramHolds)
     // "%" stays as text instead of reading arguments nobody passed.
     VstSamplerPatch* program = sampler->getProgramPatch(0);
     const FString facts = VsGlobalEditorController::programFacts(program);
-    EXPECT_EQ(std::string(facts.text()).rfind("Category: - - -\nContains 1 Samples\n", 0), 0u) << facts.text();
+    // The size is the sample data as the file holds it: 20000 16-bit mono frames.
+    EXPECT_STREQ(facts.text(), "Category: - - -\nContains 1 Samples\n39 KB");
     VstSamplerPatch* folder = program->addFolder();
     ASSERT_NE(folder, nullptr);
     ASSERT_TRUE(folder->addSample(plugintest::newPlainZone(
         *sampler, folder, std::filesystem::path(home.path()) / "sine.wav", 0, 127, 60)));
     const std::string withFolder = VsGlobalEditorController::programFacts(program).text();
-    EXPECT_NE(withFolder.find("Contains 1 Folders (2 Samples)\n"), std::string::npos) << withFolder;
+    // The folder's zone has no file of its own yet: the program's size stays
+    // its one sample's, and the program menu, the header's tip and the
+    // sample's own info give the one figure.
+    EXPECT_NE(withFolder.find("Contains 1 Folders (2 Samples)\n39 KB"), std::string::npos) << withFolder;
+    std::string zoneInfo;
+    getZoneInfoText(*program->getSample(0), zoneInfo, false, true);
+    EXPECT_NE(zoneInfo.find(" - 39 KB"), std::string::npos) << zoneInfo;
+    UMenu* menu = editor->makeProgramMenu(program);
+    ASSERT_TRUE(menu);
+    std::string infoLines;
+    for (int32_t i = 0; i < menu->countItems(); ++i)
+        if (UMenuItem* item = menu->getItem(i); item && item->getTitle())
+            infoLines += std::string(item->getTitle()) + "\n";
+    menu->release();
+    EXPECT_NE(infoLines.find("\nContains 1 folder (2 samples), 39 KB\n"), std::string::npos) << infoLines;
     setTranslateFunction([](const char* text) -> const char* {
         return std::string(text) == "Contains %d Folders (%d Samples)\n%s" ? "%s%n %d Ordner, %d Samples\n%s %s" : text;
     });
