@@ -241,17 +241,51 @@ void VstSamplerVoice::renderBlock(float**, float** outputs, int32_t frames, int3
     routine(rs, target, frames);
     rs.pair = nullptr;
     if (pair && pair->pending) {
-        // The partner renders now, as the allocator would right after this
-        // voice, and skips its turn.
-        partner->renderedAhead = true;
-        partner->rs.pair = pair;
-        partner->rs.pairFirst = false;
-        partner->routine(partner->rs, partner->beginStretch(outputs, 0), frames);
-        partner->rs.pair = nullptr;
+        // A mono two-pole voice fills one lane of four: the voices after it
+        // that render the block by the same routine keep theirs too, and the
+        // last filters all of them beside its own.
+        VstSamplerVoice* group[4] = {this, partner};
+        int32_t count = 2;
+        if (rs.channels == 1 && !(rs.flags & VoiceFlags::filterObject)) {
+            for (; count < 4; ++count) {
+                TwoPolePair* slot = pair->extra[count - 2];
+                VstSamplerVoice* more = group[count - 1]->pairPartner();
+                if (!slot || slot->capacity < frames || !more)
+                    break;
+                group[count] = more;
+            }
+        }
+        // The voices after this one render now, as the allocator would right
+        // after it, and skip their turns.
+        int32_t rendered = 1;
+        bool keptAll = true;
+        for (int32_t k = 1; k + 1 < count && keptAll; ++k) {
+            VstSamplerVoice* keeper = group[k];
+            TwoPolePair* slot = pair->extra[k - 1];
+            slot->pending = false;
+            keeper->renderedAhead = true;
+            keeper->rs.pair = slot;
+            keeper->rs.pairFirst = true;
+            keeper->routine(keeper->rs, keeper->beginStretch(outputs, 0), frames);
+            keeper->rs.pair = nullptr;
+            ++rendered;
+            // One that could not keep its block rendered alone after the kept
+            // ones; the voices after it take their own turns.
+            keptAll = slot->pending;
+        }
+        if (keptAll) {
+            VstSamplerVoice* last = group[count - 1];
+            last->renderedAhead = true;
+            last->rs.pair = pair;
+            last->rs.pairFirst = false;
+            last->routine(last->rs, last->beginStretch(outputs, 0), frames);
+            last->rs.pair = nullptr;
+            ++rendered;
+        }
         flushTwoPolePair(*pair);
-        endStretch(frames);
-        partner->endStretch(frames);
-        prefetchComing(partner->getNext());
+        for (int32_t k = 0; k < rendered; ++k)
+            group[k]->endStretch(frames);
+        prefetchComing(group[rendered - 1]->getNext());
         return;
     }
     endStretch(frames);
