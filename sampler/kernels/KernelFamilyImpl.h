@@ -1029,6 +1029,54 @@ inline void objectPairChunk(TwoPolePair& p, int32_t& next, ObjectStage<C>* partn
     mixFirstChunk<C>(p, n, done);
 }
 
+// One chunk of a mono group of filter-object voices, frames done to done + n:
+// the kept blocks of the first voice and the later keepers through their
+// filter objects, each keeper's recorded refreshes taken before their frames,
+// beside the partner's frames (`sL`) through its own, all in the lanes of one
+// register; then the keepers' chunks mixed in their order. `next` holds each
+// keeper's next refresh.
+inline void objectGroupChunk(TwoPolePair& p, int32_t* next, ObjectStage<1>& partner, float* sL, int32_t n,
+                             int32_t done, uint8_t& counter)
+{
+    TwoPolePair* kept[3] = {&p, p.extra[0], p.extra[1]};
+    const int32_t count = kept[2] && kept[2]->pending ? 3 : 2;
+    VoiceFilter* filters[4] = {};
+    float* rows[4] = {};
+    for (int32_t k = 0; k < count; ++k) {
+        filters[k] = &kept[k]->first->filters[0];
+        rows[k] = kept[k]->left.get() + done;
+    }
+    filters[count] = &partner.filter;
+    rows[count] = sL;
+    // Frames i to end of all; the partner takes no refresh among them.
+    auto all = [&](int32_t i, int32_t end) {
+        while (i < end) {
+            int32_t stop = end;
+            for (int32_t k = 0; k < count; ++k) {
+                TwoPolePair& kk = *kept[k];
+                if (next[k] < kk.refreshes && kk.refreshFrame[next[k]] == done + i) {
+                    filters[k]->setCutoff(kk.refreshF[next[k]]);
+                    filters[k]->setResonance(kk.refreshQ[next[k]]);
+                    filters[k]->restartSmoothing();
+                    ++next[k];
+                }
+                if (next[k] < kk.refreshes && kk.refreshFrame[next[k]] < done + stop)
+                    stop = kk.refreshFrame[next[k]] - done;
+            }
+            float* at[4] = {};
+            for (int32_t k = 0; k <= count; ++k)
+                at[k] = rows[k] + i;
+            VoiceFilter::processMonoRuns(filters, at, count + 1, stop - i);
+            i = stop;
+        }
+    };
+    pacedStretches(n, counter, [&](int32_t i) { partner.refresh(done, i); }, all);
+    if (partner.modBlock && n > 0)
+        partner.modEnv = partner.modBlock[done + n - 1];
+    for (int32_t k = 0; k < count; ++k)
+        mixFirstChunk<1>(*kept[k], n, done);
+}
+
 // The partner of a pair in the plain loop: its two-pole stage, run in the
 // upper lanes beside the first voice's kept frames, or its filter object's
 // run beside the first voice's; it mixes the first voice's chunk before the
@@ -1046,7 +1094,14 @@ struct PartnerStage
     void operator()(float* sL, float* sR, int32_t n, int32_t done, uint8_t& counter)
     {
         if constexpr (std::is_same_v<Own, ObjectStage<C>>) {
-            objectPairChunk<C>(pair, next, &own, sL, sR, n, done, &counter);
+            bool group = false;
+            if constexpr (C == 1) {
+                group = pair.extra[0] && pair.extra[0]->pending;
+                if (group)
+                    objectGroupChunk(pair, groupNext, own, sL, n, done, counter);
+            }
+            if (!group)
+                objectPairChunk<C>(pair, next, &own, sL, sR, n, done, &counter);
         } else {
             auto ownRefresh = [&](int32_t i) {
                 if (own.modBlock)
@@ -1321,8 +1376,9 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
                 // A later keeper of a mono group keeps beside the first's
                 // block; otherwise the kept blocks are filtered and mixed
                 // before anything of its own.
-                keeps = keeps && F == RenderFilter::twoPole && kMono && head->pending && head->frames == frames &&
-                        head->channels == 1 && !head->object;
+                keeps = keeps && (F == RenderFilter::twoPole || F == RenderFilter::object) && kMono &&
+                        head->pending && head->frames == frames && head->channels == 1 &&
+                        head->object == (F == RenderFilter::object);
                 if (!keeps)
                     flushTwoPolePair(*head);
             }

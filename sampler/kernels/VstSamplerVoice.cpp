@@ -241,12 +241,12 @@ void VstSamplerVoice::renderBlock(float**, float** outputs, int32_t frames, int3
     routine(rs, target, frames);
     rs.pair = nullptr;
     if (pair && pair->pending) {
-        // A mono two-pole voice fills one lane of four: the voices after it
+        // A mono voice fills one lane of four: the voices after it
         // that render the block by the same routine keep theirs too, and the
         // last filters all of them beside its own.
         VstSamplerVoice* group[4] = {this, partner};
         int32_t count = 2;
-        if (rs.channels == 1 && !(rs.flags & VoiceFlags::filterObject)) {
+        if (rs.channels == 1) {
             for (; count < 4; ++count) {
                 TwoPolePair* slot = pair->extra[count - 2];
                 VstSamplerVoice* more = group[count - 1]->pairPartner();

@@ -119,8 +119,8 @@ TEST(VoicePair, PairedVoicesRenderTheBitsOfSingleVoices)
                 ASSERT_EQ(alone.out.size(), paired.out.size());
                 EXPECT_EQ(alone.partnered, 0);
                 EXPECT_GT(paired.partnered, 0);
-                // Mono two-pole notes filter three and four to a register too.
-                if (!object && keys == &mono)
+                // Mono notes filter three and four to a register too.
+                if (keys == &mono)
                     EXPECT_GT(paired.grouped, 0);
                 size_t differ = 0;
                 for (size_t i = 0; i < alone.out.size(); ++i)
