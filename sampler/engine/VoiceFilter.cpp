@@ -225,8 +225,8 @@ inline __m128 mul(__m128 a, __m128 b) { return _mm_mul_ps(a, b); }
 } // namespace
 
 template <int32_t Type, bool TwoStage>
-void VoiceFilter::runLanes(VoiceFilter& a, VoiceFilter* b, VoiceFilter* const owner[4], float* const samples[4],
-                           float* const state[4], int32_t count)
+void VoiceFilter::runLanes(VoiceFilter* const* counting, int32_t counted, VoiceFilter* const owner[4],
+                           float* const samples[4], float* const state[4], int32_t count)
 {
     // The state and coefficients lane by lane; each lane runs exactly the
     // scalar `run`'s operations in its order, so every channel comes out to
@@ -313,16 +313,17 @@ void VoiceFilter::runLanes(VoiceFilter& a, VoiceFilter* b, VoiceFilter* const ow
     };
     int32_t i = 0;
     while (i < count) {
-        if (--a.countdown < 1)
-            a.updateCoefficients();
-        if (b && --b->countdown < 1)
-            b->updateCoefficients();
-        // Up to the next update of either filter, as in runPair.
-        const int32_t quiet = b && b->countdown < a.countdown ? b->countdown : a.countdown;
+        int32_t quiet = 0;
+        for (int32_t k = 0; k < counted; ++k) {
+            VoiceFilter& c = *counting[k];
+            if (--c.countdown < 1)
+                c.updateCoefficients();
+            quiet = k == 0 || c.countdown < quiet ? c.countdown : quiet;
+        }
+        // Up to the next update of any of the filters, as each one's own run.
         const int32_t end = count - i < quiet ? count : i + quiet;
-        a.countdown -= end - i - 1;
-        if (b)
-            b->countdown -= end - i - 1;
+        for (int32_t k = 0; k < counted; ++k)
+            counting[k]->countdown -= end - i - 1;
         f = lanes(&VoiceFilter::coef);
         ig = lanes(&VoiceFilter::inputGain);
         q = lanes(&VoiceFilter::q);
@@ -376,7 +377,8 @@ void VoiceFilter::runMany(VoiceFilter& v, float* l, float* r, int32_t count)
         VoiceFilter* const owner[4] = {&v, &v, &v, &v};
         float* const samples[4] = {l, r, nullptr, nullptr};
         float* const state[4] = {v.left, v.right, idle[0], idle[1]};
-        runLanes<Type, TwoStage>(v, nullptr, owner, samples, state, count);
+        VoiceFilter* const counting[1] = {&v};
+        runLanes<Type, TwoStage>(counting, 1, owner, samples, state, count);
         return;
     }
     int32_t i = 0;
@@ -403,17 +405,47 @@ template <int32_t Type, bool TwoStage, bool Stereo>
 void VoiceFilter::runPair(VoiceFilter& a, float* al, float* ar, VoiceFilter& b, float* bl, float* br, int32_t count)
 {
     float idle[2][8] = {};
+    VoiceFilter* const counting[2] = {&a, &b};
     if constexpr (Stereo) {
         VoiceFilter* const owner[4] = {&a, &a, &b, &b};
         float* const samples[4] = {al, ar, bl, br};
         float* const state[4] = {a.left, a.right, b.left, b.right};
-        runLanes<Type, TwoStage>(a, &b, owner, samples, state, count);
+        runLanes<Type, TwoStage>(counting, 2, owner, samples, state, count);
     } else {
         VoiceFilter* const owner[4] = {&a, &b, &a, &b};
         float* const samples[4] = {al, bl, nullptr, nullptr};
         float* const state[4] = {a.left, b.left, idle[0], idle[1]};
-        runLanes<Type, TwoStage>(a, &b, owner, samples, state, count);
+        runLanes<Type, TwoStage>(counting, 2, owner, samples, state, count);
     }
+}
+
+template <int32_t Type, bool TwoStage>
+void VoiceFilter::runMonoRuns(VoiceFilter* const* filters, float* const* samples, int32_t n, int32_t count)
+{
+    float idle[3][8] = {};
+    VoiceFilter* owner[4];
+    float* lanes[4];
+    float* state[4];
+    for (int32_t k = 0; k < 4; ++k) {
+        owner[k] = k < n ? filters[k] : filters[0];
+        lanes[k] = k < n ? samples[k] : nullptr;
+        state[k] = k < n ? filters[k]->left : idle[k - 1];
+    }
+    runLanes<Type, TwoStage>(filters, n, owner, lanes, state, count);
+}
+
+void VoiceFilter::processMonoRuns(VoiceFilter* const filters[4], float* const samples[4], int32_t n, int32_t count)
+{
+    bool same = n > 1 && filters[0]->processMonoRunsOf;
+    for (int32_t k = 1; same && k < n; ++k)
+        same = filters[k]->processMonoRunsOf == filters[0]->processMonoRunsOf;
+    if (!same) {
+        // Filters of different kinds: each its own run, which is the same.
+        for (int32_t k = 0; k < n; ++k)
+            filters[k]->processRun(*filters[k], samples[k], nullptr, count);
+        return;
+    }
+    filters[0]->processMonoRunsOf(filters, samples, n, count);
 }
 
 void VoiceFilter::processRunPair(VoiceFilter& a, float* al, float* ar, VoiceFilter& b, float* bl, float* br,
@@ -449,13 +481,21 @@ void VoiceFilter::selectRoutine()
         {{&runPair<2, false, false>, &runPair<2, false, true>}, {&runPair<2, true, false>, &runPair<2, true, true>}},
         {{&runPair<3, false, false>, &runPair<3, false, true>}, {&runPair<3, true, false>, &runPair<3, true, true>}},
     };
+    static constexpr MonoRunsRoutine kMonoRunsRoutines[4][2] = {
+        {&runMonoRuns<0, false>, &runMonoRuns<0, true>},
+        {&runMonoRuns<1, false>, &runMonoRuns<1, true>},
+        {&runMonoRuns<2, false>, &runMonoRuns<2, true>},
+        {&runMonoRuns<3, false>, &runMonoRuns<3, true>},
+    };
     // An unknown type keeps the routine chosen before.
     if (type >= 0 && type < 4) {
+        processMonoRunsOf = kMonoRunsRoutines[type][twoStage ? 1 : 0];
         processSample = kRoutines[type][twoStage ? 1 : 0];
         processRun = kRunRoutines[type][twoStage ? 1 : 0];
         for (int32_t stereo = 0; stereo < 2; ++stereo)
             processPair[stereo] = kPairRoutines[type][twoStage ? 1 : 0][stereo];
     } else if (!processSample) {
+        processMonoRunsOf = kMonoRunsRoutines[0][twoStage ? 1 : 0];
         processSample = kRoutines[0][twoStage ? 1 : 0];
         processRun = kRunRoutines[0][twoStage ? 1 : 0];
         for (int32_t stereo = 0; stereo < 2; ++stereo)

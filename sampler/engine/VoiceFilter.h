@@ -42,6 +42,10 @@ public:
     // the processor idle most of the time; a second chain beside it fills that.
     static void processRunPair(VoiceFilter& a, float* al, float* ar, VoiceFilter& b, float* bl, float* br,
                                int32_t count);
+    // The mono runs of `n` filters (1 to 4) in one loop, filter k on
+    // samples[k], each sample exactly as its own run takes it: four chains
+    // fill the register's lanes.
+    static void processMonoRuns(VoiceFilter* const filters[4], float* const samples[4], int32_t n, int32_t count);
 
     bool isConstructed() const { return (flags & 1) != 0; }
 
@@ -57,6 +61,7 @@ private:
     // A run of one channel (r null) or of a stereo pair.
     using RunRoutine = void (*)(VoiceFilter&, float* l, float* r, int32_t count);
     using PairRoutine = void (*)(VoiceFilter&, float*, float*, VoiceFilter&, float*, float*, int32_t count);
+    using MonoRunsRoutine = void (*)(VoiceFilter* const*, float* const*, int32_t n, int32_t count);
 
     void updateCoefficients();
     void selectRoutine();
@@ -68,17 +73,21 @@ private:
     static void runMany(VoiceFilter& f, float* l, float* r, int32_t count);
     template <int32_t Type, bool TwoStage, bool Stereo>
     static void runPair(VoiceFilter& a, float* al, float* ar, VoiceFilter& b, float* bl, float* br, int32_t count);
-    // The channels of up to two filters in the lanes of one register: lane k
-    // filters samples[k] (null: an idle lane) by the coefficients of
-    // owner[k] on the state state[k].
     template <int32_t Type, bool TwoStage>
-    static void runLanes(VoiceFilter& a, VoiceFilter* b, VoiceFilter* const owner[4], float* const samples[4],
-                         float* const state[4], int32_t count);
+    static void runMonoRuns(VoiceFilter* const* filters, float* const* samples, int32_t n, int32_t count);
+    // The channels of up to four filters in the lanes of one register: lane k
+    // filters samples[k] (null: an idle lane) by the coefficients of
+    // owner[k] on the state state[k]; the `counted` filters of `counting`
+    // are those whose coefficients the run updates.
+    template <int32_t Type, bool TwoStage>
+    static void runLanes(VoiceFilter* const* counting, int32_t counted, VoiceFilter* const owner[4],
+                         float* const samples[4], float* const state[4], int32_t count);
 
     Routine processSample = nullptr;
     RunRoutine processRun = nullptr;
     // Mono and stereo.
     PairRoutine processPair[2] = {};
+    MonoRunsRoutine processMonoRunsOf = nullptr;
     float sampleRate = 44100.0f;
     float piOverSampleRate = 0.0f;
     float denormalOffset = 0.0f;

@@ -764,6 +764,170 @@ inline void pairChunk(TwoPolePair& p, int32_t& next, TwoPoleStage<C>* partner, f
     mixFirstChunk<C>(p, n, done);
 }
 
+// One chunk of a mono group, frames done to done + n: the kept blocks of the
+// first voice and of the later keepers (pair.extra, those pending) in lanes
+// 0, 1 and 2, the partner's frames (`sL`) in lane 3, each lane the single
+// voice's operations in its order; then the keepers' chunks mixed in their
+// order. `next` holds each keeper's next refresh; the partner's counter
+// paces its own refreshes (`partnerRefresh`).
+template <class PartnerRefresh>
+inline void monoGroupChunk(TwoPolePair& p, int32_t* next, TwoPoleStage<1>& partner, float* sL, int32_t n,
+                           int32_t done, uint8_t& counter, PartnerRefresh&& partnerRefresh)
+{
+    TwoPolePair* kept[3] = {&p, p.extra[0], p.extra[1]};
+    const int32_t count = kept[2] && kept[2]->pending ? 3 : 2;
+    alignas(16) float lanes[4];
+    auto gather = [&](auto value, float partnerValue) {
+        for (int32_t k = 0; k < 3; ++k)
+            lanes[k] = k < count ? value(*kept[k]) : 0.0f;
+        lanes[3] = partnerValue;
+        return _mm_load_ps(lanes);
+    };
+    const float partnerBand = _mm_cvtss_f32(partner.band);
+    const float partnerLow = _mm_cvtss_f32(partner.low);
+    const float partnerNotch = _mm_cvtss_f32(partner.notch);
+    const float partnerHigh = _mm_cvtss_f32(partner.high);
+    __m128 b = gather([](const TwoPolePair& k) { return k.band[0]; }, partnerBand);
+    __m128 l = gather([](const TwoPolePair& k) { return k.low[0]; }, partnerLow);
+    __m128 no = gather([](const TwoPolePair& k) { return k.notch[0]; }, partnerNotch);
+    __m128 hi = gather([](const TwoPolePair& k) { return k.high[0]; }, partnerHigh);
+    __m128 fv = gather([](const TwoPolePair& k) { return k.f; }, partner.f);
+    __m128 qv = gather([](const TwoPolePair& k) { return k.q; }, partner.q);
+    __m128 masks[4];
+    for (int32_t row = 0; row < 4; ++row) {
+        alignas(16) int32_t hit[4];
+        for (int32_t k = 0; k < 3; ++k)
+            hit[k] = k < count ? _mm_cvtsi128_si32(_mm_castps_si128(TwoPoleStage<1>::mask(kept[k]->tap, row))) : 0;
+        const __m128 own = row == kSvfNotch  ? partner.pickNotch
+                           : row == kSvfHigh ? partner.pickHigh
+                           : row == kSvfBand ? partner.pickBand
+                                             : partner.pickLow;
+        hit[3] = _mm_cvtsi128_si32(_mm_castps_si128(own));
+        masks[row] = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(hit)));
+    }
+    const __m128 pN = masks[kSvfNotch], pH = masks[kSvfHigh], pB = masks[kSvfBand], pL = masks[kSvfLow];
+    float* rows[3];
+    const int32_t* refreshFrame[3];
+    int32_t refreshes[3];
+    int32_t nextFrame[3];
+    for (int32_t k = 0; k < 3; ++k) {
+        rows[k] = k < count ? kept[k]->left.get() + done : nullptr;
+        refreshFrame[k] = k < count ? kept[k]->refreshFrame.get() : nullptr;
+        refreshes[k] = k < count ? kept[k]->refreshes : 0;
+        nextFrame[k] = next[k] < refreshes[k] ? refreshFrame[k][next[k]] - done : n;
+    }
+    uint8_t countNow = counter;
+    // Lanes whose coefficients count: an idle one holds zeros, which the open
+    // filter leaves zeros as the other does.
+    const int32_t heard = count == 3 ? 0xF : 0xB;
+    // A lane replaced by masks: through memory, the wide load after the
+    // narrow store would wait for the store to drain.
+    const __m128 laneMask[4] = {_mm_castsi128_ps(_mm_setr_epi32(-1, 0, 0, 0)),
+                                _mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, 0)),
+                                _mm_castsi128_ps(_mm_setr_epi32(0, 0, -1, 0)),
+                                _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1))};
+    auto setLane = [&](__m128 v, int32_t lane, float x) {
+        const __m128 m = laneMask[lane];
+        return _mm_or_ps(_mm_and_ps(m, _mm_set1_ps(x)), _mm_andnot_ps(m, v));
+    };
+    auto runAs = [&](int32_t i, int32_t end, auto open) __attribute__((always_inline)) {
+        __m128 rb = b, rl = l, rno = no, rhi = hi;
+        const __m128 f4 = fv, q4 = qv, mN = pN, mH = pH, mB = pB, mL = pL;
+        auto step = [&](__m128 x) __attribute__((always_inline)) {
+            if constexpr (decltype(open)::value)
+                openTwoPoleLanes(x, rno, rhi, rb, rl);
+            else
+                twoPoleLanes(x, f4, q4, rno, rhi, rb, rl);
+            return pickLanes(rno, rhi, rb, rl, mN, mH, mB, mL);
+        };
+        const __m128 zero = _mm_setzero_ps();
+        float* const r0 = rows[0];
+        float* const r1 = rows[1];
+        float* const r2 = rows[2];
+        for (; i + 4 <= end; i += 4) {
+            __m128 x0 = _mm_loadu_ps(r0 + i);
+            __m128 x1 = _mm_loadu_ps(r1 + i);
+            __m128 x2 = r2 ? _mm_loadu_ps(r2 + i) : zero;
+            __m128 x3 = _mm_loadu_ps(sL + i);
+            stepFourFrames(x0, x1, x2, x3, step);
+            _mm_storeu_ps(r0 + i, x0);
+            _mm_storeu_ps(r1 + i, x1);
+            if (r2)
+                _mm_storeu_ps(r2 + i, x2);
+            _mm_storeu_ps(sL + i, x3);
+        }
+        for (; i < end; ++i) {
+            const __m128 x = _mm_setr_ps(r0[i], r1[i], r2 ? r2[i] : 0.0f, sL[i]);
+            alignas(16) float y[4];
+            _mm_store_ps(y, step(x));
+            r0[i] = y[0];
+            r1[i] = y[1];
+            if (r2)
+                r2[i] = y[2];
+            sL[i] = y[3];
+        }
+        b = rb;
+        l = rl;
+        no = rno;
+        hi = rhi;
+    };
+    auto run = [&](int32_t i, int32_t end) __attribute__((always_inline)) {
+        if (openLanes(fv, qv, heard))
+            runAs(i, end, std::true_type{});
+        else
+            runAs(i, end, std::false_type{});
+    };
+    // The keepers' refreshes split a stretch; each is taken before its frame.
+    auto keptRefreshes = [&](int32_t i, int32_t end) __attribute__((always_inline)) {
+        while (i < end) {
+            for (int32_t k = 0; k < count; ++k) {
+                if (i == nextFrame[k]) {
+                    TwoPolePair& kk = *kept[k];
+                    kk.f = kk.refreshF[next[k]];
+                    kk.q = kk.refreshQ[next[k]];
+                    ++next[k];
+                    nextFrame[k] = next[k] < refreshes[k] ? refreshFrame[k][next[k]] - done : n;
+                    fv = setLane(fv, k, kk.f);
+                    qv = setLane(qv, k, kk.q);
+                }
+            }
+            int32_t stop = end;
+            for (int32_t k = 0; k < count; ++k) {
+                if (nextFrame[k] > i && nextFrame[k] < stop)
+                    stop = nextFrame[k];
+            }
+            run(i, stop);
+            i = stop;
+        }
+    };
+    pacedStretches(
+        n, countNow,
+        [&](int32_t i) {
+            partnerRefresh(i);
+            fv = setLane(fv, 3, partner.f);
+            qv = setLane(qv, 3, partner.q);
+        },
+        keptRefreshes);
+    counter = countNow;
+    alignas(16) float out[4][4];
+    _mm_store_ps(out[0], b);
+    _mm_store_ps(out[1], l);
+    _mm_store_ps(out[2], no);
+    _mm_store_ps(out[3], hi);
+    for (int32_t k = 0; k < count; ++k) {
+        kept[k]->band[0] = out[0][k];
+        kept[k]->low[0] = out[1][k];
+        kept[k]->notch[0] = out[2][k];
+        kept[k]->high[0] = out[3][k];
+    }
+    partner.band = _mm_set_ss(out[0][3]);
+    partner.low = _mm_set_ss(out[1][3]);
+    partner.notch = _mm_set_ss(out[2][3]);
+    partner.high = _mm_set_ss(out[3][3]);
+    for (int32_t k = 0; k < count; ++k)
+        mixFirstChunk<1>(*kept[k], n, done);
+}
+
 // The first voice's filter state and measures back into it once its block
 // is mixed.
 inline void settleFirst(TwoPolePair& p)
@@ -865,6 +1029,54 @@ inline void objectPairChunk(TwoPolePair& p, int32_t& next, ObjectStage<C>* partn
     mixFirstChunk<C>(p, n, done);
 }
 
+// One chunk of a mono group of filter-object voices, frames done to done + n:
+// the kept blocks of the first voice and the later keepers through their
+// filter objects, each keeper's recorded refreshes taken before their frames,
+// beside the partner's frames (`sL`) through its own, all in the lanes of one
+// register; then the keepers' chunks mixed in their order. `next` holds each
+// keeper's next refresh.
+inline void objectGroupChunk(TwoPolePair& p, int32_t* next, ObjectStage<1>& partner, float* sL, int32_t n,
+                             int32_t done, uint8_t& counter)
+{
+    TwoPolePair* kept[3] = {&p, p.extra[0], p.extra[1]};
+    const int32_t count = kept[2] && kept[2]->pending ? 3 : 2;
+    VoiceFilter* filters[4] = {};
+    float* rows[4] = {};
+    for (int32_t k = 0; k < count; ++k) {
+        filters[k] = &kept[k]->first->filters[0];
+        rows[k] = kept[k]->left.get() + done;
+    }
+    filters[count] = &partner.filter;
+    rows[count] = sL;
+    // Frames i to end of all; the partner takes no refresh among them.
+    auto all = [&](int32_t i, int32_t end) {
+        while (i < end) {
+            int32_t stop = end;
+            for (int32_t k = 0; k < count; ++k) {
+                TwoPolePair& kk = *kept[k];
+                if (next[k] < kk.refreshes && kk.refreshFrame[next[k]] == done + i) {
+                    filters[k]->setCutoff(kk.refreshF[next[k]]);
+                    filters[k]->setResonance(kk.refreshQ[next[k]]);
+                    filters[k]->restartSmoothing();
+                    ++next[k];
+                }
+                if (next[k] < kk.refreshes && kk.refreshFrame[next[k]] < done + stop)
+                    stop = kk.refreshFrame[next[k]] - done;
+            }
+            float* at[4] = {};
+            for (int32_t k = 0; k <= count; ++k)
+                at[k] = rows[k] + i;
+            VoiceFilter::processMonoRuns(filters, at, count + 1, stop - i);
+            i = stop;
+        }
+    };
+    pacedStretches(n, counter, [&](int32_t i) { partner.refresh(done, i); }, all);
+    if (partner.modBlock && n > 0)
+        partner.modEnv = partner.modBlock[done + n - 1];
+    for (int32_t k = 0; k < count; ++k)
+        mixFirstChunk<1>(*kept[k], n, done);
+}
+
 // The partner of a pair in the plain loop: its two-pole stage, run in the
 // upper lanes beside the first voice's kept frames, or its filter object's
 // run beside the first voice's; it mixes the first voice's chunk before the
@@ -876,19 +1088,37 @@ struct PartnerStage
     Own& own;
     TwoPolePair& pair;
     int32_t next = 0;
+    // The next refresh of each keeper of a mono group.
+    int32_t groupNext[3] = {};
 
     void operator()(float* sL, float* sR, int32_t n, int32_t done, uint8_t& counter)
     {
         if constexpr (std::is_same_v<Own, ObjectStage<C>>) {
-            objectPairChunk<C>(pair, next, &own, sL, sR, n, done, &counter);
+            bool group = false;
+            if constexpr (C == 1) {
+                group = pair.extra[0] && pair.extra[0]->pending;
+                if (group)
+                    objectGroupChunk(pair, groupNext, own, sL, n, done, counter);
+            }
+            if (!group)
+                objectPairChunk<C>(pair, next, &own, sL, sR, n, done, &counter);
         } else {
-            pairChunk(pair, next, &own, sL, sR, n, done, &counter, [&](int32_t i) {
+            auto ownRefresh = [&](int32_t i) {
                 if (own.modBlock)
                     own.modEnv = own.modBlock[done + i];
                 refreshTwoPole(own.v, own.modEnv);
                 own.f = own.v.filterTemp[kFilterFrequency];
                 own.q = own.v.filterTemp[kFilterDamping];
-            });
+            };
+            bool group = false;
+            if constexpr (C == 1)
+                group = pair.extra[0] && pair.extra[0]->pending;
+            if constexpr (C == 1) {
+                if (group)
+                    monoGroupChunk(pair, groupNext, own, sL, n, done, counter, ownRefresh);
+            }
+            if (!group)
+                pairChunk(pair, next, &own, sL, sR, n, done, &counter, ownRefresh);
             if (own.modBlock && n > 0)
                 own.modEnv = own.modBlock[done + n - 1];
         }
@@ -1142,6 +1372,16 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
             kPairs && !shaperOn && plainPitch && glideIncrement == 0.0f && interp != Interp::Hold && frames > 0;
         if (v.pairFirst) {
             keeps = plainLoop && frames <= pair->capacity;
+            if (TwoPolePair* const head = pair->head) {
+                // A later keeper of a mono group keeps beside the first's
+                // block; otherwise the kept blocks are filtered and mixed
+                // before anything of its own.
+                keeps = keeps && (F == RenderFilter::twoPole || F == RenderFilter::object) && kMono &&
+                        head->pending && head->frames == frames && head->channels == 1 &&
+                        head->object == (F == RenderFilter::object);
+                if (!keeps)
+                    flushTwoPolePair(*head);
+            }
         } else if (pair->pending) {
             partners = plainLoop && pair->frames == frames && pair->channels == kLayoutChannels<L> &&
                        pair->object == (F == RenderFilter::object);
@@ -1194,6 +1434,12 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
                     PartnerStage<C, Own> partner{stage, *pair};
                     plain(partner);
                     settleFirst(*pair);
+                    if (pair->extra[0] && pair->extra[0]->pending)
+                        ++pair->grouped;
+                    for (TwoPolePair* more : pair->extra) {
+                        if (more && more->pending)
+                            settleFirst(*more);
+                    }
                     ++pair->partnered;
                 } else {
                     plain(stage);

@@ -1,6 +1,8 @@
 #include "sampler/kernels/KernelFamilyImpl.h"
 
-void flushTwoPolePair(TwoPolePair& pair)
+namespace {
+
+void flushOne(TwoPolePair& pair)
 {
     using namespace render;
     if (!pair.pending)
@@ -20,4 +22,15 @@ void flushTwoPolePair(TwoPolePair& pair)
             pairChunk<2>(pair, next, nullptr, nullptr, nullptr, n, done, nullptr, [](int32_t) {});
     }
     settleFirst(pair);
+}
+
+} // namespace
+
+void flushTwoPolePair(TwoPolePair& pair)
+{
+    flushOne(pair);
+    for (TwoPolePair* more : pair.extra) {
+        if (more)
+            flushOne(*more);
+    }
 }

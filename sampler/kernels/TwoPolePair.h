@@ -51,8 +51,16 @@ struct TwoPolePair
     std::unique_ptr<float[]> left, right, gainL, gainR, refreshF, refreshQ;
     std::unique_ptr<int32_t[]> refreshFrame;
     int32_t refreshes = 0;
-    // Blocks two voices filtered together.
+    // Blocks two voices filtered together; of them, blocks of a mono group
+    // of three or four voices.
     int64_t partnered = 0;
+    int64_t grouped = 0;
+    // A mono voice fills one lane: up to three mono voices keep their blocks,
+    // the first here and the next ones in `extra`, and the voice after them
+    // filters all four in the four lanes. A later keeper's `head` is the
+    // first's pair, where the group's partner looks.
+    TwoPolePair* extra[2] = {};
+    TwoPolePair* head = nullptr;
 
     // Off the audio thread: room for blocks of up to `frames` frames.
     void allocate(int32_t frames)
@@ -67,5 +75,6 @@ struct TwoPolePair
 };
 
 // Filters and mixes the kept block of a first voice whose partner did not
-// take it, exactly as the pair would have.
+// take it, exactly as the pair would have; then those of the later keepers
+// of a mono group, in their order.
 void flushTwoPolePair(TwoPolePair& pair);

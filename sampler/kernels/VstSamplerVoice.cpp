@@ -221,14 +221,12 @@ void VstSamplerVoice::renderBlock(float**, float** outputs, int32_t frames, int3
         finish();
         return;
     }
-    // With hundreds of voices the next one's state has left the near caches
-    // by the time it renders; asking for it now overlaps the wait with
-    // this voice's work.
+    // With hundreds of voices the next ones' state has left the near caches
+    // by the time they render; asking for it now overlaps the wait with
+    // this voice's work. The next voice was asked for in the turn before.
     if (Voice* next = getNext()) {
-        const char* state = reinterpret_cast<const char*>(&static_cast<VstSamplerVoice*>(next)->rs);
-        __builtin_prefetch(next);
-        for (size_t at = 0; at < sizeof(VoiceRenderState); at += 64)
-            __builtin_prefetch(state + at);
+        prefetchVoice(next);
+        prefetchVoice(next->getNext());
     }
     float* const* target = beginStretch(outputs, offset);
     // A whole block beside a next voice that renders the whole block with
@@ -243,19 +241,96 @@ void VstSamplerVoice::renderBlock(float**, float** outputs, int32_t frames, int3
     routine(rs, target, frames);
     rs.pair = nullptr;
     if (pair && pair->pending) {
-        // The partner renders now, as the allocator would right after this
-        // voice, and skips its turn.
-        partner->renderedAhead = true;
-        partner->rs.pair = pair;
-        partner->rs.pairFirst = false;
-        partner->routine(partner->rs, partner->beginStretch(outputs, 0), frames);
-        partner->rs.pair = nullptr;
+        // A mono voice fills one lane of four: the voices after it
+        // that render the block by the same routine keep theirs too, and the
+        // last filters all of them beside its own.
+        VstSamplerVoice* group[4] = {this, partner};
+        int32_t count = 2;
+        if (rs.channels == 1) {
+            for (; count < 4; ++count) {
+                TwoPolePair* slot = pair->extra[count - 2];
+                VstSamplerVoice* more = group[count - 1]->pairPartner();
+                if (!slot || slot->capacity < frames || !more)
+                    break;
+                group[count] = more;
+            }
+        }
+        // The voices after this one render now, as the allocator would right
+        // after it, and skip their turns.
+        int32_t rendered = 1;
+        bool keptAll = true;
+        for (int32_t k = 1; k + 1 < count && keptAll; ++k) {
+            VstSamplerVoice* keeper = group[k];
+            TwoPolePair* slot = pair->extra[k - 1];
+            slot->pending = false;
+            keeper->renderedAhead = true;
+            keeper->rs.pair = slot;
+            keeper->rs.pairFirst = true;
+            keeper->routine(keeper->rs, keeper->beginStretch(outputs, 0), frames);
+            keeper->rs.pair = nullptr;
+            ++rendered;
+            // One that could not keep its block rendered alone after the kept
+            // ones; the voices after it take their own turns.
+            keptAll = slot->pending;
+        }
+        if (keptAll) {
+            VstSamplerVoice* last = group[count - 1];
+            last->renderedAhead = true;
+            last->rs.pair = pair;
+            last->rs.pairFirst = false;
+            last->routine(last->rs, last->beginStretch(outputs, 0), frames);
+            last->rs.pair = nullptr;
+            ++rendered;
+        }
         flushTwoPolePair(*pair);
-        endStretch(frames);
-        partner->endStretch(frames);
+        for (int32_t k = 0; k < rendered; ++k)
+            group[k]->endStretch(frames);
+        prefetchComing(group[rendered - 1]->getNext());
         return;
     }
     endStretch(frames);
+    prefetchComing(getNext());
+}
+
+void VstSamplerVoice::prefetchVoice(Voice* voice)
+{
+    if (!voice)
+        return;
+    auto lines = [](const void* from, size_t bytes) {
+        const char* at = static_cast<const char*>(from);
+        for (size_t k = 0; k < bytes; k += 64)
+            __builtin_prefetch(at + k);
+    };
+    auto* v = samplerVoice(voice);
+    // What the allocator's loop, the block start and the block end read.
+    lines(v, sizeof(Voice));
+    lines(&v->rs, sizeof(VoiceRenderState));
+    lines(&v->renderedAhead, size_t(reinterpret_cast<const char*>(&v->filterSeen + 1) -
+                                    reinterpret_cast<const char*>(&v->renderedAhead)));
+    lines(&v->ampEnvelope, 256);
+    lines(&v->modEnvelope, 256);
+}
+
+void VstSamplerVoice::prefetchComing(Voice* coming)
+{
+    // The voice that renders in the next turn was asked for in this one:
+    // its own pointers can be followed now, to the stream and the frames
+    // it reads first; and the voice after it is asked for.
+    if (!coming)
+        return;
+    prefetchVoice(coming->getNext());
+    const VoiceRenderState& s = samplerVoice(coming)->rs;
+    if (const void* stream = s.stream) {
+        for (int32_t k = 0; k < 4; ++k)
+            __builtin_prefetch(static_cast<const char*>(stream) + 64 * k);
+    }
+    const int32_t at = int32_t(s.position >= 0.0f && s.position < float(kVoiceWindowFrames) ? s.position : 0.0f);
+    const char* frames = s.frames16 ? reinterpret_cast<const char*>(s.frames16 + at * s.channels)
+                                    : reinterpret_cast<const char*>(s.window ? s.window + at * s.channels : nullptr);
+    if (frames) {
+        for (int32_t k = 0; k < 4; ++k)
+            __builtin_prefetch(frames + 64 * k);
+    }
 }
 
 VstSamplerVoice* VstSamplerVoice::pairPartner() const

@@ -179,6 +179,9 @@ private:
     void endStretch(int32_t frames);
     // The next voice when it renders this whole block by the same routine.
     VstSamplerVoice* pairPartner() const;
+    // Ask the caches for what a voice soon to render reads (prefetches only).
+    static void prefetchVoice(Voice* voice);
+    static void prefetchComing(Voice* coming);
     bool routeOutputs(int32_t outputCount);
     void leaveGroup();
     void publishFlags() { flagsWord.store(rs.flags, std::memory_order_release); }

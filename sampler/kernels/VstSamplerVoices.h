@@ -256,6 +256,8 @@ private:
 
     VoiceRenderShared shared;
     TwoPolePair twoPolePair;
+    // The later keepers of a mono group (TwoPolePair::extra).
+    TwoPolePair groupPairs[2];
     bool pairing = true;
     int32_t blockSize = 1024;
     double requestedRateFactor = 1.0;

@@ -44,6 +44,11 @@ void VstSamplerVoices::setSampleRateAndBlockSize(double rate, int32_t size)
     freeBuffers();
     blockSize = size;
     twoPolePair.allocate(size);
+    for (int32_t k = 0; k < 2; ++k) {
+        groupPairs[k].allocate(size);
+        groupPairs[k].head = &twoPolePair;
+        twoPolePair.extra[k] = &groupPairs[k];
+    }
     SampleMemory& memory = SampleMemory::instance();
     scratch = memory.allocSampleBuffer(uint64_t(kScratchBlocks) * uint64_t(size));
     if (scratch) {

@@ -15,6 +15,7 @@ struct PairRun
 {
     std::vector<float> out;
     int64_t partnered = 0;
+    int64_t grouped = 0;
 };
 
 // Mono and stereo two-pole notes of every tap over streamed and in-memory
@@ -89,14 +90,17 @@ PairRun renderNotes(bool pairing, int32_t blockSize, const std::vector<int32_t>&
     engine.noteOff(0, keys[5], 0);
     for (int32_t b = 0; b < 24; ++b)
         playBlock();
-    if (TwoPolePair* pair = engine.voices->getTwoPolePair())
+    if (TwoPolePair* pair = engine.voices->getTwoPolePair()) {
         run.partnered = pair->partnered;
+        run.grouped = pair->grouped;
+    }
     return run;
 }
 
 } // namespace
 
-// Voices filtered in pairs sound as voices rendered one by one, to the bit.
+// Voices filtered in pairs, and mono voices in groups of up to four, sound as
+// voices rendered one by one, to the bit.
 TEST(VoicePair, PairedVoicesRenderTheBitsOfSingleVoices)
 {
     // Notes of their own tap on every other zone key, so that neighbours in
@@ -115,6 +119,9 @@ TEST(VoicePair, PairedVoicesRenderTheBitsOfSingleVoices)
                 ASSERT_EQ(alone.out.size(), paired.out.size());
                 EXPECT_EQ(alone.partnered, 0);
                 EXPECT_GT(paired.partnered, 0);
+                // Mono notes filter three and four to a register too.
+                if (keys == &mono)
+                    EXPECT_GT(paired.grouped, 0);
                 size_t differ = 0;
                 for (size_t i = 0; i < alone.out.size(); ++i)
                     differ += std::memcmp(&alone.out[i], &paired.out[i], sizeof(float)) != 0;

@@ -225,12 +225,18 @@ TEST_F(TesselStackedKeysTest, EachNoteOffOfARepeatedKeyEndsOneVoice)
         host.render(kBlock);
         ASSERT_EQ(held(), 3);
         for (int32_t off = 1; off <= 3; ++off) {
+            Voicer* voicer = sampler()->getVoicer();
+            const Voice* oldest = voicer->getActiveTail();
             host.sendMidi({{0, 0x80, 60, 64}});
             host.render(kBlock);
             EXPECT_EQ(held(), 3 - off);
             if (off == 1) {
-                Voicer* voicer = sampler()->getVoicer();
-                EXPECT_TRUE(voicer->getActiveTail()->isReleased()) << "the oldest ends first";
+                // Released, or already ended and gone: a voice that rendered
+                // beside the one before it is freed within the block it ends.
+                bool stillActive = false;
+                for (Voice* v = voicer->getActiveHead(); v; v = v->getNext())
+                    stillActive = stillActive || v == oldest;
+                EXPECT_TRUE(!stillActive || oldest->isReleased()) << "the oldest ends first";
                 EXPECT_FALSE(voicer->getActiveHead()->isReleased());
             }
         }
