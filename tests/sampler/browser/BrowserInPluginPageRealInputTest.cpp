@@ -711,16 +711,18 @@ TEST_F(BrowserInPluginPage, RealInputAScanLeavesTheTreeOpenAtTheFolderItShowed)
         settled));
 
     Display* d = x.display();
+    // 0: the dialog to show, 1: the field clicked, 2: the folder typed, 3: Start clicked.
     int32_t step = 0;
+    bool seen = false;
     platform::Bitmap field;
-    std::chrono::steady_clock::time_point typed;
+    std::chrono::steady_clock::time_point acted;
+    const auto since = [&] { return std::chrono::steady_clock::now() - acted; };
     host.onMasterIdle = [&] {
         XSetErrorHandler(ignoreVanishedWindows);
         const Window w = shownWindowNamed(d, DefaultRootWindow(d), "Auto Browse");
         if (step == 3 || !w || !testsupport::shownOnX(d, w))
             return;
-        if (!testsupport::windowManagerName().empty() && !testsupport::hasFocusOnX(d, w))
-            return;
+        seen = true;
         const auto [left, top] = x.rootOrigin(w);
         const auto fieldNow = [&] {
             const platform::Bitmap whole = pictureOf(d, w);
@@ -733,37 +735,51 @@ TEST_F(BrowserInPluginPage, RealInputAScanLeavesTheTreeOpenAtTheFolderItShowed)
             return out;
         };
         if (step == 0) {
-            // The start folder typed over what the field holds.
+            // A click into the start folder's field gives it the keyboard.
             field = fieldNow();
             x.moveTo(left + kStartFieldX, top + kStartFieldY);
             x.click();
+            x.sync();
+            acted = std::chrono::steady_clock::now();
+            step = 1;
+        } else if (step == 1) {
+            if (!testsupport::windowManagerName().empty() && !testsupport::hasFocusOnX(d, w)) {
+                if (since() > std::chrono::seconds(2))
+                    step = 0; // the click never reached the dialog: again, as a person does
+                return;
+            }
+            // The start folder typed over what the field holds.
             x.tapKey(XK_End);
             for (int i = 0; i < 100; ++i)
                 x.tapKey(XK_BackSpace);
             EXPECT_TRUE(x.typeText(library.string()));
             x.sync();
-            typed = std::chrono::steady_clock::now();
-            step = 1;
-        } else if (step == 1) {
+            acted = std::chrono::steady_clock::now();
+            step = 2;
+        } else if (step == 2) {
             if (fieldtest::comparePictures(fieldNow(), field, 0).differing > 0) {
                 x.moveTo(left + kStartX, top + kStartY);
                 x.click();
                 x.sync();
                 step = 3;
-            } else if (std::chrono::steady_clock::now() - typed > std::chrono::seconds(3)) {
-                step = 0; // the click never reached the field: again, as a person does
+            } else if (since() > std::chrono::seconds(3)) {
+                step = 0;
             }
         }
     };
-    clickOnRoot(kScanX, kScanY);
-    const bool ended = testsupport::pumpUntil(
-        [&] {
-            XSetErrorHandler(ignoreVanishedWindows);
-            return step == 3 && !shownWindowNamed(d, DefaultRootWindow(d), "Auto Browse");
-        },
-        settled);
+    const auto ended = [&] {
+        XSetErrorHandler(ignoreVanishedWindows);
+        return step == 3 && !shownWindowNamed(d, DefaultRootWindow(d), "Auto Browse");
+    };
+    // Clicked again when no dialog shows, as a person clicks again.
+    for (int32_t clicks = 0; clicks < 3 && !seen; ++clicks) {
+        clickOnRoot(kScanX, kScanY);
+        testsupport::pumpUntil([&] { return seen; }, settled, std::chrono::seconds(5));
+    }
+    ASSERT_TRUE(seen) << "no scan dialog showed";
+    const bool scanned = testsupport::pumpUntil(ended, settled);
     host.onMasterIdle = nullptr;
-    ASSERT_TRUE(ended) << "the scan dialog never started or never ended (step " << step << ")";
+    ASSERT_TRUE(scanned) << "the scan dialog never ended (step " << step << ")";
     delivered();
     platform::Bitmap after;
     EXPECT_TRUE(testsupport::pumpUntil(
