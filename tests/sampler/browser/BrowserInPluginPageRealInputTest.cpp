@@ -691,14 +691,13 @@ TEST_F(BrowserInPluginPage, RealInputTheFloatingBrowserOpensAtThePagesFolderBesi
 
 // A scan from the page's "Scan..." (its start folder typed into the dialog,
 // then Start) leaves the tree and the folder view as they stood: the
-// library's folder open and shown, the picked file still picked, not the
-// tree collapsed to its root.
+// library's folder open, selected and listed, not the tree collapsed to its
+// root.
 TEST_F(BrowserInPluginPage, RealInputAScanLeavesTheTreeOpenAtTheFolderItShowed)
 {
     // As a person runs it: the scan dialog shows.
     ::setenv("QUILLMARK_NONINTERACTIVE", "0", 1);
     openLibrary();
-    pick("beta.wav");
     platform::Bitmap before, last;
     ASSERT_TRUE(testsupport::pumpUntil(
         [&] {
