@@ -770,9 +770,17 @@ TEST_F(BrowserInPluginPage, RealInputAScanLeavesTheTreeOpenAtTheFolderItShowed)
         XSetErrorHandler(ignoreVanishedWindows);
         return step == 3 && !shownWindowNamed(d, DefaultRootWindow(d), "Auto Browse");
     };
+    // The host idles the editor right up to the click: a click read by the
+    // plug-in's own idle pass (which stands in for a host that stopped
+    // idling) runs its dialog where the host's idle never reaches it.
     // Clicked again when no dialog shows, as a person clicks again.
+    const auto origin = x.rootOrigin(Window(host.editorWindow()));
     for (int32_t clicks = 0; clicks < 3 && !seen; ++clicks) {
-        clickOnRoot(kScanX, kScanY);
+        x.waitPointerFree();
+        x.moveTo(origin.first + kScanX, origin.second + kScanY);
+        settled();
+        x.click();
+        x.sync();
         testsupport::pumpUntil([&] { return seen; }, settled, std::chrono::seconds(5));
     }
     ASSERT_TRUE(seen) << "no scan dialog showed";
