@@ -755,7 +755,10 @@ void ImportController::chooseCategory(int32_t category)
 
 void ImportController::scanAutoBrowse()
 {
-    auto* scanner = new AutoBrowseController(nullptr, sampler, getTree());
+    // Only an auto-browse page lists what the scan records: a file page's
+    // tree keeps its expansion and selection, and gets no scanned entries.
+    GTree* listing = currentPage >= kFirstAutoBrowsePage ? getTree() : nullptr;
+    auto* scanner = new AutoBrowseController(nullptr, sampler, listing);
     {
         // Auto-browse nodes answer without asking the database while it is
         // written; one real change afterwards makes them ask again.
@@ -872,6 +875,48 @@ void ImportController::treeViewCreated(int32_t, int32_t)
         messenger->postMessage(this, new FMessage("restoreFocusEntry"));
 }
 
+bool ImportController::followEditorPage()
+{
+    auto* editor = sampler ? dynamic_cast<IController*>(sampler->getEditorController()) : nullptr;
+    auto* shown = editor ? dynamic_cast<ImportController*>(editor->getController("import")) : nullptr;
+    if (!shown || shown == this || !getTreeViewer())
+        return false;
+    BrowseTree* theirs = shown->getPage(shown->currentPage);
+    if (!theirs)
+        return false;
+    // Where the page stands now, else where it stood when its views went.
+    FString path = theirs->getBrowsePath();
+    FString folderEntry = theirs->getFolderEntry();
+    int32_t treeH = theirs->getTreeScrollH(), treeV = theirs->getTreeScrollV();
+    int32_t folderH = theirs->getFolderScrollH(), folderV = theirs->getFolderScrollV();
+    if (GTreeViewer* viewer = shown->getTreeViewer()) {
+        if (GTreeEntry* focused = viewer->getCurrentEntry())
+            BrowseTree::getEntryPath(shown->getTree(), focused, path);
+        treeH = -viewer->getSize().left;
+        treeV = -viewer->getSize().top;
+        if (GFolderViewer* files = shown->getFolderViewer()) {
+            GTreeEntry* file = files->getCurrentEntry();
+            const char* title = file && files->getTree() ? files->getTree()->getEntryTitle(file) : nullptr;
+            folderEntry = title ? title : "";
+            folderH = -files->getSize().left;
+            folderV = -files->getSize().top;
+        }
+    }
+    if (path.isEmpty())
+        return false;
+    if (currentPage != shown->currentPage)
+        selectPage(shown->currentPage, false, false);
+    BrowseTree* ours = getPage(currentPage);
+    if (!ours)
+        return false;
+    ours->setBrowsePath(path.text());
+    ours->setFolderEntry(folderEntry.text());
+    ours->setTreeScroll(treeH, treeV);
+    ours->setFolderScroll(folderH, folderV);
+    ours->restoreView(getTreeViewer(), getTreeView(), getFolderView());
+    return true;
+}
+
 void ImportController::volumeChanged(FMessage& message)
 {
     auto* volume = cmCast<FPath>(message.getObjectAttribute("kRootPath"));
@@ -960,8 +1005,9 @@ int32_t ImportController::notify(FMessage& message)
     }
     if (message.isNamed("restoreFocusEntry")) {
         VsWaitCursor wait;
-        if (BrowseTree* page = getPage(currentPage))
-            page->restoreView(getTreeViewer(), getTreeView(), getFolderView());
+        if (!followEditorPage())
+            if (BrowseTree* page = getPage(currentPage))
+                page->restoreView(getTreeViewer(), getTreeView(), getFolderView());
         return kMessageHandled;
     }
     if (message.isNamed("VolMount") || message.isNamed("VolUnmount")) {

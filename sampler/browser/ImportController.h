@@ -120,6 +120,9 @@ private:
     void scanAutoBrowse();
     void chooseCategory(int32_t category);
     void volumeChanged(FMessage& message);
+    // A browser other than the editor's page (the floating one) opens where
+    // the page stands: its page, folder and file. False when there is none.
+    bool followEditorPage();
     void addFocusedToFavorites(bool foldersOnly);
     // The answer of notify to a "Browser" command.
     int32_t interpret(const char* command, bool execute, FMessage& message);

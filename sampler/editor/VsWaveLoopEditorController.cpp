@@ -278,9 +278,38 @@ void VsWaveLoopEditorController::onWatchedGone(CmObject* object)
 
 // ---- From the zone -------------------------------------------------------------------------
 
+UValue* VsWaveLoopEditorController::tipValue()
+{
+    IController* tips = editor ? editor->getController("tipDisplay") : nullptr;
+    return tips ? tips->getParameter("tipValue") : nullptr;
+}
+
+void VsWaveLoopEditorController::followEmptyLoopTip(VstSample* zone)
+{
+    if (emptyLoopTip.empty())
+        return;
+    const VstSampleLoop* loop = zone == emptyLoopZone ? &zone->loops[emptyLoopIndex] : nullptr;
+    const bool looping = loop && (loop->mode == VstSampleLoop::kModeContinuous ||
+                                  loop->mode == VstSampleLoop::kModeSingle ||
+                                  loop->mode == VstSampleLoop::kModeReverse);
+    if (looping && loop->end <= loop->start)
+        return;
+    UValue* tip = tipValue();
+    // Taken down only while it still shows: a tip shown since stays.
+    char shown[1024] = {};
+    int32_t size = int32_t(sizeof shown);
+    if (tip)
+        tip->getTextSized(shown, &size);
+    if (tip && emptyLoopTip == shown)
+        tip->setTextNotify("", false);
+    emptyLoopTip.clear();
+    emptyLoopZone = nullptr;
+}
+
 void VsWaveLoopEditorController::updateFromZone()
 {
     VstSample* zone = editedZone();
+    followEmptyLoopTip(zone);
     activator.setActive(zone != nullptr);
     for (int32_t i = 0; i <= kChannelButtons; ++i)
         set(kShowAllChannel + i, 0);
@@ -585,15 +614,16 @@ void VsWaveLoopEditorController::onLoopValue(int32_t tag, int32_t v)
         if ((v == VstSampleLoop::kModeContinuous || v == VstSampleLoop::kModeSingle ||
              v == VstSampleLoop::kModeReverse) &&
             loop.end <= loop.start) {
-            IController* tips = editor ? editor->getController("tipDisplay") : nullptr;
-            if (UValue* tip = tips ? tips->getParameter("tipValue") : nullptr)
-                tip->setTextNotify(platform::formatText(translatedText("Loop %d has no length yet (start %s, end %s): "
-                                                                       "set its start and end points, then it plays "
-                                                                       "as chosen."),
-                                                        int(n + 1), platform::formatInt(int64_t(loop.start)).c_str(),
-                                                        platform::formatInt(int64_t(loop.end)).c_str())
-                                       .c_str(),
-                                   false);
+            if (UValue* tip = tipValue()) {
+                emptyLoopTip = platform::formatText(translatedText("Loop %d has no length yet (start %s, end %s): "
+                                                                   "set its start and end points, then it plays "
+                                                                   "as chosen."),
+                                                    int(n + 1), platform::formatInt(int64_t(loop.start)).c_str(),
+                                                    platform::formatInt(int64_t(loop.end)).c_str());
+                emptyLoopZone = zone;
+                emptyLoopIndex = 2 * std::clamp(zone->loopSet, 0, 1) + n;
+                tip->setTextNotify(emptyLoopTip.c_str(), false);
+            }
         }
         break;
     }

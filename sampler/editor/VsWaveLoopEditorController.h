@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 #include "framework/gui/value/UValueLinker.h"
 #include "sampler/editor/VsEditorController.h"
@@ -149,4 +150,12 @@ private:
     AudioFile* audioFile = nullptr;
     AudioFile* displayFile = nullptr;
     bool constraining = false;
+    // The tip put up for a looping mode chosen while its loop had no
+    // length, the zone and the loop it names: taken down once that loop
+    // has a length (or no looping mode, or another zone is edited).
+    void followEmptyLoopTip(VstSample* zone);
+    UValue* tipValue();
+    std::string emptyLoopTip;
+    const VstSample* emptyLoopZone = nullptr;
+    int32_t emptyLoopIndex = 0;
 };

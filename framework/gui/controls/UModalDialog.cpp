@@ -81,6 +81,11 @@ void UModalState::begin(UView* view)
     UWindow* window = view ? view->getWindow() : nullptr;
     if (!window && c)
         window = c->getActiveWindow();
+    // Nothing active (a dialog before this one has just closed): the
+    // document in front, a hosted editor's root among them, is what the
+    // user works in.
+    if (!window && c && c->getDesktop())
+        window = c->getDesktop()->getFrontDocWindow();
     if (!window)
         return;
     window->addReference();
@@ -262,11 +267,34 @@ void UModalDialog::moveOnScreen()
     for (const platform::Monitor& m : monitors)
         if (m.primary)
             area = m.workArea;
-    platform::IRect r = platform::getWindowRect(handle);
+    const platform::IRect now = platform::getWindowRect(handle);
+    platform::IRect r = now;
     const int32_t w = r.right - r.left, h = r.bottom - r.top;
+    // One that nobody placed opens centred on its owner where the user sees
+    // it (a hosted editor counts from the host's window, which X places), on
+    // the owner's screen.
+    const platform::WindowHandle owner = platform::getOwner(handle);
+    // A dialog sized after it was centred (its views placed in it) is centred again.
+    const bool unplaced = (r.left == 0 && r.top == 0) || (centred && r.left == centredAt.x && r.top == centredAt.y);
+    bool centring = false;
+    if (unplaced && owner && platform::isWindow(owner)) {
+        centring = true;
+        const platform::WindowHandle top = platform::getTopLevel(owner);
+        const platform::IPoint origin = platform::clientToScreen(top, {0, 0});
+        const platform::IRect client = platform::getClientRect(top);
+        r.left = origin.x + (client.right - w) / 2;
+        r.top = origin.y + (client.bottom - h) / 2;
+        const platform::IPoint middle{origin.x + client.right / 2, origin.y + client.bottom / 2};
+        for (const platform::Monitor& m : monitors)
+            if (m.rect.left <= middle.x && middle.x < m.rect.right && m.rect.top <= middle.y &&
+                middle.y < m.rect.bottom)
+                area = m.workArea;
+    }
     int32_t x = std::max(area.left, std::min(r.left, area.right - w));
     int32_t y = std::max(area.top, std::min(r.top, area.bottom - h));
-    if (x == r.left && y == r.top)
+    centred = centring;
+    centredAt = {x, y};
+    if (x == now.left && y == now.top)
         return;
     platform::moveWindow(handle, {x, y, x + w, y + h});
     readNativeSize();

@@ -79,10 +79,14 @@ public:
                                        platform::LParam lParam);
 
 protected:
-    // Brings the whole window onto the screen's work area.
+    // Brings the whole window onto the screen's work area; one nobody placed
+    // (at the screen's origin, or still where this centred it before it took
+    // its final size) centred on its owner.
     void moveOnScreen() override;
 
     UControl* focusControl = nullptr;
+    bool centred = false;
+    platform::IPoint centredAt{};
     UModalState modalState;
     UScheme* savedScheme = nullptr;
 };

@@ -58,6 +58,15 @@ constexpr int32_t kChooserOkX = 188, kChooserOkY = 362;
 constexpr int32_t kChooserFolderLeft = 68, kChooserFolderTop = 46, kChooserFolderRight = 308, kChooserFolderBottom = 62;
 // The import's options for the program.
 constexpr const char* kOptionsPicture = "plugin-import-options.png";
+// The tree and the folder view, from the tree's left edge to the folder view's scroll bar.
+constexpr int32_t kViewsLeft = kBodyLeft + 8, kViewsTop = kBodyTop + 88, kViewsWidth = 268 + 270 - 8,
+                  kViewsHeight = 340;
+// The page's "Scan..." button; in the scan dialog it opens, the start
+// folder's field and Start.
+constexpr int32_t kScanX = kBodyLeft + 380 + 28, kScanY = kBodyTop + 8 + 10;
+constexpr int32_t kStartFieldX = 8 + 160, kStartFieldY = 30 + 9, kStartFieldLeft = 8, kStartFieldTop = 30,
+                  kStartFieldWidth = 320, kStartFieldHeight = 18;
+constexpr int32_t kStartX = 244 + 40, kStartY = 122 + 10;
 // The alert of a SoundFont the importer refuses.
 constexpr const char* kRefusedPicture = "plugin-sf3-refused-alert.png";
 
@@ -88,16 +97,48 @@ protected:
         return editortest::toBitmap(pixels, w, h);
     }
     // The folder view's row `row` (0 the first) as X shows it: its name's band.
-    platform::Bitmap rowBand(const platform::Bitmap& whole, int32_t row)
+    // `bodyLeft`, `bodyTop`: where the browser's body stands in the picture
+    // (the floating browser's window holds it at its origin).
+    platform::Bitmap rowBand(const platform::Bitmap& whole, int32_t row, int32_t bodyLeft = kBodyLeft,
+                             int32_t bodyTop = kBodyTop)
     {
-        const int32_t top = kFirstFileY + row * kRowHeight - kRowHeight / 2;
+        const int32_t top = kFirstFileY - kBodyTop + bodyTop + row * kRowHeight - kRowHeight / 2;
+        const int32_t left = kNamesLeft - kBodyLeft + bodyLeft;
         platform::Bitmap band(kNamesRight - kNamesLeft, kRowHeight);
         for (int32_t y = 0; y < kRowHeight; ++y)
             for (int32_t x0 = 0; x0 < band.width(); ++x0)
-                band.at(x0, y) = whole.width() > kNamesRight && whole.height() > top + y
-                                     ? whole.at(kNamesLeft + x0, top + y) | 0xFF000000u
+                band.at(x0, y) = whole.width() > left + band.width() && whole.height() > top + y
+                                     ? whole.at(left + x0, top + y) | 0xFF000000u
                                      : 0u;
         return band;
+    }
+    // The tree and the folder view side by side, as X shows them in the editor.
+    platform::Bitmap views()
+    {
+        const platform::Bitmap whole = shown();
+        platform::Bitmap out(kViewsWidth, kViewsHeight);
+        for (int32_t y = 0; y < kViewsHeight; ++y)
+            for (int32_t x0 = 0; x0 < kViewsWidth; ++x0)
+                out.at(x0, y) = whole.width() > kViewsLeft + x0 && whole.height() > kViewsTop + y
+                                    ? whole.at(kViewsLeft + x0, kViewsTop + y) | 0xFF000000u
+                                    : 0u;
+        return out;
+    }
+    struct Rect
+    {
+        int32_t left = 0, top = 0, right = 0, bottom = 0;
+        bool overlaps(const Rect& o) const
+        {
+            return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+        }
+    };
+    Rect onRoot(Window w)
+    {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(x.display(), w, &a))
+            return {};
+        const auto [left, top] = x.rootOrigin(w);
+        return {left, top, left + a.width, top + a.height};
     }
     // A name is drawn in the row: more than a few pixels differ from the band's commonest colour.
     static bool hasText(const platform::Bitmap& band)
@@ -565,6 +606,193 @@ TEST_F(BrowserInPluginPage, RealInputAFavouriteAddedIsOnDiskAtOnce)
     delivered();
     EXPECT_TRUE(testsupport::pumpUntil([&] { return favourites() == 2; }, settled)) << testsupport::readFile(file);
     EXPECT_NE(testsupport::readFile(file).find("\"Drums\""), std::string::npos) << testsupport::readFile(file);
+}
+
+// The floating browser, opened by Ctrl with the header's Browser button
+// while the page shows the library with a file picked: its window shows the
+// same folder (the rows the page shows, by their names) rather than the
+// tree's root, and stands beside the editor, not over it, where the screen
+// has room.
+TEST_F(BrowserInPluginPage, RealInputTheFloatingBrowserOpensAtThePagesFolderBesideTheEditor)
+{
+    // The host's window in the screen's corner: room below it for the browser's 436 pixels.
+    XMoveWindow(x.display(), Window(host.editorWindow()), 0, 0);
+    x.sync();
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            const Rect e = onRoot(Window(host.editorWindow()));
+            return e.left < 40 && e.top < 40;
+        },
+        settled));
+    delivered();
+    openLibrary();
+    pick("beta.wav");
+    const platform::Bitmap page = shown();
+    const int32_t rows = rowsShown();
+    ASSERT_EQ(rows, 4) << "the page does not list the library";
+
+    const auto origin = x.rootOrigin(Window(host.editorWindow()));
+    x.waitPointerFree();
+    x.moveTo(origin.first + kBrowserButtonX, origin.second + kHeaderButtonY);
+    delivered();
+    // Ctrl held through the click, let go once the editor has taken it, as a hand does.
+    x.keyDown(XK_Control_L);
+    x.click();
+    delivered();
+    x.keyUp(XK_Control_L);
+    x.sync();
+    Display* d = x.display();
+    Window browser = 0;
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            XSetErrorHandler(ignoreVanishedWindows);
+            browser = shownWindowNamed(d, DefaultRootWindow(d), "Browser");
+            return browser && testsupport::shownOnX(d, browser);
+        },
+        settled))
+        << "no floating browser showed";
+    // The rows as the page shows them, once the window shows them alike twice.
+    platform::Bitmap last, now;
+    // The names, inside their rows: the picked row's marks reach into its neighbours.
+    const auto names = [](const platform::Bitmap& band) {
+        platform::Bitmap out(band.width(), band.height() - 6);
+        for (int32_t y = 0; y < out.height(); ++y)
+            for (int32_t x0 = 0; x0 < out.width(); ++x0)
+                out.at(x0, y) = band.at(x0, y + 3);
+        return out;
+    };
+    const auto rowsAlike = [&](const platform::Bitmap& window) {
+        for (int32_t row = 0; row < rows; ++row)
+            if (row != rowOf("beta.wav") &&
+                !fieldtest::comparePictures(names(rowBand(window, row, 0, 0)), names(rowBand(page, row)), 0)
+                     .withinTolerance())
+                return false;
+        return !hasText(rowBand(window, rows, 0, 0));
+    };
+    EXPECT_TRUE(testsupport::pumpUntil(
+        [&] {
+            now = pictureOf(d, browser);
+            const bool settledTwice = now.width() == last.width() && now.height() == last.height() &&
+                                      fieldtest::comparePictures(now, last, 0).differing == 0;
+            last = now;
+            return settledTwice && rowsAlike(now);
+        },
+        settled))
+        << "the floating browser does not show the page's folder";
+
+    const Rect e = onRoot(Window(host.editorWindow())), b = onRoot(browser);
+    Screen* screen = DefaultScreenOfDisplay(d);
+    const int32_t w = b.right - b.left, h = b.bottom - b.top;
+    const bool room = e.top >= h || HeightOfScreen(screen) - e.bottom >= h || e.left >= w ||
+                      WidthOfScreen(screen) - e.right >= w;
+    if (room)
+        EXPECT_FALSE(b.overlaps(e)) << "the floating browser covers the editor";
+}
+
+// A scan from the page's "Scan..." (its start folder typed into the dialog,
+// then Start) leaves the tree and the folder view as they stood: the
+// library's folder open, selected and listed, not the tree collapsed to its
+// root.
+TEST_F(BrowserInPluginPage, RealInputAScanLeavesTheTreeOpenAtTheFolderItShowed)
+{
+    // As a person runs it: the scan dialog shows.
+    ::setenv("QUILLMARK_NONINTERACTIVE", "0", 1);
+    openLibrary();
+    platform::Bitmap before, last;
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            before = views();
+            const bool still = before.width() == last.width() && before.height() == last.height() &&
+                               fieldtest::comparePictures(before, last, 0).differing == 0;
+            last = before;
+            return still;
+        },
+        settled));
+
+    Display* d = x.display();
+    // 0: the dialog to show, 1: the field clicked, 2: the folder typed, 3: Start clicked.
+    int32_t step = 0;
+    bool seen = false;
+    platform::Bitmap field;
+    std::chrono::steady_clock::time_point acted;
+    const auto since = [&] { return std::chrono::steady_clock::now() - acted; };
+    host.onMasterIdle = [&] {
+        XSetErrorHandler(ignoreVanishedWindows);
+        const Window w = shownWindowNamed(d, DefaultRootWindow(d), "Auto Browse");
+        if (step == 3 || !w || !testsupport::shownOnX(d, w))
+            return;
+        seen = true;
+        const auto [left, top] = x.rootOrigin(w);
+        const auto fieldNow = [&] {
+            const platform::Bitmap whole = pictureOf(d, w);
+            platform::Bitmap out(kStartFieldWidth, kStartFieldHeight);
+            for (int32_t y = 0; y < kStartFieldHeight; ++y)
+                for (int32_t x0 = 0; x0 < kStartFieldWidth; ++x0)
+                    out.at(x0, y) = whole.width() > kStartFieldLeft + x0 && whole.height() > kStartFieldTop + y
+                                        ? whole.at(kStartFieldLeft + x0, kStartFieldTop + y)
+                                        : 0u;
+            return out;
+        };
+        if (step == 0) {
+            // A click into the start folder's field gives it the keyboard.
+            field = fieldNow();
+            x.moveTo(left + kStartFieldX, top + kStartFieldY);
+            x.click();
+            x.sync();
+            acted = std::chrono::steady_clock::now();
+            step = 1;
+        } else if (step == 1) {
+            if (!testsupport::windowManagerName().empty() && !testsupport::hasFocusOnX(d, w)) {
+                if (since() > std::chrono::seconds(2))
+                    step = 0; // the click never reached the dialog: again, as a person does
+                return;
+            }
+            // The start folder typed over what the field holds.
+            x.tapKey(XK_End);
+            for (int i = 0; i < 100; ++i)
+                x.tapKey(XK_BackSpace);
+            EXPECT_TRUE(x.typeText(library.string()));
+            x.sync();
+            acted = std::chrono::steady_clock::now();
+            step = 2;
+        } else if (step == 2) {
+            if (fieldtest::comparePictures(fieldNow(), field, 0).differing > 0) {
+                x.moveTo(left + kStartX, top + kStartY);
+                x.click();
+                x.sync();
+                step = 3;
+            } else if (since() > std::chrono::seconds(3)) {
+                step = 0;
+            }
+        }
+    };
+    const auto ended = [&] {
+        XSetErrorHandler(ignoreVanishedWindows);
+        return step == 3 && !shownWindowNamed(d, DefaultRootWindow(d), "Auto Browse");
+    };
+    // The host idles the editor right up to the click: a click read by the
+    // plug-in's own idle pass (which stands in for a host that stopped
+    // idling) runs its dialog where the host's idle never reaches it.
+    // Clicked again when no dialog shows, as a person clicks again.
+    const auto origin = x.rootOrigin(Window(host.editorWindow()));
+    for (int32_t clicks = 0; clicks < 3 && !seen; ++clicks) {
+        x.waitPointerFree();
+        x.moveTo(origin.first + kScanX, origin.second + kScanY);
+        settled();
+        x.click();
+        x.sync();
+        testsupport::pumpUntil([&] { return seen; }, settled, std::chrono::seconds(5));
+    }
+    ASSERT_TRUE(seen) << "no scan dialog showed";
+    const bool scanned = testsupport::pumpUntil(ended, settled);
+    host.onMasterIdle = nullptr;
+    ASSERT_TRUE(scanned) << "the scan dialog never ended (step " << step << ")";
+    delivered();
+    platform::Bitmap after;
+    EXPECT_TRUE(testsupport::pumpUntil(
+        [&] { return fieldtest::comparePictures(after = views(), before, 0).differing == 0; }, settled,
+        std::chrono::seconds(5)))
+        << "the tree and the folder view do not stand as before the scan";
 }
 
 } // namespace browserinpluginpage

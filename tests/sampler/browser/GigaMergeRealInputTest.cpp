@@ -195,9 +195,15 @@ TEST_F(GigaMergeRealInput, AbortAtPartTwoLeavesNoFile)
         ASSERT_TRUE(abort);
         UPoint p(abort->getSize().getWidth() / 2, abort->getSize().getHeight() / 2);
         abort->localToWindow(p);
-        const platform::IPoint screen = platform::clientToScreen(dialog->getHandle(), {p.x, p.y});
+        // A person clicks the button where X shows it: the dialog maps once it
+        // has painted, and the window manager may still be placing it.
+        const Window native = Window(platform::nativeWindow(dialog->getHandle()));
+        ASSERT_TRUE(settle([&] { return testsupport::shownOnX(x.display(), native); }))
+            << "X never showed the progress dialog";
+        // The X window holds the client area.
+        const auto [left, top] = x.rootOrigin(native);
         x.waitPointerFree();
-        x.moveTo(screen.x, screen.y);
+        x.moveTo(left + p.x, top + p.y);
         x.click();
         heard = settle([&] { return dialog->isCanceled(); });
     };

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -22,6 +23,7 @@
 #include "tests/host/VstTestHost.h"
 #include "tests/sampler/browser/PluginBrowserPage.h"
 #include "tests/sampler/editor/EditorTestSupport.h"
+#include "tests/sampler/editor/ImportTestSupport.h"
 #include "tests/support/XTestInput.h"
 
 namespace dialogslookrealinput {
@@ -33,6 +35,11 @@ constexpr int32_t kPageButtonX = 108, kPageButtonY = 12;
 constexpr int32_t kMapX = 148 + 300, kMapY = 88 + 200;
 // The program's menu: its title, New Folder, Load Folder(s)..., Save Program..., Load Program(s)...
 constexpr int32_t kDownsToLoadProgram = 5;
+// Its "Import Sample(s) (key)..." past the Archive submenu.
+constexpr int32_t kDownsToImportSample = kDownsToLoadProgram + 2;
+// The Browser page's "Scan..." button; Cancel in the scan dialog it opens.
+constexpr int32_t kScanX = pluginbrowserpage::kBodyLeft + 380 + 28, kScanY = pluginbrowserpage::kBodyTop + 8 + 10;
+constexpr int32_t kScanCancelX = 332 + 40, kScanCancelY = 122 + 10;
 // The skin's palette where the file dialog draws.
 constexpr uint32_t kDialogBack = 0x252930, kListBack = 0x14171B;
 
@@ -170,6 +177,13 @@ protected:
             settled));
         editortest::delivered(x, settled);
     }
+    // Centred on the editor (a window manager's frame around it moves it by its title's height at most).
+    void expectCentredOnEditor(const Rect& dialog)
+    {
+        const Rect e = editorOnRoot();
+        EXPECT_NEAR(dialog.middleX(), e.middleX(), 8) << dialog.left << ", " << dialog.top;
+        EXPECT_NEAR(dialog.middleY(), e.middleY(), 30) << dialog.left << ", " << dialog.top;
+    }
     void clickOnEditor(int32_t ex, int32_t ey, unsigned button = 1)
     {
         const Rect e = editorOnRoot();
@@ -187,8 +201,15 @@ protected:
     // window manager's close button closes it: the test fails, the loop ends.
     void chooseFromProgramMenu(int32_t downs, const std::function<bool()>& inDialog, const char* title)
     {
-        bool typed = false, done = false, closed = false;
-        std::chrono::steady_clock::time_point chosen;
+        runDialog([&] { clickOnEditor(kMapX, kMapY, 3); }, downs, inDialog, title);
+    }
+    // As above, the dialog opened by `open`: through the program's menu
+    // (`downs` rows down), or at once where `downs` is negative.
+    void runDialog(const std::function<void()>& open, int32_t downs, const std::function<bool()>& inDialog,
+                   const char* title)
+    {
+        bool typed = downs < 0, done = false, closed = false;
+        std::chrono::steady_clock::time_point chosen = std::chrono::steady_clock::now();
         host.onMasterIdle = [&] {
             if (done)
                 return;
@@ -224,7 +245,7 @@ protected:
             XSync(x.display(), False);
             XSetErrorHandler(previous);
         };
-        clickOnEditor(kMapX, kMapY, 3);
+        open();
         // Once the dialog's loop has ended the host's idle is no longer asked for: asked here.
         EXPECT_TRUE(testsupport::pumpUntil([&] { return done || (typed && (done = inDialog())); }, settled)) << (typed ? "the dialog never ended" : "no menu");
         host.onMasterIdle = nullptr;
@@ -300,10 +321,77 @@ TEST_F(DialogsLookRealInput, RealInputTheFileDialogTakesTheSkinsColoursAndOpensC
     const platform::Bitmap rows = part(picture, 0, 224, 500, 60);
     fieldtest::matchReferencePicture(rows, "dialog-load-program.png", kDialogBack, kReferences);
 
-    // Centred on the editor (a window manager's frame around it moves it by its title's height at most).
-    const Rect e = editorOnRoot();
-    EXPECT_NEAR(dialog.middleX(), e.middleX(), 8) << dialog.left << ", " << dialog.top;
-    EXPECT_NEAR(dialog.middleY(), e.middleY(), 30) << dialog.left << ", " << dialog.top;
+    expectCentredOnEditor(dialog);
+}
+
+// The Mapping dialog of "Import Sample(s)" (a wave's path typed into the
+// file dialog, Return) and the scan dialog of the Browser page's "Scan...",
+// with the host's window away from the screen's middle: each opens centred
+// on the editor, not at the screen's corner; Escape ends the first, Cancel
+// clicked the second.
+TEST_F(DialogsLookRealInput, RealInputTheMappingAndScanDialogsOpenCentredOnTheEditor)
+{
+    const std::string wave = editortest::writePeriodWave(std::filesystem::path(home.path()) / "one.wav", 50);
+    moveHostTo(24, 32);
+    clickOnEditor(kPageButtonX, kPageButtonY);
+    editortest::delivered(x, settled);
+    Display* d = x.display();
+    Rect mapping;
+    bool typed = false;
+    chooseFromProgramMenu(kDownsToImportSample, [&] {
+        if (!typed) {
+            const Window files = shownWindowStarting(d, DefaultRootWindow(d), "Import Sample(s) into");
+            if (!files || !testsupport::shownOnX(d, files) ||
+                !(testsupport::windowManagerName().empty() || testsupport::hasFocusOnX(d, files)))
+                return false;
+            // The file name field has the keyboard.
+            if (testsupport::windowManagerName().empty()) {
+                const Rect r = onRoot(files);
+                x.moveTo(r.middleX(), r.middleY());
+            }
+            EXPECT_TRUE(x.typeText(wave));
+            x.tapKey(XK_Return);
+            x.sync();
+            typed = true;
+            return false;
+        }
+        const Window w = shownWindowStarting(d, DefaultRootWindow(d), "Mapping");
+        if (!w) // gone: ended by Escape
+            return mapping.right > 0;
+        if (mapping.right > 0 || !testsupport::shownOnX(d, w) ||
+            !(testsupport::windowManagerName().empty() || testsupport::hasFocusOnX(d, w)))
+            return false;
+        mapping = onRoot(w);
+        if (testsupport::windowManagerName().empty())
+            x.moveTo(mapping.middleX(), mapping.middleY());
+        x.tapKey(XK_Escape);
+        x.sync();
+        return false;
+    }, "Mapping");
+    ASSERT_GT(mapping.right, 0) << "the Mapping dialog never showed";
+    {
+        SCOPED_TRACE("the Mapping dialog");
+        expectCentredOnEditor(mapping);
+    }
+
+    clickOnEditor(pluginbrowserpage::kBrowserButtonX, pluginbrowserpage::kHeaderButtonY);
+    editortest::delivered(x, settled);
+    Rect scan;
+    runDialog([&] { clickOnEditor(kScanX, kScanY); }, -1, [&] {
+        const Window w = shownWindowStarting(d, DefaultRootWindow(d), "Auto Browse");
+        if (!w) // gone: ended by Cancel
+            return scan.right > 0;
+        if (scan.right > 0 || !testsupport::shownOnX(d, w))
+            return false;
+        scan = onRoot(w);
+        x.moveTo(scan.left + kScanCancelX, scan.top + kScanCancelY);
+        x.click();
+        x.sync();
+        return false;
+    }, "Auto Browse");
+    ASSERT_GT(scan.right, 0) << "the scan dialog never showed";
+    SCOPED_TRACE("the scan dialog");
+    expectCentredOnEditor(scan);
 }
 
 } // namespace dialogslookrealinput

@@ -134,13 +134,23 @@ TEST_F(ImportSampleRealInput, RealInputVelocityLayersChosenInTheMappingDialogPla
     EXPECT_NEAR(playedPeriod(110), 125.0, 1.0);
 }
 
+// The mapping dialog opens centred on the editor where X shows the host's
+// window (not at the screen's corner); Escape in it imports nothing.
 TEST_F(ImportSampleRealInput, RealInputEscapeInTheMappingDialogImportsNothing)
 {
     VstSamplerPatch* program = sampler->getEditPatch()->getProgramPatch();
     chosenFiles = {wave("one.wav", 50)};
     TesselEditor::ImportRange range{60, 60, 0, 127};
+    int32_t dialogMiddleX = -1, dialogMiddleY = -1;
     Steps::start({
-        {[&] { return shownMappingDialog() != nullptr; }, [&] { clickValue(*shownMappingDialog(), "stack"); }},
+        {[&] { return shownMappingDialog() != nullptr; },
+         [&] {
+             UModalDialog* shown = shownMappingDialog()->getDialog();
+             const auto [left, top] = x.rootOrigin(Window(platform::nativeWindow(shown->getHandle())));
+             dialogMiddleX = left + shown->getWidth() / 2;
+             dialogMiddleY = top + shown->getHeight() / 2;
+             clickValue(*shownMappingDialog(), "stack");
+         }},
         {[&] { return shownMappingDialog() && shownMappingDialog()->getMappingType() == VstMappingDialog::kStack; },
          [&] {
              x.tapKey(XK_Escape);
@@ -153,6 +163,13 @@ TEST_F(ImportSampleRealInput, RealInputEscapeInTheMappingDialogImportsNothing)
     EXPECT_EQ(program->getSample(0), zone);
     int32_t stored = -1;
     EXPECT_FALSE(getDefaultPool()->findInt("import", "LastMappingMode", stored));
+
+    // Centred on the editor (a window manager's frame moves it by its title's height at most).
+    XWindowAttributes editor{};
+    ASSERT_TRUE(XGetWindowAttributes(x.display(), Window(host.editorWindow()), &editor));
+    const auto [editorLeft, editorTop] = x.rootOrigin(Window(host.editorWindow()));
+    EXPECT_NEAR(dialogMiddleX, editorLeft + editor.width / 2, 8);
+    EXPECT_NEAR(dialogMiddleY, editorTop + editor.height / 2, 30);
 }
 
 } // namespace importsamplerealinput
