@@ -36,9 +36,11 @@ VstNativeFileStream::VstNativeFileStream(VstFileStream* owner, const char* path,
     }
     if (handle < 0)
         return;
-    // Of the status flags F_SETFL can change, only O_NONBLOCK was set.
+    // Of the status flags F_SETFL can change, only O_NONBLOCK was set. It
+    // changes no read of a regular file, so a file only read keeps it: a
+    // load of thousands of samples makes one system call less each.
     struct stat info;
-    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(handle, F_SETFL, 0) != 0) {
+    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) || (writing && ::fcntl(handle, F_SETFL, 0) != 0)) {
         ::close(handle);
         handle = -1;
         return;
