@@ -148,13 +148,16 @@ void SampleAudioFileNewDs::openStreaming()
     if (native && native->isNativeFile()) {
         fileBytes = stream->getSize();
         streamedPath = getPath().getTextPointer() ? getPath().getTextPointer() : "";
-        StreamingFileHandles::instance().adopt(fileId, static_cast<VstNativeFileStream*>(native)->takeHandle());
         // A short file is one page, the one every zone of it plays: read
         // now, while the descriptor just adopted is open, its preload only
         // pins it and no thread opens the file again to advise or read it
         // (the streaming handles keep a few dozen files open, a load of
-        // thousands of short files would open each one three times).
-        if (zone && getPageCount() == 1)
+        // thousands of short files would open each one three times). Its
+        // one read needs no advice against reading ahead.
+        const bool onePage = getPageCount() == 1;
+        StreamingFileHandles::instance().adopt(fileId, static_cast<VstNativeFileStream*>(native)->takeHandle(),
+                                               !onePage);
+        if (zone && onePage)
             readOnlyPageNow();
     }
 }

@@ -8,6 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+constexpr off_t kUnadvisedBytes = 16384;
+} // namespace
+
 VstNativeFileStream::VstNativeFileStream(VstFileStream* owner, const char* path, int32_t mode) : owner(owner)
 {
     const bool reading = (mode & kVstStreamRead) != 0;
@@ -49,7 +53,9 @@ VstNativeFileStream::VstNativeFileStream(VstFileStream* owner, const char* path,
     openedSize = int64_t(info.st_size);
     if (!writing && (mode & kVstStreamUnbuffered))
         ::posix_fadvise(handle, 0, 0, POSIX_FADV_NOREUSE);
-    if (mode & kVstStreamSequential)
+    // A file within the 16 kB the system reads ahead of a first read at
+    // its start comes in whole whatever the advice: it is given none.
+    if ((mode & kVstStreamSequential) && info.st_size > kUnadvisedBytes)
         ::posix_fadvise(handle, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
