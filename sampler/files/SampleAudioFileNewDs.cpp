@@ -148,13 +148,62 @@ void SampleAudioFileNewDs::openStreaming()
     if (native && native->isNativeFile()) {
         fileBytes = stream->getSize();
         streamedPath = getPath().getTextPointer() ? getPath().getTextPointer() : "";
-        StreamingFileHandles::instance().adopt(fileId, static_cast<VstNativeFileStream*>(native)->takeHandle());
+        // A short file is one page, the one every zone of it plays: read
+        // now, while the descriptor just adopted is open, its preload only
+        // pins it and no thread opens the file again to advise or read it
+        // (the streaming handles keep a few dozen files open, a load of
+        // thousands of short files would open each one three times). Its
+        // one read needs no advice against reading ahead.
+        const bool onePage = getPageCount() == 1;
+        StreamingFileHandles::instance().adopt(fileId, static_cast<VstNativeFileStream*>(native)->takeHandle(),
+                                               !onePage);
+        if (zone && onePage)
+            readOnlyPageNow();
     }
+}
+
+void SampleAudioFileNewDs::readOnlyPageNow()
+{
+    synthcommon::Cache::ICache* cache = nullptr;
+    {
+        CacheReadEpoch::Section section;
+        cache = getCache();
+        if (cache)
+            cache->addRef();
+    }
+    if (!cache)
+        return;
+    if (synthcommon::IKey* key = makePageKey(0)) {
+        // A page that cannot be read now is left to the pin's job, which
+        // reads it again and tells of a failure as for any page.
+        if (!cache->contains(key)) {
+            if (auto* data = static_cast<SourceData*>(newSourceData())) {
+                if (data->read(0, 0) >= 0)
+                    cache->insert(key, data, true);
+                data->release();
+            }
+        }
+        key->release();
+    }
+    cache->release();
 }
 
 void SampleAudioFileNewDs::adviseWillNeed(int32_t firstPage, int32_t count)
 {
     if (streamedPath.empty() || count <= 0)
+        return;
+    // Pages in the cache already are read by no job: advice for them costs
+    // a system call, and an open where the file's descriptor was closed.
+    {
+        CacheReadEpoch::Section section;
+        if (synthcommon::Cache::ICache* cache = getCache()) {
+            const int32_t end = firstPage + count;
+            while (firstPage < end && isPageCached(*cache, firstPage))
+                ++firstPage;
+            count = end - firstPage;
+        }
+    }
+    if (count <= 0)
         return;
     const int64_t pageBytes = static_cast<int64_t>(getFramesPerPage()) * AudioFile::getFrameSize();
     StreamingFileHandles::instance().adviseWillNeed(fileId, streamedPath, AudioFile::getDataOffset() + firstPage * pageBytes,

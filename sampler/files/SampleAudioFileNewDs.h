@@ -96,6 +96,8 @@ public:
     // them in the background, many files at once (the streaming thread calls
     // it as it makes jobs).
     void adviseWillNeed(int32_t firstPage, int32_t count);
+    // Reads a one-page file's page into the cache on the calling thread.
+    void readOnlyPageNow();
 
     // IAudioFileDataProvider
     synthcommon::IKey* makePageKey(int32_t page) override;

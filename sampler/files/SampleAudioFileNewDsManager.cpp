@@ -7,6 +7,7 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -328,6 +329,14 @@ void Manager::forgetDisksIfMountsChanged()
         deviceDisks.clear();
         return;
     }
+    // Asked at most every 100 ms: a load of thousands of files asks once,
+    // not once a file (a mount that changes within the interval only
+    // places a file's reads on another disk's thread).
+    const auto now = std::chrono::steady_clock::now();
+    if (mountPolled && now - lastMountPoll < std::chrono::milliseconds(100))
+        return;
+    mountPolled = true;
+    lastMountPoll = now;
     pollfd wait = {mountTable, POLLPRI, 0};
     if (::poll(&wait, 1, 0) > 0 && (wait.revents & (POLLPRI | POLLERR)) != 0) {
         folderDevices.clear();

@@ -7,6 +7,7 @@
 // instance lock that program loads hold to pause page reads.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -131,6 +132,8 @@ private:
     std::map<std::string, uint64_t> folderDevices;
     std::map<uint64_t, std::string> deviceDisks;
     int mountTable = -1; // the kernel's mount table, polled for changes
+    bool mountPolled = false;
+    std::chrono::steady_clock::time_point lastMountPoll;
     std::map<int32_t, FileEntry> files;
     std::atomic<StreamingScheduler*> scheduler{nullptr}; // made once, read by any thread
     std::atomic<synthcommon::Cache::ICache*> cache{nullptr};

@@ -79,6 +79,14 @@ void* SampleMemory::allocByteBuffer(uint64_t size)
     return buffer;
 }
 
+void* SampleMemory::allocUntouchedByteBuffer(uint64_t size)
+{
+    void* buffer = allocAlignedBlock(size);
+    if (buffer)
+        byteBuffers.fetch_add(1, std::memory_order_relaxed);
+    return buffer;
+}
+
 void SampleMemory::freeByteBuffer(void* buffer)
 {
     byteBuffers.fetch_sub(1, std::memory_order_relaxed);

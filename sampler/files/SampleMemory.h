@@ -40,6 +40,9 @@ public:
     // Aligned blocks whose every 4096-byte step is written once, so the pages
     // are committed before the audio thread reads them.
     void* allocByteBuffer(uint64_t size);
+    // A byte buffer of which only the pages later written are committed: for
+    // content of a guessed size, which no audio thread reads. Freed as any.
+    void* allocUntouchedByteBuffer(uint64_t size);
     void freeByteBuffer(void* buffer);
     // `count` floats; null for 0 (nothing counted).
     float* allocSampleBuffer(uint64_t count);

@@ -163,7 +163,7 @@ void StreamingFileHandles::adviseWillNeed(int32_t fileId, const std::string& pat
     }
 }
 
-void StreamingFileHandles::adopt(int32_t fileId, int descriptor)
+void StreamingFileHandles::adopt(int32_t fileId, int descriptor, bool random)
 {
     if (descriptor < 0)
         return;
@@ -173,7 +173,8 @@ void StreamingFileHandles::adopt(int32_t fileId, int descriptor)
         return;
     }
     trim(std::max(0, keptUnderLimit() - 1));
-    ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_RANDOM);
+    if (random)
+        ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_RANDOM);
     handles.push_front(Handle{fileId, descriptor, 0, false});
     byId[fileId] = handles.begin();
 }

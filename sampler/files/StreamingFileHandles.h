@@ -28,7 +28,9 @@ public:
     // Takes an open descriptor of the id's file (a load read its header
     // through it), so the first page read needs no open of its own; closed
     // when the id has one already or the kept descriptors are all there.
-    void adopt(int32_t fileId, int descriptor);
+    // `random`: reads are advised to be random (no read-ahead); a file read
+    // whole at once needs no advice.
+    void adopt(int32_t fileId, int descriptor, bool random = true);
     // The id's file is no longer streamed: its descriptor is closed once unused.
     void forget(int32_t fileId);
     // Closes every descriptor not in use (the process ran short of them); the number closed.

@@ -13,6 +13,7 @@ namespace {
 
 constexpr int64_t kPiece = 65536;
 constexpr int64_t kSmallChunk = 16384;
+constexpr int64_t kInflationGuess = 128;
 // The engine's level range is 0..1; the zlib engine makes deflate level 4 of it.
 constexpr float kChunkLevel = 0.5f;
 
@@ -155,6 +156,11 @@ VstChunkReader::VstChunkReader(VstFileStream& given) : stream(&given)
         // Inflated content is usually a few times the body; twice it keeps the growth steps few.
         if (size > kSmallChunk)
             decoded->setBlockSize(std::min(size * 2, kMaxChunkContent));
+        // A program's zones inflate to a hundred times their body and more:
+        // room for that, committed only where written, spares the copies
+        // and the page faults of growing (a failed reservation grows as before).
+        if (size > kSmallChunk)
+            decoded->reserveUntouched(std::min(size * kInflationGuess, kMaxChunkContent));
         releaseObjectPointer engine(createChunkEngine());
         releaseObjectPointer from(new (std::nothrow) VstStreamWrapper(stream));
         releaseObjectPointer to(new (std::nothrow) InflatedContent(decoded));

@@ -316,15 +316,32 @@ bool VstMemoryStream::grow(int64_t needed)
             return false;
         newCapacity += steps * step;
     }
-    auto* newBlock = static_cast<uint8_t*>(SampleMemory::instance().allocByteBuffer(uint64_t(newCapacity)));
+    SampleMemory& memory = SampleMemory::instance();
+    auto* newBlock = static_cast<uint8_t*>(untouched ? memory.allocUntouchedByteBuffer(uint64_t(newCapacity))
+                                                     : memory.allocByteBuffer(uint64_t(newCapacity)));
     if (!newBlock)
         return false;
     if (block) {
-        std::memcpy(newBlock, block, size_t(capacity));
+        // Bytes past the content are never read: an untouched block's
+        // unwritten pages stay uncommitted.
+        std::memcpy(newBlock, block, size_t(untouched ? size : capacity));
         SampleMemory::instance().freeByteBuffer(block);
     }
     block = newBlock;
     capacity = newCapacity;
+    return true;
+}
+
+bool VstMemoryStream::reserveUntouched(int64_t bytes)
+{
+    if (!ownsBlock || block || failed || bytes <= 0)
+        return false;
+    auto* reserved = static_cast<uint8_t*>(SampleMemory::instance().allocUntouchedByteBuffer(uint64_t(bytes)));
+    if (!reserved)
+        return false;
+    block = reserved;
+    capacity = bytes;
+    untouched = true;
     return true;
 }
 

@@ -152,6 +152,10 @@ public:
     // Each growth at least doubles the block, so content of unknown and
     // possibly large size costs few copies.
     void setDoubling(bool on) { doubling = on; }
+    // Room for `bytes` of content of a guessed size, whose pages commit only
+    // as they are written, also when the block grows past it; false (and the
+    // stream as it was) when the memory cannot be had or content is there.
+    bool reserveUntouched(int64_t bytes);
     // A typed value ran past the end (the stream then stands at its end).
     bool valueRanPastEnd() const { return valueCut; }
 
@@ -206,6 +210,7 @@ private:
     bool failed = false;
     bool valueCut = false;
     bool doubling = false;
+    bool untouched = false;
 };
 
 inline bool VstFileStream::readValue(void* value, int32_t width)

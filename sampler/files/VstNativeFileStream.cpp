@@ -8,6 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+constexpr off_t kUnadvisedBytes = 16384;
+} // namespace
+
 VstNativeFileStream::VstNativeFileStream(VstFileStream* owner, const char* path, int32_t mode) : owner(owner)
 {
     const bool reading = (mode & kVstStreamRead) != 0;
@@ -36,9 +40,11 @@ VstNativeFileStream::VstNativeFileStream(VstFileStream* owner, const char* path,
     }
     if (handle < 0)
         return;
-    // Of the status flags F_SETFL can change, only O_NONBLOCK was set.
+    // Of the status flags F_SETFL can change, only O_NONBLOCK was set. It
+    // changes no read of a regular file, so a file only read keeps it: a
+    // load of thousands of samples makes one system call less each.
     struct stat info;
-    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(handle, F_SETFL, 0) != 0) {
+    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) || (writing && ::fcntl(handle, F_SETFL, 0) != 0)) {
         ::close(handle);
         handle = -1;
         return;
@@ -47,7 +53,9 @@ VstNativeFileStream::VstNativeFileStream(VstFileStream* owner, const char* path,
     openedSize = int64_t(info.st_size);
     if (!writing && (mode & kVstStreamUnbuffered))
         ::posix_fadvise(handle, 0, 0, POSIX_FADV_NOREUSE);
-    if (mode & kVstStreamSequential)
+    // A file within the 16 kB the system reads ahead of a first read at
+    // its start comes in whole whatever the advice: it is given none.
+    if ((mode & kVstStreamSequential) && info.st_size > kUnadvisedBytes)
         ::posix_fadvise(handle, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 

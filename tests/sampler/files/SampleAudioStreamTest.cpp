@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -83,6 +84,34 @@ protected:
 };
 
 } // namespace
+
+// A file of one page is read as it opens, through the descriptor its header
+// was read with: its zone's pin finds the page there. A longer file's pages
+// wait for the pins.
+TEST_F(Streaming, AShortFilesOnePageIsReadAsItOpens)
+{
+    const struct
+    {
+        const char* name;
+        int64_t frames;
+        bool readAtOnce;
+    } cases[] = {{"short.wav", 3000, true}, {"empty.wav", 0, true}, {"two.wav", 4096, false}};
+    for (const auto& each : cases) {
+        ASSERT_NE(open(each.name, each.frames), nullptr) << each.name;
+        EXPECT_EQ(file->getPageCount() == 1, each.readAtOnce) << each.name;
+        EXPECT_EQ(pageCached(file, 0), each.readAtOnce) << each.name;
+        if (each.frames > 0 && each.readAtOnce) {
+            std::vector<float> frames(4096 * 2, -9.0f);
+            ASSERT_GT(file->readPage(0, frames.data(), int32_t(frames.size()), 0), 0) << each.name;
+            for (int64_t i = 0; i < each.frames * 2; ++i)
+                ASSERT_EQ(frames[size_t(i)], floatAt(i / 2, int32_t(i % 2))) << each.name << " " << i;
+        }
+        file->updateLayout(false, true);
+        EXPECT_TRUE(waitCached(file, 0, 0)) << each.name;
+        file->unpinAllPages();
+        Manager::instance().releaseFile(file);
+    }
+}
 
 TEST_F(Streaming, LayoutAndPinnedHead)
 {

@@ -100,6 +100,28 @@ TEST(VstStreamTest, DoublingMemoryStreamGrowsByItsWholeBlock)
     EXPECT_EQ(100000, stream.getSize());
 }
 
+// Room reserved for content of a guessed size: content past it still grows
+// the block and reads back whole; a stream with content reserves nothing.
+TEST(VstStreamTest, ReservedMemoryStreamKeepsItsContentAcrossGrowth)
+{
+    VstMemoryStream stream;
+    ASSERT_TRUE(stream.reserveUntouched(3000));
+    EXPECT_EQ(3000, stream.getCapacity());
+    stream.setDoubling(true);
+    std::vector<uint8_t> data(70000);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t(i * 7 + i / 251);
+    for (size_t at = 0; at < data.size(); at += 1000)
+        ASSERT_EQ(1000, stream.write(data.data() + at, 1000)) << at;
+    EXPECT_GE(stream.getCapacity(), 70000);
+    EXPECT_FALSE(stream.reserveUntouched(1 << 20));
+    std::vector<uint8_t> back(data.size() + 10);
+    stream.rewind();
+    ASSERT_EQ(int64_t(data.size()), stream.read(back.data(), int64_t(back.size())));
+    back.resize(data.size());
+    EXPECT_EQ(data, back);
+}
+
 TEST(VstStreamTest, AValueCutByTheEndMovesToTheEndAndIsNoticed)
 {
     const uint8_t bytes[6] = {1, 0, 0, 0, 2, 0};
