@@ -585,6 +585,11 @@ static bool isBackspaceDelete(FMessage& message)
 
 int32_t TesselEditor::notify(FMessage& message)
 {
+    // The message of every idle pass first: it is by far the most frequent.
+    if (message.isNamed("Idle")) {
+        onIdlePass();
+        return 0;
+    }
     if (message.isNamed("Interpret")) {
         if (!passingInterpret)
             if (UController* c = UController::getInstance())
@@ -634,10 +639,6 @@ int32_t TesselEditor::notify(FMessage& message)
     }
     if (message.isNamed("Focus"))
         return topEditor ? topEditor->notify(message) : 0;
-    if (message.isNamed("Idle")) {
-        onIdlePass();
-        return 0;
-    }
     if (message.isNamed("setEditor")) {
         const int32_t page = message.getIntAttribute("select");
         UController* c = UController::getInstance();

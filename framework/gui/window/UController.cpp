@@ -684,14 +684,22 @@ bool UController::onIdle(bool throttle)
         // Called outside the lock: a receiver's modal loop gives the GUI lock
         // up while it waits, and a host call that comes in meanwhile may add
         // or remove receivers. Those removed meanwhile are not called.
+        // The copies are taken out of the members: a pass inside this one (a
+        // receiver may give the idle up meanwhile) makes its own.
         std::vector<CmObject*> receivers;
         std::vector<IIdleHandler*> handlers;
+        receivers.swap(idleReceiversCopy);
+        handlers.swap(idleHandlersCopy);
+        uint64_t listsAsCopied = 0;
         {
             FScopedLock lock(idleLock);
-            receivers = idleReceivers;
-            handlers = idleHandlers;
+            receivers.assign(idleReceivers.begin(), idleReceivers.end());
+            handlers.assign(idleHandlers.begin(), idleHandlers.end());
+            listsAsCopied = idleListChanges.load(std::memory_order_relaxed);
         }
-        const auto stillThere = [this](const auto& list, const auto* item) {
+        const auto stillThere = [this, listsAsCopied](const auto& list, const auto* item) {
+            if (idleListChanges.load(std::memory_order_acquire) == listsAsCopied)
+                return true;
             FScopedLock lock(idleLock);
             return std::find(list.begin(), list.end(), item) != list.end();
         };
@@ -711,6 +719,12 @@ bool UController::onIdle(bool throttle)
             if (stillThere(idleHandlers, handler))
                 handler->onIdle();
         inIdleDispatch = false;
+        receivers.clear();
+        handlers.clear();
+        if (idleReceiversCopy.capacity() < receivers.capacity())
+            idleReceiversCopy.swap(receivers);
+        if (idleHandlersCopy.capacity() < handlers.capacity())
+            idleHandlersCopy.swap(handlers);
     }
     auto emptyReleaseList = [this] {
         std::vector<CmObject*> list;
@@ -779,21 +793,26 @@ void UController::releaseLater(CmObject* object)
 void UController::addIdleReceiver(CmObject* object)
 {
     FScopedLock lock(idleLock);
-    if (object && std::find(idleReceivers.begin(), idleReceivers.end(), object) == idleReceivers.end())
+    if (object && std::find(idleReceivers.begin(), idleReceivers.end(), object) == idleReceivers.end()) {
         idleReceivers.push_back(object);
+        idleListChanges.fetch_add(1, std::memory_order_release);
+    }
 }
 
 void UController::removeIdleReceiver(CmObject* object)
 {
     FScopedLock lock(idleLock);
     idleReceivers.erase(std::remove(idleReceivers.begin(), idleReceivers.end(), object), idleReceivers.end());
+    idleListChanges.fetch_add(1, std::memory_order_release);
 }
 
 int32_t UController::addIdleHandler(IIdleHandler* handler)
 {
     FScopedLock lock(idleLock);
-    if (handler)
+    if (handler) {
         idleHandlers.push_back(handler);
+        idleListChanges.fetch_add(1, std::memory_order_release);
+    }
     return 0;
 }
 
@@ -804,6 +823,7 @@ int32_t UController::removeIdleHandler(IIdleHandler* handler)
     if (it == idleHandlers.end())
         return kInvalidArgument;
     idleHandlers.erase(it);
+    idleListChanges.fetch_add(1, std::memory_order_release);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include "framework/core/FString.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -417,6 +418,13 @@ private:
     std::vector<CmObject*> idleReceivers;
     FMessage* idleMessage = nullptr; // the "Idle" of every pass
     std::vector<IIdleHandler*> idleHandlers;
+    // Counts the changes of the two lists: a pass in which none came needs no
+    // second look at them before each call.
+    std::atomic<uint64_t> idleListChanges{0};
+    // The copies a pass calls from, kept for the next pass so that a pass
+    // allocates nothing.
+    std::vector<CmObject*> idleReceiversCopy;
+    std::vector<IIdleHandler*> idleHandlersCopy;
     FRecursiveLock releaseLock{"FRecursiveLock"};
     std::vector<CmObject*> releaseList;
     UPoint lastCursorPosition{-100000, -100000};
