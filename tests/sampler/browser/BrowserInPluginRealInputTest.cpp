@@ -170,7 +170,7 @@ TEST_F(BrowserInPlugin, RealInputOrganizingFavoritesWithTheBrowserWindowOpenKeep
         const Window dialog = shownWindowNamed(d, DefaultRootWindow(d), "Expanding ...");
         if (!dialog || !testsupport::shownOnX(d, dialog))
             return;
-        // A few of the host's idle calls while the walk runs, then Abort.
+        // A few idle passes while the walk runs, then Abort.
         if (++idlesWhileShown < 5 || (aborts > 0 &&
             (aborts >= 3 || std::chrono::steady_clock::now() - aborted < std::chrono::milliseconds(1500))))
             return;
@@ -191,7 +191,7 @@ TEST_F(BrowserInPlugin, RealInputOrganizingFavoritesWithTheBrowserWindowOpenKeep
         std::chrono::seconds(60)));
     host.onMasterIdle = nullptr;
     ::setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
-    EXPECT_GE(idlesWhileShown, 5) << "no progress shown, or no idle call for the host";
+    EXPECT_GE(idlesWhileShown, 5) << "no progress shown";
     EXPECT_GT(aborts, 0);
     EXPECT_EQ(shownWindowNamed(d, DefaultRootWindow(d), "Expanding ..."), Window(0));
     XSetErrorHandler(previous);

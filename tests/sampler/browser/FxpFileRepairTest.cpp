@@ -441,7 +441,8 @@ TEST_F(FxpRepair, CancelStopsBeforeTheNextFileAndTheNextNode)
 
 // The child below repairs a folder of many files and tells each file it
 // starts on; it is killed at a random point within a random file, and every
-// file is then whole: its old bytes or its new ones.
+// file is then whole: its old bytes or its new ones. The child stops before
+// the file after the next, so a late kill still falls inside the pass.
 TEST_F(FxpRepair, AKilledRepairLeavesEachFileWithItsOldOrItsNewBytes)
 {
     constexpr int32_t kFiles = 48, kRounds = 6;
@@ -469,11 +470,13 @@ TEST_F(FxpRepair, AKilledRepairLeavesEachFileWithItsOldOrItsNewBytes)
         for (int32_t i = 0; i < kFiles; ++i)
             writeBytes(name(i), old[size_t(i)]);
         int marks = -1;
-        const pid_t child = testsupport::startOwnTests("FxpRepair.DISABLED_RepairsTheFolderOnce",
-                                                       {"TESSEL_FXP_REPAIR_FOLDER=" + many.string()}, &marks);
-        ASSERT_GT(child, 0);
         // Into the pass by a random number of files, then a random part of one file's time.
         const int32_t files = std::uniform_int_distribution<int32_t>(1, kFiles - 2)(random);
+        const pid_t child = testsupport::startOwnTests(
+            "FxpRepair.DISABLED_RepairsTheFolderOnce",
+            {"TESSEL_FXP_REPAIR_FOLDER=" + many.string(), "TESSEL_FXP_REPAIR_STOP=" + std::to_string(files + 2)},
+            &marks);
+        ASSERT_GT(child, 0);
         bool began = true;
         for (int32_t seen = 0; began && seen <= files; ++seen) {
             char mark = 0;
@@ -505,15 +508,24 @@ TEST_F(FxpRepair, DISABLED_RepairsTheFolderOnce)
     if (!path)
         GTEST_SKIP() << "run by AKilledRepairLeavesEachFileWithItsOldOrItsNewBytes";
     selectFolder(path);
-    // One mark as the repair starts, one as it starts on each file.
+    // One mark as the repair starts, one as it starts on each file; at the
+    // file numbered TESSEL_FXP_REPAIR_STOP it waits to be killed.
     struct Marks : UProgressHook
     {
         void setText(const char* text) override
         {
-            if (text && std::strstr(text, ".fxp") && ::write(3, "f", 1) != 1)
+            if (!text || !std::strstr(text, ".fxp"))
+                return;
+            if (++started == stop)
+                for (;;)
+                    ::pause();
+            if (::write(3, "f", 1) != 1)
                 ::_exit(3);
         }
+        int32_t started = 0, stop = 0;
     } marks;
+    if (const char* stop = std::getenv("TESSEL_FXP_REPAIR_STOP"))
+        marks.stop = std::atoi(stop);
     FxpFileCommand command(sampler.get(), &marks);
     if (::write(3, "s", 1) != 1)
         ::_exit(3);

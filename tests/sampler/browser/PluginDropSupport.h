@@ -143,8 +143,14 @@ protected:
         return period > 0.0 ? rate / period : 0.0;
     }
 
+    // A menu or dialog that the plug-in's own idle pass opened (the host's
+    // calls paused past its limit on a loaded machine) runs its loop on the
+    // plug-in's thread and calls no host idle: the person at the screen then
+    // acts from here, between the host's calls.
     std::function<void()> settled = [this] {
         host.idleEditor();
+        if (host.onMasterIdle)
+            host.onMasterIdle();
         platform::sleepMilliseconds(2);
     };
     testsupport::TempHome home;
