@@ -278,6 +278,37 @@ double processSeconds()
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
+// The engine as the benchmarks drive it: voices on a host of one program
+// playing into a stereo pair of block-long buffers. The allocator lets half
+// its pool sound; the other half serves fade-outs.
+struct VoiceRig
+{
+    VoiceRig(CachedZone& z, int32_t voiceCount, int32_t quality, double rate, int32_t block)
+        : host(hostOf(z)), voices(&host, &effect, &z.pool, 2 * voiceCount, rate, block), left(size_t(block)),
+          right(size_t(block))
+    {
+        voices.setPolyphony(voiceCount);
+        voices.setResamplingQuality(quality);
+    }
+    static BenchHost hostOf(CachedZone& z)
+    {
+        BenchHost h;
+        h.program = &z.program;
+        return h;
+    }
+    static vst::AEffect stereo()
+    {
+        vst::AEffect e{};
+        e.numOutputs = 2;
+        return e;
+    }
+    BenchHost host;
+    vst::AEffect effect = stereo();
+    VstSamplerVoices voices;
+    std::vector<float> left, right;
+    float* outputs[2] = {left.data(), right.data()};
+};
+
 // `paced`: each block waits for its time in real time, as a host's audio
 // thread does, and the run counts the processor time of every thread of
 // the process (the streaming threads too) against the time that passed.
@@ -286,16 +317,11 @@ double renderVoices(benchmark::State& state, CachedZone& z, int32_t voiceCount, 
                     int32_t block, int32_t firstKey, int32_t keys, bool spreadParts, bool paced = false,
                     std::vector<float>* record = nullptr)
 {
-    BenchHost host;
-    host.program = &z.program;
-    vst::AEffect effect{};
-    effect.numOutputs = 2;
-    // The allocator lets half its pool sound; the other half serves fade-outs.
-    VstSamplerVoices voices(&host, &effect, &z.pool, 2 * voiceCount, rate, block);
-    voices.setPolyphony(voiceCount);
-    voices.setResamplingQuality(quality);
-    std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
-    float* outputs[2] = {left.data(), right.data()};
+    VoiceRig rig(z, voiceCount, quality, rate, block);
+    VstSamplerVoices& voices = rig.voices;
+    std::vector<float>& left = rig.left;
+    std::vector<float>& right = rig.right;
+    float** outputs = rig.outputs;
     int32_t next = 0;
     auto topUp = [&] {
         for (int32_t tries = 0; voices.getActiveCount() < voiceCount && tries < 2 * voiceCount; ++tries) {
@@ -478,15 +504,11 @@ std::vector<float> inMemoryBlocks(const std::vector<int16_t>& pcm, int32_t voice
     if (!z.open())
         return out;
     makeLoaded(z);
-    BenchHost host;
-    host.program = &z.program;
-    vst::AEffect effect{};
-    effect.numOutputs = 2;
-    VstSamplerVoices voices(&host, &effect, &z.pool, 2 * voiceCount, kNoteRate, block);
-    voices.setPolyphony(voiceCount);
-    voices.setResamplingQuality(quality);
-    std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
-    float* outputs[2] = {left.data(), right.data()};
+    VoiceRig rig(z, voiceCount, quality, kNoteRate, block);
+    VstSamplerVoices& voices = rig.voices;
+    std::vector<float>& left = rig.left;
+    std::vector<float>& right = rig.right;
+    float** outputs = rig.outputs;
     int32_t next = 0;
     auto topUp = [&] {
         for (int32_t tries = 0; voices.getActiveCount() < voiceCount && tries < 2 * voiceCount; ++tries) {
