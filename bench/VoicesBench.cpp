@@ -279,16 +279,25 @@ double processSeconds()
 }
 
 // The engine as the benchmarks drive it: voices on a host of one program
-// playing into a stereo pair of block-long buffers. The allocator lets half
-// its pool sound; the other half serves fade-outs.
+// playing into a stereo pair of block-long buffers, kept at `voiceCount`
+// notes on `keys` keys from `firstKey` (spread over the 16 parts, or all on
+// the first). The allocator lets half its pool sound; the other half serves
+// fade-outs.
 struct VoiceRig
 {
-    VoiceRig(CachedZone& z, int32_t voiceCount, int32_t quality, double rate, int32_t block)
+    VoiceRig(CachedZone& z, int32_t voiceCount, int32_t quality, double rate, int32_t block, int32_t firstKey,
+             int32_t keys, bool spreadParts)
         : host(hostOf(z)), voices(&host, &effect, &z.pool, 2 * voiceCount, rate, block), left(size_t(block)),
-          right(size_t(block))
+          right(size_t(block)), voiceCount(voiceCount), block(block), firstKey(firstKey), keys(keys),
+          spreadParts(spreadParts)
     {
         voices.setPolyphony(voiceCount);
         voices.setResamplingQuality(quality);
+    }
+    ~VoiceRig()
+    {
+        voices.killAllVoices();
+        voices.collectRetiredZones();
     }
     static BenchHost hostOf(CachedZone& z)
     {
@@ -302,11 +311,34 @@ struct VoiceRig
         e.numOutputs = 2;
         return e;
     }
+    void topUp()
+    {
+        for (int32_t tries = 0; voices.getActiveCount() < voiceCount && tries < 2 * voiceCount; ++tries) {
+            voices.noteOn(spreadParts ? (next / keys) % 16 : 0, firstKey + next % keys, 100, 0, -1);
+            ++next;
+        }
+    }
+    void render() { voices.render(nullptr, outputs, block); }
+    // The block's left then right frames appended to `out`.
+    void keep(std::vector<float>& out) const
+    {
+        out.insert(out.end(), left.begin(), left.end());
+        out.insert(out.end(), right.begin(), right.end());
+    }
+    void clear()
+    {
+        std::fill(left.begin(), left.end(), 0.0f);
+        std::fill(right.begin(), right.end(), 0.0f);
+    }
+
     BenchHost host;
     vst::AEffect effect = stereo();
     VstSamplerVoices voices;
     std::vector<float> left, right;
     float* outputs[2] = {left.data(), right.data()};
+    const int32_t voiceCount, block, firstKey, keys;
+    const bool spreadParts;
+    int32_t next = 0;
 };
 
 // `paced`: each block waits for its time in real time, as a host's audio
@@ -317,19 +349,9 @@ double renderVoices(benchmark::State& state, CachedZone& z, int32_t voiceCount, 
                     int32_t block, int32_t firstKey, int32_t keys, bool spreadParts, bool paced = false,
                     std::vector<float>* record = nullptr)
 {
-    VoiceRig rig(z, voiceCount, quality, rate, block);
+    VoiceRig rig(z, voiceCount, quality, rate, block, firstKey, keys, spreadParts);
     VstSamplerVoices& voices = rig.voices;
-    std::vector<float>& left = rig.left;
-    std::vector<float>& right = rig.right;
-    float** outputs = rig.outputs;
-    int32_t next = 0;
-    auto topUp = [&] {
-        for (int32_t tries = 0; voices.getActiveCount() < voiceCount && tries < 2 * voiceCount; ++tries) {
-            voices.noteOn(spreadParts ? (next / keys) % 16 : 0, firstKey + next % keys, 100, 0, -1);
-            ++next;
-        }
-    };
-    topUp();
+    rig.topUp();
     if (voices.getActiveCount() < voiceCount)
         state.SkipWithError("the voices do not start");
     int64_t rendered = 0;
@@ -341,18 +363,15 @@ double renderVoices(benchmark::State& state, CachedZone& z, int32_t voiceCount, 
     const Clock::time_point wallStart = Clock::now();
     Clock::time_point due = wallStart;
     for (auto _ : state) {
-        voices.render(nullptr, outputs, block);
+        rig.render();
         rendered += voices.getActiveCount();
-        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(rig.left.data());
         state.PauseTiming();
         missedBlocks += SampleAudioFileNewDs::Manager::instance().takeOverload() != 0;
-        if (record) {
-            record->insert(record->end(), left.begin(), left.end());
-            record->insert(record->end(), right.begin(), right.end());
-        }
-        std::fill(left.begin(), left.end(), 0.0f);
-        std::fill(right.begin(), right.end(), 0.0f);
-        topUp();
+        if (record)
+            rig.keep(*record);
+        rig.clear();
+        rig.topUp();
         if (paced) {
             due += period;
             std::this_thread::sleep_until(due);
@@ -368,8 +387,6 @@ double renderVoices(benchmark::State& state, CachedZone& z, int32_t voiceCount, 
     // Blocks in which a voice's stream signalled a page it found not yet
     // read (the overload the plug-in shows its user).
     state.counters["missed_blocks"] = double(missedBlocks);
-    voices.killAllVoices();
-    voices.collectRetiredZones();
     return double(rendered) * block;
 }
 
@@ -504,29 +521,14 @@ std::vector<float> inMemoryBlocks(const std::vector<int16_t>& pcm, int32_t voice
     if (!z.open())
         return out;
     makeLoaded(z);
-    VoiceRig rig(z, voiceCount, quality, kNoteRate, block);
-    VstSamplerVoices& voices = rig.voices;
-    std::vector<float>& left = rig.left;
-    std::vector<float>& right = rig.right;
-    float** outputs = rig.outputs;
-    int32_t next = 0;
-    auto topUp = [&] {
-        for (int32_t tries = 0; voices.getActiveCount() < voiceCount && tries < 2 * voiceCount; ++tries) {
-            voices.noteOn((next / kNoteKeys) % 16, kFirstNoteKey + next % kNoteKeys, 100, 0, -1);
-            ++next;
-        }
-    };
-    topUp();
+    VoiceRig rig(z, voiceCount, quality, kNoteRate, block, kFirstNoteKey, kNoteKeys, true);
+    rig.topUp();
     for (int64_t b = 0; b < blocks; ++b) {
-        voices.render(nullptr, outputs, block);
-        out.insert(out.end(), left.begin(), left.end());
-        out.insert(out.end(), right.begin(), right.end());
-        std::fill(left.begin(), left.end(), 0.0f);
-        std::fill(right.begin(), right.end(), 0.0f);
-        topUp();
+        rig.render();
+        rig.keep(out);
+        rig.clear();
+        rig.topUp();
     }
-    voices.killAllVoices();
-    voices.collectRetiredZones();
     return out;
 }
 
