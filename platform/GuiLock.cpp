@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace platform {
 
@@ -33,21 +34,39 @@ StandIns& standIns()
 }
 
 std::atomic<int32_t> waitingLoops{0};
-std::atomic<void (*)()> loopsEnder{nullptr};
+// Threads blocked in lockGui, and how often a thread has taken the lock from nobody.
+std::atomic<int32_t> lockWaiters{0};
+std::atomic<uint64_t> lockTakes{0};
+
+constexpr int32_t kMaxEnders = 8;
+std::atomic<void (*)()> loopsEnders[kMaxEnders] = {};
+
+void runEnders()
+{
+    for (auto& ender : loopsEnders)
+        if (void (*end)() = ender.load())
+            end();
+}
 
 } // namespace
 
 void lockGui()
 {
-    guiMutex().lock();
-    ++held;
+    if (!guiMutex().try_lock()) {
+        lockWaiters.fetch_add(1);
+        guiMutex().lock();
+        lockWaiters.fetch_sub(1);
+    }
+    if (held++ == 0)
+        lockTakes.fetch_add(1);
 }
 
 bool tryLockGui()
 {
     if (!guiMutex().try_lock())
         return false;
-    ++held;
+    if (held++ == 0)
+        lockTakes.fetch_add(1);
     return true;
 }
 
@@ -104,7 +123,21 @@ bool GuiStandIn::mayBegin()
 
 bool isGuiStandIn() { return standingIn > 0; }
 
-void setGuiLoopsEnder(void (*ender)()) { loopsEnder = ender; }
+void addGuiLoopsEnder(void (*ender)())
+{
+    for (auto& slot : loopsEnders) {
+        void (*empty)() = nullptr;
+        if (slot.load() == ender || slot.compare_exchange_strong(empty, ender))
+            return;
+    }
+}
+
+bool otherGuiStandIn()
+{
+    StandIns& s = standIns();
+    std::lock_guard<std::mutex> hold(s.lock);
+    return s.active > standingIn;
+}
 
 void awaitGuiStandIns()
 {
@@ -121,8 +154,8 @@ void awaitGuiStandIns()
                 break;
         }
         // A pass inside a loop that waits for input would wait for the user.
-        if (void (*ender)() = loopsEnder.load(); ender && guiLoopWaiting() && holdsGui())
-            ender();
+        if (guiLoopWaiting() && holdsGui())
+            runEnders();
         // A stand-in waiting for the lock to go on must get it.
         GuiRelease release;
         std::unique_lock<std::mutex> hold(s.lock);
@@ -132,18 +165,29 @@ void awaitGuiStandIns()
     --s.awaiting;
 }
 
-GuiLoopWait::GuiLoopWait() : counted(holdsGui())
+GuiLoopWait::Count::Count() : counted(holdsGui())
 {
     if (counted)
         waitingLoops.fetch_add(1);
 }
 
-GuiLoopWait::~GuiLoopWait()
+GuiLoopWait::Count::~Count()
 {
     if (counted)
         waitingLoops.fetch_sub(1);
 }
 
 bool guiLoopWaiting() { return waitingLoops.load() > 0; }
+
+void letGuiWaitersIn()
+{
+    if (!holdsGui() || lockWaiters.load() == 0)
+        return;
+    const uint64_t taken = lockTakes.load();
+    GuiLoopWait waiting;
+    // A waiter blocked in the lock takes it now; the lock is back here once its call is done.
+    while (lockTakes.load() == taken && lockWaiters.load() > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
 
 } // namespace platform

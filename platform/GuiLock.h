@@ -61,24 +61,39 @@ bool isGuiStandIn();
 // Waits, the lock given up, until no other thread stands in for the GUI
 // thread; none begins meanwhile. For the end of what their passes may be
 // using (an editor, a plug-in object). A stand-in waiting in a modal loop
-// has its loops ended (the GUI layer's ender), as closing an editor does.
+// has its loops ended (the GUI layer's enders), as closing an editor does.
 void awaitGuiStandIns();
-void setGuiLoopsEnder(void (*ender)());
+// One more ender: each ends or cancels what of its own a waiting stand-in runs.
+void addGuiLoopsEnder(void (*ender)());
+// Another thread stands in now.
+bool otherGuiStandIn();
 
 // A loop of some thread waits for input with the lock given up (its own
 // loop handles what comes; nobody else pumps meanwhile).
 class GuiLoopWait
 {
 public:
-    GuiLoopWait();
-    ~GuiLoopWait();
+    GuiLoopWait() = default;
     GuiLoopWait(const GuiLoopWait&) = delete;
     GuiLoopWait& operator=(const GuiLoopWait&) = delete;
 
 private:
-    bool counted;
+    // Counted before the lock goes and until it is back, so that whoever
+    // takes it meanwhile sees the loop.
+    struct Count
+    {
+        Count();
+        ~Count();
+        bool counted;
+    } count;
     GuiRelease release;
 };
 bool guiLoopWaiting();
+
+// Long work of a stand-in holding the lock (a walk, a scan) calls this between
+// its steps: a thread waiting for the lock (the host's call) gets it and
+// finishes its call, as a loop waiting for input would let it; that call
+// leaves input to the work's own dispatch. Nothing when nobody waits.
+void letGuiWaitersIn();
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "framework/gui/controls/UProgressDialog.h"
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UProgressValueLink.h"
+#include "platform/GuiLock.h"
 #include "platform/gui/Window.h"
 
 #include <algorithm>
@@ -20,6 +21,11 @@ std::vector<UDialogHook*>& runningHooks()
     static std::vector<UDialogHook*> hooks;
     return hooks;
 }
+
+// Work a stand-in for the GUI thread runs stops when what it works on is
+// about to go (an editor's or an instance's end waits for it).
+void cancelAllRunning() { UDialogHook::cancelRunning(); }
+[[maybe_unused]] const bool cancelInstalled = (platform::addGuiLoopsEnder(&cancelAllRunning), true);
 
 // As the common dialogs decide: test mode shows them (the tests drive them),
 // else a non-interactive run or one without a display does not.

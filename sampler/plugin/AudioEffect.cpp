@@ -57,11 +57,15 @@ intptr_t dispatchTrampoline(vst::AEffect* effect, int32_t opcode, int32_t index,
         return object->dispatcher(opcode, index, value, ptr, opt);
     // Host calls and our own idle timer's passes never meet.
     platform::GuiHold gui;
+    if (opcode == vst::effEditClose || opcode == vst::effClose) {
+        // A pass of our own idle thread waiting in a loop (a dialog, a walk)
+        // ends and unwinds before what it works in goes.
+        platform::awaitGuiStandIns();
+    }
     if (opcode == vst::effClose) {
         // The host's close ends the instance; nothing that follows may touch
-        // it. Its editor closes first, so that a loop of our own timer's pass
-        // ends and no pass starts for it, and the pass is over before the
-        // object goes.
+        // it. Its editor closes first, so that no pass starts for it, and a
+        // pass begun meanwhile is over before the object goes.
         if (AEffEditor* editor = object->getEditor())
             editor->close();
         object->dispatcher(opcode, index, value, ptr, opt);

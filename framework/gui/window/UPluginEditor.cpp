@@ -48,7 +48,7 @@ void endModalLoops()
             c->stopAllModalLoops();
     platform::wakeUp();
 }
-[[maybe_unused]] const bool loopsEnderInstalled = (platform::setGuiLoopsEnder(&endModalLoops), true);
+[[maybe_unused]] const bool loopsEnderInstalled = (platform::addGuiLoopsEnder(&endModalLoops), true);
 
 // ---- Our own idle ----
 

@@ -2,6 +2,7 @@
 
 #include "framework/core/FDependencies.h"
 #include "framework/gui/window/UController.h"
+#include "platform/GuiLock.h"
 #include "platform/gui/Window.h"
 
 namespace {
@@ -21,6 +22,11 @@ bool mouseButtonWaiting()
 
 void UProgress::yield()
 {
+    // Work of our own idle thread holds the lock the host's calls wait for:
+    // they go in between its steps, as beside a loop that waits for input.
+    const bool standIn = platform::isGuiStandIn();
+    if (standIn)
+        platform::letGuiWaitersIn();
     const uint32_t now = platform::tickCount();
     UController* controller = UController::getInstance();
     const bool wasBusy = controller ? controller->setInProgress(true) : false;
@@ -39,7 +45,8 @@ void UProgress::yield()
             controller->yield();
         // Inside a host the work holds the host's GUI thread: its idle runs
         // here, as in a modal loop that waits, so the host stays responsive.
-        if (controller && controller->getMode() == UController::kHostedMode)
+        // Our own thread's work leaves the host's thread free: its idle is not ours to call.
+        if (controller && controller->getMode() == UController::kHostedMode && !standIn)
             platform::runWaitHook();
         lastRefresh = platform::tickCount();
     }

@@ -714,8 +714,6 @@ TEST_F(BrowserInPluginPage, RealInputAScanLeavesTheTreeOpenAtTheFolderItShowed)
     int32_t step = 0;
     bool seen = false;
     platform::Bitmap field;
-    std::chrono::steady_clock::time_point acted;
-    const auto since = [&] { return std::chrono::steady_clock::now() - acted; };
     host.onMasterIdle = [&] {
         XSetErrorHandler(ignoreVanishedWindows);
         const Window w = shownWindowNamed(d, DefaultRootWindow(d), "Auto Browse");
@@ -739,51 +737,35 @@ TEST_F(BrowserInPluginPage, RealInputAScanLeavesTheTreeOpenAtTheFolderItShowed)
             x.moveTo(left + kStartFieldX, top + kStartFieldY);
             x.click();
             x.sync();
-            acted = std::chrono::steady_clock::now();
             step = 1;
         } else if (step == 1) {
-            if (!testsupport::windowManagerName().empty() && !testsupport::hasFocusOnX(d, w)) {
-                if (since() > std::chrono::seconds(2))
-                    step = 0; // the click never reached the dialog: again, as a person does
+            if (!testsupport::windowManagerName().empty() && !testsupport::hasFocusOnX(d, w))
                 return;
-            }
             // The start folder typed over what the field holds.
             x.tapKey(XK_End);
             for (int i = 0; i < 100; ++i)
                 x.tapKey(XK_BackSpace);
             EXPECT_TRUE(x.typeText(library.string()));
             x.sync();
-            acted = std::chrono::steady_clock::now();
             step = 2;
-        } else if (step == 2) {
-            if (fieldtest::comparePictures(fieldNow(), field, 0).differing > 0) {
-                x.moveTo(left + kStartX, top + kStartY);
-                x.click();
-                x.sync();
-                step = 3;
-            } else if (since() > std::chrono::seconds(3)) {
-                step = 0;
-            }
+        } else if (step == 2 && fieldtest::comparePictures(fieldNow(), field, 0).differing > 0) {
+            x.moveTo(left + kStartX, top + kStartY);
+            x.click();
+            x.sync();
+            step = 3;
         }
     };
     const auto ended = [&] {
         XSetErrorHandler(ignoreVanishedWindows);
         return step == 3 && !shownWindowNamed(d, DefaultRootWindow(d), "Auto Browse");
     };
-    // The host idles the editor right up to the click: a click read by the
-    // plug-in's own idle pass (which stands in for a host that stopped
-    // idling) runs its dialog where the host's idle never reaches it.
-    // Clicked again when no dialog shows, as a person clicks again.
     const auto origin = x.rootOrigin(Window(host.editorWindow()));
-    for (int32_t clicks = 0; clicks < 3 && !seen; ++clicks) {
-        x.waitPointerFree();
-        x.moveTo(origin.first + kScanX, origin.second + kScanY);
-        settled();
-        x.click();
-        x.sync();
-        testsupport::pumpUntil([&] { return seen; }, settled, std::chrono::seconds(5));
-    }
-    ASSERT_TRUE(seen) << "no scan dialog showed";
+    x.waitPointerFree();
+    x.moveTo(origin.first + kScanX, origin.second + kScanY);
+    settled();
+    x.click();
+    x.sync();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return seen; }, settled)) << "no scan dialog showed";
     const bool scanned = testsupport::pumpUntil(ended, settled);
     host.onMasterIdle = nullptr;
     ASSERT_TRUE(scanned) << "the scan dialog never ended (step " << step << ")";

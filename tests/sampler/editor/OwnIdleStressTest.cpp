@@ -12,6 +12,7 @@
 #include "framework/gui/window/UPluginEditor.h"
 #include "framework/gui/controls/UAlert.h"
 #include "platform/GuiLock.h"
+#include "sampler/browser/UDialogHook.h"
 #include "tests/sampler/editor/EditorFixture.h"
 
 // Pango matches fonts on threads of its own, synchronised inside GLib where
@@ -145,11 +146,23 @@ public:
         if (!platform::isGuiStandIn() || opened.exchange(true))
             return;
         runContinueAlert();
+        // What opened the alert goes on with what it had (a switch with its value).
+        editorOpenAtEnd = editor && editor->getChildWindow();
         ended = true;
     }
+    TesselEditor* editor = nullptr;
     std::atomic<bool> opened{false};
     std::atomic<bool> ended{false};
+    std::atomic<bool> editorOpenAtEnd{false};
 };
+
+bool within20s(const std::atomic<bool>& flag)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!flag && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return flag.load();
+}
 
 TEST_F(OwnIdleStress, AnAlertOfOurOwnIdleLetsTheHostInAndEndsWithTheEditor)
 {
@@ -157,20 +170,14 @@ TEST_F(OwnIdleStress, AnAlertOfOurOwnIdleLetsTheHostInAndEndsWithTheEditor)
         GTEST_SKIP() << "needs an X display";
     for (const bool wholePlugin : {false, true}) {
         SCOPED_TRACE(wholePlugin ? "effClose with the editor open" : "effEditClose");
-        makeEditor();
         AlertOnOurOwnIdle handler;
+        handler.editor = makeEditor();
         controller->addIdleHandler(&handler);
         const std::thread::id hostThread = std::this_thread::get_id();
         bool idleOnOtherThread = false;
         host.onMasterIdle = [&] { idleOnOtherThread = idleOnOtherThread || std::this_thread::get_id() != hostThread; };
         ASSERT_EQ(host.openEditor(), 1);
-        const auto until = [](const std::atomic<bool>& flag) {
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (!flag && std::chrono::steady_clock::now() < end)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            return flag.load();
-        };
-        ASSERT_TRUE(until(handler.opened));
+        ASSERT_TRUE(within20s(handler.opened));
         char text[256];
         for (int i = 0; i < 50; ++i) {
             host.dispatch(vst::effGetProgramName, 0, 0, text);
@@ -199,6 +206,8 @@ TEST_F(OwnIdleStress, AnAlertOfOurOwnIdleLetsTheHostInAndEndsWithTheEditor)
         } else {
             host.dispatch(vst::effEditClose);
         }
+        EXPECT_TRUE(handler.ended);
+        EXPECT_TRUE(handler.editorOpenAtEnd) << "the editor went before the pass that showed the alert unwound";
         controller->removeIdleHandler(&handler);
         EXPECT_FALSE(idleOnOtherThread) << "the host's idle was called from our own thread";
         host.onMasterIdle = nullptr;
@@ -210,6 +219,81 @@ TEST_F(OwnIdleStress, AnAlertOfOurOwnIdleLetsTheHostInAndEndsWithTheEditor)
         delete sampler;
         sampler = nullptr;
         host.unload();
+    }
+}
+
+// Long work started in a pass of our own idle thread (a walk of folders with
+// its progress dialog, as Expand all runs it) holds the GUI lock between its
+// steps: the host's calls, its idle among them, go in between the steps
+// rather than waiting for the end, and the editor's close cancels the work
+// and waits until it has unwound.
+class WalkOnOurOwnIdle : public IIdleHandler
+{
+public:
+    void onIdle() override
+    {
+        if (!platform::isGuiStandIn() || started)
+            return;
+        started = true;
+        bool cancel = false;
+        UDialogHook hook("Expanding ...", "", UDialogHook::kAnimated);
+        hook.setCancelFlag(&cancel);
+        hook.begin();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!hook.isCanceled() && std::chrono::steady_clock::now() < end) {
+            hook.setText("/");
+            walking = true;
+        }
+        canceled = hook.isCanceled();
+        hook.end();
+        editorOpenAtEnd = editor && editor->getChildWindow();
+        ended = true;
+    }
+    TesselEditor* editor = nullptr;
+    bool started = false;
+    std::atomic<bool> walking{false};
+    std::atomic<bool> ended{false};
+    std::atomic<bool> canceled{false};
+    std::atomic<bool> editorOpenAtEnd{false};
+};
+
+TEST_F(OwnIdleStress, LongWorkOfOurOwnIdleLetsTheHostsCallsInAndEndsWithTheEditor)
+{
+    if (!platform::hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    // Interactive, as a user runs it: the work shows its dialog and yields.
+    struct Interactive
+    {
+        Interactive() { setenv("QUILLMARK_NONINTERACTIVE", "0", 1); }
+        ~Interactive() { setenv("QUILLMARK_NONINTERACTIVE", "1", 1); }
+    } interactive;
+    WalkOnOurOwnIdle handler;
+    handler.editor = makeEditor();
+    controller->addIdleHandler(&handler);
+    const std::thread::id hostThread = std::this_thread::get_id();
+    std::atomic<bool> idleOnOtherThread{false};
+    host.onMasterIdle = [&] {
+        if (std::this_thread::get_id() != hostThread)
+            idleOnOtherThread = true;
+    };
+    ASSERT_EQ(host.openEditor(), 1);
+    ASSERT_TRUE(within20s(handler.walking));
+    char text[256];
+    for (int i = 0; i < 50; ++i) {
+        host.dispatch(vst::effEditIdle);
+        host.dispatch(vst::effGetProgramName, 0, 0, text);
+    }
+    EXPECT_FALSE(handler.ended) << "the host's calls waited for the work's end";
+    host.dispatch(vst::effEditClose);
+    EXPECT_TRUE(handler.ended) << "the close returned before the work unwound";
+    EXPECT_TRUE(handler.canceled) << "the close did not cancel the work";
+    EXPECT_TRUE(handler.editorOpenAtEnd) << "the editor went before the work unwound";
+    controller->removeIdleHandler(&handler);
+    EXPECT_FALSE(idleOnOtherThread) << "the host's idle was called from our own thread";
+    host.onMasterIdle = nullptr;
+    {
+        platform::GuiHold call;
+        pump();
     }
 }
 
