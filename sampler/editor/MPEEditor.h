@@ -174,11 +174,12 @@ public:
     int32_t getHandleHalf() const { return handleHalf; }
     // The dB scale's lowest tick.
     int32_t levelScaleBottom();
-    // The scale's labels; over the handles, each on the background's colour.
-    void drawLevelLabels(CDrawContext* c, bool overHandles);
     // True when a time label centred in `box` would lie under a handle of the
     // edited envelope (only while the rulers are drawn before the handles).
     bool labelUnderHandle(CDrawContext* c, const char* text, const CRect& box);
+    // True when a handle of the edited envelope would meet a text's own box
+    // or the pixel of ground around it.
+    bool meetsHandle(const CRect& text);
     // The points the editor works on: never more than its 32 handles.
     int32_t pointCount() const;
     // The drawable width: the view less the margin, a handle and the sustain gap.

@@ -88,8 +88,10 @@ void MPEEditor::drawInto(CDrawContext* c)
         CFrame* frame = getFrame();
         withHandles = frame && frame->getFocusView() == this;
     }
-    // The time labels a handle would cover are left out: a handle over a
-    // figure leaves only its edges showing, read as marks of their own.
+    // No label stands under a handle: a handle over a figure leaves only its
+    // edges showing, read as marks of their own. A time label is left out
+    // (its neighbours tell the time); a level label moves along its scale,
+    // since the scale's ends have none to stand for them.
     // The envelope behind laid its own handles out: these are the edited one's.
     labelsAvoidHandles = withHandles && getStyle().handleMode != 0;
     if (labelsAvoidHandles)
@@ -104,11 +106,6 @@ void MPEEditor::drawInto(CDrawContext* c)
     }
     labelsAvoidHandles = false;
     drawEnvelope(c, withHandles);
-    // The handles of points at time 0 reach into the scale's margin: its
-    // labels go over them again, or the levels at the top and bottom could
-    // not be read.
-    if (withHandles && (styleFlags & kLevelScale))
-        drawLevelLabels(c, true);
     if (isLoopOn())
         drawLoopMarkers(c);
     if (draggedPoint >= 0)
@@ -316,9 +313,16 @@ bool MPEEditor::labelUnderHandle(CDrawContext* c, const char* text, const CRect&
 {
     if (!labelsAvoidHandles)
         return false;
-    // The text is centred in its box: its own width, and a pixel around it.
+    // The text is centred in its box.
     const int32_t w = c->getStringWidth(text), middle = (box.left + box.right) / 2;
-    const CRect ink(middle - w / 2 - 1, box.top, middle + (w + 1) / 2 + 1, box.bottom);
+    return meetsHandle(CRect(middle - w / 2, box.top, middle + (w + 1) / 2, box.bottom));
+}
+
+bool MPEEditor::meetsHandle(const CRect& text)
+{
+    // A pixel of ground between a label and a handle, as drawn.
+    CRect ink = text;
+    ink.inset(-1);
     const int32_t inset = getStyle().handleMode == 3 ? 4 : 1;
     for (int32_t i = 0; i < pointCount(); ++i) {
         CRect h = handles[i];
@@ -368,18 +372,8 @@ void MPEEditor::drawLevelScale(CDrawContext* c)
     if (x < 1)
         return;
     c->setLineStyle(0);
-    line(c, x, 2, x, levelScaleBottom());
-    drawLevelLabels(c, false);
-}
-
-int32_t MPEEditor::levelScaleBottom() { return getHeight() - (isLoopOn() ? 19 : 9); }
-
-void MPEEditor::drawLevelLabels(CDrawContext* c, bool overHandles)
-{
-    const int32_t x = getLeftMargin() - nearest(offset * getPixelsPerUnit());
-    if (x < 1)
-        return;
     const int32_t d = levelScaleBottom();
+    line(c, x, 2, x, d);
     struct Mark
     {
         double v;
@@ -387,26 +381,48 @@ void MPEEditor::drawLevelLabels(CDrawContext* c, bool overHandles)
     };
     static constexpr Mark kMarks[] = {{1.0, "0"},   {0.78, "-5"}, {0.65, "-10"},
                                       {0.45, "-20"}, {0.15, "-50"}, {0.0, "-oo"}};
-    if (overHandles) {
-        const MPEStyle& st = getStyle();
-        c->setFontColor(st.gridColour);
-        c->setFont(12);
-        c->setFillColor(offscreenColour);
+    constexpr int32_t kCount = int32_t(sizeof kMarks / sizeof kMarks[0]);
+    int32_t ticks[kCount];
+    for (int32_t k = 0; k < kCount; ++k) {
+        ticks[k] = d - int32_t((d - 2) * kMarks[k].v);
+        if (ticks[k] < 4)
+            ticks[k] += 4;
     }
-    for (const Mark& mark : kMarks) {
-        int32_t y = d - int32_t((d - 2) * mark.v);
-        if (y < 4)
-            y += 4;
-        const CRect band(x - 3 - getLeftMargin(), y - 4, x - 3, y + 4);
-        if (overHandles) {
-            // Only the text's own width, so the handle stays seen beside it.
-            c->fillRect(CRect(band.right - c->getStringWidth(mark.label) - 1, band.top, band.right, band.bottom));
-        } else {
-            line(c, x - 2, y, x + 3, y);
+    for (int32_t k = 0; k < kCount; ++k) {
+        const char* label = kMarks[k].label;
+        const int32_t w = c->getStringWidth(label);
+        // Right-aligned in its band, clear of the handles and of the other labels.
+        const auto clearAt = [&](int32_t y) {
+            if (meetsHandle(CRect(x - 3 - w, y - 4, x - 3, y + 4)))
+                return false;
+            for (int32_t j = 0; j < kCount; ++j)
+                if (j != k && std::abs(ticks[j] - y) <= 8)
+                    return false;
+            return true;
+        };
+        int32_t y = ticks[k];
+        line(c, x - 2, y, x + 3, y);
+        // A point on the scale hides the tick under its handle, its centre
+        // standing for the level: the label moves off the handle to the
+        // nearest clear place between the scale's ends. Where there is none it
+        // stays, under the handle.
+        if (labelsAvoidHandles && meetsHandle(CRect(x - 3 - w, y - 4, x - 3, y + 4))) {
+            for (int32_t step = 1; step <= d - ticks[0]; ++step) {
+                if (y - step >= ticks[0] && clearAt(y - step)) {
+                    y -= step;
+                    break;
+                }
+                if (y + step <= d && clearAt(y + step)) {
+                    y += step;
+                    break;
+                }
+            }
         }
-        c->drawString(mark.label, band, false, 2);
+        c->drawString(label, CRect(x - 3 - getLeftMargin(), y - 4, x - 3, y + 4), false, 2);
     }
 }
+
+int32_t MPEEditor::levelScaleBottom() { return getHeight() - (isLoopOn() ? 19 : 9); }
 
 void MPEEditor::drawPhaseMarkers(CDrawContext* c)
 {

@@ -141,17 +141,36 @@ TEST_F(SoundPageInTessel, ShowsTheZonesEnvelopesAndSettings)
     EXPECT_EQ(shown.height(), 580);
     fieldtest::matchReferencePicture(shown, "sound-page.png", 0x1C1F24, "tests/fixtures/tessel-skin");
     // The two points on the bottom line (time 0 and the release's start)
-    // stand on the seconds ruler: no piece of a figure shows around their
-    // handles, only the handle (its fill and frame) on the view's black.
-    for (const int32_t centre : {36, kReleaseX}) {
-        for (int32_t y = 344; y <= 347; ++y)
-            for (int32_t x = centre - 9; x <= centre + 9; ++x) {
+    // stand on the seconds ruler, and the points at time 0 (levels 0 dB and
+    // -oo) on the dB scale: no piece of a figure shows around their handles,
+    // only the handle (its fill and frame) on the view's black. The areas:
+    // under the bottom-line handles, and the time-0 handles' left halves
+    // (with a pixel around, within the view at 116 to 347).
+    struct Area
+    {
+        int32_t left, top, right, bottom;
+    };
+    for (const Area& a : {Area{36 - 9, 344, 36 + 9, 347}, Area{kReleaseX - 9, 344, kReleaseX + 9, 347},
+                          Area{27, 117, 33, 132}, Area{27, 332, 33, 347}})
+        for (int32_t y = a.top; y <= a.bottom; ++y)
+            for (int32_t x = a.left; x <= a.right; ++x) {
                 const uint32_t p = shown.at(x, y) & 0xFFFFFF;
                 EXPECT_TRUE(p == 0x000000 || p == 0xFFFFFF || p == 0x4FB3D9)
-                    << "a label's pixel beside the handle at " << centre << ": (" << x << ", " << y << ") is "
-                    << std::hex << p;
+                    << "a label's pixel beside a handle: (" << x << ", " << y << ") is " << std::hex << p;
             }
-    }
+    // The scale keeps its ends: "0" and "-oo" stand in the margin just below
+    // and above those handles.
+    const auto inked = [&](int32_t top, int32_t bottom) {
+        int32_t n = 0;
+        for (int32_t y = top; y <= bottom; ++y)
+            for (int32_t x = 16; x < 34; ++x) {
+                const uint32_t p = shown.at(x, y) & 0xFFFFFF;
+                n += ((p >> 8) & 0xFF) > 0x50;
+            }
+        return n;
+    };
+    EXPECT_GE(inked(133, 142), 6) << "no \"0\" below the handle at the scale's top";
+    EXPECT_GE(inked(322, 331), 6) << "no \"-oo\" above the handle at the scale's bottom";
 }
 
 // Pixels of the sound page in the skin's second accent, and in the plain
