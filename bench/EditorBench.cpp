@@ -170,31 +170,34 @@ double lastChange(VstTestHost& host, Clock::time_point t0, std::chrono::millisec
     return lastAt;
 }
 
-// Runs `measure` in a child process of its own and answers its number (-1
+// Runs `measure` in a child process of its own and answers its figures (-1
 // when it failed): a module's threads that outlive its instance (a loaded
 // module keeps its streaming thread) never count against the next case.
-double inChild(const std::function<double()>& measure)
+template <typename Figures>
+Figures inChildOf(const std::function<Figures()>& measure, Figures failed)
 {
     int fds[2];
     if (pipe(fds) != 0)
-        return -1.0;
+        return failed;
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        const double value = measure();
+        const Figures value = measure();
         const ssize_t written = write(fds[1], &value, sizeof value);
         _exit(written == ssize_t(sizeof value) ? 0 : 1);
     }
     close(fds[1]);
-    double value = -1.0;
+    Figures value = failed;
     if (pid < 0 || read(fds[0], &value, sizeof value) != ssize_t(sizeof value))
-        value = -1.0;
+        value = failed;
     close(fds[0]);
     int status = 0;
     if (pid > 0)
         waitpid(pid, &status, 0);
     return value;
 }
+
+double inChild(const std::function<double()>& measure) { return inChildOf<double>(measure, -1.0); }
 
 bool openHost(VstTestHost& host, const std::string& path)
 {
@@ -237,40 +240,47 @@ void settle(benchmark::State& state, const std::string& path, const char* name)
 }
 
 // The host's CPU (all its threads) while it idles the open editor 40 times a
-// second for 3 s, or, without the editor, while it holds the instance; -1
-// when the instance never opened.
-double idleCpuOnce(const std::string& path, const char* name, bool editor)
+// second for 3 s, or, without the editor, while it holds the instance, in
+// percent of a core; and the host thread's CPU inside each idle call, in us.
+// -1 when the instance never opened.
+struct IdleFigures
 {
-    return inChild([&] {
-        VstTestHost host;
-        if (!openHost(host, path))
-            return -1.0;
-        if (editor) {
-            host.openEditor();
-            lastChange(host, Clock::now(), std::chrono::seconds(5));
-        }
-        const double c0 = cpuSeconds();
-        const auto t0 = Clock::now();
-        double inIdle = 0.0;
-        int32_t calls = 0;
-        while (Clock::now() - t0 < std::chrono::seconds(3)) {
+    double percent = -1.0, perCallUs = -1.0;
+};
+
+IdleFigures idleCpuOnce(const std::string& path, bool editor)
+{
+    return inChildOf<IdleFigures>(
+        [&] {
+            VstTestHost host;
+            if (!openHost(host, path))
+                return IdleFigures{};
             if (editor) {
-                const double before = threadCpuSeconds();
-                host.idleEditor();
-                inIdle += threadCpuSeconds() - before;
-                ++calls;
+                host.openEditor();
+                lastChange(host, Clock::now(), std::chrono::seconds(5));
             }
-            std::this_thread::sleep_for(kIdlePeriod);
-        }
-        const double result = (cpuSeconds() - c0) / (msSince(t0) / 1000.0) * 100.0;
-        if (calls > 0 && std::getenv("EDITOR_BENCH_TRACE"))
-            std::fprintf(stderr, "%s: %.1f us of the host thread's CPU in each of %d idle calls\n", name,
-                         inIdle / calls * 1e6, calls);
-        if (editor)
-            host.closeEditor();
-        host.unload();
-        return result;
-    });
+            const double c0 = cpuSeconds();
+            const auto t0 = Clock::now();
+            double inIdle = 0.0;
+            int32_t calls = 0;
+            while (Clock::now() - t0 < std::chrono::seconds(3)) {
+                if (editor) {
+                    const double before = threadCpuSeconds();
+                    host.idleEditor();
+                    inIdle += threadCpuSeconds() - before;
+                    ++calls;
+                }
+                std::this_thread::sleep_for(kIdlePeriod);
+            }
+            IdleFigures figures;
+            figures.percent = (cpuSeconds() - c0) / (msSince(t0) / 1000.0) * 100.0;
+            figures.perCallUs = calls > 0 ? inIdle / calls * 1e6 : 0.0;
+            if (editor)
+                host.closeEditor();
+            host.unload();
+            return figures;
+        },
+        IdleFigures{});
 }
 
 double median(std::vector<double> v)
@@ -288,23 +298,26 @@ void idleCpuPair(benchmark::State& state, bool editor)
     constexpr int32_t kRounds = 7;
     const char* tessel = editor ? "Tessel" : "Tessel closed";
     const char* amsynth = editor ? "amsynth" : "amsynth closed";
-    std::vector<double> t, a, ratios;
+    std::vector<double> t, a, ratios, tCall, aCall;
     for (auto _ : state) {
         for (int32_t round = 0; round < kRounds; ++round) {
             // Which goes first alternates: neither always follows the other's child.
             const bool tesselFirst = round % 2 == 0;
-            const double first = idleCpuOnce(tesselFirst ? VstTestHost::defaultModulePath() : kAmsynth,
-                                             tesselFirst ? tessel : amsynth, editor);
-            const double second = idleCpuOnce(tesselFirst ? kAmsynth : VstTestHost::defaultModulePath(),
-                                              tesselFirst ? amsynth : tessel, editor);
-            const double tp = tesselFirst ? first : second, ap = tesselFirst ? second : first;
-            if (tp < 0.0 || ap < 0.0) {
+            const IdleFigures first = idleCpuOnce(tesselFirst ? VstTestHost::defaultModulePath() : kAmsynth, editor);
+            const IdleFigures second = idleCpuOnce(tesselFirst ? kAmsynth : VstTestHost::defaultModulePath(), editor);
+            const IdleFigures& tf = tesselFirst ? first : second;
+            const IdleFigures& af = tesselFirst ? second : first;
+            if (tf.percent <= 0.0 || af.percent <= 0.0) {
                 state.SkipWithError("an instance never opened");
                 return;
             }
-            t.push_back(tp), a.push_back(ap), ratios.push_back(tp / ap);
-            std::printf("  idle %s round %d: Tessel %.3f %%, amsynth %.3f %%, ratio %.2f (%s)\n",
-                        editor ? "open" : "closed", round + 1, tp, ap, tp / ap, benchrun::loadAverage().c_str());
+            t.push_back(tf.percent), a.push_back(af.percent), ratios.push_back(tf.percent / af.percent);
+            tCall.push_back(tf.perCallUs), aCall.push_back(af.perCallUs);
+            std::printf("  idle %s round %d: Tessel %.3f %%, amsynth %.3f %%, ratio %.2f", editor ? "open" : "closed",
+                        round + 1, tf.percent, af.percent, tf.percent / af.percent);
+            if (editor)
+                std::printf("; in each idle call %.1f us against %.1f us", tf.perCallUs, af.perCallUs);
+            std::printf(" (%s)\n", benchrun::loadAverage().c_str());
         }
         state.SetIterationTime(6.0 * kRounds);
     }
@@ -314,6 +327,8 @@ void idleCpuPair(benchmark::State& state, bool editor)
     results[std::string("idle ") + tessel] = median(t);
     results[std::string("idle ") + amsynth] = median(a);
     results[std::string("idle ratio ") + tessel] = median(ratios);
+    results[std::string("idle call ") + tessel] = median(tCall);
+    results[std::string("idle call ") + amsynth] = median(aCall);
 }
 
 void BM_SettleTessel(benchmark::State& state) { settle(state, VstTestHost::defaultModulePath(), "Tessel"); }
@@ -448,6 +463,8 @@ int main(int argc, char** argv)
     std::printf("idle host CPU with the editor open, medians of the rounds: Tessel %.3f %%, amsynth %.3f %%, ratio %.2f "
                 "(limit 1: %s)\n",
                 idleT, idleA, ratio, ratio > 0 && ratio <= 1.0 ? "met" : "missed");
+    std::printf("the host thread's CPU in each idle call, medians: Tessel %.1f us, amsynth %.1f us\n",
+                get("idle call Tessel"), get("idle call amsynth"));
     std::printf("idle host CPU with the editor closed, medians: Tessel %.3f %%, amsynth %.3f %%, ratio %.2f\n",
                 get("idle Tessel closed"), get("idle amsynth closed"), get("idle ratio Tessel closed"));
     return 0;
