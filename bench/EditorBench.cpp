@@ -3,7 +3,8 @@
 // - a page switch, from the click on a page button (XTest) to the last
 //   change of the picture X shows (limit: 20 ms), the Options page apart;
 // - the host's CPU time while the editor is open and the host idles it 40
-//   times a second, as hosts do (limit: no more than with amsynth's editor);
+//   times a second, as hosts do (limit: no more than with amsynth's editor,
+//   the median of rounds that run the two in turn);
 // - from effEditOpen to the last change of the picture (limit: 100 ms),
 //   amsynth's beside it.
 // Needs a display (xvfb-run). A picture counts as settled after 500 ms
@@ -169,31 +170,34 @@ double lastChange(VstTestHost& host, Clock::time_point t0, std::chrono::millisec
     return lastAt;
 }
 
-// Runs `measure` in a child process of its own and answers its number (-1
+// Runs `measure` in a child process of its own and answers its figures (-1
 // when it failed): a module's threads that outlive its instance (a loaded
 // module keeps its streaming thread) never count against the next case.
-double inChild(const std::function<double()>& measure)
+template <typename Figures>
+Figures inChildOf(const std::function<Figures()>& measure, Figures failed)
 {
     int fds[2];
     if (pipe(fds) != 0)
-        return -1.0;
+        return failed;
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        const double value = measure();
+        const Figures value = measure();
         const ssize_t written = write(fds[1], &value, sizeof value);
         _exit(written == ssize_t(sizeof value) ? 0 : 1);
     }
     close(fds[1]);
-    double value = -1.0;
+    Figures value = failed;
     if (pid < 0 || read(fds[0], &value, sizeof value) != ssize_t(sizeof value))
-        value = -1.0;
+        value = failed;
     close(fds[0]);
     int status = 0;
     if (pid > 0)
         waitpid(pid, &status, 0);
     return value;
 }
+
+double inChild(const std::function<double()>& measure) { return inChildOf<double>(measure, -1.0); }
 
 bool openHost(VstTestHost& host, const std::string& path)
 {
@@ -236,15 +240,21 @@ void settle(benchmark::State& state, const std::string& path, const char* name)
 }
 
 // The host's CPU (all its threads) while it idles the open editor 40 times a
-// second for 4 s, or, without the editor, while it holds the instance.
-void idleCpu(benchmark::State& state, const std::string& path, const char* name, bool editor = true)
+// second for 3 s, or, without the editor, while it holds the instance, in
+// percent of a core; and the host thread's CPU inside each idle call, in us.
+// -1 when the instance never opened.
+struct IdleFigures
 {
-    double percent = -1.0;
-    for (auto _ : state) {
-        percent = inChild([&] {
+    double percent = -1.0, perCallUs = -1.0;
+};
+
+IdleFigures idleCpuOnce(const std::string& path, bool editor)
+{
+    return inChildOf<IdleFigures>(
+        [&] {
             VstTestHost host;
             if (!openHost(host, path))
-                return -1.0;
+                return IdleFigures{};
             if (editor) {
                 host.openEditor();
                 lastChange(host, Clock::now(), std::chrono::seconds(5));
@@ -253,7 +263,7 @@ void idleCpu(benchmark::State& state, const std::string& path, const char* name,
             const auto t0 = Clock::now();
             double inIdle = 0.0;
             int32_t calls = 0;
-            while (Clock::now() - t0 < std::chrono::seconds(4)) {
+            while (Clock::now() - t0 < std::chrono::seconds(3)) {
                 if (editor) {
                     const double before = threadCpuSeconds();
                     host.idleEditor();
@@ -262,36 +272,71 @@ void idleCpu(benchmark::State& state, const std::string& path, const char* name,
                 }
                 std::this_thread::sleep_for(kIdlePeriod);
             }
-            const double result = (cpuSeconds() - c0) / (msSince(t0) / 1000.0) * 100.0;
-            if (calls > 0)
-                std::fprintf(stderr, "%s: %.1f us of the host thread's CPU in each of %d idle calls\n", name,
-                             inIdle / calls * 1e6, calls);
+            IdleFigures figures;
+            figures.percent = (cpuSeconds() - c0) / (msSince(t0) / 1000.0) * 100.0;
+            figures.perCallUs = calls > 0 ? inIdle / calls * 1e6 : 0.0;
             if (editor)
                 host.closeEditor();
             host.unload();
-            return result;
-        });
-        if (percent < 0.0) {
-            state.SkipWithError("the instance never opened");
-            return;
+            return figures;
+        },
+        IdleFigures{});
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2.0;
+}
+
+// Tessel and amsynth in turn, `kRounds` times, so both meet the same load
+// (the machine's load drifts over a run, and a single pair of 4-s samples
+// differed by half between runs): the medians of each and of the rounds'
+// ratios, the load beside each round.
+void idleCpuPair(benchmark::State& state, bool editor)
+{
+    constexpr int32_t kRounds = 7;
+    const char* tessel = editor ? "Tessel" : "Tessel closed";
+    const char* amsynth = editor ? "amsynth" : "amsynth closed";
+    std::vector<double> t, a, ratios, tCall, aCall;
+    for (auto _ : state) {
+        for (int32_t round = 0; round < kRounds; ++round) {
+            // Which goes first alternates: neither always follows the other's child.
+            const bool tesselFirst = round % 2 == 0;
+            const IdleFigures first = idleCpuOnce(tesselFirst ? VstTestHost::defaultModulePath() : kAmsynth, editor);
+            const IdleFigures second = idleCpuOnce(tesselFirst ? kAmsynth : VstTestHost::defaultModulePath(), editor);
+            const IdleFigures& tf = tesselFirst ? first : second;
+            const IdleFigures& af = tesselFirst ? second : first;
+            if (tf.percent <= 0.0 || af.percent <= 0.0) {
+                state.SkipWithError("an instance never opened");
+                return;
+            }
+            t.push_back(tf.percent), a.push_back(af.percent), ratios.push_back(tf.percent / af.percent);
+            tCall.push_back(tf.perCallUs), aCall.push_back(af.perCallUs);
+            std::printf("  idle %s round %d: Tessel %.3f %%, amsynth %.3f %%, ratio %.2f", editor ? "open" : "closed",
+                        round + 1, tf.percent, af.percent, tf.percent / af.percent);
+            if (editor)
+                std::printf("; in each idle call %.1f us against %.1f us", tf.perCallUs, af.perCallUs);
+            std::printf(" (%s)\n", benchrun::loadAverage().c_str());
         }
-        state.SetIterationTime(4.0);
+        state.SetIterationTime(6.0 * kRounds);
     }
-    state.counters["cpu_percent"] = percent;
-    results[std::string("idle ") + name] = percent;
+    state.counters["tessel_percent"] = median(t);
+    state.counters["amsynth_percent"] = median(a);
+    state.counters["ratio"] = median(ratios);
+    results[std::string("idle ") + tessel] = median(t);
+    results[std::string("idle ") + amsynth] = median(a);
+    results[std::string("idle ratio ") + tessel] = median(ratios);
+    results[std::string("idle call ") + tessel] = median(tCall);
+    results[std::string("idle call ") + amsynth] = median(aCall);
 }
 
 void BM_SettleTessel(benchmark::State& state) { settle(state, VstTestHost::defaultModulePath(), "Tessel"); }
 void BM_SettleAmsynth(benchmark::State& state) { settle(state, kAmsynth, "amsynth"); }
-void BM_IdleCpuTessel(benchmark::State& state) { idleCpu(state, VstTestHost::defaultModulePath(), "Tessel"); }
-void BM_IdleCpuAmsynth(benchmark::State& state) { idleCpu(state, kAmsynth, "amsynth"); }
+void BM_IdleCpu(benchmark::State& state) { idleCpuPair(state, true); }
 // The instances alone, their editors closed and the host idle: what of the
 // above the editors add.
-void BM_IdleCpuTesselClosed(benchmark::State& state)
-{
-    idleCpu(state, VstTestHost::defaultModulePath(), "Tessel closed", false);
-}
-void BM_IdleCpuAmsynthClosed(benchmark::State& state) { idleCpu(state, kAmsynth, "amsynth closed", false); }
+void BM_IdleCpuClosed(benchmark::State& state) { idleCpuPair(state, false); }
 
 // Clicks the page buttons of the full layout in turn, `kSwitches` times, and
 // answers the median, over the clicks on the buttons `counted` marks, of the
@@ -383,10 +428,8 @@ BENCHMARK(BM_SettleTessel)->Iterations(1)->UseManualTime()->Unit(benchmark::kMil
 BENCHMARK(BM_SettleAmsynth)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageSwitchTessel)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OptionsPageTessel)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IdleCpuTessel)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IdleCpuAmsynth)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IdleCpuTesselClosed)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IdleCpuAmsynthClosed)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleCpuClosed)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -416,9 +459,13 @@ int main(int argc, char** argv)
                 "settles in %.1f ms, ratio %.2f\n",
                 options, kPageSwitchLimitMs, options >= 0 && options <= kPageSwitchLimitMs ? "met" : "missed", settleA,
                 settleA > 0 ? options / settleA : -1.0);
-    std::printf("idle host CPU with the editor open: Tessel %.2f %%, amsynth %.2f %%, ratio %.2f (limit 1: %s)\n", idleT,
-                idleA, idleA > 0 ? idleT / idleA : -1.0, idleA > 0 && idleT <= idleA ? "met" : "missed");
-    std::printf("idle host CPU with the editor closed: Tessel %.2f %%, amsynth %.2f %%\n", get("idle Tessel closed"),
-                get("idle amsynth closed"));
+    const double ratio = get("idle ratio Tessel");
+    std::printf("idle host CPU with the editor open, medians of the rounds: Tessel %.3f %%, amsynth %.3f %%, ratio %.2f "
+                "(limit 1: %s)\n",
+                idleT, idleA, ratio, ratio > 0 && ratio <= 1.0 ? "met" : "missed");
+    std::printf("the host thread's CPU in each idle call, medians: Tessel %.1f us, amsynth %.1f us\n",
+                get("idle call Tessel"), get("idle call amsynth"));
+    std::printf("idle host CPU with the editor closed, medians: Tessel %.3f %%, amsynth %.3f %%, ratio %.2f\n",
+                get("idle Tessel closed"), get("idle amsynth closed"), get("idle ratio Tessel closed"));
     return 0;
 }

@@ -681,6 +681,7 @@ void CFrame::registerView(CView* view)
         view->registeredIn->unregisterView(view);
     views.push_back(view);
     view->registeredIn = this;
+    knownClean = false; // it may come dirty
 }
 
 void CFrame::unregisterView(CView* view)
@@ -711,12 +712,20 @@ int32_t CFrame::notify(FMessage& message)
         if (isDirty()) {
             invalidate();
             any = true;
-        } else {
+        } else if (const uint32_t marks = dirtyMarks.load(std::memory_order_acquire); !knownClean || marks != cleanAsOf) {
+            // Most passes nothing was marked: the walk over every view is
+            // the most memory an idle pass would touch.
+            bool dirtyLeft = false;
             for (CView* v : views)
-                if (v->isDirty() && v->isVisible()) {
-                    v->invalidate();
-                    any = true;
+                if (v->isDirty()) {
+                    dirtyLeft = true;
+                    if (v->isVisible()) {
+                        v->invalidate();
+                        any = true;
+                    }
                 }
+            knownClean = !dirtyLeft;
+            cleanAsOf = marks;
         }
         if (any)
             if (UWindow* window = getWindow(); window && !window->isOffscreenDrawn())

@@ -6,6 +6,7 @@
 // next idle step after it marked itself dirty.
 
 #include <cstdint>
+#include <atomic>
 #include <vector>
 
 #include "framework/gui/draw/UColor.h"
@@ -188,7 +189,12 @@ public:
     virtual bool onWheel(CDrawContext*, const UPoint&, float) { return false; }
     // A right click the editor's window hands to toolkit views first.
     virtual bool onRightClick(const UPoint&) { return false; }
-    virtual void setDirty(bool state) { dirty = state; }
+    virtual void setDirty(bool state)
+    {
+        dirty = state;
+        if (state)
+            dirtyMarks.fetch_add(1, std::memory_order_release);
+    }
     virtual void setMouseEnabled(bool state) { setEnabled(state); }
     virtual bool getMouseEnabled() { return !(getFlags() & kDisabled); }
     virtual bool isHit(const UPoint& p, int32_t) { return getSize().contains(p); }
@@ -209,6 +215,9 @@ private:
     friend class CFrame;
     bool dirty = false;
     CFrame* registeredIn = nullptr;
+    // Every view's marks: a frame that found all its views clean looks at
+    // them again only after one was marked.
+    static inline std::atomic<uint32_t> dirtyMarks{0};
 };
 
 class CControl : public CView
@@ -280,6 +289,9 @@ public:
 
 private:
     std::vector<CView*> views; // not owned
+    // No view in the list was dirty as of these marks.
+    uint32_t cleanAsOf = 0;
+    bool knownClean = false;
 };
 
 // Passes the messages of its child views to the controller that built it.

@@ -175,12 +175,16 @@ void UValue::setTarget(CmObject* newTarget, int32_t newTag, bool owned)
     if (target && (flags & kOwnsTarget) && target != newTarget)
         target->removeReference();
     target = newTarget;
+    if (tag != newTag)
+        tagChanges.fetch_add(1, std::memory_order_relaxed);
     tag = newTag;
     setFlag(kOwnsTarget, owned && newTarget);
 }
 
 void UValue::setTag(int32_t newTag)
 {
+    if (tag != newTag)
+        tagChanges.fetch_add(1, std::memory_order_relaxed);
     tag = newTag;
 }
 

@@ -15,6 +15,7 @@
 #include "framework/core/CmObject.h"
 #include "framework/core/FString.h"
 
+#include <atomic>
 #include <cstdint>
 
 class FMessage;
@@ -242,6 +243,8 @@ public:
 
     uint32_t getFlags() const { return flags; }
     int32_t getTag() const { return tag; }
+    // Bumped whenever a value's tag changes: what a container found by tag may be stale then.
+    static uint32_t tagChangeCount() { return tagChanges.load(std::memory_order_relaxed); }
     CmObject* getTarget() const { return target; }
     bool ownsTarget() const { return (flags & kOwnsTarget) != 0; }
 
@@ -255,6 +258,8 @@ protected:
     uint32_t flags;
     int32_t tag = 0;
     CmObject* target = nullptr;
+
+    static inline std::atomic<uint32_t> tagChanges{0};
 
 private:
     class Face final : public IValue2

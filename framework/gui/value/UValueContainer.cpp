@@ -1,5 +1,7 @@
 #include "framework/gui/value/UValueContainer.h"
 
+#include <algorithm>
+
 #include "framework/core/CmClassRecord.h"
 #include "framework/core/FAttributes.h"
 #include "framework/foundation/FDefaults.h"
@@ -18,6 +20,7 @@ UValue* UValueContainer::registerValue(UValue* value, CmObject* target, int32_t 
     if (!value)
         return nullptr;
     entries.emplace_back(FString(name ? name : ""), value);
+    byTagValid = byTagPending = false;
     if (target)
         value->setTarget(target, tag, false);
     else
@@ -97,8 +100,10 @@ UValue* UValueContainer::addExistingValue(CmObject* target, int32_t tag, const c
 
 void UValueContainer::addObject(CmObject* object, const char* name)
 {
-    if (object)
+    if (object) {
         entries.emplace_back(FString(name ? name : ""), object);
+        byTagValid = byTagPending = false;
+    }
 }
 
 UValue* UValueContainer::addCommandValue(const char* category, const char* command, const char* name)
@@ -119,10 +124,34 @@ UValue* UValueContainer::getValue(const char* name) const
 
 UValue* UValueContainer::getValueByTag(int32_t tag)
 {
+    const uint32_t tags = UValue::tagChangeCount();
+    if (byTagValid && byTagAsOf == tags) {
+        const auto found = std::lower_bound(byTag.begin(), byTag.end(), tag,
+                                            [](const std::pair<int32_t, UValue*>& e, int32_t t) { return e.first < t; });
+        return found != byTag.end() && found->first == tag ? found->second : nullptr;
+    }
+    // Right after a change, more changes often follow (a page being built):
+    // scan once, and sort only when the next look-up finds nothing changed.
+    if (!byTagPending || byTagAsOf != tags) {
+        byTagValid = false;
+        byTagPending = true;
+        byTagAsOf = tags;
+        for (const auto& entry : entries)
+            if (UValue* value = cmCast<UValue>(entry.second); value && value->getTag() == tag)
+                return value;
+        return nullptr;
+    }
+    byTag.clear();
     for (const auto& entry : entries)
-        if (UValue* value = cmCast<UValue>(entry.second); value && value->getTag() == tag)
-            return value;
-    return nullptr;
+        if (UValue* value = cmCast<UValue>(entry.second))
+            byTag.emplace_back(value->getTag(), value);
+    std::stable_sort(byTag.begin(), byTag.end(),
+                     [](const std::pair<int32_t, UValue*>& a, const std::pair<int32_t, UValue*>& b) {
+                         return a.first < b.first;
+                     });
+    byTagValid = true;
+    byTagPending = false;
+    return getValueByTag(tag);
 }
 
 UValue* UValueContainer::getValueProxy(int32_t tag)
@@ -169,6 +198,8 @@ void UValueContainer::removeAll()
 {
     std::vector<std::pair<FString, CmObject*>> held;
     held.swap(entries);
+    byTagValid = byTagPending = false;
+    byTag.clear();
     for (auto& entry : held)
         entry.second->removeReference();
 }

@@ -102,6 +102,13 @@ private:
     UValue* lookup(const char* name) { return getParameter(name); }
 
     std::vector<std::pair<FString, CmObject*>> entries;
+    // The values by tag, each tag's first in the list, stably sorted: the
+    // editor looks values up by tag in every status pass, and a scan of
+    // hundreds of values costs more than the work. Made again at the second
+    // look-up after the list or any tag changed.
+    std::vector<std::pair<int32_t, UValue*>> byTag;
+    uint32_t byTagAsOf = 0;
+    bool byTagValid = false, byTagPending = false;
 };
 
 // A value container that is also a reference-counted object.

@@ -185,6 +185,34 @@ TEST_F(EditorToolkit, DirtyViewsRepaintOncePerIdleAndADirtyFrameRepaintsWhole)
     EXPECT_EQ(first->draws, 1 + 1);
     EXPECT_EQ(second->draws, 1);
 
+    // After passes that found nothing dirty, a view marked is repainted in
+    // the next pass all the same; a hidden one that was marked, once shown,
+    // without being marked again; one registered dirty, at once.
+    idle();
+    idle();
+    second->setDirty(true);
+    idle();
+    EXPECT_EQ(second->draws, 2);
+    second->hide();
+    second->setDirty(true);
+    idle();
+    idle();
+    EXPECT_EQ(second->draws, 2);
+    second->show();
+    idle();
+    EXPECT_EQ(second->draws, 3);
+    auto* third = new RecordingView(CRect(40, 0, 60, 20));
+    frame->addView(third);
+    pump();
+    third->draws = 0;
+    frame->unregisterView(third);
+    third->setDirty(true);
+    idle(); // the frame's own views are all clean as of this mark
+    EXPECT_EQ(third->draws, 0);
+    frame->registerView(third);
+    idle();
+    EXPECT_EQ(third->draws, 1);
+
     // Removed from the tree: no longer in the frame's list.
     frame->removeView(first); // the caller owns it now
     EXPECT_FALSE(frame->isRegistered(first));

@@ -6,6 +6,7 @@
 #include "framework/gui/value/UFloatValue.h"
 #include "framework/gui/value/UIntValue.h"
 #include "framework/gui/value/UStringValue.h"
+#include "framework/gui/value/UValueContainer.h"
 
 #include <functional>
 
@@ -298,5 +299,43 @@ TEST(UValueTest, ClassIdsMakeValues)
         ASSERT_NE(nullptr, value) << i;
         EXPECT_EQ(types[i], value->getValueType()) << i;
         made->release();
+    }
+}
+
+// A look-up by tag answers what a scan of the list in order would, whatever
+// changed since the last one: values added, tags changed (to one an earlier
+// value has too, or away), the list emptied. Each step looks up twice: the
+// first look-up after a change and the one after it answer by different means.
+TEST(UValueContainerTest, LookUpByTagFollowsEveryChange)
+{
+    UValueContainer values;
+    UValue* a = values.addIntValue(nullptr, 1, "a", 0, 9);
+    UValue* b = values.addIntValue(nullptr, 2, "b", 0, 9);
+    UValue* c = values.addIntValue(nullptr, 2, "c", 0, 9); // the same tag as b: b, first in the list, answers
+    auto* other = new RecordingTarget;
+    values.addObject(other, "not a value");
+    // Expected values by where they are held: d exists only once its step added it.
+    UValue *d = nullptr, *none = nullptr;
+    struct Step
+    {
+        std::function<void()> change;
+        std::vector<std::pair<int32_t, UValue**>> expected;
+    };
+    const Step steps[] = {
+        {[] {}, {{1, &a}, {2, &b}, {3, &none}}},
+        {[&] { b->setTag(3); }, {{2, &c}, {3, &b}}},
+        {[&] { a->setTarget(nullptr, 3, false); }, {{1, &none}, {3, &a}}},
+        {[&] { d = values.addIntValue(nullptr, 7, "d", 0, 9); }, {{7, &d}, {3, &a}, {2, &c}}},
+        {[&] { c->setTag(7); }, {{7, &c}, {2, &none}}},
+        {[&] { values.removeAll(); }, {{3, &none}, {7, &none}}},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        steps[i].change();
+        for (int32_t pass = 0; pass < 3; ++pass)
+            for (const auto& [tag, held] : steps[i].expected) {
+                UValue* value = *held;
+                EXPECT_EQ(value, values.getValueByTag(tag)) << "step " << i << ", tag " << tag << ", pass " << pass;
+                EXPECT_EQ(value ? value->getValue() : 0, values.getIntValueOf(tag)) << "step " << i;
+            }
     }
 }
