@@ -113,12 +113,33 @@ bool awaitPicture(Display* d, Window& editor, const char* reference)
     return false;
 }
 
+constexpr int32_t kCaretPixels = 20;
+
+// Waits until three grabs of the window in a row show the same picture (but
+// for a caret's pixels): what it draws has come to rest.
+bool awaitSettled(Display* d, Window window)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    platform::Bitmap last = capture(d, window);
+    int32_t still = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const platform::Bitmap now = capture(d, window);
+        const bool same = now.width() == last.width() && now.height() == last.height() &&
+                          differing(now, last, 8) <= kCaretPixels;
+        still = same ? still + 1 : 0;
+        if (still >= 2)
+            return true;
+        last = now;
+    }
+    return false;
+}
+
 struct Box
 {
     int x, y, w, h;
 };
 constexpr Box kFilter{297, 98, 126, 15}; // inside the Browser page's Filter field
-constexpr int32_t kCaretPixels = 20;
 constexpr Box kNeutral{5, 300, 0, 0}; // the Macro page's bare left edge
 constexpr Box kBrowserTab{281, 3, 60, 18}, kMacroTab{417, 3, 60, 18};
 
@@ -214,6 +235,9 @@ TEST_F(KestrelEditorRealInput, KeysTypedIntoTheEditorReachItOnce)
 
     clickAt(kBrowserTab);
     ASSERT_TRUE(awaitOtherPage(e2e::grab(d, editor)));
+    // The page drawn whole before its field is clicked: a click on a page
+    // still being drawn may meet no field yet.
+    ASSERT_TRUE(awaitSettled(d, editor)) << "the Browser page never stood still";
     clickAt(kFilter);
     input.moveTo(ex + kNeutral.x, ey + kNeutral.y);
     input.sync();
@@ -226,7 +250,8 @@ TEST_F(KestrelEditorRealInput, KeysTypedIntoTheEditorReachItOnce)
         testsupport::sourcePath("tests/fixtures/tessel-skin") + "/kestrel-filter-nc-home.png", typed));
     ASSERT_TRUE(input.typeText("nc-home"));
     input.sync();
-    EXPECT_TRUE(awaitField(typed)) << "the field shows other text than nc-home";
+    EXPECT_TRUE(awaitField(typed)) << "the field shows other text than nc-home (" << differing(field(), typed, 8)
+                                    << " pixels differ)";
     input.tapKey(XK_BackSpace);
     input.sync();
     const platform::Bitmap shorter = typed;
