@@ -777,10 +777,8 @@ TEST_F(MenusRealInput, RealInputAProgramMenuEntryActsOnItsProgramAndTheKeyOnTheC
     EXPECT_EQ(editor->getMenuPatch(), nullptr) << "the target is let go with the menu";
 
     other->deselectAllSamples(sampler);
-    const UPoint background = onRoot(400, 200);
-    x.moveTo(background.x, background.y);
-    x.click();
-    settle();
+    // Keys typed before X has given the editor the keyboard go elsewhere.
+    ASSERT_NO_FATAL_FAILURE(clickForKeys(onRoot(400, 200)));
     x.tapKey(XK_a, ControlMask);
     x.sync();
     EXPECT_TRUE(waitFor([&] { return current->countSelectedSamples() == 1; }));
