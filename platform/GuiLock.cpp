@@ -132,13 +132,6 @@ void addGuiLoopsEnder(void (*ender)())
     }
 }
 
-bool otherGuiStandIn()
-{
-    StandIns& s = standIns();
-    std::lock_guard<std::mutex> hold(s.lock);
-    return s.active > standingIn;
-}
-
 void awaitGuiStandIns()
 {
     StandIns& s = standIns();

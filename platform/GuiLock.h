@@ -65,8 +65,6 @@ bool isGuiStandIn();
 void awaitGuiStandIns();
 // One more ender: each ends or cancels what of its own a waiting stand-in runs.
 void addGuiLoopsEnder(void (*ender)());
-// Another thread stands in now.
-bool otherGuiStandIn();
 
 // A loop of some thread waits for input with the lock given up (its own
 // loop handles what comes; nobody else pumps meanwhile).
