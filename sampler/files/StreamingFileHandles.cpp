@@ -80,8 +80,12 @@ StreamingFileHandles::Handle* StreamingFileHandles::acquire(int32_t fileId, cons
     }
     if (descriptor < 0)
         return nullptr;
-    handles.push_front(Handle{fileId, descriptor, 1, false});
-    byId[fileId] = handles.begin();
+    // A job queued before its file was released: the descriptor is not kept
+    // for an id nobody streams again.
+    const bool forgotten = forgottenIds.count(fileId) != 0;
+    handles.push_front(Handle{fileId, descriptor, 1, forgotten});
+    if (!forgotten)
+        byId[fileId] = handles.begin();
     return &handles.front();
 }
 
@@ -182,6 +186,13 @@ void StreamingFileHandles::adopt(int32_t fileId, int descriptor, bool random)
 void StreamingFileHandles::forget(int32_t fileId)
 {
     std::lock_guard<std::mutex> guard(lock);
+    if (forgottenIds.insert(fileId).second) {
+        forgottenOrder.push_back(fileId);
+        if (forgottenOrder.size() > kForgottenKept) {
+            forgottenIds.erase(forgottenOrder.front());
+            forgottenOrder.pop_front();
+        }
+    }
     auto found = byId.find(fileId);
     if (found == byId.end())
         return;

@@ -7,9 +7,11 @@
 // it; never the audio thread.
 
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 class StreamingFileHandles
@@ -31,7 +33,8 @@ public:
     // `random`: reads are advised to be random (no read-ahead); a file read
     // whole at once needs no advice.
     void adopt(int32_t fileId, int descriptor, bool random = true);
-    // The id's file is no longer streamed: its descriptor is closed once unused.
+    // The id's file is no longer streamed: its descriptor is closed once
+    // unused, and a read of it still queued then opens one only for itself.
     void forget(int32_t fileId);
     // Closes every descriptor not in use (the process ran short of them); the number closed.
     int32_t closeIdle();
@@ -66,6 +69,10 @@ private:
     std::mutex lock;
     Handles handles;
     std::map<int32_t, Handles::iterator> byId;
+    // Ids are never given again: the last ones forgotten, oldest first.
+    static constexpr size_t kForgottenKept = 4096;
+    std::set<int32_t> forgottenIds;
+    std::deque<int32_t> forgottenOrder;
     int32_t kept = kDefaultKept;
     int32_t limitedKept = -1; // -1: the descriptor limit is to be read
     int32_t shortages = 0;

@@ -796,7 +796,7 @@ TEST_F(Streaming, ZonesShareOneDescriptorPerFileOpenedOnDemand)
     // ends, so the count comes down once the reads in flight are done; on a
     // loaded machine the read-ahead of 200 zones can take seconds to drain.
     const auto settlesAtOne = [&handles] {
-        for (int i = 0; i < 2000 && handles.getOpenCount() > 1; ++i)
+        for (int i = 0; i < 6000 && handles.getOpenCount() > 1; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return handles.getOpenCount();
     };
@@ -899,4 +899,24 @@ TEST(StreamingFileHandlesTest, AnAdoptedDescriptorServesItsIdsReads)
     EXPECT_EQ(0, std::memcmp(riff, "RIFF", 4));
     handles.forget(kId);
     EXPECT_FALSE(onTheFile(first)) << "a forgotten id's descriptor is closed";
+}
+
+// A page read still queued when its file was released opens the file for
+// that read only: the descriptor is not kept for an id never streamed again.
+TEST(StreamingFileHandlesTest, AReadAfterItsFileWasForgottenKeepsNoDescriptor)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.path() + "/late.wav";
+    ASSERT_TRUE(streamingtest::writeWave(path, 1000));
+    constexpr int32_t kId = 0x7ADE0002;
+    StreamingFileHandles& handles = StreamingFileHandles::instance();
+    const int32_t before = handles.getOpenCount();
+    char riff[4] = {};
+    EXPECT_EQ(4, handles.read(kId, path, riff, 4, 0));
+    EXPECT_EQ(handles.getOpenCount(), before + 1) << "a live id's descriptor is kept";
+    handles.forget(kId);
+    EXPECT_EQ(handles.getOpenCount(), before);
+    EXPECT_EQ(4, handles.read(kId, path, riff, 4, 0));
+    EXPECT_EQ(0, std::memcmp(riff, "RIFF", 4));
+    EXPECT_EQ(handles.getOpenCount(), before) << "the late read left its descriptor open";
 }

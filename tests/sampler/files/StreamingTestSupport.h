@@ -92,9 +92,11 @@ public:
     bool offline = false; // as the voices are told while the host renders offline
 };
 
-// Polls until the condition holds or the time is up; the condition's last answer.
+// Polls until the condition holds or the time is up; the condition's last
+// answer. The bound only ends a wait for a state that never comes: the
+// streaming thread of a loaded machine may take seconds to reach it.
 template <class Condition>
-bool waitUntil(Condition condition, int32_t milliseconds = 5000)
+bool waitUntil(Condition condition, int32_t milliseconds = 30000)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (!condition()) {
