@@ -3,6 +3,7 @@
 #include "tests/support/OwnXServer.h"
 #include "tests/support/TempHome.h"
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -86,6 +87,8 @@ private:
             std::fprintf(stderr, "%s: still running after %d s; the threads' stacks:\n", s.name.c_str(),
                          kLimitSeconds);
             std::fflush(stderr);
+            // Where only a parent may trace its children (Yama), the gdb we start may trace us.
+            ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
             const std::string command =
                 "gdb -p " + std::to_string(getpid()) + " -batch -nx -ex 'thread apply all bt 40' 1>&2 2>/dev/null";
             if (std::system(command.c_str()) != 0)
