@@ -69,6 +69,9 @@ struct WindowObject
     // (oldest first). An answer of one of them is ours, however late; any
     // other one is the window manager's or the user's.
     std::vector<IRect> geometriesAsked;
+    // The request number of the last of them: a notice X made before it
+    // handled that request tells a geometry the request then replaced.
+    unsigned long geometrySerial = 0;
     bool reparented = false; // a window manager's frame holds the X window
     IPoint hostOrigin;       // hosted roots: where the host's window starts on the screen
     bool insideOwner = false; // a menu bar strip: an X child of its owner's X window

@@ -830,6 +830,11 @@ void configured(WindowObject* w, const XConfigureEvent& e)
         w->geometriesAsked.clear();
         return;
     }
+    // Made before X handled our last request (the notice of an earlier one,
+    // queued while we asked for more): that request has replaced what it
+    // tells, and its own answer, or the window manager's, is still to come.
+    if (long(e.serial - w->geometrySerial) < 0)
+        return;
     // A window manager's own notice tells the root position; a real one counts
     // from the parent, the manager's frame once it took the window.
     IPoint root{e.x, e.y};
@@ -1041,6 +1046,7 @@ void xb::pumpEvents()
                     w->reparented = e.xreparent.parent != DefaultRootWindow(dpy);
                 // Where it is now, at the size it has.
                 XConfigureEvent now{};
+                now.serial = e.xany.serial;
                 now.x = e.type == ReparentNotify ? e.xreparent.x : w->xGeometry.left;
                 now.y = e.type == ReparentNotify ? e.xreparent.y : w->xGeometry.top;
                 now.width = w->xGeometry.right;
@@ -1432,6 +1438,7 @@ void xb::setGeometry(WindowObject* w, IRect rect)
     w->xGeometry = g;
     if (!w->hosted && !w->insideOwner)
         setSizeHints(w, g);
+    w->geometrySerial = NextRequest(dpy);
     XMoveResizeWindow(dpy, w->xwin, g.left, g.top, unsigned(g.right), unsigned(g.bottom));
     // A new frame moves the client within the outline.
     if (w->shaped)

@@ -16,6 +16,7 @@
 #include "tests/platform/StateDeadline.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/Window.h"
+#include "platform/gui/WindowSystem.h"
 #include "tests/platform/gui/MessagePump.h"
 
 namespace windowsystemtest {
@@ -634,6 +635,40 @@ TEST_F(WindowSystem, MoveSizeMaximizeAndMonitors)
     showWindow(w, SW_RESTORE);
     EXPECT_FALSE(isMaximized(w));
     EXPECT_EQ(getWindowRect(w), (IRect{20, 30, 320, 230}));
+}
+
+TEST_F(WindowSystem, ALateNoticeOfAnEarlierSizeLeavesTheSizeAskedForSince)
+{
+    WindowHandle w = top({100, 100, 300, 200}, WS_VISIBLE | WS_POPUP);
+    pump();
+    Display* d = static_cast<Display*>(detail::xb::nativeDisplay());
+    ASSERT_NE(d, nullptr);
+    const Window x = Window(nativeWindow(w));
+    // Its own answer comes and is taken.
+    moveWindow(w, {100, 100, 300, 210});
+    XSync(d, False);
+    pump();
+    // A notice of that size read only after the next request went out, as a
+    // busy server's (or a map's, which tells the size as it was) comes: it
+    // does not take the window back.
+    XEvent late{};
+    late.xconfigure.type = ConfigureNotify;
+    late.xconfigure.serial = NextRequest(d) - 1;
+    late.xconfigure.display = d;
+    late.xconfigure.event = x;
+    late.xconfigure.window = x;
+    late.xconfigure.x = 100;
+    late.xconfigure.y = 100;
+    late.xconfigure.width = 200;
+    late.xconfigure.height = 110;
+    moveWindow(w, {100, 100, 300, 220});
+    XPutBackEvent(d, &late);
+    XSync(d, False);
+    pump();
+    EXPECT_EQ(getWindowRect(w), (IRect{100, 100, 300, 220}));
+    XWindowAttributes a{};
+    XGetWindowAttributes(d, x, &a);
+    EXPECT_EQ(a.height, 120);
 }
 
 // Pumps idle calls until the hosted root's first paint shows at (10, 10) of
