@@ -166,7 +166,23 @@ TEST_F(BrowserInPlugin, RealInputOrganizingFavoritesWithTheBrowserWindowOpenKeep
     XSetErrorHandler(ignoreVanishedWindows);
     int32_t aborts = 0, idlesWhileShown = 0;
     auto aborted = std::chrono::steady_clock::now();
+    Window told = 0;
+    auto answered = std::chrono::steady_clock::now();
     host.onMasterIdle = [&] {
+        // The walk passes the files the machine's other programs (other tests)
+        // keep: one that cannot be opened is told in an alert, which is
+        // answered as a person answers it, and the walk goes on.
+        if (const Window alert = shownWindowNamedOtherThan(d, DefaultRootWindow(d),
+                                                           {"VstTestHost", "Browser", "Expanding ..."})) {
+            if (testsupport::shownOnX(d, alert) &&
+                (alert != told || std::chrono::steady_clock::now() - answered > std::chrono::milliseconds(1500))) {
+                x.tapKey(XK_Return);
+                x.sync();
+                told = alert;
+                answered = std::chrono::steady_clock::now();
+            }
+            return;
+        }
         const Window dialog = shownWindowNamed(d, DefaultRootWindow(d), "Expanding ...");
         if (!dialog || !testsupport::shownOnX(d, dialog))
             return;

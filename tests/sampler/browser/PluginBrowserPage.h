@@ -10,10 +10,12 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/sampler/browser/PluginDropSupport.h"
 
@@ -50,6 +52,34 @@ inline Window shownWindowNamed(Display* d, Window under, const char* name, int d
         }
         if (!found)
             found = shownWindowNamed(d, children[i], name, depth + 1);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// The first window X shows under `under` (below a window manager's frames)
+// with a name that is none of `known`: a window nobody expected, such as an
+// alert; 0 while none shows.
+inline Window shownWindowNamedOtherThan(Display* d, Window under, const std::vector<std::string>& known,
+                                        int depth = 0)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (depth > 2 || !XQueryTree(d, under, &root, &parent, &children, &count))
+        return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable || a.override_redirect)
+            continue;
+        char* title = nullptr;
+        if (XFetchName(d, children[i], &title) && title) {
+            if (std::find(known.begin(), known.end(), std::string(title)) == known.end())
+                found = children[i];
+            XFree(title);
+        } else
+            found = shownWindowNamedOtherThan(d, children[i], known, depth + 1);
     }
     if (children)
         XFree(children);

@@ -529,7 +529,9 @@ TEST_F(Streaming, MissingPageIsSilenceAndTheNotePlaysOnWhenItArrives)
     EXPECT_FALSE(Manager::instance().signalPageMiss(1)); // less than 2 s
     Manager::instance().releaseInstanceLock(token);
     Manager::instance().setLoadStartForTest(0.0);
-    Manager::instance().getQueueLoad(nullptr, nullptr, 0);
+    // The load ends once fewer than 10 jobs wait: the jobs the lock held back
+    // may take the streaming thread a while on a busy machine.
+    EXPECT_TRUE(streamingtest::waitUntil([] { return Manager::instance().getQueueLoad(nullptr, nullptr, 0) < 10; }));
     EXPECT_TRUE(Manager::instance().signalPageMiss(1));
     Manager::instance().takeOverload();
 }
@@ -774,7 +776,7 @@ TEST_F(Streaming, ZonesShareOneDescriptorPerFileOpenedOnDemand)
         ASSERT_TRUE(streamingtest::writeWave(paths.back(), 44100 * 2));
     }
     StreamingFileHandles& handles = StreamingFileHandles::instance();
-    const int32_t before = testsupport::openDescriptorCount();
+    const int32_t before = testsupport::openDescriptorCountUnder(dir.path());
     const int32_t handlesBefore = handles.getOpenCount(); // files of the tests before, kept
     std::vector<std::unique_ptr<streamingtest::TestZone>> zones;
     std::vector<SampleAudioFileNewDs*> files;
@@ -788,7 +790,7 @@ TEST_F(Streaming, ZonesShareOneDescriptorPerFileOpenedOnDemand)
     }
     for (SampleAudioFileNewDs* opened : files)
         ASSERT_TRUE(waitCached(opened, 0, 7));
-    EXPECT_LE(testsupport::openDescriptorCount() - before, kFiles);
+    EXPECT_LE(testsupport::openDescriptorCountUnder(dir.path()) - before, kFiles);
     EXPECT_LE(handles.getOpenCount() - handlesBefore, kFiles);
 
     // One descriptor kept: every file still streams, reopened as it is read.

@@ -607,7 +607,7 @@ STREAMING_CHILD_TEST(ThousandsOfZonesPlayUnderADescriptorLimitOf1024)
     layout.spread = true;
     for (int32_t f = 0; f < layout.files; ++f)
         writeWave(folder, f, layout.frames);
-    const int32_t before = testsupport::openDescriptorCount();
+    const int32_t before = testsupport::openDescriptorCountUnder(folder.string());
     Instance instance;
     ASSERT_NO_FATAL_FAILURE(instance.open(makeChunk(layout, folder, 0.1, true, 0)));
     // A program chunk goes to the program channel 1 plays: a program change
@@ -635,7 +635,7 @@ STREAMING_CHILD_TEST(ThousandsOfZonesPlayUnderADescriptorLimitOf1024)
         instance.strike(c, {3 * c});
     ASSERT_NO_FATAL_FAILURE(renderWhenStreamed({&instance}, {played}, hostRate / 2 / kBlock));
     EXPECT_EQ(instance.activeVoices(), 16 * 16);
-    EXPECT_LE(testsupport::openDescriptorCount() - before, layout.files);
+    EXPECT_LE(testsupport::openDescriptorCountUnder(folder.string()) - before, layout.files);
     int32_t first = -1;
     EXPECT_EQ(framesOff(instance.left, 256,
                         [&](int32_t frame) {

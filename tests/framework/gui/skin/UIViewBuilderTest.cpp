@@ -566,20 +566,36 @@ TEST_F(ViewBuilder, ThousandsOfControlsOfOneValueAreBuiltAndGoQuickly)
     std::ifstream in(testsupport::sourcePath("fuzz/corpus/SkinTemplates/many-views-of-one-value.xml"));
     const std::string skin((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(skin.empty());
-    timespec start{}, end{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
     wizard.addDescriptionText(skin.c_str());
-    testskin::AnsweringController answering;
-    int32_t views = 0;
-    for (const char* name : {"main", "self"}) {
-        UView* view = wizard.createViewFromTemplate(name, &answering, nullptr);
-        ASSERT_NE(view, nullptr) << name;
-        views += countOfClass(view, "UTextDisplay");
-        view->release();
-    }
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    const auto threadSeconds = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+    };
+    // Built and released once on a few shared values, once with a value of
+    // its own for every control: the same work but for how many dependents
+    // each value has, so a cost that grows with them shows as a ratio that a
+    // busy machine, which slows both, leaves alone.
+    const auto build = [&](bool shared, int32_t& views) {
+        testskin::AnsweringController answering(shared);
+        const double start = threadSeconds();
+        for (const char* name : {"main", "self"}) {
+            UView* view = wizard.createViewFromTemplate(name, &answering, nullptr);
+            if (!view)
+                return -1.0;
+            views += countOfClass(view, "UTextDisplay");
+            view->release();
+        }
+        return threadSeconds() - start;
+    };
+    int32_t views = 0, separateViews = 0;
+    const double separate = build(false, separateViews);
+    const double shared = build(true, views);
+    ASSERT_GE(separate, 0.0);
+    ASSERT_GE(shared, 0.0);
     EXPECT_GT(views, 4000);
-    EXPECT_LT(double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9, 1.0);
+    EXPECT_EQ(separateViews, views);
+    EXPECT_LT(shared, 3.0 * separate + 0.05) << shared << " s on shared values, " << separate << " s on their own";
 }
 
 TEST_F(ViewBuilder, TheWizardIsTheControlsTemplateBuilder)
