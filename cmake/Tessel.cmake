@@ -3,7 +3,7 @@
 # The files are compiled a batch at a time (TESSEL_UNITY_BATCH), as the test
 # files are: file-scope names must differ within the folder, and NO_UNITY
 # names a file that must stay a unit of its own.
-set(TESSEL_UNITY_BATCH 8 CACHE STRING "Library files compiled as one unit (0: each file alone)")
+set(TESSEL_UNITY_BATCH 32 CACHE STRING "Library files compiled as one unit (0: each file alone)")
 
 # OPTIONS are the library's own compile options (its layer's precompiled
 # header is built with them too).

@@ -77,7 +77,7 @@ GOpenDocumentOptions::GOpenDocumentOptions()
     for (size_t i = 0; i < entries.size() && !fullPaths; ++i)
         for (size_t j = i + 1; j < entries.size() && !fullPaths; ++j)
             fullPaths = entries[i]->getName().compare(entries[j]->getName().text()) == 0;
-    list = new UStringList(URect(m, m, kWidth - 2 * m - w, kHeight - 2 * m - h), kListStyle, 0);
+    list = new UStringList(URect(m, m, kWidth - 2 * m - w, kHeight - 2 * m - h), gopendocumentoptions::kListStyle, 0);
     for (FNPath* entry : entries) {
         FString text;
         if (fullPaths)

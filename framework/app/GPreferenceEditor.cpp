@@ -34,7 +34,7 @@ namespace {
 
 constexpr const char* kEditorGroup = "PreferenceEditor";
 constexpr const char* kFocusKey = "FocusEntry";
-constexpr int32_t kDialogWidth = 550, kDialogHeight = 350;
+constexpr int32_t kPreferencesWidth = 550, kPreferencesHeight = 350;
 constexpr int32_t kDialogStyle = 0x430F3;
 constexpr int32_t kCheckColor = 10;
 
@@ -98,10 +98,10 @@ bool GPreferenceTreeInformer::editCell(GTreeEntry* entry, const URect& cell, int
 
 // ---- GPreferenceEditor ----
 
-GPreferenceEditor::GPreferenceEditor() : UModalDialog(URect(0, 0, kDialogWidth, kDialogHeight), kDialogStyle, nullptr) {}
+GPreferenceEditor::GPreferenceEditor() : UModalDialog(URect(0, 0, kPreferencesWidth, kPreferencesHeight), kDialogStyle, nullptr) {}
 
 GPreferenceEditor::GPreferenceEditor(GPreferenceManager* manager, int32_t pageIndex)
-    : UModalDialog(URect(0, 0, kDialogWidth, kDialogHeight), kDialogStyle, translateText("Preferences")),
+    : UModalDialog(URect(0, 0, kPreferencesWidth, kPreferencesHeight), kDialogStyle, translateText("Preferences")),
       manager(manager), tree(manager ? manager->getTree() : nullptr)
 {
     const int32_t m = UScheme::getDialogMetric("margin");

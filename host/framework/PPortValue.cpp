@@ -24,12 +24,12 @@ std::vector<PPortValue*>& portValues()
 }
 
 constexpr int32_t kListFont = 9;
-constexpr int32_t kMetricMargin = 0, kMetricScrollBar = 6, kMetricRowHeight = 7;
+constexpr int32_t kPortMetricMargin = 0, kPortMetricScrollBar = 6, kPortMetricRowHeight = 7;
 constexpr int32_t kVisibleRows = 12;
 constexpr uint64_t kPopupStyle = 0x8000010, kPopupScrollStyle = 0x8000012;
 constexpr const char* kSeparator = "~-~";
 
-int32_t metric(UScheme* scheme, int32_t index)
+int32_t portMetric(UScheme* scheme, int32_t index)
 {
     return scheme ? scheme->getMetric(index) : 0;
 }
@@ -37,7 +37,7 @@ int32_t metric(UScheme* scheme, int32_t index)
 // The row height of the popup: never 0, which would divide by zero.
 int32_t rowHeight(UScheme* scheme)
 {
-    return std::max(metric(scheme, kMetricRowHeight), 1);
+    return std::max(portMetric(scheme, kPortMetricRowHeight), 1);
 }
 
 UFont listFont(UScheme* scheme, bool bold)
@@ -327,7 +327,7 @@ bool PPortValue::showPopup(const URect& screenRect)
     auto* def = new PPortSelectionDef(this);
     UColumnList* columns = def->createColumns();
     UScheme* scheme = UScheme::getCurrent();
-    const int32_t row = rowHeight(scheme), frame = metric(scheme, kMetricMargin);
+    const int32_t row = rowHeight(scheme), frame = portMetric(scheme, kPortMetricMargin);
     int32_t width = 0;
     for (int32_t i = 0; i < columns->getColumnCount(); ++i)
         width += columns->getColumn(i)->getWidth();
@@ -342,7 +342,7 @@ bool PPortValue::showPopup(const URect& screenRect)
         if (bounds.bottom > screen.bottom) {
             const int32_t rows = (screen.bottom - bounds.top - frame) / row + 1;
             bounds.bottom = bounds.top + rows * row;
-            bounds.right += metric(scheme, kMetricScrollBar);
+            bounds.right += portMetric(scheme, kPortMetricScrollBar);
             scrolls = true;
         }
     }

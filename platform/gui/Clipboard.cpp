@@ -219,7 +219,7 @@ bool convertReceived(uint32_t format, const std::string& target, std::vector<uin
 // ---- the X side ---------------------------------------------------------------------------
 
 Display* serviceDisplay = nullptr;
-XErrorHandler previousErrorHandler = nullptr;
+XErrorHandler previousServiceErrorHandler = nullptr;
 
 // A requestor may vanish while we answer it: errors on our own connection are
 // expected and not worth the process. Others go to whoever handled them before.
@@ -227,7 +227,7 @@ int onServiceError(Display* display, XErrorEvent* error)
 {
     if (display == serviceDisplay)
         return 0;
-    return previousErrorHandler ? previousErrorHandler(display, error) : 0;
+    return previousServiceErrorHandler ? previousServiceErrorHandler(display, error) : 0;
 }
 
 class XService
@@ -336,7 +336,7 @@ bool XService::start()
         return false;
     }
     serviceDisplay = d;
-    previousErrorHandler = XSetErrorHandler(onServiceError);
+    previousServiceErrorHandler = XSetErrorHandler(onServiceError);
     XSetWindowAttributes attributes{};
     attributes.event_mask = PropertyChangeMask;
     win = XCreateWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent,
@@ -377,7 +377,7 @@ XService::~XService()
     XDestroyWindow(d, win);
     XCloseDisplay(d);
     // Put the previous handler back unless someone came after us (then theirs stays).
-    XErrorHandler current = XSetErrorHandler(previousErrorHandler);
+    XErrorHandler current = XSetErrorHandler(previousServiceErrorHandler);
     if (current != onServiceError)
         XSetErrorHandler(current);
     serviceDisplay = nullptr;

@@ -37,7 +37,7 @@ namespace {
 constexpr const char* kFileName = "favorites";
 constexpr const char* kDocumentName = "favorites";
 constexpr const char* kBackupName = "favorites_old";
-constexpr const char* kSeparator = "~-~";
+constexpr const char* kFavoriteSeparator = "~-~";
 
 struct Shared
 {
@@ -349,7 +349,7 @@ void FavoritesController::rebuildMenu()
     FString organize("Organize Favorites");
     organize.append(" ...");
     menu->addItem(organize.text(), kOrganizeFavorites, this);
-    menu->addItem(kSeparator);
+    menu->addItem(kFavoriteSeparator);
     if (tree && tree->getRoot())
         appendTreeToMenu(menu, tree->getRoot(), 0);
     if (auto* value = cmCast<UMenuValue>(getValueByTag(kFavoritesMenu))) {
@@ -376,7 +376,7 @@ void FavoritesController::appendTreeToMenu(UMenu* menu, GTreeEntry* entry, int32
         menu->addItemObject(sub);
     }
     if (!favorites.empty() && menu->countEntries() > start)
-        menu->addItem(kSeparator);
+        menu->addItem(kFavoriteSeparator);
     for (GTreeEntry* favorite : favorites)
         menu->addItem(tree->getEntryTitle(favorite), favorite->getId(), this);
 }

@@ -7,7 +7,7 @@
 
 namespace {
 // Deeper than any real folder chain; stops a path whose ascent never ends.
-constexpr int32_t kMaxDepth = 4096;
+constexpr int32_t kMaxStackDepth = 4096;
 } // namespace
 
 FolderStack::FolderStack()
@@ -19,7 +19,7 @@ FolderStack::FolderStack(const FPath& folder)
 {
     std::vector<Entry> chain;
     auto* walk = static_cast<FPath*>(folder.clone());
-    while (walk && int32_t(chain.size()) < kMaxDepth) {
+    while (walk && int32_t(chain.size()) < kMaxStackDepth) {
         FString text;
         walk->getFullPath(text);
         chain.push_back({static_cast<FPath*>(walk->clone()), -1});

@@ -56,10 +56,10 @@ namespace {
 std::atomic<ImportController*> gCurrent{nullptr};
 ImportController::DiscControllerFactory gDiscFactory = nullptr;
 
-constexpr const char* kCommands[] = {"Add to Favorites", "Import", "Repair FXP Files",
+constexpr const char* kImportCommands[] = {"Add to Favorites", "Import", "Repair FXP Files",
                                      "Convert XML Files to FXP Files"};
 constexpr const char* kPageValues[] = {"browseDisc", "browseFiles1", "browseFiles2", "browseFiles3"};
-constexpr int32_t kMaxPathDepth = 256;
+constexpr int32_t kMaxImportPathDepth = 256;
 
 // The kinds that one file-type button switches together, by their place in the kind list.
 constexpr int32_t kAiffKinds[] = {FileNode::kAiff, FileNode::kAifc};
@@ -144,7 +144,7 @@ ImportController::ImportController(VstSampler* sampler, const char* name)
     pageGroup = new URadioValueGroup;
     favorites = new FavoritesController(this);
     if (GCommandManager* manager = GCommandManager::getGlobal())
-        for (const char* command : kCommands)
+        for (const char* command : kImportCommands)
             manager->addCommand(kCategory, command);
     setFileTypeEnabled(kindType(FileNode::kContentFile), true);
 
@@ -452,7 +452,7 @@ GTreeEntry* ImportController::findTreeItem(const FPath& path, bool create)
     // The folders from the path up to its volume, then down again.
     std::vector<FPath*> chain;
     auto* at = static_cast<FPath*>(path.clone());
-    while (at && !FolderNode::isVolumeRoot(*at) && int32_t(chain.size()) < kMaxPathDepth) {
+    while (at && !FolderNode::isVolumeRoot(*at) && int32_t(chain.size()) < kMaxImportPathDepth) {
         chain.push_back(at);
         at = static_cast<FPath*>(at->clone());
         if (!at->ascend()) {
@@ -704,8 +704,8 @@ void ImportController::appendContextMenu(UContextMenu* menu, CmObject* viewer, C
 int32_t ImportController::interpret(const char* command, bool execute, FMessage& message)
 {
     int32_t which = -1;
-    for (int32_t i = 0; i < int32_t(std::size(kCommands)); ++i)
-        if (std::strcmp(command, kCommands[i]) == 0)
+    for (int32_t i = 0; i < int32_t(std::size(kImportCommands)); ++i)
+        if (std::strcmp(command, kImportCommands[i]) == 0)
             which = i;
     if (which < 0)
         return BrowserController::notify(message);

@@ -39,15 +39,15 @@ IImportItem* importItemOf(CmObject* object)
 // Where a patch sits: its program slot and the folder positions below it. An
 // import may fill a program beside its slot and put it in place, so the
 // patch is found again by its place afterwards.
-struct PatchPlace
+struct ItemPatchPlace
 {
     int32_t slot = -1;
     std::vector<int32_t> folders;
 };
 
-PatchPlace placeOf(VstSampler* sampler, VstSamplerPatch* patch)
+ItemPatchPlace placeOf(VstSampler* sampler, VstSamplerPatch* patch)
 {
-    PatchPlace place;
+    ItemPatchPlace place;
     if (!sampler)
         return place;
     std::vector<int32_t> path;
@@ -64,7 +64,7 @@ PatchPlace placeOf(VstSampler* sampler, VstSamplerPatch* patch)
     return place;
 }
 
-VstSamplerPatch* patchAt(VstSampler* sampler, const PatchPlace& place, VstSamplerPatch* fallback)
+VstSamplerPatch* patchAt(VstSampler* sampler, const ItemPatchPlace& place, VstSamplerPatch* fallback)
 {
     if (!sampler || place.slot < 0)
         return fallback;
@@ -164,7 +164,7 @@ bool ImportItems::importAll(ImportOptions& options)
     // From here on the zones the items make select themselves.
     if (target)
         target->deselectAllSamples(nullptr);
-    const PatchPlace place = placeOf(options.getSampler(), target);
+    const ItemPatchPlace place = placeOf(options.getSampler(), target);
 
     CmLinkedList remaining, next;
     for (int32_t i = 0; i < items.count(); ++i)
@@ -210,7 +210,7 @@ bool ImportItems::postImport(const ImportOptions& options)
     // host may replace the program in between (a chunk load in its idle).
     auto* posted = new ImportOptions(options);
     if (VstSamplerPatch* target = options.getTarget()) {
-        const PatchPlace place = placeOf(options.getSampler(), target);
+        const ItemPatchPlace place = placeOf(options.getSampler(), target);
         if (place.slot >= 0) {
             std::string folders;
             for (int32_t index : place.folders)

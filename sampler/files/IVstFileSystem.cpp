@@ -17,7 +17,7 @@
 
 namespace {
 
-IVstFileSystem nativeFileSystem;
+IVstFileSystem vstNativeFileSystem;
 std::atomic<IVstFileSystem*> installed{nullptr};
 
 // A path the native operations can take: a non-empty text that is not a URL.
@@ -111,7 +111,7 @@ bool copyDescriptor(int from, int to)
 IVstFileSystem* getVstFileSystem()
 {
     IVstFileSystem* current = installed.load(std::memory_order_acquire);
-    return current ? current : &nativeFileSystem;
+    return current ? current : &vstNativeFileSystem;
 }
 
 void setVstFileSystem(IVstFileSystem* fileSystem)
