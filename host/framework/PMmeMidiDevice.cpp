@@ -215,8 +215,8 @@ void PMmeMidiDevice::storeSettings()
 
 // ---- PMmeMidiInSocket ----
 
-PMmeMidiInSocket::PMmeMidiInSocket(PMmeMidiDevice* owner, const platform::midi::PortInfo& info, int32_t deviceId)
-    : PMidiInSocket(owner, info.name.c_str()), device(owner), info(info), deviceId(deviceId),
+PMmeMidiInSocket::PMmeMidiInSocket(PMmeMidiDevice* owner, const platform::midi::PortInfo& info, int32_t)
+    : PMidiInSocket(owner, info.name.c_str()), device(owner), info(info),
       portUID(loadPortUID(info.name.c_str(), true, owner))
 {
 }
@@ -310,8 +310,8 @@ bool PMmeMidiInSocket::onSysexData(uint32_t timeMs, const uint8_t* data, uint32_
 
 // ---- PMmeMidiOutSocket ----
 
-PMmeMidiOutSocket::PMmeMidiOutSocket(PMmeMidiDevice* owner, const platform::midi::PortInfo& info, int32_t deviceId)
-    : PMidiOutSocket(owner, info.name.c_str()), device(owner), info(info), deviceId(deviceId),
+PMmeMidiOutSocket::PMmeMidiOutSocket(PMmeMidiDevice* owner, const platform::midi::PortInfo& info, int32_t)
+    : PMidiOutSocket(owner, info.name.c_str()), device(owner), info(info),
       portUID(loadPortUID(info.name.c_str(), false, owner))
 {
 }

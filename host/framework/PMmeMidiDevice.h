@@ -92,7 +92,6 @@ public:
 private:
     PMmeMidiDevice* device;
     platform::midi::PortInfo info;
-    int32_t deviceId;
     FUID portUID;
     std::unique_ptr<platform::midi::InputPort> port;
     std::unique_ptr<platform::Thread> serviceThread;
@@ -133,7 +132,6 @@ private:
 
     PMmeMidiDevice* device;
     platform::midi::PortInfo info;
-    int32_t deviceId;
     FUID portUID;
     FLock portLock{"PMmeMidiOutSocket port"};
     std::unique_ptr<platform::midi::OutputPort> port;
