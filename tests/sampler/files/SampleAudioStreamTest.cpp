@@ -798,8 +798,7 @@ TEST_F(Streaming, ZonesShareOneDescriptorPerFileOpenedOnDemand)
     // ends, so the count comes down once the reads in flight are done; on a
     // loaded machine the read-ahead of 200 zones can take seconds to drain.
     const auto settlesAtOne = [&handles] {
-        for (int i = 0; i < 6000 && handles.getOpenCount() > 1; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        streamingtest::waitUntil([&handles] { return handles.getOpenCount() <= 1; });
         return handles.getOpenCount();
     };
     handles.setKeptLimit(1);
