@@ -17,6 +17,7 @@ namespace {
 std::atomic<FDependencies*> gInstance{nullptr};
 std::atomic<bool> gInstanceGone{false};
 std::atomic<const FPlugDependenciesHook*> gPlugHook{nullptr};
+std::atomic<uint64_t> gDeliveredDeferred{0};
 
 using ChangeList = CmTLinkedList<FDeferredChange, FDeferredChangeTraits>;
 
@@ -77,6 +78,10 @@ FDependencies* FDependencies::getInstance()
     (void)made;
     return gInstance.load(std::memory_order_acquire);
 }
+
+uint64_t FDependencies::deliveredDeferred() { return gDeliveredDeferred.load(std::memory_order_relaxed); }
+
+void FDependencies::noteDeliveredDeferred() { gDeliveredDeferred.fetch_add(1, std::memory_order_relaxed); }
 
 void FDependencies::setPlugDependenciesHook(const FPlugDependenciesHook* hook)
 {
@@ -321,10 +326,12 @@ void FDependencies::flushDeferred(CmObject* object)
             // that announcement, at the next flush.
             busy = isAnnouncing(change.object);
         }
-        if (busy)
+        if (busy) {
             postponed.append(change);
-        else
+        } else {
+            noteDeliveredDeferred();
             deliver(change);
+        }
     }
 
     if (!object) {

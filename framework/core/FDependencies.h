@@ -91,6 +91,12 @@ public:
     // entry points. The hook must stay valid while it is installed.
     static void setPlugDependenciesHook(const FPlugDependenciesHook* hook);
 
+    // How many deferred changes (this manager's and the interface service's)
+    // were delivered so far: a reader that saw the same count twice knows
+    // no deferred change reached a dependent in between.
+    static uint64_t deliveredDeferred();
+    static void noteDeliveredDeferred();
+
     // False for a null argument or when the table cannot grow. The same pair
     // may be added more than once; it is then called once per copy.
     bool addDependent(CmObject* object, CmObject* dependent);

@@ -332,6 +332,7 @@ void FMessenger::deliverMessages()
     // Only this thread touches the batch while the delivery lock is held;
     // a receiver that cancels removes records from it under the same lock.
     while (CmObject* record = delivering->removeFirst()) {
+        delivered.fetch_add(1, std::memory_order_relaxed);
         deliver(static_cast<FPostedMessage*>(record));
         record->removeReference();
     }

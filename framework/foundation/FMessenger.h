@@ -155,6 +155,9 @@ public:
     // The GUI loop's entry: delivers everything posted so far, oldest first,
     // on the calling thread. Messages posted meanwhile wait for the next call.
     void deliverMessages();
+    // How many posted messages were delivered so far: a reader that saw the
+    // same count twice knows none reached its receiver in between.
+    uint64_t deliveredCount() const { return delivered.load(std::memory_order_relaxed); }
     // The next delivery call returns at once.
     void skipNextDispatch() { skipNext.store(true, std::memory_order_relaxed); }
     // While blocked, delivery calls do nothing. Answers the previous setting.
@@ -225,6 +228,7 @@ private:
     CmQueue* delivering = &queues[1];
     std::atomic<int32_t> pendingCount{0};
     std::atomic<bool> skipNext{false};
+    std::atomic<uint64_t> delivered{0};
     std::atomic<bool> blocked{false};
     CmLinkedList* groups = nullptr;
 

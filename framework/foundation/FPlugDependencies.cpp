@@ -344,6 +344,7 @@ void FPlugDependencies::flushDeferred()
                 return;
             change = deferred.removeFirst();
         }
+        FDependencies::noteDeliveredDeferred();
         changed(change.key, change.code);
         change.key->release();
     }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -298,9 +299,17 @@ bool translateMessage(const Message& m)
     return true;
 }
 
+namespace {
+// The GUI thread's, or a stand-in's under the GUI lock.
+std::atomic<uint64_t> dispatchedMessageCount{0};
+} // namespace
+
+uint64_t dispatchedMessages() { return dispatchedMessageCount.load(std::memory_order_relaxed); }
+
 LResult dispatchMessage(const Message& m)
 {
     System& s = sys();
+    dispatchedMessageCount.fetch_add(1, std::memory_order_relaxed);
     if (m.message == WM_TIMER) {
         // A message of a timer killed or set again since is dropped.
         auto it = std::find_if(s.timers.begin(), s.timers.end(), [&](const Timer& t) { return t.serial == m.serial; });

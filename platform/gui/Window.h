@@ -212,6 +212,9 @@ bool waitMessage(uint32_t timeoutMs);
 // Key downs make a character message (WM_CHAR, WM_SYSCHAR) posted behind them.
 bool translateMessage(const Message& message);
 LResult dispatchMessage(const Message& message);
+// How many messages were dispatched so far (GUI thread): a reader that saw
+// the same count twice knows no window message ran in between.
+uint64_t dispatchedMessages();
 LResult defWindowProc(WindowHandle window, uint32_t message, WParam wParam, LParam lParam);
 LResult callWindowProc(WindowProc proc, WindowHandle window, uint32_t message, WParam wParam, LParam lParam);
 // The last message retrieved by get/peek: time and cursor point.

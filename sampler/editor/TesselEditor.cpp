@@ -7,6 +7,7 @@
 #include <string>
 #include <algorithm>
 
+#include "framework/core/FDependencies.h"
 #include "framework/core/FString.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FMessenger.h"
@@ -667,9 +668,22 @@ void TesselEditor::onIdlePass()
     if (sampler)
         sampler->processIdle();
     // What the editor's commands changed of the zones' ranges, roots and
-    // triggers reaches the key maps here at the latest.
-    if (VstSamplerVoices* voices = sampler ? sampler->getVoices() : nullptr)
-        voices->refreshKeyMaps();
+    // triggers reaches the key maps here at the latest. Only a window message,
+    // a posted or deferred delivery or a host call can have run a command:
+    // a pass after none of them skips the look at every part's zones, all
+    // but now and then.
+    if (VstSamplerVoices* voices = sampler ? sampler->getVoices() : nullptr) {
+        const FMessenger* messenger = FMessenger::getInstance();
+        const UController* c = UController::getInstance();
+        const uint64_t ran = (c ? c->getMessagesRun() : platform::dispatchedMessages()) + FDependencies::deliveredDeferred() +
+                             (messenger ? messenger->deliveredCount() : 0) + sampler->getNonIdleHostCalls();
+        const uint32_t now = platform::tickCount();
+        if (ran != keyMapsLookedAfter || now - keyMapsLookedAt >= kKeyMapLookMs) {
+            keyMapsLookedAfter = ran;
+            keyMapsLookedAt = now;
+            voices->refreshKeyMaps();
+        }
+    }
     applyAudioRecord();
     if (window && ++idleCounter >= kStatusInterval) {
         idleCounter = 0;

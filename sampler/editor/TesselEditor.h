@@ -384,6 +384,9 @@ public:
     static constexpr int32_t kAboutTag = 253;
     // Idle passes between two refreshes of the status read-outs.
     static constexpr int32_t kStatusInterval = 32;
+    // The key maps are looked at at least this often when nothing that could
+    // write zones ran (an edit of another thread's).
+    static constexpr uint32_t kKeyMapLookMs = 500;
     static constexpr int32_t kSostenutoPedalTag = 250;
     static constexpr int32_t kSoftPedalTag = 251;
     static constexpr int32_t kSustainPedalTag = 252;
@@ -519,6 +522,9 @@ private:
     uint8_t shownKeys[128] = {};
     double trackBallX = 0.5, trackBallY = 0.5;
     int32_t idleCounter = 0;
+    // What had run when the key maps were last looked at, and when.
+    uint64_t keyMapsLookedAfter = ~0ull;
+    uint32_t keyMapsLookedAt = 0;
     bool showSampleRange = true;
     bool savedSelectMode = true;
     bool commandFromKeys = false;

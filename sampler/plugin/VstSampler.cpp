@@ -244,6 +244,7 @@ intptr_t VstSampler::dispatcher(int32_t opcode, int32_t index, intptr_t value, v
     switch (opcode) {
     case vst::effIdle:
     case vst::effEditIdle:
+        idleHostCalls.fetch_add(1, std::memory_order_release);
         // Idle work runs from the host's idle calls whether or not an editor is open.
         lastHostIdleMs.store(nowMs(), std::memory_order_relaxed);
         processIdle();

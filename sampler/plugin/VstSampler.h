@@ -63,6 +63,12 @@ public:
     virtual void process(float** inputs, float** outputs, int32_t frames);
     // Idle work of the GUI thread: deferred frees and program changes from MIDI.
     virtual int32_t processIdle();
+    // How many host calls other than idle calls came so far (any thread): a
+    // reader that saw the same count twice knows the host changed nothing in between.
+    uint32_t getNonIdleHostCalls() const
+    {
+        return hostCalls.load(std::memory_order_acquire) - idleHostCalls.load(std::memory_order_acquire);
+    }
 
     void setProgram(int32_t program) override;
     void setProgramName(char* name) override;
@@ -583,6 +589,7 @@ protected:
     std::thread idleTimer;
     std::atomic<bool> idleTimerStop{false};
     std::atomic<uint32_t> hostCalls{0};
+    std::atomic<uint32_t> idleHostCalls{0};
     std::atomic<bool> idleTimerAsleep{false};
     platform::WakeSignal idleTimerWake;
 

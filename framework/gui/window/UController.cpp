@@ -655,6 +655,8 @@ void UController::dispatchPaintMessages()
 
 uint32_t UController::getCachedTicks() { return cachedTicks; }
 
+uint64_t UController::getMessagesRun() const { return platform::dispatchedMessages() - idleTimerMessages; }
+
 bool UController::onIdle(bool throttle)
 {
     if (!tracking && !modalWindow && !waitCursor) {
@@ -2228,8 +2230,10 @@ platform::LResult UController::frameWindowProc(platform::WindowHandle hwnd, uint
         }
         break;
     case WM_TIMER:
-        if (c && wParam == 1)
+        if (c && wParam == 1) {
+            ++c->idleTimerMessages;
             c->onIdle(true);
+        }
         return 0;
     case WM_MOUSEACTIVATE:
         if (c && c->desktop->getModalWindow() && !c->modalWindow) {

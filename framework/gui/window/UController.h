@@ -125,6 +125,10 @@ public:
     bool yield() override;
     // Milliseconds of the last message that was not a timer message.
     uint32_t getCachedTicks();
+    // How many window messages ran so far, the idle timer's own apart: a
+    // reader that saw the same count twice knows no input, command or other
+    // timer ran in between.
+    uint64_t getMessagesRun() const;
 
     // Modal loops nest on one flag; the non-blocking modal state holds one window.
     bool runModal(UWindow* window);
@@ -432,6 +436,7 @@ private:
     UCursor* cursorObject = nullptr; // one reference; shown instead of `cursor` when set
     const void* cursorOwner = nullptr;
     uint32_t cachedTicks = 0;
+    uint64_t idleTimerMessages = 0;
     uint32_t nextIdleTime = 0;
     uint32_t dragDelay = 0;
     uint32_t guiThread = 0;
