@@ -665,7 +665,8 @@ int32_t TesselEditor::notify(FMessage& message)
 
 void TesselEditor::onIdlePass()
 {
-    if (sampler)
+    // Inside the host's idle call the plug-in did its idle work a moment ago.
+    if (sampler && !sampler->takeFreshIdleWork())
         sampler->processIdle();
     // What the editor's commands changed of the zones' ranges, roots and
     // triggers reaches the key maps here at the latest. Only a window message,

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/GuiLock.h"
 #include "platform/Text.h"
@@ -248,7 +249,11 @@ intptr_t VstSampler::dispatcher(int32_t opcode, int32_t index, intptr_t value, v
         // Idle work runs from the host's idle calls whether or not an editor is open.
         lastHostIdleMs.store(nowMs(), std::memory_order_relaxed);
         processIdle();
+        // The editor's first pass inside this call finds the idle work done
+        // (the passes of a modal loop it may run do it again).
+        idleWorkFresh = true;
         AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+        idleWorkFresh = false;
         return opcode == vst::effIdle ? 1 : 0;
     default:
         return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
@@ -277,11 +282,16 @@ void VstSampler::startIdleTimer()
     idleTimer = std::thread([this] {
         // One pass after the open, whatever comes.
         uint32_t seen = hostCalls.load() - 1;
+        bool hostIdles = false;
         for (;;) {
-            idleTimerAsleep.store(true, std::memory_order_seq_cst);
-            if (hostCalls.load(std::memory_order_seq_cst) == seen && !idleTimerStop.load())
-                idleTimerWake.wait();
-            idleTimerAsleep.store(false);
+            // While the host idles us, straight to the next look: waiting for
+            // its next call would cost a wake-up (and a ring in that call) more.
+            if (!std::exchange(hostIdles, false)) {
+                idleTimerAsleep.store(true, std::memory_order_seq_cst);
+                if (hostCalls.load(std::memory_order_seq_cst) == seen && !idleTimerStop.load())
+                    idleTimerWake.wait();
+                idleTimerAsleep.store(false);
+            }
             if (idleTimerStop.load(std::memory_order_acquire))
                 break;
             // While the host sends idle calls, look again only when they
@@ -294,8 +304,10 @@ void VstSampler::startIdleTimer()
                 break;
             // Calls from here on ask for another pass.
             seen = hostCalls.load(std::memory_order_seq_cst);
-            if (nowMs() - lastHostIdleMs.load(std::memory_order_relaxed) < kHostIdleGoneMs)
-                continue; // the host sends idle calls
+            if (nowMs() - lastHostIdleMs.load(std::memory_order_relaxed) < kHostIdleGoneMs) {
+                hostIdles = true; // the host sends idle calls
+                continue;
+            }
             if (!platform::tryLockGui()) {
                 --seen; // a host call holds the lock: the pass comes again
                 continue;

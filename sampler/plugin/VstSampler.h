@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,9 @@ public:
     virtual void process(float** inputs, float** outputs, int32_t frames);
     // Idle work of the GUI thread: deferred frees and program changes from MIDI.
     virtual int32_t processIdle();
+    // True once after the processIdle of a host's idle call, inside that
+    // call (GUI thread): the caller can leave its own processIdle out.
+    bool takeFreshIdleWork() { return std::exchange(idleWorkFresh, false); }
     // How many host calls other than idle calls came so far (any thread): a
     // reader that saw the same count twice knows the host changed nothing in between.
     uint32_t getNonIdleHostCalls() const
@@ -590,6 +594,7 @@ protected:
     std::atomic<bool> idleTimerStop{false};
     std::atomic<uint32_t> hostCalls{0};
     std::atomic<uint32_t> idleHostCalls{0};
+    bool idleWorkFresh = false;
     std::atomic<bool> idleTimerAsleep{false};
     platform::WakeSignal idleTimerWake;
 
