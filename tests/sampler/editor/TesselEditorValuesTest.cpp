@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -12,6 +13,9 @@
 #include "framework/gui/window/UMenu.h"
 #include "framework/gui/window/UMenuValue.h"
 #include "framework/foundation/FDefaults.h"
+#include "sampler/engine/VstSamplerChannel.h"
+#include "platform/gui/Window.h"
+#include "framework/foundation/FMessenger.h"
 #include "framework/persistence/FAlertHook.h"
 #include "sampler/content/VsPatchCategory.h"
 #include "sampler/editor/TesselEditor.h"
@@ -264,6 +268,70 @@ TEST_F(EditorValues, DiskOverloadShowsFourThreeTimesThenOneUntilReset)
     EXPECT_EQ(valueOf(editor, "diskStatusReset"), 0) << "the button springs back";
     editor->updateStatusDisplay();
     EXPECT_EQ(valueOf(editor, "diskStatus"), 0);
+}
+
+// A zone edited outside the parameters (a command, an import's result)
+// reaches the key maps at the first idle pass after whatever could have made
+// it; a pass after nothing of the kind leaves the maps alone, but not for
+// longer than half a second.
+TEST_F(EditorValues, ZoneEditsReachTheKeyMapsAtThePassAfterWhatRanThem)
+{
+    struct Edit : CmObject
+    {
+        VstSample* zone = nullptr;
+        int32_t notify(FMessage&) override
+        {
+            zone->keyLow = 64;
+            return 1;
+        }
+    };
+    TesselEditor* editor = editorWithValues();
+    loadSineProgram();
+    VstSample* zone = sampler->getProgramPatch(0)->getSample(0);
+    ASSERT_TRUE(zone);
+    Edit edit;
+    edit.zone = zone;
+    const VstSamplerChannel* part = sampler->getVoices()->getPart(0);
+    const auto plays60 = [&] {
+        const KeyMapCell* cell = part->getCell(60, 100);
+        return cell && cell->zone == zone;
+    };
+    const struct
+    {
+        const char* what;
+        bool editFirst;
+        std::function<void()> run;
+    } cases[] = {
+        {"a window message", true,
+         [] {
+             platform::postMessage(nullptr, platform::WM_USER, 0, 0);
+             platform::Message m;
+             while (platform::peekMessage(m, nullptr, 0, 0, platform::PM_REMOVE))
+                 platform::dispatchMessage(m);
+         }},
+        {"a host call", true, [this] { host.dispatch(vst::effGetProgram); }},
+        {"a posted message that edits", false,
+         [&edit] {
+             FMessenger::getInstance()->postMessage(&edit, new FMessage("Edit"));
+             FMessenger::getInstance()->deliverMessages();
+         }},
+        {"half a second", true, [] { platform::sleepMilliseconds(TesselEditor::kKeyMapLookMs); }},
+    };
+    for (const auto& c : cases) {
+        idlePass(editor);
+        ASSERT_TRUE(plays60()) << c.what;
+        if (c.editFirst) {
+            zone->keyLow = 64;
+            idlePass(editor);
+            EXPECT_TRUE(plays60()) << c.what << ": nothing ran that could have edited";
+        }
+        c.run();
+        idlePass(editor);
+        EXPECT_FALSE(plays60()) << c.what;
+        EXPECT_TRUE(part->getCell(64, 100) && part->getCell(64, 100)->zone == zone) << c.what;
+        zone->keyLow = 0;
+        host.dispatch(vst::effGetProgram);
+    }
 }
 
 TEST_F(EditorValues, MidiReachesLampsAndPedalsOnTheNextIdlePass)
