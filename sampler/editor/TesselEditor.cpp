@@ -676,8 +676,9 @@ void TesselEditor::onIdlePass()
     if (VstSamplerVoices* voices = sampler ? sampler->getVoices() : nullptr) {
         const FMessenger* messenger = FMessenger::getInstance();
         const UController* c = UController::getInstance();
-        const uint64_t ran = (c ? c->getMessagesRun() : platform::dispatchedMessages()) + FDependencies::deliveredDeferred() +
-                             (messenger ? messenger->deliveredCount() : 0) + sampler->getNonIdleHostCalls();
+        const uint64_t ran = (c ? c->getMessagesRun() : platform::dispatchedMessages()) +
+                             FDependencies::deliveredDeferred() + (messenger ? messenger->deliveredCount() : 0) +
+                             sampler->getNonIdleHostCalls();
         const uint32_t now = platform::tickCount();
         if (ran != keyMapsLookedAfter || now - keyMapsLookedAt >= kKeyMapLookMs) {
             keyMapsLookedAfter = ran;
