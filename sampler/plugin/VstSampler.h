@@ -577,8 +577,9 @@ protected:
     std::atomic<int64_t> lastHostIdleMs{0};
 
     static constexpr int kIdleTimerMs = 50;
-    // The host's idle calls count as stopped after this long without one.
-    static constexpr int64_t kHostIdleGoneMs = 4 * kIdleTimerMs;
+    // The host's idle calls count as stopped after this long without one;
+    // while they come, the timer's thread wakes this seldom to look.
+    static constexpr int64_t kHostIdleGoneMs = 10 * kIdleTimerMs;
     void startIdleTimer();
     void stopIdleTimer();
     // Every host call (the audio thread's too) counts here. Idle work only
