@@ -1,5 +1,7 @@
 #include "platform/GuiLock.h"
 
+#include "platform/IdlePath.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -50,8 +52,14 @@ void runEnders()
 
 } // namespace
 
-void lockGui()
+// The mutex is taken once, by the outermost hold; nested holds count on this
+// thread (the idle path nests three or four).
+TESSEL_IDLE_PATH void lockGui()
 {
+    if (held > 0) {
+        ++held;
+        return;
+    }
     if (!guiMutex().try_lock()) {
         lockWaiters.fetch_add(1);
         guiMutex().lock();
@@ -63,6 +71,10 @@ void lockGui()
 
 bool tryLockGui()
 {
+    if (held > 0) {
+        ++held;
+        return true;
+    }
     if (!guiMutex().try_lock())
         return false;
     if (held++ == 0)
@@ -70,11 +82,10 @@ bool tryLockGui()
     return true;
 }
 
-void unlockGui()
+TESSEL_IDLE_PATH void unlockGui()
 {
-    if (held <= 0)
+    if (held <= 0 || --held > 0)
         return;
-    --held;
     guiMutex().unlock();
 }
 
@@ -121,7 +132,7 @@ bool GuiStandIn::mayBegin()
     return s.awaiting == 0;
 }
 
-bool isGuiStandIn() { return standingIn > 0; }
+TESSEL_IDLE_PATH bool isGuiStandIn() { return standingIn > 0; }
 
 void addGuiLoopsEnder(void (*ender)())
 {
@@ -170,7 +181,7 @@ GuiLoopWait::Count::~Count()
         waitingLoops.fetch_sub(1);
 }
 
-bool guiLoopWaiting() { return waitingLoops.load() > 0; }
+TESSEL_IDLE_PATH bool guiLoopWaiting() { return waitingLoops.load() > 0; }
 
 void letGuiWaitersIn()
 {

@@ -1,5 +1,6 @@
 #include "platform/Sync.h"
 
+#include "platform/IdlePath.h"
 #include "platform/Thread.h"
 
 #include <linux/futex.h>
@@ -88,9 +89,9 @@ CriticalSection::CriticalSection()
 
 CriticalSection::~CriticalSection() { pthread_mutex_destroy(&mutex); }
 
-void CriticalSection::enter() { pthread_mutex_lock(&mutex); }
+TESSEL_IDLE_PATH void CriticalSection::enter() { pthread_mutex_lock(&mutex); }
 
-void CriticalSection::leave() { pthread_mutex_unlock(&mutex); }
+TESSEL_IDLE_PATH void CriticalSection::leave() { pthread_mutex_unlock(&mutex); }
 
 bool CriticalSection::tryEnter() { return pthread_mutex_trylock(&mutex) == 0; }
 

@@ -2,6 +2,7 @@
 
 #include "framework/core/CmClassRecord.h"
 #include "framework/core/FDependencies.h"
+#include "platform/IdlePath.h"
 
 #include <cstdint>
 #include <cstring>
@@ -12,7 +13,7 @@ namespace {
 int32_t liveObjectCount = 0;
 }
 
-bool cmNameEquals(const char* a, const char* b)
+TESSEL_IDLE_PATH bool cmNameEquals(const char* a, const char* b)
 {
     return a && b && std::strcmp(a, b) == 0;
 }
@@ -141,7 +142,7 @@ bool CmObject::restoreAttributes(FAttributes&)
     return false;
 }
 
-int32_t CmObject::notify(FMessage&)
+TESSEL_IDLE_PATH int32_t CmObject::notify(FMessage&)
 {
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "framework/core/CmArray.h"
 #include "framework/core/CmClassRecord.h"
+#include "platform/IdlePath.h"
 
 #include <cstring>
 #include <limits>
@@ -239,7 +240,7 @@ void CmOrderedArray::removeAll()
     }
 }
 
-CmObject* CmOrderedArray::at(int32_t index) const
+TESSEL_IDLE_PATH CmObject* CmOrderedArray::at(int32_t index) const
 {
     return index >= 0 && index < used ? table[index] : nullptr;
 }

@@ -5,6 +5,7 @@
 #include "framework/core/FAttributeValue.h"
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FMemoryStream.h"
+#include "platform/IdlePath.h"
 
 #include <cstring>
 #include <new>
@@ -94,7 +95,7 @@ FStringIDAttribute* FAttributeList::at(int32_t index) const
     return static_cast<FStringIDAttribute*>(entries->at(index));
 }
 
-int32_t FAttributeList::indexOf(const char* name) const
+TESSEL_IDLE_PATH int32_t FAttributeList::indexOf(const char* name) const
 {
     if (!entries)
         return -1;
@@ -132,7 +133,7 @@ void FAttributeList::removeAll()
         entries->removeAll();
 }
 
-FStringIDAttribute* FAttributeList::obtain(const char* name, int32_t extraFlags)
+TESSEL_IDLE_PATH FStringIDAttribute* FAttributeList::obtain(const char* name, int32_t extraFlags)
 {
     if (FStringIDAttribute* entry = findAttributeValue(name))
         return entry;
@@ -148,7 +149,7 @@ FStringIDAttribute* FAttributeList::obtain(const char* name, int32_t extraFlags)
     return entry;
 }
 
-bool FAttributeList::setInt(const char* name, int64_t value, int32_t extraFlags)
+TESSEL_IDLE_PATH bool FAttributeList::setInt(const char* name, int64_t value, int32_t extraFlags)
 {
     FStringIDAttribute* entry = obtain(name, extraFlags);
     if (!entry)

@@ -1,6 +1,7 @@
 #include "framework/core/FDependencies.h"
 
 #include "framework/core/CmClassRecord.h"
+#include "platform/IdlePath.h"
 
 #include <atomic>
 #include <iterator>
@@ -53,6 +54,7 @@ FDependencies::FDependencies(const FDependencies& other) : CmObject(other)
         for (CmObject* dependent : dependents.order)
             append(object, dependent);
     forEach(other.deferred, [this](const FDeferredChange& change) { deferred.append(change); });
+    queuedAny.store(true, std::memory_order_release);
 }
 
 FDependencies::~FDependencies()
@@ -64,7 +66,7 @@ FDependencies::~FDependencies()
         gInstanceGone.store(true);
 }
 
-FDependencies* FDependencies::getInstance()
+TESSEL_IDLE_PATH FDependencies* FDependencies::getInstance()
 {
     if (FDependencies* manager = gInstance.load(std::memory_order_acquire))
         return manager;
@@ -270,8 +272,10 @@ void FDependencies::queueDeferred(CmObject* object, int32_t code)
             forEach(deferred, [&](const FDeferredChange& change) {
                 queued = queued || (change.object == object && change.code == code);
             });
-            if (!queued)
+            if (!queued) {
                 deferred.append(FDeferredChange{object, code});
+                queuedAny.store(true, std::memory_order_release);
+            }
             return;
         }
     }
@@ -298,15 +302,18 @@ void FDependencies::requeue(ChangeList& postponed)
         forEach(deferred, [&](const FDeferredChange& other) {
             queued = queued || (other.object == change.object && other.code == change.code);
         });
-        if (!queued)
+        if (!queued) {
             deferred.append(change);
+            queuedAny.store(true, std::memory_order_release);
+        }
     }
 }
 
-void FDependencies::flushDeferred(CmObject* object)
+TESSEL_IDLE_PATH void FDependencies::flushDeferred(CmObject* object)
 {
     ChangeList postponed;
-    for (;;) {
+    // Most flushes find nothing queued: the lock only after something was.
+    for (bool look = queuedAny.load(std::memory_order_acquire); look;) {
         FDeferredChange change;
         bool busy = false;
         {
@@ -318,8 +325,10 @@ void FDependencies::flushDeferred(CmObject* object)
                 change = *deferred.at(index);
                 deferred.removeAt(index);
             } else {
-                if (deferred.isEmpty())
+                if (deferred.isEmpty()) {
+                    queuedAny.store(false, std::memory_order_relaxed);
                     break;
+                }
                 change = deferred.removeFirst();
             }
             // An object in the middle of announcing gets this change after

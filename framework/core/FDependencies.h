@@ -144,5 +144,7 @@ private:
     mutable FLock lock{"FLock"};
     std::unordered_map<uintptr_t, Dependents> watched;
     CmTLinkedList<FDeferredChange, FDeferredChangeTraits> deferred;
+    // Set under the lock with each change queued; cleared by a flush that found none.
+    std::atomic<bool> queuedAny{false};
     CmTLinkedList<FActiveNotification, FActiveNotificationTraits> active;
 };

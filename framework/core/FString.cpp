@@ -2,6 +2,7 @@
 
 #include "framework/core/FArchive.h"
 #include "framework/core/FStream.h"
+#include "platform/IdlePath.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -894,7 +895,7 @@ int32_t String::findLastChar(char character, int32_t mode) const
 
 // ---- Comparisons ----
 
-int32_t String::compare(const char* other, int32_t mode) const
+TESSEL_IDLE_PATH int32_t String::compare(const char* other, int32_t mode) const
 {
     if (!other)
         return isEmpty() ? 0 : -1;

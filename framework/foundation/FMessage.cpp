@@ -6,6 +6,7 @@
 #include "framework/core/FAttributeValue.h"
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FStream.h"
+#include "platform/IdlePath.h"
 
 #include <new>
 
@@ -51,12 +52,12 @@ tresult FMessage::queryInterface(const FUID& iid, void** object)
     return CmObject::queryInterface(iid, object);
 }
 
-bool FMessage::isNamed(const char* text)
+TESSEL_IDLE_PATH bool FMessage::isNamed(const char* text)
 {
     return name.compare(text ? text : "", kCompareDefault) == 0;
 }
 
-bool FMessage::setIntAttribute(const char* attribute, int64_t value)
+TESSEL_IDLE_PATH bool FMessage::setIntAttribute(const char* attribute, int64_t value)
 {
     return attributes.setInt(attribute, value);
 }

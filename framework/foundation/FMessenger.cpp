@@ -7,6 +7,7 @@
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FIDSet.h"
 #include "framework/foundation/FMessage.h"
+#include "platform/IdlePath.h"
 
 #include <initializer_list>
 #include <memory>
@@ -185,7 +186,7 @@ FMessenger::~FMessenger()
     }
 }
 
-FMessenger* FMessenger::getInstance()
+TESSEL_IDLE_PATH FMessenger* FMessenger::getInstance()
 {
     if (FMessenger* messenger = gMessenger.load(std::memory_order_acquire))
         return messenger;
@@ -304,7 +305,7 @@ bool FMessenger::hasPostedMessages(FUnknown* receiver)
     return false;
 }
 
-void FMessenger::deliverMessages()
+TESSEL_IDLE_PATH void FMessenger::deliverMessages()
 {
     if (blocked.load(std::memory_order_relaxed))
         return;

@@ -331,17 +331,22 @@ tresult FPlugDependencies::deferChanged(FUnknown* object, int32_t code)
     object->addRef();
     if (!deferred.append(FPlugDeferredChange{reinterpret_cast<FUnknown*>(key), code}))
         object->release();
+    else
+        queuedAny.store(true, std::memory_order_release);
     return kResultOk;
 }
 
 void FPlugDependencies::flushDeferred()
 {
-    for (;;) {
+    // Most flushes find nothing queued: the lock only after something was.
+    while (queuedAny.load(std::memory_order_acquire)) {
         FPlugDeferredChange change;
         {
             FScopedLock guard(lock);
-            if (deferred.isEmpty())
+            if (deferred.isEmpty()) {
+                queuedAny.store(false, std::memory_order_relaxed);
                 return;
+            }
             change = deferred.removeFirst();
         }
         FDependencies::noteDeliveredDeferred();

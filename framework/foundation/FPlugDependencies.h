@@ -145,5 +145,7 @@ private:
     mutable FLock lock{"FLock"};
     Bucket buckets[kBucketCount];
     ChangeList deferred;
+    // Set under the lock with each change queued; cleared by a flush that found none.
+    std::atomic<bool> queuedAny{false};
     CmTLinkedList<FPlugActiveNotification*> active;
 };

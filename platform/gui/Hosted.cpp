@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/GuiLock.h"
+#include "platform/IdlePath.h"
 
 namespace platform {
 using namespace detail;
@@ -76,7 +77,7 @@ WindowHandle createHostedWindow(const std::string& className, uintptr_t foreignP
                       createParam);
 }
 
-void pumpPending()
+TESSEL_IDLE_PATH void pumpPending()
 {
     // A loop that waits (on this thread, or on another with the GUI lock given
     // up) takes what comes itself.

@@ -6,6 +6,7 @@
 #include <utility>
 #include <cstdlib>
 
+#include "platform/IdlePath.h"
 #include "platform/gui/Edit.h"
 
 namespace platform {
@@ -462,7 +463,7 @@ void releaseButtonsUpOnServer()
             setKey(sys().asyncKeyState, vks[i], false);
 }
 
-IPoint getCursorPos() { return sys().cursor; }
+TESSEL_IDLE_PATH IPoint getCursorPos() { return sys().cursor; }
 
 void setCursorPos(IPoint screen)
 {

@@ -2,6 +2,7 @@
 #include "platform/gui/WindowSystem.h"
 
 #include "platform/GuiLock.h"
+#include "platform/IdlePath.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -31,10 +32,15 @@ int wakeDescriptor()
 // Messages other threads posted, taken into the queue by the GUI thread.
 std::mutex inboxLock;
 std::deque<Message> inbox;
+// Set under the lock with each message: the GUI thread looks at the lock only then.
+std::atomic<bool> inboxFilled{false};
 
-void takeInbox()
+TESSEL_IDLE_PATH void takeInbox()
 {
+    if (!inboxFilled.load(std::memory_order_acquire))
+        return;
     std::lock_guard<std::mutex> hold(inboxLock);
+    inboxFilled.store(false, std::memory_order_relaxed);
     System& s = sys();
     s.posted.insert(s.posted.end(), inbox.begin(), inbox.end());
     inbox.clear();
@@ -82,7 +88,7 @@ bool matches(const Message& m, WindowObject* w, uint32_t first, uint32_t last)
     return m.message >= first && m.message <= last;
 }
 
-bool fetch(Message& out, WindowObject* w, uint32_t first, uint32_t last, uint32_t remove)
+TESSEL_IDLE_PATH bool fetch(Message& out, WindowObject* w, uint32_t first, uint32_t last, uint32_t remove)
 {
     System& s = sys();
     takeInbox();
@@ -204,6 +210,7 @@ bool postMessage(WindowHandle w, uint32_t message, WParam wParam, LParam lParam)
         {
             std::lock_guard<std::mutex> hold(inboxLock);
             inbox.push_back(m);
+            inboxFilled.store(true, std::memory_order_release);
         }
         wakeUp();
         return true;
@@ -224,7 +231,7 @@ void postQuitMessage(int32_t exitCode)
     sys().quitCode = exitCode;
 }
 
-bool peekMessage(Message& message, WindowHandle w, uint32_t first, uint32_t last, uint32_t remove)
+TESSEL_IDLE_PATH bool peekMessage(Message& message, WindowHandle w, uint32_t first, uint32_t last, uint32_t remove)
 {
     if (!fetch(message, w, first, last, remove))
         return false;
@@ -287,7 +294,7 @@ bool waitMessage(uint32_t timeoutMs)
     return fetch(m, nullptr, 0, 0, PM_NOREMOVE);
 }
 
-bool translateMessage(const Message& m)
+TESSEL_IDLE_PATH bool translateMessage(const Message& m)
 {
     if ((m.message != WM_KEYDOWN && m.message != WM_SYSKEYDOWN) || !m.character)
         return false;
@@ -304,9 +311,9 @@ namespace {
 std::atomic<uint64_t> dispatchedMessageCount{0};
 } // namespace
 
-uint64_t dispatchedMessages() { return dispatchedMessageCount.load(std::memory_order_relaxed); }
+TESSEL_IDLE_PATH uint64_t dispatchedMessages() { return dispatchedMessageCount.load(std::memory_order_relaxed); }
 
-LResult dispatchMessage(const Message& m)
+TESSEL_IDLE_PATH LResult dispatchMessage(const Message& m)
 {
     System& s = sys();
     dispatchedMessageCount.fetch_add(1, std::memory_order_relaxed);

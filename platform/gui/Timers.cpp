@@ -1,6 +1,8 @@
 // The clock and timers.
 #include "platform/gui/WindowSystem.h"
 
+#include "platform/IdlePath.h"
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -32,7 +34,7 @@ std::atomic<uint32_t> dblClickTime{500};
 
 // ---- clock -----------------------------------------------------------------
 
-uint32_t tickCount()
+TESSEL_IDLE_PATH uint32_t tickCount()
 {
     if (testMode)
         return virtualClock;

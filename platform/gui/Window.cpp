@@ -1,5 +1,6 @@
 // The window model: classes, windows, their tree, geometry and default processing.
 #include "platform/gui/WindowSystem.h"
+#include "platform/IdlePath.h"
 #include "platform/gui/Mdi.h"
 #include "platform/gui/SizeGrip.h"
 #include "platform/gui/Button.h"
@@ -16,7 +17,7 @@ using namespace detail;
 
 namespace detail {
 
-System& sys()
+TESSEL_IDLE_PATH System& sys()
 {
     static System s;
     return s;
@@ -29,7 +30,7 @@ IRect intersect(IRect a, IRect b)
 }
 IRect offsetRect(IRect r, int32_t dx, int32_t dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 
-bool alive(WindowObject* w) { return w && sys().live.count(w); }
+TESSEL_IDLE_PATH bool alive(WindowObject* w) { return w && sys().live.count(w); }
 
 WindowObject* topOf(WindowObject* w)
 {

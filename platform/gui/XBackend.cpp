@@ -1,5 +1,6 @@
 // The X backend: the connection, native windows, showing backing stores, X events, and what else the X server holds (monitors, atoms, selections, cursors, the screen saver).
 #include "platform/gui/WindowSystem.h"
+#include "platform/IdlePath.h"
 #include "platform/gui/XDnd.h"
 #include "platform/Text.h"
 
@@ -12,6 +13,7 @@
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 #include <errno.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -965,6 +967,21 @@ namespace {
 // request serial.
 bool quietReads = false, quietKnown = false;
 unsigned long quietSerial = 0;
+// The next request serial when a read last left the connection empty.
+bool readKnown = false;
+unsigned long readSerial = 0;
+
+// Nothing can wait that the last read did not see: no request went out since
+// (a reply's wait is what lets Xlib take in events without our asking), none
+// is queued, and the socket has nothing. A host idles us many times a second:
+// a poll of the socket is much less than a pass through Xlib's locks and queues.
+bool nothingNewSinceTheLastRead()
+{
+    if (!readKnown || NextRequest(dpy) != readSerial || XQLength(dpy) != 0)
+        return false;
+    pollfd socket{ConnectionNumber(dpy), POLLIN, 0};
+    return poll(&socket, 1, 0) == 0;
+}
 } // namespace
 
 bool xb::beginQuietReads()
@@ -977,18 +994,19 @@ bool xb::beginQuietReads()
 
 void xb::setQuietReads(bool on) { quietReads = on; }
 
-void xb::pump()
+TESSEL_IDLE_PATH void xb::pump()
 {
     if (!dpy)
         return;
-    if (quietReads && quietKnown && XNextRequest(dpy) == quietSerial)
+    if (quietReads && quietKnown && NextRequest(dpy) == quietSerial)
         return;
-    pumpEvents();
+    if (!nothingNewSinceTheLastRead())
+        pumpEvents();
     quietKnown = true;
-    quietSerial = XNextRequest(dpy);
+    quietSerial = NextRequest(dpy);
 }
 
-void xb::pumpEvents()
+TESSEL_IDLE_PATH void xb::pumpEvents()
 {
     System& s = sys();
     while (XPending(dpy)) {
@@ -1158,6 +1176,8 @@ void xb::pumpEvents()
             break;
         }
     }
+    readKnown = true;
+    readSerial = NextRequest(dpy);
 }
 
 namespace {
@@ -1313,6 +1333,7 @@ void xb::disconnect()
     XCloseDisplay(dpy);
     dpy = nullptr;
     displayTried = false;
+    readKnown = false;
 }
 
 bool xb::windowExists(uintptr_t x)

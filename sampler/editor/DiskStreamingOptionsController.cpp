@@ -12,6 +12,7 @@
 #include "framework/gui/window/UControl.h"
 #include "framework/gui/window/UController.h"
 #include "framework/persistence/FAlertHook.h"
+#include "platform/IdlePath.h"
 #include "platform/gui/Window.h"
 #include "sampler/engine/VstSamplesPool.h"
 #include "sampler/files/SampleAudioFileNewDsManager.h"
@@ -203,7 +204,7 @@ void DiskStreamingOptionsController::update(CmObject* sender, int32_t code)
     }
 }
 
-int32_t DiskStreamingOptionsController::notify(FMessage& message)
+TESSEL_IDLE_PATH int32_t DiskStreamingOptionsController::notify(FMessage& message)
 {
     if (message.isNamed("Idle")) {
         const int64_t now = diskstreamingoptions::tickNow();

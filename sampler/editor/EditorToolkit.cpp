@@ -24,6 +24,7 @@
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDrawPort.h"
 #include "framework/gui/window/UWindow.h"
+#include "platform/IdlePath.h"
 #include "platform/gui/Window.h"
 
 namespace editortoolkit {
@@ -523,7 +524,7 @@ bool CView::onMouseDown(const UPoint& p)
     return true;
 }
 
-int32_t CView::notify(FMessage& message)
+TESSEL_IDLE_PATH int32_t CView::notify(FMessage& message)
 {
     if (message.isNamed("Wheel")) {
         const float distance = float(message.getIntAttribute("Distance"));
@@ -705,7 +706,7 @@ CView* CFrame::getFocusView()
     return c ? asToolkitView(c->getCaptureView()) : nullptr;
 }
 
-int32_t CFrame::notify(FMessage& message)
+TESSEL_IDLE_PATH int32_t CFrame::notify(FMessage& message)
 {
     if (message.isNamed("Idle")) {
         bool any = false;

@@ -26,6 +26,7 @@
 #include "framework/app/GAction.h"
 #include "framework/app/GCommandManager.h"
 #include "framework/gui/window/UKeyCode.h"
+#include "platform/IdlePath.h"
 #include "sampler/editor/CTrackBall.h"
 #include "sampler/editor/EditorToolkit.h"
 #include "sampler/editor/TesselChildWindow.h"
@@ -584,7 +585,7 @@ static bool isBackspaceDelete(FMessage& message)
            action->getInt("KeyCommand") == UKeyCode(0, UKeyCode::kBackspace, 0).toInt();
 }
 
-int32_t TesselEditor::notify(FMessage& message)
+TESSEL_IDLE_PATH int32_t TesselEditor::notify(FMessage& message)
 {
     // The message of every idle pass first: it is by far the most frequent.
     if (message.isNamed("Idle")) {
@@ -663,7 +664,7 @@ int32_t TesselEditor::notify(FMessage& message)
 
 // ---- idle ---------------------------------------------------------------------------------
 
-void TesselEditor::onIdlePass()
+TESSEL_IDLE_PATH void TesselEditor::onIdlePass()
 {
     // Inside the host's idle call the plug-in did its idle work a moment ago.
     if (sampler && !sampler->takeFreshIdleWork())
@@ -970,7 +971,7 @@ void TesselEditor::setPedalValue(int32_t tag, bool on)
         pedal->setValue(on ? 1 : 0);
 }
 
-void TesselEditor::applyAudioRecord()
+TESSEL_IDLE_PATH void TesselEditor::applyAudioRecord()
 {
     const uint32_t pedals = audio.pedals.fetch_and(0xFFu, std::memory_order_acquire);
     static const int32_t pedalTags[3] = {kSustainPedalTag, kSostenutoPedalTag, kSoftPedalTag};

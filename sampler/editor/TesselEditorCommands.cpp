@@ -18,6 +18,7 @@
 #include "framework/gui/window/UController.h"
 #include "framework/persistence/FAlertHook.h"
 #include "framework/persistence/FNFileSystem.h"
+#include "platform/IdlePath.h"
 #include "platform/Text.h"
 #include "platform/gui/Window.h"
 #include "sampler/editor/TesselEditor.h"
@@ -610,7 +611,7 @@ bool TesselEditor::onSampleMenu(VstSample* zone, const char* category, const cha
     return false;
 }
 
-void TesselEditor::releasePlayedKey(bool now)
+TESSEL_IDLE_PATH void TesselEditor::releasePlayedKey(bool now)
 {
     if (playedKey < 0 || (!now && int32_t(platform::tickCount() - playedKeyReleaseAt) < 0))
         return;

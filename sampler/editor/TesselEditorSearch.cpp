@@ -18,6 +18,7 @@
 #include "framework/gui/window/UController.h"
 #include "framework/persistence/FAlertHook.h"
 #include "framework/persistence/FNFileSystem.h"
+#include "platform/IdlePath.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "platform/gui/Window.h"
@@ -391,7 +392,7 @@ bool TesselEditor::openInExternalEditor(VstSample* zone)
     return starts.size() == zones.size();
 }
 
-void TesselEditor::startPendingEditors()
+TESSEL_IDLE_PATH void TesselEditor::startPendingEditors()
 {
     if (pendingEditorStarts.empty() || int32_t(platform::tickCount() - nextEditorStartAt) < 0)
         return;

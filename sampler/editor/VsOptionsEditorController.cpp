@@ -16,6 +16,7 @@
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UMenu.h"
 #include "framework/gui/window/UWindow.h"
+#include "platform/IdlePath.h"
 #include "sampler/editor/TesselEditor.h"
 #include "sampler/editor/VsMidiControllerDef.h"
 #include "sampler/engine/Voicer.h"
@@ -508,7 +509,7 @@ void VsOptionsEditorController::updateMemoryDisplay()
 
 // ---- Idle, learn and the matrix ----------------------------------------------------------------
 
-int32_t VsOptionsEditorController::notify(FMessage& message)
+TESSEL_IDLE_PATH int32_t VsOptionsEditorController::notify(FMessage& message)
 {
     if (message.isNamed("Idle")) {
         const int32_t learned = editor ? editor->takeLearnedController() : -1;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/IdlePath.h"
 #include "platform/vst/Vst2.h"
 
 namespace {
@@ -938,7 +939,7 @@ int32_t Voicer::getVelocityCurveType(int32_t channel) const
     return validChannel(channel) ? channels[channel].velocityCurveType.load(std::memory_order_relaxed) : 0;
 }
 
-uint32_t Voicer::takeProgramChangedMask()
+TESSEL_IDLE_PATH uint32_t Voicer::takeProgramChangedMask()
 {
     return programChangedMask.exchange(0, std::memory_order_acq_rel);
 }

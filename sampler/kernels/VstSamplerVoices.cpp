@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/IdlePath.h"
 #include "platform/vst/Vst2.h"
 #include "sampler/effects/VsEffectSlots.h"
 #include "sampler/engine/Alternate.h"
@@ -352,7 +353,7 @@ bool VstSamplerVoices::useBusBuffers()
     return false;
 }
 
-void VstSamplerVoices::idle()
+TESSEL_IDLE_PATH void VstSamplerVoices::idle()
 {
     collectRetiredZones();
     if (busBuffersWanted.exchange(false, std::memory_order_acq_rel))
@@ -372,7 +373,7 @@ void VstSamplerVoices::retireZone(VstSample* zone)
     zone->removeReference();
 }
 
-void VstSamplerVoices::collectRetiredZones()
+TESSEL_IDLE_PATH void VstSamplerVoices::collectRetiredZones()
 {
     uint32_t r = retiredRead.load(std::memory_order_relaxed);
     const uint32_t w = retiredWrite.load(std::memory_order_acquire);

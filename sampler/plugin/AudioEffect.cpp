@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/GuiLock.h"
+#include "platform/IdlePath.h"
 #include "sampler/plugin/IVsEditor.h"
 
 namespace {
@@ -48,7 +49,7 @@ private:
     bool taken;
 };
 
-intptr_t dispatchTrampoline(vst::AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
+TESSEL_IDLE_PATH intptr_t dispatchTrampoline(vst::AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
 {
     AudioEffect* object = AudioEffect::fromRecord(effect);
     if (!object)
@@ -185,7 +186,7 @@ intptr_t AudioEffect::callHost(int32_t opcode, int32_t index, intptr_t value, vo
     return audioMaster(&cEffect, opcode, index, value, ptr, opt);
 }
 
-void AudioEffect::sendDeferredHostCalls()
+TESSEL_IDLE_PATH void AudioEffect::sendDeferredHostCalls()
 {
     if (platform::isGuiStandIn())
         return;
@@ -196,7 +197,7 @@ void AudioEffect::sendDeferredHostCalls()
         callHost(vst::audioMasterUpdateDisplay);
 }
 
-intptr_t AudioEffect::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
+TESSEL_IDLE_PATH intptr_t AudioEffect::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
 {
     switch (opcode) {
     case vst::effOpen: open(); return 0;
@@ -310,7 +311,7 @@ void AudioEffect::ms2string(float samples, char* text, int32_t maxLength)
 
 // ---------------------------------------------------------------------------
 
-intptr_t AudioEffectX::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
+TESSEL_IDLE_PATH intptr_t AudioEffectX::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
 {
     char* text = static_cast<char*>(ptr);
     switch (opcode) {

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/GuiLock.h"
+#include "platform/IdlePath.h"
 #include "platform/Text.h"
 #include "sampler/effects/VsEffectRegistry.h"
 #include "sampler/effects/VsEffectSlots.h"
@@ -234,7 +235,7 @@ void VstSampler::setBlockSize(int32_t size)
     setEffectsSampleRate(voicesRate());
 }
 
-intptr_t VstSampler::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
+TESSEL_IDLE_PATH intptr_t VstSampler::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
 {
     noteHostCall();
     if (opcode == vst::effProcessEvents)
@@ -733,7 +734,7 @@ void VstSampler::applyEffectsRate(VstSamplerPatch& program)
     setRowsRate(program, float(voicesRate()), blockSize);
 }
 
-int32_t VstSampler::processIdle()
+TESSEL_IDLE_PATH int32_t VstSampler::processIdle()
 {
     // Host idle calls, editor calls and the plug-in's own timer may meet here.
     platform::GuiHold guard;

@@ -13,6 +13,7 @@
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/persistence/FAlertHook.h"
 #include "platform/GuiLock.h"
+#include "platform/IdlePath.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "sampler/engine/Voicer.h"
@@ -124,7 +125,7 @@ std::string VstSampler::controllerFilePath()
     return folder.empty() ? std::string() : folder + "/controllers.ini";
 }
 
-bool VstSampler::storeControllerAssignments()
+TESSEL_IDLE_PATH bool VstSampler::storeControllerAssignments()
 {
     MidiControllerMap& map = MidiControllerMap::instance();
     if (!map.isDirty())
@@ -401,7 +402,7 @@ void VstSampler::applyMidiController(int32_t channel, int32_t number, int32_t va
     map.endApply();
 }
 
-void VstSampler::applyPendingParameterChanges()
+TESSEL_IDLE_PATH void VstSampler::applyPendingParameterChanges()
 {
     // One pass takes at most what the queues held: an audio thread that
     // keeps automating never holds the idle work here, and the key maps are

@@ -1,6 +1,7 @@
 #include "framework/gui/value/UIntValue.h"
 
 #include "framework/core/CmClassRecord.h"
+#include "platform/IdlePath.h"
 #include "platform/Text.h"
 
 #include <cmath>
@@ -13,7 +14,7 @@ UIntValue::UIntValue(int32_t minimum, int32_t maximum) : value(minimum), minimum
     setKind(kKindNumber);
 }
 
-void UIntValue::setValue(int32_t number)
+TESSEL_IDLE_PATH void UIntValue::setValue(int32_t number)
 {
     number = bound(number);
     if (number == value)

@@ -11,6 +11,7 @@
 #include "framework/gui/value/UFloatValue.h"
 #include "framework/gui/value/UIntValue.h"
 #include "framework/gui/value/UStringValue.h"
+#include "platform/IdlePath.h"
 #include "platform/Text.h"
 
 #include <cmath>
@@ -188,7 +189,7 @@ void UValue::setTag(int32_t newTag)
     tag = newTag;
 }
 
-void UValue::setValue(int32_t value)
+TESSEL_IDLE_PATH void UValue::setValue(int32_t value)
 {
     const uint32_t before = flags;
     setFlag(kOnState, value != 0);

@@ -9,6 +9,7 @@
 #include "framework/gui/value/UFloatValue.h"
 #include "framework/gui/value/UIntValue.h"
 #include "framework/gui/value/UStringValue.h"
+#include "platform/IdlePath.h"
 
 UValueContainer::~UValueContainer()
 {
@@ -122,7 +123,7 @@ UValue* UValueContainer::getValue(const char* name) const
     return nullptr;
 }
 
-UValue* UValueContainer::getValueByTag(int32_t tag)
+TESSEL_IDLE_PATH UValue* UValueContainer::getValueByTag(int32_t tag)
 {
     const uint32_t tags = UValue::tagChangeCount();
     if (byTagValid && byTagAsOf == tags) {
@@ -225,7 +226,7 @@ int32_t UValueContainer::getValueNumber(const char* name)
     return value ? value->getValue() : 0;
 }
 
-void UValueContainer::setIntValueOf(int32_t tag, int32_t number)
+TESSEL_IDLE_PATH void UValueContainer::setIntValueOf(int32_t tag, int32_t number)
 {
     if (UValue* value = getValueByTag(tag))
         value->setValue(number);

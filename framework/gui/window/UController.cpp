@@ -1,6 +1,8 @@
 #include "framework/gui/window/UController.h"
 
+#include "framework/core/FAttributeValue.h"
 #include "framework/core/FException.h"
+#include "platform/IdlePath.h"
 
 #include "framework/gui/window/UMenuBar.h"
 #include "framework/gui/draw/UColor.h"
@@ -401,6 +403,8 @@ UController::UController(int32_t m) : mode(m)
 
 UController::~UController()
 {
+    if (idleTicks)
+        idleTicks->removeReference();
     if (idleMessage)
         idleMessage->release();
     if (waitCursor)
@@ -513,7 +517,7 @@ bool UController::run(CmObject* main)
     return true;
 }
 
-void UController::deliverPosted()
+TESSEL_IDLE_PATH void UController::deliverPosted()
 {
     if (FDependencies* d = FDependencies::getInstance())
         d->flushDeferred();
@@ -655,9 +659,9 @@ void UController::dispatchPaintMessages()
 
 uint32_t UController::getCachedTicks() { return cachedTicks; }
 
-uint64_t UController::getMessagesRun() const { return platform::dispatchedMessages() - idleTimerMessages; }
+TESSEL_IDLE_PATH uint64_t UController::getMessagesRun() const { return platform::dispatchedMessages() - idleTimerMessages; }
 
-bool UController::onIdle(bool throttle)
+TESSEL_IDLE_PATH bool UController::onIdle(bool throttle)
 {
     if (!tracking && !modalWindow && !waitCursor) {
         platform::IPoint p = platform::getCursorPos();
@@ -712,7 +716,19 @@ bool UController::onIdle(bool throttle)
             if (!idleMessage)
                 idleMessage = new FMessage("Idle");
             FMessage& idle = *idleMessage;
-            idle.setIntAttribute("CurrentTicks", now);
+            // The attribute is set in place, unless a receiver took it out
+            // or added others (a search by name touches much more).
+            const FAttributeList& attributes = idle.getAttributes();
+            if (idleTicks && attributes.count() == 1 && attributes.at(0) == idleTicks) {
+                idleTicks->setInt(now);
+            } else {
+                idle.setIntAttribute("CurrentTicks", now);
+                if (idleTicks)
+                    idleTicks->removeReference();
+                idleTicks = attributes.findAttributeValue("CurrentTicks");
+                if (idleTicks)
+                    idleTicks->addReference();
+            }
             for (CmObject* receiver : receivers)
                 if (stillThere(idleReceivers, receiver))
                     receiver->notify(idle);
@@ -731,7 +747,10 @@ bool UController::onIdle(bool throttle)
     auto emptyReleaseList = [this] {
         std::vector<CmObject*> list;
         {
+            if (!releasePending.load(std::memory_order_acquire))
+                return;
             FScopedLock lock(releaseLock);
+            releasePending.store(false, std::memory_order_relaxed);
             list.swap(releaseList);
         }
         for (CmObject* o : list)
@@ -756,7 +775,7 @@ bool UController::onIdle(bool throttle)
     return true;
 }
 
-bool UController::onHostIdle()
+TESSEL_IDLE_PATH bool UController::onHostIdle()
 {
     const uint32_t now = platform::tickCount();
     if (int32_t(nextIdleTime - now) > 5)
@@ -790,6 +809,7 @@ void UController::releaseLater(CmObject* object)
         return;
     FScopedLock lock(releaseLock);
     releaseList.push_back(object);
+    releasePending.store(true, std::memory_order_release);
 }
 
 void UController::addIdleReceiver(CmObject* object)
@@ -2208,7 +2228,7 @@ void UController::tidyQueuedMenus()
     }
 }
 
-platform::LResult UController::frameWindowProc(platform::WindowHandle hwnd, uint32_t message, platform::WParam wParam,
+TESSEL_IDLE_PATH platform::LResult UController::frameWindowProc(platform::WindowHandle hwnd, uint32_t message, platform::WParam wParam,
                                                platform::LParam lParam)
 {
     using namespace platform;

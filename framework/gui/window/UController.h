@@ -18,6 +18,7 @@
 #include "platform/gui/Window.h"
 
 class FMessage;
+class FStringIDAttribute;
 class FNPath;
 class UColor;
 class UCursor;
@@ -421,6 +422,7 @@ private:
     FRecursiveLock idleLock{"FRecursiveLock"};
     std::vector<CmObject*> idleReceivers;
     FMessage* idleMessage = nullptr; // the "Idle" of every pass
+    FStringIDAttribute* idleTicks = nullptr; // its "CurrentTicks" (one reference)
     std::vector<IIdleHandler*> idleHandlers;
     // Counts the changes of the two lists: a pass in which none came needs no
     // second look at them before each call.
@@ -431,6 +433,7 @@ private:
     std::vector<IIdleHandler*> idleHandlersCopy;
     FRecursiveLock releaseLock{"FRecursiveLock"};
     std::vector<CmObject*> releaseList;
+    std::atomic<bool> releasePending{false}; // set with each entry: an empty list costs no lock
     UPoint lastCursorPosition{-100000, -100000};
     int32_t cursor = 0;
     UCursor* cursorObject = nullptr; // one reference; shown instead of `cursor` when set

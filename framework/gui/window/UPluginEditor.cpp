@@ -14,6 +14,7 @@
 #include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UWindow.h"
 #include "platform/GuiLock.h"
+#include "platform/IdlePath.h"
 #include "platform/gui/Edit.h"
 #include "platform/gui/Window.h"
 
@@ -78,13 +79,13 @@ struct OwnIdle
 };
 
 // Never destroyed: the exit handler and the thread may meet it late.
-OwnIdle& own()
+TESSEL_IDLE_PATH OwnIdle& own()
 {
     static auto* o = new OwnIdle;
     return *o;
 }
 
-void runIdle()
+TESSEL_IDLE_PATH void runIdle()
 {
     platform::pumpPending();
     if (UController* c = UController::getInstance())
@@ -248,7 +249,7 @@ void UPluginEditor::close()
     }
 }
 
-void UPluginEditor::idle()
+TESSEL_IDLE_PATH void UPluginEditor::idle()
 {
     const int64_t now = nowMs();
     own().hostIdleInterval = now - own().lastHostIdle.exchange(now);
