@@ -679,39 +679,59 @@ unsigned long hostedPixel(Display* d, Window host)
     for (const statedeadline::Deadline limit; !limit.passed() && (pixel & 0xFFFFFF) != 0xFFFFFF;) {
         pumpPending();
         XSync(d, False);
+        // Under a window manager the host's window shows only once it mapped
+        // it; X refuses to read it before (not a reason to end the process).
+        const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         if (XImage* image = XGetImage(d, host, 10, 10, 1, 1, AllPlanes, ZPixmap)) {
             pixel = XGetPixel(image, 0, 0);
             XDestroyImage(image);
         }
+        XSync(d, False);
+        XSetErrorHandler(previous);
         usleep(5000);
     }
     return pixel;
+}
+
+// A mapped window of the host's connection, and our root shown in it. In the
+// host real X events arrive: test mode stays on for its clock only.
+WindowHandle showHostedRoot(Display* d, Window& host)
+{
+    host = XCreateSimpleWindow(d, DefaultRootWindow(d), 50, 50, 300, 200, 0, 0, 0);
+    XMapWindow(d, host);
+    XSync(d, False);
+    WindowHandle root = createHostedWindow("Recorder", uintptr_t(host), {0, 0, 200, 100});
+    if (root)
+        showWindow(root, SW_SHOW);
+    return root;
+}
+
+// A press another client sends to our root; the server handled it on return.
+void sendPress(Display* d, WindowHandle root, int32_t x, int32_t y)
+{
+    XEvent e{};
+    e.xbutton.type = ButtonPress;
+    e.xbutton.window = Window(nativeWindow(root));
+    e.xbutton.button = 1;
+    e.xbutton.x = x;
+    e.xbutton.y = y;
+    e.xbutton.same_screen = True;
+    XSendEvent(d, e.xbutton.window, False, ButtonPressMask, &e);
+    XSync(d, False);
 }
 
 TEST_F(WindowSystem, HostedRootPaintsAndTakesClicksThroughIdleCalls)
 {
     Display* d = XOpenDisplay(nullptr);
     ASSERT_TRUE(d) << "needs an X display (xvfb-run)";
-    Window host = XCreateSimpleWindow(d, DefaultRootWindow(d), 50, 50, 300, 200, 0, 0, 0);
-    XMapWindow(d, host);
-    XSync(d, False);
-    // In the host, real X events arrive: leave test mode for its clock only.
-    WindowHandle root = createHostedWindow("Recorder", uintptr_t(host), {0, 0, 200, 100});
+    Window host = 0;
+    WindowHandle root = showHostedRoot(d, host);
     ASSERT_TRUE(root);
-    showWindow(root, SW_SHOW);
     // Idle calls only: the first paint, then the server's expose of the mapped window.
     EXPECT_EQ(hostedPixel(d, host) & 0xFFFFFF, 0xFFFFFFu); // the class background, painted by the idle calls
 
     received.clear();
-    XEvent e{};
-    e.xbutton.type = ButtonPress;
-    e.xbutton.window = Window(nativeWindow(root));
-    e.xbutton.button = 1;
-    e.xbutton.x = 12;
-    e.xbutton.y = 34;
-    e.xbutton.same_screen = True;
-    XSendEvent(d, e.xbutton.window, False, ButtonPressMask, &e);
-    XSync(d, False);
+    sendPress(d, root, 12, 34);
     for (const statedeadline::Deadline limit;
          !limit.passed() && std::none_of(received[root].begin(), received[root].end(),
                                          [](const Message& m) { return m.message == WM_LBUTTONDOWN; });) {
@@ -728,16 +748,52 @@ TEST_F(WindowSystem, HostedRootPaintsAndTakesClicksThroughIdleCalls)
     XCloseDisplay(d);
 }
 
+// An idle pass reads the connection only when something can wait there: an
+// event that came on the socket meanwhile, or one that a wait for a reply took
+// in (the socket is empty then) is handled by the very next pass.
+TEST_F(WindowSystem, AnIdlePassHandlesWhatCameSinceTheLastEvenWhenARoundTripTookItIn)
+{
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_TRUE(d) << "needs an X display (xvfb-run)";
+    Window host = 0;
+    WindowHandle root = showHostedRoot(d, host);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(hostedPixel(d, host) & 0xFFFFFF, 0xFFFFFFu);
+    const auto pressesAt = [&] {
+        std::vector<int32_t> xs;
+        for (const Message& m : received[root])
+            if (m.message == WM_LBUTTONDOWN)
+                xs.push_back(loWord(m.lParam));
+        return xs;
+    };
+    // Passes that find nothing, so the next one knows what it read last.
+    for (int32_t i = 0; i < 3; ++i)
+        pumpPending();
+    received.clear();
+
+    sendPress(d, root, 11, 20); // on our connection before the pass
+    pumpPending();
+    EXPECT_EQ(pressesAt(), std::vector<int32_t>{11}) << "on the socket";
+
+    sendPress(d, root, 22, 20);
+    detail::xb::sync(); // our own round trip reads the socket while it waits
+    pumpPending();
+    EXPECT_EQ(pressesAt(), (std::vector<int32_t>{11, 22})) << "taken in by a round trip";
+
+    pumpPending();
+    EXPECT_EQ(pressesAt().size(), 2u) << "nothing more";
+    destroyWindow(root);
+    XDestroyWindow(d, host);
+    XCloseDisplay(d);
+}
+
 TEST_F(WindowSystem, HostDestroyingItsWindowFirstDoesNotEndTheProcess)
 {
     Display* d = XOpenDisplay(nullptr);
     ASSERT_TRUE(d) << "needs an X display (xvfb-run)";
-    Window host = XCreateSimpleWindow(d, DefaultRootWindow(d), 50, 50, 300, 200, 0, 0, 0);
-    XMapWindow(d, host);
-    XSync(d, False);
-    WindowHandle root = createHostedWindow("Recorder", uintptr_t(host), {0, 0, 200, 100});
+    Window host = 0;
+    WindowHandle root = showHostedRoot(d, host);
     ASSERT_TRUE(root);
-    showWindow(root, SW_SHOW);
     pumpPending();
     // The host tears its window down (and our root with it) before closing the editor.
     XDestroyWindow(d, host);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ControllerTestSupport.h"
 
@@ -130,6 +131,49 @@ TEST_F(IdleReceivers, APassInsideAPassLeavesTheOuterOneItsList)
     EXPECT_EQ(pass(), "abab"); // c went inside: neither pass calls it
     controller->addIdleReceiver(&c);
     EXPECT_EQ(pass(), "abc");
+}
+
+// "CurrentTicks" is each pass's tick count, whatever a receiver did to the
+// message of the pass before: took the attribute out, set it, added others.
+TEST_F(IdleReceivers, EachPassTellsItsOwnTicksWhateverAReceiverDidToTheMessage)
+{
+    std::vector<int64_t> seen;
+    std::function<void(FMessage&)> change;
+    class Reader : public CmObject
+    {
+    public:
+        std::vector<int64_t>* seen = nullptr;
+        std::function<void(FMessage&)>* change = nullptr;
+        int32_t notify(FMessage& message) override
+        {
+            if (!message.isNamed("Idle"))
+                return CmObject::notify(message);
+            seen->push_back(message.hasAttribute("CurrentTicks") ? message.getIntAttribute("CurrentTicks") : -1);
+            if (*change)
+                (*change)(message);
+            return 0;
+        }
+    } reader;
+    reader.seen = &seen;
+    reader.change = &change;
+    controller->addIdleReceiver(&reader);
+    const std::vector<std::function<void(FMessage&)>> changes = {
+        nullptr,
+        [](FMessage& m) { m.removeAttribute("CurrentTicks"); },
+        [](FMessage& m) { m.setIntAttribute("CurrentTicks", 7); },
+        [](FMessage& m) { m.setIntAttribute("Other", 1); },
+        [](FMessage& m) { m.removeAttribute("Other"); },
+        nullptr,
+    };
+    std::vector<int64_t> ticks;
+    for (const auto& each : changes) {
+        platform::advanceClock(20);
+        ticks.push_back(int64_t(platform::tickCount()));
+        change = each;
+        controller->onIdle(false);
+    }
+    controller->removeIdleReceiver(&reader);
+    EXPECT_EQ(seen, ticks);
 }
 
 } // namespace
