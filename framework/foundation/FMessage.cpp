@@ -54,6 +54,11 @@ tresult FMessage::queryInterface(const FUID& iid, void** object)
 
 TESSEL_IDLE_PATH bool FMessage::isNamed(const char* text)
 {
+    // Receivers ask for name after name: the first letter tells most apart at
+    // once, in either case (only ASCII: other first bytes may fold alike).
+    const char* own = name.text();
+    if (text && uint8_t(*own) < 0x80 && uint8_t(*text) < 0x80 && (*own | 0x20) != (*text | 0x20))
+        return false;
     return name.compare(text ? text : "", kCompareDefault) == 0;
 }
 

@@ -3,6 +3,7 @@
 #include "framework/core/FArchive.h"
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FMemoryStream.h"
+#include "platform/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,26 @@ TEST(FMessageTest, NameTestsUseTheDefaultComparison)
     EXPECT_FALSE(idle.isNamed(""));
     EXPECT_EQ(idle.setName("Other"), kResultOk);
     EXPECT_TRUE(idle.isNamed("Other"));
+}
+
+TEST(FMessageTest, NameTestsWithoutCaseFoldEveryLetter)
+{
+    const bool before = isDefaultCaseSensitive();
+    setDefaultCaseSensitive(false);
+    struct Case
+    {
+        const char* name;
+        const char* asked;
+        bool same;
+    };
+    for (const Case& c : {Case{"Idle", "idle", true}, Case{"Idle", "IDLE", true}, Case{"idle", "Idle", true},
+                          Case{"Idle", "Jdle", false}, Case{"Idle", "Idler", false}, Case{"@x", "`x", false},
+                          Case{"\xc3\x89lan", "\xc3\xa9lan", platform::compareNoCase("\xc3\x89lan", "\xc3\xa9lan") == 0},
+                          Case{"", "", true}, Case{"", "a", false}, Case{"a", "", false}}) {
+        SCOPED_TRACE(std::string(c.name) + " / " + c.asked);
+        EXPECT_EQ(FMessage(c.name).isNamed(c.asked), c.same);
+    }
+    setDefaultCaseSensitive(before);
 }
 
 TEST(FMessageTest, AbsentAttributesAnswerEmptyValues)
