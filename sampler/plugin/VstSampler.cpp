@@ -256,6 +256,14 @@ TESSEL_IDLE_PATH intptr_t VstSampler::dispatcher(int32_t opcode, int32_t index, 
         AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
         idleWorkFresh = false;
         return opcode == vst::effIdle ? 1 : 0;
+    case vst::effEditOpen:
+    case vst::effEditClose: {
+        const intptr_t answer = AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+        const bool watches = editorIdlesItself && editor && editor->isOpen();
+        if (editorWatches.exchange(watches) && !watches)
+            idleTimerWake.ring(); // the timer watches again from now
+        return answer;
+    }
     default:
         return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
     }
@@ -298,9 +306,9 @@ void VstSampler::startIdleTimer()
             // While the host sends idle calls, look again only when they
             // could have stopped for long enough.
             const int64_t sinceIdle = nowMs() - lastHostIdleMs.load(std::memory_order_relaxed);
-            idleTimerWake.wait(sinceIdle < kHostIdleGoneMs
-                                   ? int32_t(std::max<int64_t>(kIdleTimerMs, kHostIdleGoneMs - sinceIdle))
-                                   : kIdleTimerMs);
+            const int64_t look = editorWatches.load(std::memory_order_relaxed) ? kEditorWatchesMs : kHostIdleGoneMs;
+            idleTimerWake.wait(sinceIdle < kHostIdleGoneMs ? int32_t(std::max<int64_t>(kIdleTimerMs, look - sinceIdle))
+                                                           : kIdleTimerMs);
             if (idleTimerStop.load(std::memory_order_acquire))
                 break;
             // Calls from here on ask for another pass.

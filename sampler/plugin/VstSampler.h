@@ -64,6 +64,9 @@ public:
     virtual void process(float** inputs, float** outputs, int32_t frames);
     // Idle work of the GUI thread: deferred frees and program changes from MIDI.
     virtual int32_t processIdle();
+    // The module's entry: the editor's own idle runs the idle work when the
+    // host's idle calls stop while it is open (set before the first open).
+    void setEditorIdlesItself(bool idles) { editorIdlesItself = idles; }
     // True once after the processIdle of a host's idle call, inside that
     // call (GUI thread): the caller can leave its own processIdle out.
     bool takeFreshIdleWork() { return std::exchange(idleWorkFresh, false); }
@@ -580,6 +583,11 @@ protected:
     // The host's idle calls count as stopped after this long without one;
     // while they come, the timer's thread wakes this seldom to look.
     static constexpr int64_t kHostIdleGoneMs = 10 * kIdleTimerMs;
+    // While the editor is open and its own idle watches the host's calls
+    // (and does this work when they stop), the timer looks this seldom.
+    static constexpr int64_t kEditorWatchesMs = 5000;
+    bool editorIdlesItself = false;
+    std::atomic<bool> editorWatches{false};
     void startIdleTimer();
     void stopIdleTimer();
     // Every host call (the audio thread's too) counts here. Idle work only

@@ -28,6 +28,7 @@ extern "C" __attribute__((visibility("default"))) vst::AEffect* VSTPluginMain(vs
         if (auto* editor = new (std::nothrow) TesselFullEditor(effect)) {
             effect->setEditor(editor);
             effect->setEditorController(editor);
+            effect->setEditorIdlesItself(true);
         }
         return effect->getAeffect();
     } catch (...) {

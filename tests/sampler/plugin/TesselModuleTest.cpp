@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "tests/host/VstTestHost.h"
 #include "PluginTestSupport.h"
@@ -289,6 +291,30 @@ TEST_F(TesselModuleTest, ProgramChangeIsAppliedByTheOwnTimerWhenTheHostSendsNoId
     vst::MidiProgramName name{};
     plugintest::pollUntil([&] { return host.dispatch(vst::effGetCurrentMidiProgram, 5, 0, &name) == 9; }, 20);
     EXPECT_EQ(host.dispatch(vst::effGetCurrentMidiProgram, 5, 0, &name), 9);
+}
+
+// The host idled the open editor, then stops: the editor's own idle applies a
+// program change; once the editor is closed, the plug-in's own timer does.
+TEST_F(TesselModuleTest, ProgramChangesApplyWhenTheHostStopsIdlingWithTheEditorOpenAndAfterItCloses)
+{
+    host.start();
+    if (!host.openEditor())
+        GTEST_SKIP() << "needs an X display";
+    for (int32_t i = 0; i < 10; ++i) {
+        host.idleEditor();
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    const auto msUntilApplied = [&](uint8_t program) {
+        const auto sent = std::chrono::steady_clock::now();
+        host.sendMidi({{0, 0xC5, program, 0}});
+        vst::MidiProgramName name{};
+        plugintest::pollUntil([&] { return host.dispatch(vst::effGetCurrentMidiProgram, 5, 0, &name) == program; }, 20);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
+    };
+    // Either way soon: the timer alone looks only every five seconds while the editor is open.
+    EXPECT_LT(msUntilApplied(9), 2000) << "by the editor's own idle";
+    host.closeEditor();
+    EXPECT_LT(msUntilApplied(10), 2000) << "by the plug-in's own timer";
 }
 
 TEST_F(TesselModuleTest, RendersSilenceIntoEveryOutputAndSkipsNullOnes)
