@@ -1,5 +1,7 @@
 #include "framework/foundation/FMessage.h"
 
+#include <cstring>
+
 #include "framework/core/CmClassRecord.h"
 #include "framework/core/CmContainer.h"
 #include "framework/core/FArchive.h"
@@ -59,6 +61,9 @@ TESSEL_IDLE_PATH bool FMessage::isNamed(const char* text)
     const char* own = name.text();
     if (text && uint8_t(*own) < 0x80 && uint8_t(*text) < 0x80 && (*own | 0x20) != (*text | 0x20))
         return false;
+    // The same bytes are the same name in either comparison.
+    if (text && std::strcmp(own, text) == 0)
+        return true;
     return name.compare(text ? text : "", kCompareDefault) == 0;
 }
 
