@@ -679,7 +679,7 @@ TESSEL_IDLE_PATH void TesselEditor::onIdlePass()
         const UController* c = UController::getInstance();
         const uint64_t ran = (c ? c->getMessagesRun() : platform::dispatchedMessages()) +
                              FDependencies::deliveredDeferred() + (messenger ? messenger->deliveredCount() : 0) +
-                             sampler->getNonIdleHostCalls();
+                             sampler->getEditingHostCalls();
         const uint32_t now = platform::tickCount();
         if (ran != keyMapsLookedAfter || now - keyMapsLookedAt >= kKeyMapLookMs) {
             keyMapsLookedAfter = ran;

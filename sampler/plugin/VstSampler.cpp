@@ -246,7 +246,6 @@ TESSEL_IDLE_PATH intptr_t VstSampler::dispatcher(int32_t opcode, int32_t index, 
     switch (opcode) {
     case vst::effIdle:
     case vst::effEditIdle:
-        idleHostCalls.fetch_add(1, std::memory_order_release);
         // Idle work runs from the host's idle calls whether or not an editor is open.
         lastHostIdleMs.store(nowMs(), std::memory_order_relaxed);
         processIdle();
@@ -258,6 +257,7 @@ TESSEL_IDLE_PATH intptr_t VstSampler::dispatcher(int32_t opcode, int32_t index, 
         return opcode == vst::effIdle ? 1 : 0;
     case vst::effEditOpen:
     case vst::effEditClose: {
+        ++editingHostCalls;
         const intptr_t answer = AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
         const bool watches = editorIdlesItself && editor && editor->isOpen();
         if (editorWatches.exchange(watches) && !watches)
@@ -265,6 +265,7 @@ TESSEL_IDLE_PATH intptr_t VstSampler::dispatcher(int32_t opcode, int32_t index, 
         return answer;
     }
     default:
+        ++editingHostCalls;
         return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
     }
 }

@@ -70,12 +70,11 @@ public:
     // True once after the processIdle of a host's idle call, inside that
     // call (GUI thread): the caller can leave its own processIdle out.
     bool takeFreshIdleWork() { return std::exchange(idleWorkFresh, false); }
-    // How many host calls other than idle calls came so far (any thread): a
-    // reader that saw the same count twice knows the host changed nothing in between.
-    uint32_t getNonIdleHostCalls() const
-    {
-        return hostCalls.load(std::memory_order_acquire) - idleHostCalls.load(std::memory_order_acquire);
-    }
+    // How many host calls that may edit came so far: every call under the GUI
+    // lock but the idle calls (the audio thread's calls and their events edit
+    // no zone). Read under the GUI lock: a reader that saw the same count
+    // twice knows the host changed nothing in between.
+    uint32_t getEditingHostCalls() const { return editingHostCalls; }
 
     void setProgram(int32_t program) override;
     void setProgramName(char* name) override;
@@ -602,7 +601,7 @@ protected:
     std::thread idleTimer;
     std::atomic<bool> idleTimerStop{false};
     std::atomic<uint32_t> hostCalls{0};
-    std::atomic<uint32_t> idleHostCalls{0};
+    uint32_t editingHostCalls = 0; // under the GUI lock
     bool idleWorkFresh = false;
     std::atomic<bool> idleTimerAsleep{false};
     platform::WakeSignal idleTimerWake;

@@ -296,6 +296,19 @@ TEST_F(EditorValues, ZoneEditsReachTheKeyMapsAtThePassAfterWhatRanThem)
         const KeyMapCell* cell = part->getCell(60, 100);
         return cell && cell->zone == zone;
     };
+    // What a note of the key sounds like through the voices: the sine's level.
+    const auto soundAt = [&](uint8_t key) {
+        host.sendMidi({{0, 0x90, key, 100}});
+        float level = 0.0f;
+        for (int32_t b = 0; b < 2; ++b) {
+            host.render(512);
+            level = std::max(level, peak(host.outputs()[0]));
+        }
+        host.sendMidi({{0, 0x80, key, 0}});
+        for (int32_t b = 0; b < 50 && sampler->getVoicer()->getActiveCount() > 0; ++b)
+            host.render(512);
+        return level;
+    };
     const struct
     {
         const char* what;
@@ -322,13 +335,18 @@ TEST_F(EditorValues, ZoneEditsReachTheKeyMapsAtThePassAfterWhatRanThem)
         ASSERT_TRUE(plays60()) << c.what;
         if (c.editFirst) {
             zone->keyLow = 64;
+            // The host playing notes (its audio calls and their events) edits nothing.
+            EXPECT_GT(soundAt(60), 0.1f) << c.what;
             idlePass(editor);
             EXPECT_TRUE(plays60()) << c.what << ": nothing ran that could have edited";
+            EXPECT_GT(soundAt(60), 0.1f) << c.what << ": nothing ran that could have edited";
         }
         c.run();
         idlePass(editor);
         EXPECT_FALSE(plays60()) << c.what;
         EXPECT_TRUE(part->getCell(64, 100) && part->getCell(64, 100)->zone == zone) << c.what;
+        EXPECT_EQ(soundAt(60), 0.0f) << c.what;
+        EXPECT_GT(soundAt(64), 0.1f) << c.what;
         zone->keyLow = 0;
         host.dispatch(vst::effGetProgram);
     }
