@@ -12,15 +12,30 @@ namespace platform {
 
 namespace {
 
-// Never destroyed: threads may still meet here while the process exits.
-std::recursive_mutex& guiMutex()
+// The lock and who holds it how often. The holder is named by its thread
+// pointer: a module's thread-local storage goes through the loader on every
+// look, and the idle path takes this lock three or four times nested.
+struct GuiMutex
 {
-    static auto* lock = new std::recursive_mutex;
+    std::mutex lock;
+    std::atomic<void*> owner{nullptr};
+    int32_t depth = 0; // the owner's holds, touched by the owner alone
+};
+
+// Never destroyed: threads may still meet here while the process exits.
+GuiMutex& guiMutex()
+{
+    static auto* lock = new GuiMutex;
     return *lock;
 }
 
-thread_local int32_t held = 0;
+inline void* thisThread() { return __builtin_thread_pointer(); }
+
+inline bool ownedHere(const GuiMutex& g) { return g.owner.load(std::memory_order_relaxed) == thisThread(); }
+
 thread_local int32_t standingIn = 0;
+// Stand-ins of all threads: none, and no thread needs to look at its own count.
+std::atomic<int32_t> standInsAnywhere{0};
 
 struct StandIns
 {
@@ -52,46 +67,51 @@ void runEnders()
 
 } // namespace
 
-// The mutex is taken once, by the outermost hold; nested holds count on this
-// thread (the idle path nests three or four).
+// The mutex is taken once, by the outermost hold; nested holds count.
 TESSEL_IDLE_PATH void lockGui()
 {
-    if (held > 0) {
-        ++held;
+    GuiMutex& g = guiMutex();
+    if (ownedHere(g)) {
+        ++g.depth;
         return;
     }
-    if (!guiMutex().try_lock()) {
+    if (!g.lock.try_lock()) {
         lockWaiters.fetch_add(1);
-        guiMutex().lock();
+        g.lock.lock();
         lockWaiters.fetch_sub(1);
     }
-    if (held++ == 0)
-        lockTakes.fetch_add(1);
+    g.owner.store(thisThread(), std::memory_order_relaxed);
+    g.depth = 1;
+    lockTakes.fetch_add(1);
 }
 
 bool tryLockGui()
 {
-    if (held > 0) {
-        ++held;
+    GuiMutex& g = guiMutex();
+    if (ownedHere(g)) {
+        ++g.depth;
         return true;
     }
-    if (!guiMutex().try_lock())
+    if (!g.lock.try_lock())
         return false;
-    if (held++ == 0)
-        lockTakes.fetch_add(1);
+    g.owner.store(thisThread(), std::memory_order_relaxed);
+    g.depth = 1;
+    lockTakes.fetch_add(1);
     return true;
 }
 
 TESSEL_IDLE_PATH void unlockGui()
 {
-    if (held <= 0 || --held > 0)
+    GuiMutex& g = guiMutex();
+    if (!ownedHere(g) || --g.depth > 0)
         return;
-    guiMutex().unlock();
+    g.owner.store(nullptr, std::memory_order_relaxed);
+    g.lock.unlock();
 }
 
-bool holdsGui() { return held > 0; }
+bool holdsGui() { return ownedHere(guiMutex()); }
 
-GuiRelease::GuiRelease() : depth(held)
+GuiRelease::GuiRelease() : depth(holdsGui() ? guiMutex().depth : 0)
 {
     for (int32_t i = 0; i < depth; ++i)
         unlockGui();
@@ -111,6 +131,7 @@ GuiStandIn::GuiStandIn()
         return;
     ++s.active;
     ++standingIn;
+    standInsAnywhere.fetch_add(1);
     began = true;
 }
 
@@ -122,6 +143,7 @@ GuiStandIn::~GuiStandIn()
     std::lock_guard<std::mutex> hold(s.lock);
     --s.active;
     --standingIn;
+    standInsAnywhere.fetch_sub(1);
     s.ended.notify_all();
 }
 
@@ -132,7 +154,7 @@ bool GuiStandIn::mayBegin()
     return s.awaiting == 0;
 }
 
-TESSEL_IDLE_PATH bool isGuiStandIn() { return standingIn > 0; }
+TESSEL_IDLE_PATH bool isGuiStandIn() { return standInsAnywhere.load(std::memory_order_acquire) > 0 && standingIn > 0; }
 
 void addGuiLoopsEnder(void (*ender)())
 {

@@ -21,7 +21,22 @@
 
 namespace platform {
 
-ThreadId currentThreadId() { return static_cast<ThreadId>(gettid()); }
+namespace {
+// Each thread asks the kernel once: locks ask on every entry, and a system
+// call costs the idle path more than all else it does. A forked child's
+// thread asks again.
+thread_local ThreadId ownId = 0;
+} // namespace
+
+ThreadId currentThreadId()
+{
+    if (ownId == 0) {
+        static const bool forgetsAtFork = pthread_atfork(nullptr, nullptr, [] { ownId = 0; }) == 0;
+        (void)forgetsAtFork;
+        ownId = static_cast<ThreadId>(gettid());
+    }
+    return ownId;
+}
 
 void sleepMs(uint32_t milliseconds)
 {

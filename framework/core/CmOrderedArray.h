@@ -3,6 +3,7 @@
 // lookups are binary searches: the sorted keyed tables of the framework.
 
 #include "framework/core/CmContainer.h"
+#include "platform/IdlePath.h"
 
 class CmOrderedArray : public CmContainer
 {
@@ -24,7 +25,7 @@ public:
     int32_t getGrowthStep() const { return growthStep; }
 
     // getSize answers the capacity; count the elements.
-    int32_t count() const override { return used; }
+    TESSEL_IDLE_PATH int32_t count() const override { return used; }
     bool isEmpty() const override { return used == 0; }
     // In order; after the elements that compare equal.
     bool add(CmObject* element) override;

@@ -83,12 +83,12 @@ void FAttributeList::dropContainer()
         old->removeReference();
 }
 
-int32_t FAttributeList::count() const
+TESSEL_IDLE_PATH int32_t FAttributeList::count() const
 {
     return entries ? entries->count() : 0;
 }
 
-FStringIDAttribute* FAttributeList::at(int32_t index) const
+TESSEL_IDLE_PATH FStringIDAttribute* FAttributeList::at(int32_t index) const
 {
     if (!entries || index < 0 || index >= entries->count())
         return nullptr;

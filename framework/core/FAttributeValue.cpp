@@ -1,4 +1,5 @@
 #include "framework/core/FAttributeValue.h"
+#include "platform/IdlePath.h"
 
 #include "framework/core/CmClassRecord.h"
 #include "framework/core/CmString.h"
@@ -100,7 +101,7 @@ FAttributeValue::~FAttributeValue()
     clear();
 }
 
-void FAttributeValue::releaseHeld()
+TESSEL_IDLE_PATH void FAttributeValue::releaseHeld()
 {
     const uint16_t kind = getKind();
     if (kind == kObject) {
@@ -122,7 +123,7 @@ void FAttributeValue::clear()
     value.pointer = nullptr;
 }
 
-void FAttributeValue::setInt(int64_t number)
+TESSEL_IDLE_PATH void FAttributeValue::setInt(int64_t number)
 {
     releaseHeld();
     value.intValue = number;

@@ -81,7 +81,7 @@ TESSEL_IDLE_PATH FDependencies* FDependencies::getInstance()
     return gInstance.load(std::memory_order_acquire);
 }
 
-uint64_t FDependencies::deliveredDeferred() { return gDeliveredDeferred.load(std::memory_order_relaxed); }
+TESSEL_IDLE_PATH uint64_t FDependencies::deliveredDeferred() { return gDeliveredDeferred.load(std::memory_order_relaxed); }
 
 void FDependencies::noteDeliveredDeferred() { gDeliveredDeferred.fetch_add(1, std::memory_order_relaxed); }
 

@@ -82,6 +82,7 @@ void invalidateArea(WindowObject* w, const Region& areaIn, bool erase)
     if (area.empty())
         return;
     w->update.unite(area);
+    ++sys().paintChanges;
     if (erase)
         w->erasePending = true;
     if (!(w->style & WS_CLIPCHILDREN))
@@ -313,6 +314,7 @@ bool scrollWindow(WindowHandle w, int32_t dx, int32_t dy, const IRect* scrollRec
         pending.offset(dx, dy);
         pending.intersect(Region(area));
         w->update.unite(pending);
+        ++sys().paintChanges;
     }
     if (flags & SW_SCROLLCHILDREN) {
         for (WindowObject* c : w->children)

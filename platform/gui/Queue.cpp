@@ -137,19 +137,26 @@ TESSEL_IDLE_PATH bool fetch(Message& out, WindowObject* w, uint32_t first, uint3
             s.quitPending = false;
         return true;
     }
-    // A shown window that painted without an end of a paint of its own.
-    for (WindowObject* t : s.topLevels)
-        if (t->xMapPending && !findPaint(t, nullptr))
-            xb::mapPainted(t);
-    if ((first == 0 && last == 0) || (first <= WM_PAINT && last >= WM_PAINT))
+    // Most passes nothing was made, shown or invalidated since a look found
+    // nothing: the look over every window is what such a pass would touch most.
+    if (s.paintChanges != s.paintsLookedAt) {
+        const uint64_t lookedAt = s.paintChanges;
+        // A shown window that painted without an end of a paint of its own.
         for (WindowObject* t : s.topLevels)
-            if (WindowObject* p = findPaint(t, w)) {
-                out = Message{};
-                out.window = p;
-                out.message = WM_PAINT;
-                out.time = tickCount();
-                return true;
-            }
+            if (t->xMapPending && !findPaint(t, nullptr))
+                xb::mapPainted(t);
+        if ((first == 0 && last == 0) || (first <= WM_PAINT && last >= WM_PAINT))
+            for (WindowObject* t : s.topLevels)
+                if (WindowObject* p = findPaint(t, w)) {
+                    out = Message{};
+                    out.window = p;
+                    out.message = WM_PAINT;
+                    out.time = tickCount();
+                    return true;
+                }
+        if (!w && first == 0 && last == 0)
+            s.paintsLookedAt = lookedAt;
+    }
     if ((first == 0 && last == 0) || (first <= WM_TIMER && last >= WM_TIMER)) {
         uint32_t now = tickCount();
         for (Timer& t : s.timers)

@@ -228,6 +228,7 @@ WindowObject* detail::makeWindow(const std::string& className, const std::string
     computeInset(w);
     s.storage.push_back(std::move(owned));
     s.live.insert(w);
+    ++s.paintChanges;
     if (w->parent)
         w->parent->children.insert(w->parent->children.begin(), w);
     else {
@@ -509,6 +510,7 @@ bool showWindowNow(WindowHandle w, int32_t command)
         if (!alive(w))
             return was;
         w->style |= WS_VISIBLE;
+        ++sys().paintChanges;
         resizeBacking(w);
         invalidateArea(w, Region(IRect{0, 0, clientWidth(w), clientHeight(w)}), true);
         // Children that tried to paint while it was hidden drew nothing.

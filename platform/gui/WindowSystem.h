@@ -138,6 +138,11 @@ struct System
     std::vector<std::unique_ptr<WindowObject>> storage;
     std::unordered_set<WindowObject*> live;
     std::vector<WindowObject*> topLevels; // front to back
+    // Counts what may give the queue a paint or a map that waits for one
+    // (an invalidation, a window made or shown, a map held back): while it
+    // stays where a look over all windows last found none, none is needed.
+    uint64_t paintChanges = 0;
+    uint64_t paintsLookedAt = ~uint64_t(0);
     std::deque<Message> posted;
     std::deque<RawInput> input;
     std::vector<Timer> timers;

@@ -1413,6 +1413,7 @@ void xb::map(WindowObject* w)
         // The owner it stays above may have changed since it was made.
         setTransient(w);
         w->xMapPending = true;
+        ++sys().paintChanges;
         if (!findPaint(w, nullptr))
             mapPainted(w);
         return;

@@ -1,4 +1,5 @@
 #include "sampler/editor/TesselFullEditor.h"
+#include "platform/IdlePath.h"
 
 #include <functional>
 #include <new>
@@ -226,7 +227,7 @@ void TesselFullEditor::update(CmObject* sender, int32_t code)
     value->setValue(1);
 }
 
-int32_t TesselFullEditor::notify(FMessage& message)
+TESSEL_IDLE_PATH int32_t TesselFullEditor::notify(FMessage& message)
 {
     const int32_t answer = TesselEditor::notify(message);
     if (message.isNamed("Idle"))

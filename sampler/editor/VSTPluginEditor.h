@@ -4,6 +4,7 @@
 // wheel and the knob mode.
 
 #include <cstdint>
+#include "platform/IdlePath.h"
 
 #include "framework/gui/window/UPluginEditor.h"
 #include "platform/vst/Vst2.h"
@@ -22,7 +23,7 @@ public:
     // operation: one body serves both.
     void close() override;
     bool isOpen() override { return AEffEditor::isOpen(); }
-    void idle() override { UPluginEditor::idle(); }
+    TESSEL_IDLE_PATH void idle() override { UPluginEditor::idle(); }
     bool onKeyDown(VstKeyCode& key) override;
     bool onKeyUp(VstKeyCode& key) override;
     bool onWheel(float distance) override { return UPluginEditor::onWheel(distance); }

@@ -12,6 +12,8 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,6 +54,25 @@ std::string threadComm(ThreadId id)
 }
 
 } // namespace
+
+// Each thread's id is its own, asked once; a forked child's thread is a new
+// one with an id of its own, even where its parent had asked already.
+TEST(Thread, EachThreadAndAForkedChildHaveTheirOwnIds)
+{
+    const ThreadId mine = currentThreadId();
+    EXPECT_EQ(mine, ThreadId(syscall(SYS_gettid)));
+    EXPECT_EQ(currentThreadId(), mine);
+    ThreadId other = 0;
+    std::thread([&] { other = currentThreadId(); }).join();
+    EXPECT_NE(other, mine);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(currentThreadId() == ThreadId(syscall(SYS_gettid)) && currentThreadId() != mine ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's thread kept its parent's id";
+}
 
 TEST(Thread, RunsBodyAndReportsItsEnd)
 {

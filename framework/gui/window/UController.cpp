@@ -447,7 +447,7 @@ UController::~UController()
         instance = nullptr;
 }
 
-UController* UController::getInstance() { return instance; }
+TESSEL_IDLE_PATH UController* UController::getInstance() { return instance; }
 void UController::setKeyCommandHook(IKeyHook* hook) { keyCommandHook = hook; }
 bool UController::didStartFail() { return startFailedFlag; }
 bool UController::didHandOver() { return handedOverFlag; }
@@ -683,25 +683,31 @@ TESSEL_IDLE_PATH bool UController::onIdle(bool throttle)
         nextIdleTime = now + 10;
     }
     idleBusy = true;
-    for (UView* v : std::vector<UView*>(idleViews))
-        if (std::find(idleViews.begin(), idleViews.end(), v) != idleViews.end())
-            v->onIdle(now);
+    if (!idleViews.empty())
+        for (UView* v : std::vector<UView*>(idleViews))
+            if (std::find(idleViews.begin(), idleViews.end(), v) != idleViews.end())
+                v->onIdle(now);
     {
         // Called outside the lock: a receiver's modal loop gives the GUI lock
         // up while it waits, and a host call that comes in meanwhile may add
         // or remove receivers. Those removed meanwhile are not called.
-        // The copies are taken out of the members: a pass inside this one (a
-        // receiver may give the idle up meanwhile) makes its own.
-        std::vector<CmObject*> receivers;
-        std::vector<IIdleHandler*> handlers;
-        receivers.swap(idleReceiversCopy);
-        handlers.swap(idleHandlersCopy);
-        uint64_t listsAsCopied = 0;
-        {
+        // The outermost pass calls from the copies it keeps, made again only
+        // after a list changed (most passes take neither the lock nor a
+        // copy); a pass inside it (a receiver may give the idle up
+        // meanwhile) makes copies of its own.
+        const bool nested = inIdleDispatch;
+        std::vector<CmObject*> ownReceivers;
+        std::vector<IIdleHandler*> ownHandlers;
+        std::vector<CmObject*>& receivers = nested ? ownReceivers : idleReceiversCopy;
+        std::vector<IIdleHandler*>& handlers = nested ? ownHandlers : idleHandlersCopy;
+        uint64_t listsAsCopied = idleCopiesOf;
+        if (nested || idleListChanges.load(std::memory_order_acquire) != idleCopiesOf) {
             FScopedLock lock(idleLock);
             receivers.assign(idleReceivers.begin(), idleReceivers.end());
             handlers.assign(idleHandlers.begin(), idleHandlers.end());
             listsAsCopied = idleListChanges.load(std::memory_order_relaxed);
+            if (!nested)
+                idleCopiesOf = listsAsCopied;
         }
         const auto stillThere = [this, listsAsCopied](const auto& list, const auto* item) {
             if (idleListChanges.load(std::memory_order_acquire) == listsAsCopied)
@@ -736,13 +742,7 @@ TESSEL_IDLE_PATH bool UController::onIdle(bool throttle)
         for (IIdleHandler* handler : handlers)
             if (stillThere(idleHandlers, handler))
                 handler->onIdle();
-        inIdleDispatch = false;
-        receivers.clear();
-        handlers.clear();
-        if (idleReceiversCopy.capacity() < receivers.capacity())
-            idleReceiversCopy.swap(receivers);
-        if (idleHandlersCopy.capacity() < handlers.capacity())
-            idleHandlersCopy.swap(handlers);
+        inIdleDispatch = nested;
     }
     auto emptyReleaseList = [this] {
         std::vector<CmObject*> list;

@@ -427,10 +427,11 @@ private:
     // Counts the changes of the two lists: a pass in which none came needs no
     // second look at them before each call.
     std::atomic<uint64_t> idleListChanges{0};
-    // The copies a pass calls from, kept for the next pass so that a pass
-    // allocates nothing.
+    // The copies the outermost pass calls from, kept for the next pass, and
+    // the list changes they show.
     std::vector<CmObject*> idleReceiversCopy;
     std::vector<IIdleHandler*> idleHandlersCopy;
+    uint64_t idleCopiesOf = ~uint64_t(0);
     FRecursiveLock releaseLock{"FRecursiveLock"};
     std::vector<CmObject*> releaseList;
     std::atomic<bool> releasePending{false}; // set with each entry: an empty list costs no lock

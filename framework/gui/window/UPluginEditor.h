@@ -55,7 +55,7 @@ public:
     // A host that idles more often is looked after this seldom: its calls
     // stopping shows that much later. Each look wakes a sleeping process,
     // which costs as much as a few of the host's idle calls.
-    static constexpr int64_t kOwnIdleStandbyMs = 500;
+    static constexpr int64_t kOwnIdleStandbyMs = 1000;
     // Only where every host call takes the GUI lock (the plug-in's entry says so).
     static void allowOwnIdle(bool allowed);
     // An editor's window opened or closed (under the GUI lock).

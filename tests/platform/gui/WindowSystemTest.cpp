@@ -583,6 +583,45 @@ TEST_F(WindowSystem, AShownWindowMapsOncePaintedWithItsPictureAtOnce)
     XCloseDisplay(d);
 }
 
+// A window that validates what it drew, with no paint of its own, maps at
+// the queue's next look; once a look found nothing to paint, an invalidation
+// after it is painted by the next pass.
+TEST_F(WindowSystem, TheQueueFindsMapsAndPaintsThatCameAfterALookFoundNone)
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        GTEST_SKIP() << "no X display";
+    static int32_t painted = 0;
+    painted = 0;
+    hook = [](WindowHandle win, uint32_t msg, WParam, LParam) -> LResult {
+        if (msg != WM_PAINT)
+            return -12345;
+        ++painted;
+        validateRect(win, nullptr);
+        return 0;
+    };
+    WindowHandle w = top({40, 40, 140, 140}, WS_POPUP);
+    const Window x = Window(nativeWindow(w));
+    const auto mapState = [&] {
+        XSync(d, False);
+        XWindowAttributes a{};
+        return XGetWindowAttributes(d, x, &a) ? a.map_state : -1;
+    };
+    showWindow(w, SW_SHOWNA);
+    for (const statedeadline::Deadline limit; !limit.passed() && mapState() != IsViewable;)
+        pumpPending();
+    ASSERT_EQ(mapState(), IsViewable);
+    ASSERT_GE(painted, 1);
+    const int32_t before = painted;
+    pumpPending();
+    EXPECT_EQ(painted, before) << "nothing to paint";
+    invalidateRect(w, nullptr, false);
+    pumpPending();
+    EXPECT_EQ(painted, before + 1) << "the invalidation after the look";
+    destroyWindow(w);
+    XCloseDisplay(d);
+}
+
 TEST_F(WindowSystem, ScrollingByPixelCopyEqualsFullRedraw)
 {
     registerClass({"Pattern", paintProc, 0, 0xFFFFFFFF});

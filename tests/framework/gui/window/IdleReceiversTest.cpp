@@ -133,6 +133,29 @@ TEST_F(IdleReceivers, APassInsideAPassLeavesTheOuterOneItsList)
     EXPECT_EQ(pass(), "abc");
 }
 
+// Two passes inside one, the lists changed before each: every inner pass
+// calls from its own copy of the lists, and the outer one still goes on from
+// its own (those removed meanwhile left out, those added left to the next).
+TEST_F(IdleReceivers, PassesInsideAPassEachCallFromTheirOwnLists)
+{
+    for (Receiver* r : {&a, &b, &c})
+        controller->addIdleReceiver(r);
+    bool nested = true;
+    b.onPass = [&] {
+        if (!nested)
+            return;
+        nested = false;
+        const bool was = controller->setInProgress(false);
+        controller->removeIdleReceiver(&c);
+        controller->onIdle(false);
+        controller->addIdleReceiver(&d);
+        controller->onIdle(false);
+        controller->setInProgress(was);
+    };
+    EXPECT_EQ(pass(), "abababd");
+    EXPECT_EQ(pass(), "abd");
+}
+
 // "CurrentTicks" is each pass's tick count, whatever a receiver did to the
 // message of the pass before: took the attribute out, set it, added others.
 TEST_F(IdleReceivers, EachPassTellsItsOwnTicksWhateverAReceiverDidToTheMessage)
