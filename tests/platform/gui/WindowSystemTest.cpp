@@ -535,6 +535,14 @@ TEST_F(WindowSystem, PaintEraseAndClipping)
     }
 }
 
+// The window's map state as X has it once our requests are done; -1 without the window.
+int mapStateOf(Display* d, Window x)
+{
+    XSync(d, False);
+    XWindowAttributes a{};
+    return XGetWindowAttributes(d, x, &a) ? a.map_state : -1;
+}
+
 // A shown window reaches the screen once it and its children have painted,
 // and X shows that picture from the moment it maps, before our side has
 // handled the exposure: never what was beneath it, nor a window half drawn.
@@ -557,11 +565,7 @@ TEST_F(WindowSystem, AShownWindowMapsOncePaintedWithItsPictureAtOnce)
     WindowHandle w = top({40, 40, 140, 140}, WS_POPUP);
     child(w, {20, 20, 40, 40});
     const Window x = Window(nativeWindow(w));
-    const auto mapState = [&] {
-        XSync(d, False);
-        XWindowAttributes a{};
-        return XGetWindowAttributes(d, x, &a) ? a.map_state : -1;
-    };
+    const auto mapState = [&] { return mapStateOf(d, x); };
     showWindow(w, SW_SHOWNA);
     EXPECT_EQ(mapState(), IsUnmapped) << "shown before it painted";
     Message m;
@@ -602,11 +606,7 @@ TEST_F(WindowSystem, TheQueueFindsMapsAndPaintsThatCameAfterALookFoundNone)
     };
     WindowHandle w = top({40, 40, 140, 140}, WS_POPUP);
     const Window x = Window(nativeWindow(w));
-    const auto mapState = [&] {
-        XSync(d, False);
-        XWindowAttributes a{};
-        return XGetWindowAttributes(d, x, &a) ? a.map_state : -1;
-    };
+    const auto mapState = [&] { return mapStateOf(d, x); };
     showWindow(w, SW_SHOWNA);
     for (const statedeadline::Deadline limit; !limit.passed() && mapState() != IsViewable;)
         pumpPending();

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ControllerTestSupport.h"
@@ -69,13 +70,8 @@ protected:
     }
 
 public:
-    Receiver a{'a'}, b{'b'}, c{'c'}, d{'d'};
-    Handler x{'x'}, y{'y'};
-};
-
-// Each case: what the first receiver does in the first pass, and what the two passes call.
-TEST_F(IdleReceivers, APassCallsOnlyThoseStillListedAndTheNextOneSeesTheChange)
-{
+    // What `who` does once in the first pass, and what the two passes call,
+    // from a, b, c (and the handler x, when listed) each time.
     struct Case
     {
         const char* what;
@@ -83,77 +79,80 @@ TEST_F(IdleReceivers, APassCallsOnlyThoseStillListedAndTheNextOneSeesTheChange)
         const char* first;
         const char* second;
     };
-    const Case cases[] = {
-        {"nothing", [](UController*, IdleReceivers*) {}, "abcx", "abcx"},
-        {"removes a later receiver", [](UController* u, IdleReceivers* t) { u->removeIdleReceiver(&t->c); }, "abx",
-         "abx"},
-        {"removes itself", [](UController* u, IdleReceivers* t) { u->removeIdleReceiver(&t->a); }, "abcx", "bcx"},
-        {"adds a receiver", [](UController* u, IdleReceivers* t) { u->addIdleReceiver(&t->d); }, "abcx", "abcdx"},
-        {"removes the handler", [](UController* u, IdleReceivers* t) { u->removeIdleHandler(&t->x); }, "abc",
-         "abc"},
-        {"adds a handler", [](UController* u, IdleReceivers* t) { u->addIdleHandler(&t->y); }, "abcx", "abcxy"},
-    };
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.what);
-        TearDown();
-        SetUp();
-        for (Receiver* r : {&a, &b, &c})
-            controller->addIdleReceiver(r);
-        controller->addIdleHandler(&x);
-        bool once = true;
-        a.onPass = [&] {
-            if (once)
-                test.change(controller, this);
-            once = false;
-        };
-        EXPECT_EQ(pass(), test.first);
-        EXPECT_EQ(pass(), test.second);
-        a.onPass = nullptr;
+    void runCases(std::initializer_list<Case> cases, Receiver& who, bool withHandler)
+    {
+        for (const Case& test : cases) {
+            SCOPED_TRACE(test.what);
+            TearDown();
+            SetUp();
+            for (Receiver* r : {&a, &b, &c})
+                controller->addIdleReceiver(r);
+            if (withHandler)
+                controller->addIdleHandler(&x);
+            bool once = true;
+            who.onPass = [&] {
+                if (std::exchange(once, false)) // before the change: its passes call `who` again
+                    test.change(controller, this);
+            };
+            EXPECT_EQ(pass(), test.first);
+            EXPECT_EQ(pass(), test.second);
+            who.onPass = nullptr;
+        }
     }
+
+    Receiver a{'a'}, b{'b'}, c{'c'}, d{'d'};
+    Handler x{'x'}, y{'y'};
+};
+
+// Each case: what the first receiver does in the first pass, and what the two passes call.
+TEST_F(IdleReceivers, APassCallsOnlyThoseStillListedAndTheNextOneSeesTheChange)
+{
+    runCases(
+        {
+            {"nothing", [](UController*, IdleReceivers*) {}, "abcx", "abcx"},
+            {"removes a later receiver", [](UController* u, IdleReceivers* t) { u->removeIdleReceiver(&t->c); },
+             "abx", "abx"},
+            {"removes itself", [](UController* u, IdleReceivers* t) { u->removeIdleReceiver(&t->a); }, "abcx", "bcx"},
+            {"adds a receiver", [](UController* u, IdleReceivers* t) { u->addIdleReceiver(&t->d); }, "abcx",
+             "abcdx"},
+            {"removes the handler", [](UController* u, IdleReceivers* t) { u->removeIdleHandler(&t->x); }, "abc",
+             "abc"},
+            {"adds a handler", [](UController* u, IdleReceivers* t) { u->addIdleHandler(&t->y); }, "abcx", "abcxy"},
+        },
+        a, true);
 }
 
-// A receiver that gives the idle up and runs a pass of its own inside the
-// pass: the inner pass calls everyone once, the outer goes on where it was.
-TEST_F(IdleReceivers, APassInsideAPassLeavesTheOuterOneItsList)
+// A receiver that gives the idle up and runs passes of its own inside the
+// pass, the lists changed before each: every inner pass calls from its own
+// copy of the lists, the outer one goes on from its own where it was (those
+// removed meanwhile left out, those added left to the next pass).
+TEST_F(IdleReceivers, PassesInsideAPassCallFromTheirOwnListsAndLeaveTheOuterOneItsOwn)
 {
-    for (Receiver* r : {&a, &b, &c})
-        controller->addIdleReceiver(r);
-    bool nested = true;
-    b.onPass = [&] {
-        if (!nested)
-            return;
-        nested = false;
-        const bool was = controller->setInProgress(false);
-        controller->removeIdleReceiver(&c);
-        controller->onIdle(false);
-        controller->setInProgress(was);
+    // Inside b's call the idle is given up for the inner passes.
+    const auto inside = [](const std::function<void(UController*, IdleReceivers*)>& passes) {
+        return [passes](UController* u, IdleReceivers* t) {
+            const bool was = u->setInProgress(false);
+            passes(u, t);
+            u->setInProgress(was);
+        };
     };
-    EXPECT_EQ(pass(), "abab"); // c went inside: neither pass calls it
-    controller->addIdleReceiver(&c);
-    EXPECT_EQ(pass(), "abc");
-}
-
-// Two passes inside one, the lists changed before each: every inner pass
-// calls from its own copy of the lists, and the outer one still goes on from
-// its own (those removed meanwhile left out, those added left to the next).
-TEST_F(IdleReceivers, PassesInsideAPassEachCallFromTheirOwnLists)
-{
-    for (Receiver* r : {&a, &b, &c})
-        controller->addIdleReceiver(r);
-    bool nested = true;
-    b.onPass = [&] {
-        if (!nested)
-            return;
-        nested = false;
-        const bool was = controller->setInProgress(false);
-        controller->removeIdleReceiver(&c);
-        controller->onIdle(false);
-        controller->addIdleReceiver(&d);
-        controller->onIdle(false);
-        controller->setInProgress(was);
-    };
-    EXPECT_EQ(pass(), "abababd");
-    EXPECT_EQ(pass(), "abd");
+    runCases(
+        {
+            {"one pass, c removed before it", inside([](UController* u, IdleReceivers* t) {
+                 u->removeIdleReceiver(&t->c);
+                 u->onIdle(false);
+             }),
+             "abab", "ab"},
+            {"two passes, c removed before the first and d added before the second",
+             inside([](UController* u, IdleReceivers* t) {
+                 u->removeIdleReceiver(&t->c);
+                 u->onIdle(false);
+                 u->addIdleReceiver(&t->d);
+                 u->onIdle(false);
+             }),
+             "abababd", "abd"},
+        },
+        b, false);
 }
 
 // "CurrentTicks" is each pass's tick count, whatever a receiver did to the
