@@ -55,6 +55,14 @@ std::atomic<int32_t> waitingLoops{0};
 std::atomic<int32_t> lockWaiters{0};
 std::atomic<uint64_t> lockTakes{0};
 
+// The mutex was just taken from nobody.
+TESSEL_IDLE_PATH void takenHere(GuiMutex& g)
+{
+    g.owner.store(thisThread(), std::memory_order_relaxed);
+    g.depth = 1;
+    lockTakes.fetch_add(1);
+}
+
 constexpr int32_t kMaxEnders = 8;
 std::atomic<void (*)()> loopsEnders[kMaxEnders] = {};
 
@@ -80,9 +88,7 @@ TESSEL_IDLE_PATH void lockGui()
         g.lock.lock();
         lockWaiters.fetch_sub(1);
     }
-    g.owner.store(thisThread(), std::memory_order_relaxed);
-    g.depth = 1;
-    lockTakes.fetch_add(1);
+    takenHere(g);
 }
 
 bool tryLockGui()
@@ -94,9 +100,7 @@ bool tryLockGui()
     }
     if (!g.lock.try_lock())
         return false;
-    g.owner.store(thisThread(), std::memory_order_relaxed);
-    g.depth = 1;
-    lockTakes.fetch_add(1);
+    takenHere(g);
     return true;
 }
 

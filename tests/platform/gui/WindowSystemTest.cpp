@@ -596,12 +596,23 @@ TEST_F(WindowSystem, TheQueueFindsMapsAndPaintsThatCameAfterALookFoundNone)
     if (!d)
         GTEST_SKIP() << "no X display";
     static int32_t painted = 0;
+    static ColorRef fill = 0; // none: the window only validates
     painted = 0;
+    fill = 0;
     hook = [](WindowHandle win, uint32_t msg, WParam, LParam) -> LResult {
         if (msg != WM_PAINT)
             return -12345;
         ++painted;
-        validateRect(win, nullptr);
+        if (!fill) {
+            validateRect(win, nullptr);
+            return 0;
+        }
+        PaintStruct ps;
+        DeviceContext* dc = beginPaint(win, ps);
+        Brush b;
+        b.color = fill;
+        dc->fillRect({0, 0, 100, 100}, b);
+        endPaint(win, ps);
         return 0;
     };
     WindowHandle w = top({40, 40, 140, 140}, WS_POPUP);
@@ -615,9 +626,15 @@ TEST_F(WindowSystem, TheQueueFindsMapsAndPaintsThatCameAfterALookFoundNone)
     const int32_t before = painted;
     pumpPending();
     EXPECT_EQ(painted, before) << "nothing to paint";
+    fill = makeColorRef(0, 0, 255);
     invalidateRect(w, nullptr, false);
     pumpPending();
     EXPECT_EQ(painted, before + 1) << "the invalidation after the look";
+    XSync(d, False);
+    XImage* image = XGetImage(d, x, 50, 50, 1, 1, AllPlanes, ZPixmap);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(XGetPixel(image, 0, 0) & 0xFFFFFF, 0x0000FFul) << "what X shows after that pass";
+    XDestroyImage(image);
     destroyWindow(w);
     XCloseDisplay(d);
 }
