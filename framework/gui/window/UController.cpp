@@ -2252,7 +2252,13 @@ TESSEL_IDLE_PATH platform::LResult UController::frameWindowProc(platform::Window
     case WM_TIMER:
         if (c && wParam == 1) {
             ++c->idleTimerMessages;
-            c->onIdle(true);
+            // A plug-in's timer fires inside a host's call (its idle's pump,
+            // or a loop of ours it waits for): a step that ran a moment ago
+            // skips this one, where the throttle would hold the host waiting.
+            if (c->mode == kHostedMode)
+                c->onHostIdle();
+            else
+                c->onIdle(true);
         }
         return 0;
     case WM_MOUSEACTIVATE:

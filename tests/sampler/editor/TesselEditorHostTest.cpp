@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -383,6 +385,37 @@ TEST_F(TesselEditorHost, RealInputWithoutTheHostsIdleTheEditorRunsOnItsOwn)
     key(UKeyCode::kF1 + 11); // F12 from the host: the macro page again
     EXPECT_EQ(host.sizeRequests.back(), std::make_pair(800, 400));
     showsReference("macro-editor-plugin.png");
+    host.closeEditor();
+}
+
+// A host that idles the editor every few milliseconds gets each call back at
+// once: a call that waits (the thread gave the processor up) for 4 ms or
+// more would hold the host's windows and its other plug-ins that long.
+TEST_F(TesselEditorHost, AHostThatIdlesOftenGetsEachIdleCallBackAtOnce)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display";
+    ASSERT_EQ(host.openEditor(), 1);
+    shown();
+    const auto waits = [] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_nvcsw;
+    };
+    int32_t held = 0;
+    double longest = 0.0;
+    for (int32_t call = 0; call < 300; ++call) {
+        const long waitsBefore = waits();
+        const auto start = std::chrono::steady_clock::now();
+        host.idleEditor();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (waits() != waitsBefore && ms >= 4.0) {
+            ++held;
+            longest = std::max(longest, ms);
+        }
+        usleep(3000);
+    }
+    EXPECT_EQ(held, 0) << "of 300 idle calls, 3 ms apart, " << held << " waited, up to " << longest << " ms";
     host.closeEditor();
 }
 
