@@ -1,5 +1,7 @@
 #pragma once
-// Facts about the machine and the process: processors and physical memory.
+// Facts about the machine and the process: processors, physical memory and the clock.
+
+#include <time.h>
 
 #include <cstdint>
 
@@ -21,5 +23,15 @@ struct MemoryStatus
 
 // Physical memory of the machine; false when it cannot be read.
 bool memoryStatus(MemoryStatus& status);
+
+// Milliseconds of the monotonic clock, as std::chrono::steady_clock counts
+// them. Read straight from the C library: an idle pass that reads the time
+// touches one library fewer.
+inline std::int64_t monotonicMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 } // namespace platform

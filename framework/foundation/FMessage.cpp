@@ -61,9 +61,16 @@ TESSEL_IDLE_PATH bool FMessage::isNamed(const char* text)
     const char* own = name.text();
     if (text && uint8_t(*own) < 0x80 && uint8_t(*text) < 0x80 && (*own | 0x20) != (*text | 0x20))
         return false;
-    // The same bytes are the same name in either comparison.
-    if (text && std::strcmp(own, text) == 0)
-        return true;
+    // The same bytes are the same name in either comparison. Names are short:
+    // compared here, the pass never reaches into the C library's code for it.
+    if (text) {
+        const char* a = own;
+        const char* b = text;
+        while (*a && *a == *b)
+            ++a, ++b;
+        if (*a == *b)
+            return true;
+    }
     return name.compare(text ? text : "", kCompareDefault) == 0;
 }
 

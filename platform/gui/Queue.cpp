@@ -88,7 +88,7 @@ bool matches(const Message& m, WindowObject* w, uint32_t first, uint32_t last)
     return m.message >= first && m.message <= last;
 }
 
-TESSEL_IDLE_PATH bool fetch(Message& out, WindowObject* w, uint32_t first, uint32_t last, uint32_t remove)
+TESSEL_IDLE_PATH TESSEL_ONE_COPY bool fetch(Message& out, WindowObject* w, uint32_t first, uint32_t last, uint32_t remove)
 {
     System& s = sys();
     takeInbox();

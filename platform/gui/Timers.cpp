@@ -2,6 +2,7 @@
 #include "platform/gui/WindowSystem.h"
 
 #include "platform/IdlePath.h"
+#include "platform/System.h"
 
 #include <algorithm>
 #include <chrono>
@@ -38,8 +39,7 @@ TESSEL_IDLE_PATH uint32_t tickCount()
 {
     if (testMode)
         return virtualClock;
-    using namespace std::chrono;
-    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return uint32_t(monotonicMilliseconds());
 }
 
 void sleepMilliseconds(uint32_t ms)

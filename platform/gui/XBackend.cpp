@@ -1,6 +1,7 @@
 // The X backend: the connection, native windows, showing backing stores, X events, and what else the X server holds (monitors, atoms, selections, cursors, the screen saver).
 #include "platform/gui/WindowSystem.h"
 #include "platform/IdlePath.h"
+#include "platform/gui/SocketWatch.h"
 #include "platform/gui/XDnd.h"
 #include "platform/Text.h"
 
@@ -33,6 +34,8 @@ void syncModifiers(unsigned state);
 
 Display* dpy = nullptr;
 bool displayTried = false;
+// Stopped before the connection closes, and with the module.
+SocketWatch socketWatch;
 Atom atomDelete = 0, atomProtocols = 0, atomMessage = 0;
 XErrorHandler previousErrorHandler = nullptr;
 
@@ -64,6 +67,7 @@ Display* display()
             atomDelete = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
             atomProtocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
             atomMessage = XInternAtom(dpy, "TESSEL_MESSAGE", False);
+            socketWatch.start(ConnectionNumber(dpy));
         }
     }
     return dpy;
@@ -974,11 +978,14 @@ unsigned long readSerial = 0;
 // Nothing can wait that the last read did not see: no request went out since
 // (a reply's wait is what lets Xlib take in events without our asking), none
 // is queued, and the socket has nothing. A host idles us many times a second:
-// a poll of the socket is much less than a pass through Xlib's locks and queues.
+// a look at the socket is much less than a pass through Xlib's locks and
+// queues, and the watcher's word much less than a poll of our own.
 bool nothingNewSinceTheLastRead()
 {
-    if (!readKnown || NextRequest(dpy) != readSerial || XQLength(dpy) != 0)
+    if (!readKnown || NextRequest(dpy) != readSerial || QLength(dpy) != 0)
         return false;
+    if (const SocketWatch::News news = socketWatch.news(); news != SocketWatch::News::Unknown)
+        return news == SocketWatch::News::Quiet;
     pollfd socket{ConnectionNumber(dpy), POLLIN, 0};
     return poll(&socket, 1, 0) == 0;
 }
@@ -1006,7 +1013,9 @@ TESSEL_IDLE_PATH void xb::pump()
     quietSerial = NextRequest(dpy);
 }
 
-TESSEL_IDLE_PATH void xb::pumpEvents()
+// Not with the idle path's code: it runs only after something came or went
+// out, and is the largest function there.
+void xb::pumpEvents()
 {
     System& s = sys();
     while (XPending(dpy)) {
@@ -1178,6 +1187,7 @@ TESSEL_IDLE_PATH void xb::pumpEvents()
     }
     readKnown = true;
     readSerial = NextRequest(dpy);
+    socketWatch.rearm();
 }
 
 namespace {
@@ -1330,6 +1340,7 @@ void xb::disconnect()
     const XErrorHandler current = XSetErrorHandler(previousErrorHandler);
     if (current != onXError)
         XSetErrorHandler(current);
+    socketWatch.stop();
     XCloseDisplay(dpy);
     dpy = nullptr;
     displayTried = false;

@@ -521,10 +521,10 @@ TESSEL_IDLE_PATH int32_t VsOptionsEditorController::notify(FMessage& message)
         // Each idle pass (up to 100 a second) could show the memory figures;
         // reading them costs two file reads, and they are for a person's eye:
         // four times a second, while the page shows them.
-        const auto now = std::chrono::steady_clock::now();
         const bool shown = editor && editor->getCurrentPageIndex() == TesselEditor::kOptionsPage;
         memoryShown = memoryShown && shown; // fresh figures as soon as the page shows
-        if (shown && (!memoryShown || now - memoryShownAt >= std::chrono::milliseconds(250))) {
+        if (const auto now = shown ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
+            shown && (!memoryShown || now - memoryShownAt >= std::chrono::milliseconds(250))) {
             memoryShownAt = now;
             memoryShown = true;
             updateMemoryDisplay();

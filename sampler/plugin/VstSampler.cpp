@@ -12,6 +12,7 @@
 
 #include "platform/GuiLock.h"
 #include "platform/IdlePath.h"
+#include "platform/System.h"
 #include "platform/Text.h"
 #include "sampler/effects/VsEffectRegistry.h"
 #include "sampler/effects/VsEffectSlots.h"
@@ -36,11 +37,7 @@ void putSamplerText(char* buffer, int capacity, std::string_view text)
         platform::copyUtf8Field(buffer, size_t(capacity), text);
 }
 
-int64_t nowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+int64_t nowMs() { return platform::monotonicMilliseconds(); }
 
 } // namespace
 

@@ -15,6 +15,7 @@
 #include "framework/gui/window/UWindow.h"
 #include "platform/GuiLock.h"
 #include "platform/IdlePath.h"
+#include "platform/System.h"
 #include "platform/gui/Edit.h"
 #include "platform/gui/Window.h"
 
@@ -53,11 +54,7 @@ void endModalLoops()
 
 // ---- Our own idle ----
 
-int64_t nowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+int64_t nowMs() { return platform::monotonicMilliseconds(); }
 
 struct OwnIdle
 {
