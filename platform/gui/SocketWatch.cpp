@@ -1,23 +1,34 @@
-// The watcher thread of the X connection's socket.
+// The watch of the X connection's socket.
 #include "platform/gui/SocketWatch.h"
 
-#include <errno.h>
 #include <poll.h>
-#include <sys/eventfd.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <vector>
+#include <mutex>
 
 namespace platform::detail {
 
 namespace {
 
-// A child of fork() has no watcher thread: its watches answer Unknown, and
-// its exit never waits for a thread that is not there. Never destroyed: a
-// watch of another unit may stop after this one's statics went at exit.
-std::mutex& watchesLock = *new std::mutex;
-std::vector<SocketWatch*>& watches = *new std::vector<SocketWatch*>;
+// The head of the completion ring, as the kernel maps it at the context's
+// address (the layout the C library of asynchronous I/O reads too).
+struct CompletionRing
+{
+    unsigned id, size, head, tail, magic, compatFeatures, incompatFeatures, headerLength;
+};
+constexpr unsigned kRingMagic = 0xa10a10a1;
+
+const CompletionRing* ringOf(aio_context_t context) { return reinterpret_cast<const CompletionRing*>(context); }
+
+// A child of fork() has no context of the kernel: its watches answer Unknown.
+// Both trivially destroyed: a watch of another unit may stop after this
+// one's statics at exit.
+std::mutex watchesLock;
+SocketWatch* firstWatch = nullptr;
 
 } // namespace
 
@@ -28,30 +39,28 @@ bool SocketWatch::start(int socket)
     stop();
     if (socket < 0)
         return false;
-    stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (stopFd < 0)
-        return false;
-    fd = socket;
-    watching = false;
-    seen = false;
-    stopping = false;
-    if (pthread_create(&thread, nullptr, &SocketWatch::run, this) != 0) {
-        close(stopFd);
-        stopFd = -1;
+    aio_context_t made = 0;
+    if (syscall(SYS_io_setup, 1, &made) != 0)
+        return false; // not allowed here, or the system's limit reached: the reader polls
+    const CompletionRing* ring = ringOf(made);
+    if (ring->magic != kRingMagic || ring->incompatFeatures != 0 || ring->headerLength != sizeof(CompletionRing)) {
+        syscall(SYS_io_destroy, made);
         return false;
     }
-    started = true;
-    pthread_setname_np(thread, "Tessel X watch");
+    context = made;
+    fd = socket;
+    submitted = false;
     {
         std::lock_guard<std::mutex> hold(watchesLock);
         static const bool handlers = pthread_atfork([] { watchesLock.lock(); }, [] { watchesLock.unlock(); },
                                                     [] {
-                                                        for (SocketWatch* w : watches)
+                                                        for (SocketWatch* w = firstWatch; w; w = w->nextWatch)
                                                             w->forget();
                                                         watchesLock.unlock();
                                                     }) == 0;
         (void)handlers;
-        watches.push_back(this);
+        nextWatch = firstWatch;
+        firstWatch = this;
     }
     active.store(true, std::memory_order_release);
     return true;
@@ -62,93 +71,69 @@ void SocketWatch::stop()
     active.store(false, std::memory_order_release);
     {
         std::lock_guard<std::mutex> hold(watchesLock);
-        std::erase(watches, this);
+        for (SocketWatch** link = &firstWatch; *link; link = &(*link)->nextWatch)
+            if (*link == this) {
+                *link = nextWatch;
+                break;
+            }
+        nextWatch = nullptr;
     }
-    if (started) {
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            stopping = true;
-        }
-        armed.notify_one();
-        const uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = write(stopFd, &one, sizeof one);
-        if (!pthread_equal(thread, pthread_self()))
-            pthread_join(thread, nullptr);
-        else
-            pthread_detach(thread);
-        started = false;
-    }
-    if (stopFd >= 0)
-        close(stopFd);
-    stopFd = -1;
+    // Cancels the request that waits and takes the ring away.
+    if (context)
+        syscall(SYS_io_destroy, context);
+    context = 0;
+    submitted = false;
     fd = -1;
-    watching = false;
-    seen = false;
 }
 
 void SocketWatch::forget()
 {
     active.store(false);
-    started = false;
-    stopFd = -1; // the parent's; its watcher closes it
+    context = 0;
+    submitted = false;
+}
+
+bool SocketWatch::completed() const
+{
+    const CompletionRing* ring = ringOf(context);
+    return __atomic_load_n(&ring->tail, __ATOMIC_ACQUIRE) != __atomic_load_n(&ring->head, __ATOMIC_RELAXED);
 }
 
 SocketWatch::News SocketWatch::news() const
 {
-    if (!active.load(std::memory_order_acquire) || !watching.load(std::memory_order_acquire))
+    if (!active.load(std::memory_order_acquire) || !submitted)
         return News::Unknown;
-    return seen.load(std::memory_order_acquire) ? News::Some : News::Quiet;
+    return completed() ? News::Some : News::Quiet;
 }
 
 void SocketWatch::rearm()
 {
     if (!active.load(std::memory_order_acquire))
         return;
-    // Still waiting on the socket: it tells when data comes.
-    if (watching.load(std::memory_order_acquire) && !seen.load(std::memory_order_acquire))
+    if (submitted) {
+        // Still waiting on the socket: the kernel tells when data comes.
+        if (!completed())
+            return;
+        io_event done{};
+        timespec now{};
+        if (syscall(SYS_io_getevents, context, 1, 1, &done, &now) != 1) {
+            stop();
+            return;
+        }
+        submitted = false;
+    }
+    // Level-triggered: data the reader has not taken yet completes the new
+    // request at once, so none is ever left unreported.
+    request = iocb{};
+    request.aio_lio_opcode = IOCB_CMD_POLL;
+    request.aio_fildes = uint32_t(fd);
+    request.aio_buf = POLLIN;
+    iocb* requests[1] = {&request};
+    if (syscall(SYS_io_submit, context, 1, requests) != 1) {
+        stop();
         return;
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        seen.store(false, std::memory_order_release);
-        watching.store(true, std::memory_order_release);
     }
-    armed.notify_one();
-}
-
-void* SocketWatch::run(void* self)
-{
-    static_cast<SocketWatch*>(self)->watch();
-    return nullptr;
-}
-
-void SocketWatch::watch()
-{
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> hold(lock);
-            armed.wait(hold, [this] { return stopping || (watching.load() && !seen.load()); });
-            if (stopping)
-                return;
-        }
-        // Level-triggered: data the reader has not taken yet when it rearms
-        // ends this wait at once, so none is ever left unreported.
-        pollfd fds[2] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
-        const int n = poll(fds, 2, -1);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (fds[1].revents)
-            return;
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            seen.store(true, std::memory_order_release);
-        }
-        // A socket that hung up or failed would end every wait at once: the
-        // reader looks for itself from now on and meets the error in its read.
-        if (n < 0 || (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))) {
-            active.store(false, std::memory_order_release);
-            return;
-        }
-    }
+    submitted = true;
 }
 
 } // namespace platform::detail

@@ -1,18 +1,19 @@
 #pragma once
 
-#include <pthread.h>
+#include <linux/aio_abi.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 
 namespace platform::detail {
 
-// Watches a socket for data on a thread of its own, so that a reader who
-// looks many times a second learns that nothing came without a system call
-// of its own. A host idles an editor 20-60 times a second and the process
-// sleeps between the calls: the kernel's poll path is then among the coldest
-// and dearest things a pass would touch. One reader at a time.
+// Watches a socket for data through the kernel's asynchronous I/O: a poll
+// request stays submitted, and the kernel puts its completion into a ring in
+// our memory when data arrives (within the writer's own call, as a rule). A
+// reader who looks many times a second then learns that nothing came from
+// two words in memory instead of a system call: a host idles an editor 20-60
+// times a second and sleeps between the calls, and the kernel's poll path is
+// then among the coldest and dearest things a pass would touch. One reader
+// at a time.
 class SocketWatch
 {
 public:
@@ -20,28 +21,26 @@ public:
 
     ~SocketWatch();
 
-    // The watcher starts unarmed: the reader reads first and then calls rearm().
+    // The watch starts without a request: the reader reads first and then calls rearm().
     bool start(int fd);
     void stop();
-    // Quiet only while the watcher waits on a socket that stayed empty since
-    // the last rearm(); Unknown when nobody watches (the reader polls itself).
+    // Quiet only while a request waits on a socket that stayed empty since
+    // the last rearm(); Unknown when nothing watches (the reader polls itself).
     News news() const;
     // After a read that left the socket empty: watch for the next data.
     void rearm();
-
-    // In a child of fork(): no thread watches there.
+    // In a child of fork(): the kernel's context stayed with the parent.
     void forget();
 
 private:
-    static void* run(void* self);
-    void watch();
+    bool completed() const;
 
-    int fd = -1, stopFd = -1;
-    pthread_t thread{};
-    bool started = false, stopping = false;
-    std::mutex lock;
-    std::condition_variable armed;
-    std::atomic<bool> active{false}, watching{false}, seen{false};
+    SocketWatch* nextWatch = nullptr; // the process's watches, for fork()
+    int fd = -1;
+    aio_context_t context = 0;
+    iocb request{};
+    bool submitted = false;
+    std::atomic<bool> active{false};
 };
 
 } // namespace platform::detail

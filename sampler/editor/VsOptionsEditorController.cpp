@@ -535,6 +535,10 @@ TESSEL_IDLE_PATH int32_t VsOptionsEditorController::notify(FMessage& message)
                     shownPeak = peak;
                     setInt(kVoicesAllocatedMax, peak);
                 }
+        // The panel hears it from here rather than as a receiver of its own:
+        // one receiver fewer for every pass to call.
+        if (diskStreaming && idleInstalled)
+            diskStreaming->DiskStreamingOptionsController::notify(message);
     }
     return 0;
 }
@@ -593,14 +597,10 @@ void VsOptionsEditorController::installIdleTimer()
         gui->addIdleReceiver(this);
         idleInstalled = true;
     }
-    if (diskStreaming)
-        diskStreaming->installIdleTimer();
 }
 
 void VsOptionsEditorController::removeIdleTimer()
 {
-    if (diskStreaming)
-        diskStreaming->removeIdleTimer();
     if (UController* gui = UController::getInstance())
         gui->removeIdleReceiver(this);
     idleInstalled = false;

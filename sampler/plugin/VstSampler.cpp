@@ -249,7 +249,14 @@ TESSEL_IDLE_PATH intptr_t VstSampler::dispatcher(int32_t opcode, int32_t index, 
         // The editor's first pass inside this call finds the idle work done
         // (the passes of a modal loop it may run do it again).
         idleWorkFresh = true;
-        AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+        // The editor's idle as the base's dispatch gives it, without a look
+        // through its two tables of cases every pass.
+        if (opcode == vst::effEditIdle) {
+            if (editor)
+                editor->idle();
+        } else {
+            AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+        }
         idleWorkFresh = false;
         return opcode == vst::effIdle ? 1 : 0;
     case vst::effEditOpen:

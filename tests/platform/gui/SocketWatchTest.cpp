@@ -1,6 +1,6 @@
-// The watcher of the X connection's socket, on a socket pair: it never says
-// "quiet" while data waits unread, and it never outlives its owner or a fork.
-// Runs under ThreadSanitizer too.
+// The watch of the X connection's socket, on a socket pair: it never says
+// "quiet" while data waits unread, tells of data as soon as it was written,
+// and is not there in a child of fork(). Runs under ThreadSanitizer too.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -34,10 +34,6 @@ protected:
         while (read(ends[0], buffer, sizeof buffer) > 0) {
         }
     }
-    bool becomes(News news)
-    {
-        return statedeadline::await([&] { return watch.news() == news; });
-    }
 
     int ends[2] = {-1, -1};
     SocketWatch watch;
@@ -50,37 +46,44 @@ TEST_F(SocketWatchTest, SaysQuietOnlyWhileNothingWaitsUnread)
     EXPECT_EQ(watch.news(), News::Unknown); // started, the reader has not read yet
     watch.rearm();
     EXPECT_EQ(watch.news(), News::Quiet);
+    // Told within the writer's own call: a reader who looks right after the
+    // write (an X client after the server processed the input) finds it.
     send("a");
-    EXPECT_TRUE(becomes(News::Some));
+    EXPECT_EQ(watch.news(), News::Some);
+    watch.rearm(); // not read yet: still told
+    EXPECT_EQ(watch.news(), News::Some);
     drain();
     watch.rearm();
     EXPECT_EQ(watch.news(), News::Quiet);
-    // Data that came after the read and before the rearm is still reported.
-    send("b");
-    watch.rearm();
-    EXPECT_TRUE(becomes(News::Some));
-    // Many rounds of data, reads and rearms: each batch is seen.
+    watch.rearm(); // nothing came: the request goes on waiting
+    EXPECT_EQ(watch.news(), News::Quiet);
+    // Many rounds of data, reads and rearms: each batch is seen at once.
     for (int round = 0; round < 200; ++round) {
+        send("c");
+        ASSERT_EQ(watch.news(), News::Some) << "round " << round;
         drain();
         watch.rearm();
-        send("c");
-        ASSERT_TRUE(becomes(News::Some)) << "round " << round;
+        ASSERT_EQ(watch.news(), News::Quiet) << "round " << round;
     }
     watch.stop();
     EXPECT_EQ(watch.news(), News::Unknown);
 }
 
-TEST_F(SocketWatchTest, APeerThatHangsUpLeavesTheLookToTheReader)
+TEST_F(SocketWatchTest, APeerThatHangsUpIsNews)
 {
     ASSERT_TRUE(watch.start(ends[0]));
     watch.rearm();
     close(ends[1]);
     ends[1] = -1;
-    // A hung-up socket would end every wait at once: the watcher gives up.
-    EXPECT_TRUE(becomes(News::Unknown));
+    // Told a moment later (a hang-up wakes the request without saying what
+    // happened, and the kernel looks again on a thread of its own); the
+    // reader's own read then meets the end of the connection.
+    EXPECT_TRUE(statedeadline::await([&] { return watch.news() == News::Some; }));
+    watch.rearm();
+    EXPECT_EQ(watch.news(), News::Some);
 }
 
-TEST_F(SocketWatchTest, AForkedChildHasNoWatcherAndStopsAtOnce)
+TEST_F(SocketWatchTest, AForkedChildHasNoWatchAndLeavesTheParentsAlone)
 {
     ASSERT_TRUE(watch.start(ends[0]));
     watch.rearm();
@@ -88,16 +91,17 @@ TEST_F(SocketWatchTest, AForkedChildHasNoWatcherAndStopsAtOnce)
     ASSERT_GE(child, 0);
     if (child == 0) {
         const bool unknown = watch.news() == News::Unknown;
-        watch.stop(); // would wait forever for a thread the child does not have
-        _exit(unknown ? 0 : 1);
+        watch.rearm();
+        watch.stop();
+        _exit(unknown && watch.news() == News::Unknown ? 0 : 1);
     }
     int status = -1;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    // The parent's watcher goes on.
+    // The parent's watch goes on.
     EXPECT_EQ(watch.news(), News::Quiet);
     send("d");
-    EXPECT_TRUE(becomes(News::Some));
+    EXPECT_EQ(watch.news(), News::Some);
 }
 
 } // namespace socketwatchtest
