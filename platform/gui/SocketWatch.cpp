@@ -115,8 +115,8 @@ void SocketWatch::rearm()
         if (!completed())
             return;
         io_event done{};
-        timespec now{};
-        if (syscall(SYS_io_getevents, context, 1, 1, &done, &now) != 1) {
+        timespec noWait{};
+        if (syscall(SYS_io_getevents, context, 1, 1, &done, &noWait) != 1) {
             stop();
             return;
         }

@@ -979,7 +979,7 @@ unsigned long readSerial = 0;
 // (a reply's wait is what lets Xlib take in events without our asking), none
 // is queued, and the socket has nothing. A host idles us many times a second:
 // a look at the socket is much less than a pass through Xlib's locks and
-// queues, and the watcher's word much less than a poll of our own.
+// queues, and the kernel's watch (two words in memory) much less than a poll.
 bool nothingNewSinceTheLastRead()
 {
     if (!readKnown || NextRequest(dpy) != readSerial || QLength(dpy) != 0)

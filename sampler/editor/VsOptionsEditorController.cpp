@@ -523,12 +523,13 @@ TESSEL_IDLE_PATH int32_t VsOptionsEditorController::notify(FMessage& message)
         // four times a second, while the page shows them.
         const bool shown = editor && editor->getCurrentPageIndex() == TesselEditor::kOptionsPage;
         memoryShown = memoryShown && shown; // fresh figures as soon as the page shows
-        if (const auto now = shown ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
-            shown && (!memoryShown || now - memoryShownAt >= std::chrono::milliseconds(250))) {
-            memoryShownAt = now;
-            memoryShown = true;
-            updateMemoryDisplay();
-        }
+        if (shown)
+            if (const auto now = std::chrono::steady_clock::now();
+                !memoryShown || now - memoryShownAt >= std::chrono::milliseconds(250)) {
+                memoryShownAt = now;
+                memoryShown = true;
+                updateMemoryDisplay();
+            }
         if (VstSampler* s = sampler())
             if (Voicer* voicer = s->getVoicer())
                 if (const int32_t peak = voicer->getPeakCount(); peak != shownPeak) {

@@ -37,8 +37,6 @@ void putSamplerText(char* buffer, int capacity, std::string_view text)
         platform::copyUtf8Field(buffer, size_t(capacity), text);
 }
 
-int64_t nowMs() { return platform::monotonicMilliseconds(); }
-
 } // namespace
 
 // What the voices read of the plug-in. Programs reach the parts once the
@@ -244,7 +242,7 @@ TESSEL_IDLE_PATH intptr_t VstSampler::dispatcher(int32_t opcode, int32_t index, 
     case vst::effIdle:
     case vst::effEditIdle:
         // Idle work runs from the host's idle calls whether or not an editor is open.
-        lastHostIdleMs.store(nowMs(), std::memory_order_relaxed);
+        lastHostIdleMs.store(platform::monotonicMilliseconds(), std::memory_order_relaxed);
         processIdle();
         // The editor's first pass inside this call finds the idle work done
         // (the passes of a modal loop it may run do it again).
@@ -310,7 +308,7 @@ void VstSampler::startIdleTimer()
                 break;
             // While the host sends idle calls, look again only when they
             // could have stopped for long enough.
-            const int64_t sinceIdle = nowMs() - lastHostIdleMs.load(std::memory_order_relaxed);
+            const int64_t sinceIdle = platform::monotonicMilliseconds() - lastHostIdleMs.load(std::memory_order_relaxed);
             const int64_t look = editorWatches.load(std::memory_order_relaxed) ? kEditorWatchesMs : kHostIdleGoneMs;
             idleTimerWake.wait(sinceIdle < kHostIdleGoneMs ? int32_t(std::max<int64_t>(kIdleTimerMs, look - sinceIdle))
                                                            : kIdleTimerMs);
@@ -318,7 +316,7 @@ void VstSampler::startIdleTimer()
                 break;
             // Calls from here on ask for another pass.
             seen = hostCalls.load(std::memory_order_seq_cst);
-            if (nowMs() - lastHostIdleMs.load(std::memory_order_relaxed) < kHostIdleGoneMs) {
+            if (platform::monotonicMilliseconds() - lastHostIdleMs.load(std::memory_order_relaxed) < kHostIdleGoneMs) {
                 hostIdles = true; // the host sends idle calls
                 continue;
             }

@@ -54,8 +54,6 @@ void endModalLoops()
 
 // ---- Our own idle ----
 
-int64_t nowMs() { return platform::monotonicMilliseconds(); }
-
 struct OwnIdle
 {
     std::mutex lock;
@@ -102,14 +100,14 @@ void ownIdleLoop()
         // stopped. A host that idles often enough never needs our passes
         // between its calls: this thread then only looks now and then
         // whether they stopped, rather than after each of them.
-        const int64_t since = nowMs() - o.lastHostIdle.load();
+        const int64_t since = platform::monotonicMilliseconds() - o.lastHostIdle.load();
         const int64_t wait = o.hostIdleInterval.load() < UPluginEditor::kOwnIdleAfterMs
                                  ? UPluginEditor::kOwnIdleStandbyMs
                                  : UPluginEditor::kOwnIdleAfterMs;
         const int64_t step = since < UPluginEditor::kOwnIdleAfterMs ? std::max(UPluginEditor::kOwnIdleAfterMs, wait) - since
                                                                       : UPluginEditor::kOwnIdleStepMs;
         o.wake.wait_for(hold, std::chrono::milliseconds(std::max<int64_t>(step, 1)), [&] { return o.stop.load(); });
-        if (o.stop || nowMs() - o.lastHostIdle.load() < UPluginEditor::kOwnIdleAfterMs)
+        if (o.stop || platform::monotonicMilliseconds() - o.lastHostIdle.load() < UPluginEditor::kOwnIdleAfterMs)
             continue;
         hold.unlock();
         // After the host's call that holds the lock now (it never waits for
@@ -160,7 +158,7 @@ void UPluginEditor::editorOpened()
         std::lock_guard<std::mutex> hold(o.lock);
         if (o.exitHandled)
             return;
-        o.lastHostIdle = nowMs();
+        o.lastHostIdle = platform::monotonicMilliseconds();
         // Not yet known to idle often: the first gap is filled on time.
         o.hostIdleInterval = UPluginEditor::kOwnIdleAfterMs;
         o.openEditors.fetch_add(1);
@@ -248,7 +246,7 @@ void UPluginEditor::close()
 
 TESSEL_IDLE_PATH void UPluginEditor::idle()
 {
-    const int64_t now = nowMs();
+    const int64_t now = platform::monotonicMilliseconds();
     own().hostIdleInterval = now - own().lastHostIdle.exchange(now);
     runIdle();
 }

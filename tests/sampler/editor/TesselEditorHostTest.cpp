@@ -6,11 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -504,6 +512,67 @@ TEST_F(TesselEditorHeadless, WithoutADisplayTheEditorIsThereButOpensNothing)
             headless.idleEditor();
             headless.unload();
             std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Every poll() the calling thread makes from now on is counted and answered
+// "nothing ready" instead of running; the thread keeps the filter to its end.
+std::atomic<int32_t> trappedPolls{0};
+
+void onTrappedPoll(int, siginfo_t*, void* context)
+{
+    trappedPolls.fetch_add(1);
+    static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RAX] = 0;
+}
+
+bool trapPollsOfThisThread()
+{
+    struct sigaction action{};
+    action.sa_sigaction = onTrappedPoll;
+    action.sa_flags = SA_SIGINFO;
+    if (sigaction(SIGSYS, &action, nullptr) != 0)
+        return false;
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_poll, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_ppoll, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+    };
+    sock_fprog program{uint16_t(sizeof filter / sizeof *filter), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+using TesselEditorOwnProcess = childprocess::ChildProcessTest;
+
+// A host that idles the open editor while nothing happens: the idle calls
+// make no poll() of the X connection (the kernel's watch tells that nothing
+// came), in the built plug-in as a host loads it.
+TEST_F(TesselEditorOwnProcess, IdleCallsThatFindNothingNewMakeNoPoll)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display";
+    EXPECT_EXIT(
+        {
+            VstTestHost host;
+            host.canDos.push_back("sizeWindow");
+            CHILD_CHECK(host.load());
+            host.start();
+            CHILD_CHECK(host.openEditor() == 1);
+            editortest::shownInHost(host, [&] { host.idleEditor(); });
+            for (int32_t call = 0; call < 20; ++call) {
+                host.idleEditor();
+                usleep(5000);
+            }
+            CHILD_CHECK(trapPollsOfThisThread());
+            for (int32_t call = 0; call < 40; ++call) {
+                host.idleEditor();
+                usleep(25000);
+            }
+            const int32_t polls = trappedPolls.load();
+            std::fprintf(stderr, "polls in 40 idle calls: %d\n", polls);
+            std::_Exit(polls == 0 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
