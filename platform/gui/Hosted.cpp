@@ -85,7 +85,7 @@ TESSEL_IDLE_PATH void pumpPending()
         return;
     const bool outer = xb::beginQuietReads();
     Message m;
-    while (peekMessage(m, nullptr, 0, 0, PM_REMOVE)) {
+    while (peekMessage(m, nullptr, 0, 0, PM_REMOVE | kHostPassFetch)) {
         if (m.message == WM_QUIT) {
             postQuitMessage(int32_t(m.wParam)); // the host's loop, not ours, ends the program
             break;

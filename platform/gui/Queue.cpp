@@ -160,7 +160,7 @@ TESSEL_IDLE_PATH TESSEL_ONE_COPY bool fetch(Message& out, WindowObject* w, uint3
     if ((first == 0 && last == 0) || (first <= WM_TIMER && last >= WM_TIMER)) {
         uint32_t now = tickCount();
         for (Timer& t : s.timers)
-            if (int32_t(now - t.due) >= 0 && (!w || t.window == w)) {
+            if (int32_t(now - t.due) >= 0 && (!w || t.window == w) && !(t.ownLoopsOnly && (remove & kHostPassFetch))) {
                 out = Message{};
                 out.window = t.window;
                 out.message = WM_TIMER;

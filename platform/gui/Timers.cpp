@@ -71,6 +71,14 @@ uintptr_t setTimer(WindowHandle w, uintptr_t id, uint32_t elapse, TimerProc proc
     return w ? (id ? id : 1) : id;
 }
 
+uintptr_t setOwnLoopsTimer(WindowHandle w, uintptr_t id, uint32_t elapse)
+{
+    const uintptr_t set = w ? setTimer(w, id, elapse) : 0;
+    if (set)
+        sys().timers.back().ownLoopsOnly = true;
+    return set;
+}
+
 bool killTimer(WindowHandle w, uintptr_t id)
 {
     System& s = sys();

@@ -269,6 +269,9 @@ using TimerProc = void (*)(WindowHandle, uint32_t message, uintptr_t id, uint32_
 // With a window: the id given (a running timer of that id is replaced).
 // Without: a new id, never one whose message may still be queued.
 uintptr_t setTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs, TimerProc proc = nullptr);
+// A window's timer for the loops of our own only: the host's pass (pumpPending)
+// passes it by, as one that runs the timer's work itself right after.
+uintptr_t setOwnLoopsTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs);
 bool killTimer(WindowHandle window, uintptr_t id);
 
 // ---- input state, capture, focus, activation ------------------------------------

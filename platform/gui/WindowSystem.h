@@ -104,6 +104,9 @@ inline Region coveredRegion(const WindowObject* w, const IRect& outer)
 
 namespace detail {
 
+// A fetch for the host's pass: timers of our own loops only are passed by.
+inline constexpr uint32_t kHostPassFetch = 0x100;
+
 struct Timer
 {
     WindowObject* window;
@@ -112,6 +115,7 @@ struct Timer
     uint32_t due;
     TimerProc proc;
     uint64_t serial;
+    bool ownLoopsOnly = false;
 };
 
 enum class InputKind { Move, Down, Up, Wheel, Key };

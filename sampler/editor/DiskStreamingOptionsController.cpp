@@ -290,6 +290,8 @@ void DiskStreamingOptionsController::refresh()
         return;
     Manager& manager = Manager::instance();
     warnOfMemory();
+    if (!shownNow && !applyPending)
+        return;
     if (!preloadEdited && std::abs(pool->preloadSeconds - double(getValueFloat("ramPreload"))) >= 0.001)
         if (auto* preload = dynamic_cast<UFloatValue*>(getValue("ramPreload")))
             preload->setFloat(float(pool->preloadSeconds));

@@ -54,6 +54,15 @@ public:
 
     void installIdleTimer() override;
     void removeIdleTimer() override;
+    // Whether the page with the panel shows (it does unless told otherwise):
+    // hidden, a refresh only warns of memory and applies what was asked; shown
+    // again, the gauges follow at the next idle.
+    void setShown(bool shown)
+    {
+        if (shown && !shownNow)
+            nextRefresh = -1;
+        shownNow = shown;
+    }
 
     uint32_t addRef() override { return CmObject::addRef(); }
     uint32_t release() override { return CmObject::release(); }
@@ -78,6 +87,7 @@ private:
     int64_t nextRefresh = -1;
     bool pageSizeEdited = false, cacheSizeEdited = false, memoryLimitEdited = false, preloadEdited = false;
     bool applyPending = false;
+    bool shownNow = true;
     int64_t warningGate = -1; // open from the start
     bool idleInstalled = false;
 };

@@ -538,8 +538,10 @@ TESSEL_IDLE_PATH int32_t VsOptionsEditorController::notify(FMessage& message)
                 }
         // The panel hears it from here rather than as a receiver of its own:
         // one receiver fewer for every pass to call.
-        if (diskStreaming && idleInstalled)
+        if (diskStreaming && idleInstalled) {
+            diskStreaming->setShown(shown);
             diskStreaming->DiskStreamingOptionsController::notify(message);
+        }
     }
     return 0;
 }

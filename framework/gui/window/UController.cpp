@@ -2093,7 +2093,12 @@ bool UController::startup(const char* commandLine)
             return false;
         }
     }
-    platform::setTimer(frameWindow, 1, 10);
+    // A plug-in's host pass runs the idle step itself right after its pump:
+    // the timer drives the loops of ours that wait for messages.
+    if (mode == kHostedMode)
+        platform::setOwnLoopsTimer(frameWindow, 1, 10);
+    else
+        platform::setTimer(frameWindow, 1, 10);
     // A program with a frame of its own shows it now, unless it waits for its skin.
     if (mode == kFrameMode && !(application && application->getShowFrame())) {
         platform::showWindow(frameWindow, frameMaximized ? platform::SW_SHOWMAXIMIZED : platform::SW_SHOWNORMAL);

@@ -456,6 +456,37 @@ TEST_F(WindowSystem, TimersStopInTheirOwnHandlerAndStaleMessagesAreDropped)
     EXPECT_NE(setTimer(nullptr, 0, 10), first);
 }
 
+// A plug-in's frame timer drives only the loops of ours: the host's pass
+// passes it by (and fires the others), the next loop of ours fires it at once.
+TEST_F(WindowSystem, AnOwnLoopsTimerWaitsForALoopOfOurs)
+{
+    WindowHandle w = top({0, 0, 100, 100});
+    pump();
+    ASSERT_EQ(setOwnLoopsTimer(w, 5, 10), 5u);
+    setTimer(w, 6, 10);
+    const auto timers = [&] {
+        std::vector<WParam> ids;
+        for (const Message& m : received[w])
+            if (m.message == WM_TIMER)
+                ids.push_back(m.wParam);
+        received.clear();
+        return ids;
+    };
+    advanceClock(10);
+    received.clear();
+    pumpPending();
+    EXPECT_EQ(timers(), (std::vector<WParam>{6}));
+    pump();
+    EXPECT_EQ(timers(), (std::vector<WParam>{5}));
+    // Set again as a plain timer, the host's pass fires it too.
+    setTimer(w, 5, 10);
+    advanceClock(10);
+    pumpPending();
+    EXPECT_EQ(timers().size(), 2u);
+    killTimer(w, 5);
+    killTimer(w, 6);
+}
+
 LResult paintProc(WindowHandle w, uint32_t msg, WParam wp, LParam lp);
 
 // Paints a pattern that depends on the scroll offset, so a scrolled window can be

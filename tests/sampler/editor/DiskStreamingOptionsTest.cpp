@@ -199,6 +199,27 @@ TEST_F(DiskStreamingOptions, TheRefreshFollowsThePoolEveryHalfSecond)
     EXPECT_EQ(panel->getValueNumber("preloadMeter"), 0);
 }
 
+// Hidden, the panel still warns and applies what was asked; shown again, it
+// shows the pool's figures at the next idle, not half a second later.
+TEST_F(DiskStreamingOptions, HiddenItOnlyWarnsAndAppliesAndShownItFollowsAtOnce)
+{
+    idle();
+    panel->setShown(false);
+    edit("totalMemory", 1500);
+    press("apply");
+    later();
+    EXPECT_EQ(pool.calls, (std::vector<std::string>{"limits 1500 100", "preload 700"}));
+    pool.cacheMb = 300;
+    later();
+    EXPECT_EQ(panel->getValueNumber("cacheSize"), 100) << "a hidden gauge followed the pool";
+    Manager::instance().handleOverload(synthcommon::kOverloadPinLimit);
+    later();
+    EXPECT_EQ(alerts.size(), 1u) << "the hidden panel kept its warning";
+    panel->setShown(true);
+    idle();
+    EXPECT_EQ(panel->getValueNumber("cacheSize"), 300);
+}
+
 TEST_F(DiskStreamingOptions, NoPreloadBudgetShowsAnEmptyMeter)
 {
     pool.cacheMb = uint32_t(Manager::instance().getTotalMemoryMb());
