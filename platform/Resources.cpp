@@ -185,8 +185,14 @@ private:
     size_t size;
 };
 
-// The bytes of the named section of an ELF64 little-endian image.
-bool readElfSection(ImageReader& image, const char* name, std::vector<uint8_t>& out)
+struct ElfSection
+{
+    uint64_t address = 0, offset = 0, size = 0;
+    uint32_t type = 0;
+};
+
+// The header of the first section of that name of an ELF64 little-endian image.
+bool findElfSection(ImageReader& image, const char* name, ElfSection& found)
 {
     uint8_t header[64];
     if (!image.readAt(0, header, sizeof header))
@@ -223,14 +229,21 @@ bool readElfSection(ImageReader& image, const char* name, std::vector<uint8_t>& 
         const uint32_t type = readLe32(section + 4);
         if (nameOffset >= namesSize || std::strcmp(names.data() + nameOffset, name) != 0)
             continue;
-        const uint64_t offset = readLe64(section + 0x18);
-        const uint64_t size = readLe64(section + 0x20);
-        if (type == 8 /* no bits in the file */ || size > kMaxResourceBlockSize)
-            return false;
-        out.resize(size_t(size));
-        return size == 0 || image.readAt(offset, out.data(), size_t(size));
+        found = {readLe64(section + 0x10), readLe64(section + 0x18), readLe64(section + 0x20), type};
+        return true;
     }
     return false;
+}
+
+// The bytes of the named section of an ELF64 little-endian image.
+bool readElfSection(ImageReader& image, const char* name, std::vector<uint8_t>& out)
+{
+    ElfSection section;
+    if (!findElfSection(image, name, section) || section.type == 8 /* no bits in the file */ ||
+        section.size > kMaxResourceBlockSize)
+        return false;
+    out.resize(size_t(section.size));
+    return section.size == 0 || image.readAt(section.offset, out.data(), size_t(section.size));
 }
 
 bool readFromImage(ImageReader& image, ResourceName type, ResourceName name, std::vector<uint8_t>& out)
@@ -246,6 +259,23 @@ bool readFromImage(ImageReader& image, ResourceName type, ResourceName name, std
 }
 
 } // namespace
+
+bool findOwnSection(const char* name, const uint8_t*& at, size_t& size)
+{
+    Dl_info info{};
+    link_map* map = nullptr;
+    if (!dladdr1(reinterpret_cast<void*>(&findOwnSection), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) ||
+        !map)
+        return false;
+    // The program itself has no name of its own in the loader's list.
+    FileReader file(map->l_name && *map->l_name ? map->l_name : "/proc/self/exe");
+    ElfSection section;
+    if (!file.isOpen() || !findElfSection(file, name, section) || section.address == 0)
+        return false;
+    at = reinterpret_cast<const uint8_t*>(map->l_addr + section.address);
+    size = size_t(section.size);
+    return true;
+}
 
 ModuleHandle ownResourceModule()
 {

@@ -51,6 +51,8 @@ private:
 
 TESSEL_IDLE_PATH intptr_t dispatchTrampoline(vst::AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
 {
+    if (opcode == vst::effEditIdle)
+        platform::warmIdlePath();
     AudioEffect* object = AudioEffect::fromRecord(effect);
     if (!object)
         return 0;
