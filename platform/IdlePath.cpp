@@ -2,11 +2,35 @@
 #include "platform/IdlePath.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <iterator>
 
 #include "platform/Resources.h"
 
 namespace platform {
+
+namespace {
+IdlePathWarmer warmers[4] = {};
+std::atomic<int> warmerCount{0};
+} // namespace
+
+void addIdlePathWarmer(IdlePathWarmer warmer)
+{
+    const int at = warmerCount.load();
+    if (warmer && at < int(std::size(warmers))) {
+        warmers[at] = warmer;
+        warmerCount.store(at + 1);
+    }
+}
+
+void warmMemory(const void* at, unsigned long bytes)
+{
+    // A prefetch never faults: memory gone (a module's file changed since its
+    // load) costs nothing worse.
+    for (const char* line = static_cast<const char*>(at); at && line < static_cast<const char*>(at) + bytes; line += 64)
+        __builtin_prefetch(line, 0, 2);
+}
 
 IdlePathCode idlePathCode()
 {
@@ -24,9 +48,9 @@ IdlePathCode idlePathCode()
 void warmIdlePath()
 {
     const IdlePathCode code = idlePathCode();
-    // A prefetch never faults: a file changed since the load costs nothing worse.
-    for (const char* line = code.begin; line < code.end; line += 64)
-        __builtin_prefetch(line, 0, 2);
+    warmMemory(code.begin, code.end - code.begin);
+    for (int i = 0, count = warmerCount.load(); i < count; ++i)
+        warmers[i]();
 }
 
 } // namespace platform
