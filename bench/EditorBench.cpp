@@ -192,8 +192,8 @@ Figures inChildOf(const std::function<Figures()>& measure, Figures failed)
         value = failed;
     close(fds[0]);
     int status = 0;
-    if (pid > 0)
-        waitpid(pid, &status, 0);
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFSIGNALED(status))
+        std::fprintf(stderr, "the measuring child process ended by signal %d\n", WTERMSIG(status));
     return value;
 }
 
