@@ -1,8 +1,9 @@
 #pragma once
 // The disk-streaming panel of the editor's options page: the preload time,
 // memory limit, cache size and page size with apply and cancel, the gauges
-// refreshed every 500 ms while installed as idle receiver, the memory
-// warnings, and the preload control's tooltip.
+// refreshed every 500 ms while it hears the idle (as a receiver of its own, or
+// from the options page) and shows, the memory warnings, and the preload
+// control's tooltip.
 
 #include <cstdint>
 
