@@ -273,6 +273,12 @@ struct VstSpeakerArrangement
     VstSpeakerProperties speakers[8]; // numChannels in truth
 };
 
+// Records of the offline interface and of host windows that the plug-in only
+// passes through to the host.
+struct VstOfflineTask;
+struct VstAudioFile;
+struct VstWindow;
+
 // A file type offered in the host's file selector.
 struct VstFileType
 {

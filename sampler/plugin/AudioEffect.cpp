@@ -1,6 +1,8 @@
 #include "sampler/plugin/AudioEffect.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -253,7 +255,8 @@ bool AudioEffect::isOutputConnected(int32_t index) { return callHost(vst::audioM
 void AudioEffect::float2string(float value, char* text, int32_t maxLength)
 {
     char buffer[32];
-    if (value > 99999999.0f || value < -9999999.0f) {
+    // In double: the float nearest 99999999 is 100000000 itself.
+    if (double(value) > 99999999.0 || double(value) < -9999999.0) {
         std::snprintf(buffer, sizeof buffer, "Huge!");
     } else {
         // Eight characters: sign, integer digits, point, truncated fraction.
@@ -471,5 +474,125 @@ bool AudioEffectX::hostEditFile(char* path)
     if (!audioMaster)
         return false;
     callHost(vst::audioMasterEditFile, 0, 0, path);
+    return true;
+}
+
+bool AudioEffectX::getChunkFile(void* path)
+{
+    return path && callHost(vst::audioMasterGetChunkFile, 0, 0, path) != 0;
+}
+
+bool AudioEffectX::offlineRead(vst::VstOfflineTask* offline, int32_t option, bool readSource)
+{
+    return callHost(vst::audioMasterOfflineRead, readSource ? 1 : 0, option, offline) != 0;
+}
+
+bool AudioEffectX::offlineWrite(vst::VstOfflineTask* offline, int32_t option)
+{
+    return callHost(vst::audioMasterOfflineWrite, 0, option, offline) != 0;
+}
+
+bool AudioEffectX::offlineStart(vst::VstAudioFile* files, int32_t count, int32_t newCount)
+{
+    return callHost(vst::audioMasterOfflineStart, newCount, count, files) != 0;
+}
+
+bool AudioEffectX::offlineGetCurrentPass() { return callHost(vst::audioMasterOfflineGetCurrentPass) != 0; }
+bool AudioEffectX::offlineGetCurrentMetaPass() { return callHost(vst::audioMasterOfflineGetCurrentMetaPass) != 0; }
+int32_t AudioEffectX::tempoAt(int32_t position) { return int32_t(callHost(vst::audioMasterTempoAt, 0, position)); }
+
+int32_t AudioEffectX::getNumAutomatableParameters()
+{
+    return int32_t(callHost(vst::audioMasterGetNumAutomatableParameters));
+}
+
+int32_t AudioEffectX::getParameterQuantization() { return int32_t(callHost(vst::audioMasterGetParameterQuantization)); }
+
+vst::AEffect* AudioEffectX::getPreviousPlug()
+{
+    return reinterpret_cast<vst::AEffect*>(callHost(vst::audioMasterGetPreviousPlug));
+}
+
+vst::AEffect* AudioEffectX::getNextPlug() { return reinterpret_cast<vst::AEffect*>(callHost(vst::audioMasterGetNextPlug)); }
+int32_t AudioEffectX::willProcessReplacing() { return int32_t(callHost(vst::audioMasterWillReplaceOrAccumulate)); }
+
+bool AudioEffectX::setOutputSamplerate(float rate)
+{
+    return callHost(vst::audioMasterSetOutputSampleRate, 0, 0, nullptr, rate) != 0;
+}
+
+vst::VstSpeakerArrangement* AudioEffectX::getInputSpeakerArrangement()
+{
+    return reinterpret_cast<vst::VstSpeakerArrangement*>(callHost(vst::audioMasterGetInputSpeakerArrangement));
+}
+
+vst::VstSpeakerArrangement* AudioEffectX::getOutputSpeakerArrangement()
+{
+    return reinterpret_cast<vst::VstSpeakerArrangement*>(callHost(vst::audioMasterGetOutputSpeakerArrangement));
+}
+
+void* AudioEffectX::openWindow(vst::VstWindow* window)
+{
+    return reinterpret_cast<void*>(callHost(vst::audioMasterOpenWindow, 0, 0, window));
+}
+
+bool AudioEffectX::closeWindow(vst::VstWindow* window) { return callHost(vst::audioMasterCloseWindow, 0, 0, window) != 0; }
+
+namespace {
+
+// The type and count ahead of the speaker records.
+constexpr size_t kArrangementHead = offsetof(vst::VstSpeakerArrangement, speakers);
+static_assert(kArrangementHead == 8);
+
+} // namespace
+
+bool AudioEffectX::allocateArrangement(vst::VstSpeakerArrangement** place, int32_t channels)
+{
+    if (!place)
+        return false;
+    deallocateArrangement(place);
+    // A count no arrangement can hold is refused rather than wrapped.
+    if (channels < 0 || size_t(channels) > (SIZE_MAX - kArrangementHead) / sizeof(vst::VstSpeakerProperties))
+        return false;
+    void* block = std::calloc(1, kArrangementHead + size_t(channels) * sizeof(vst::VstSpeakerProperties));
+    if (!block)
+        return false;
+    *place = static_cast<vst::VstSpeakerArrangement*>(block);
+    (*place)->numChannels = channels;
+    return true;
+}
+
+bool AudioEffectX::deallocateArrangement(vst::VstSpeakerArrangement** place)
+{
+    if (!place)
+        return false;
+    std::free(*place);
+    *place = nullptr;
+    return true;
+}
+
+bool AudioEffectX::copySpeaker(vst::VstSpeakerProperties* to, const vst::VstSpeakerProperties* from)
+{
+    if (!to || !from)
+        return false;
+    std::strncpy(to->name, from->name, sizeof to->name - 1);
+    to->name[sizeof to->name - 1] = 0;
+    to->type = from->type;
+    to->azimuth = from->azimuth;
+    to->elevation = from->elevation;
+    to->radius = from->radius;
+    to->reserved = from->reserved;
+    std::memcpy(to->future, from->future, sizeof to->future);
+    return true;
+}
+
+bool AudioEffectX::matchArrangement(vst::VstSpeakerArrangement** to, const vst::VstSpeakerArrangement* from)
+{
+    if (!from || !allocateArrangement(to, from->numChannels))
+        return false;
+    (*to)->type = from->type;
+    for (int32_t i = 0; i < from->numChannels; ++i)
+        if (!copySpeaker(&(*to)->speakers[i], &from->speakers[i]))
+            return false;
     return true;
 }

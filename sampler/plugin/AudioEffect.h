@@ -52,6 +52,8 @@ public:
     void hasVu(bool state) { setFlag(vst::effFlagsHasVu, state); }
     void hasClip(bool state) { setFlag(vst::effFlagsHasClip, state); }
     void canMono(bool state) { setFlag(vst::effFlagsCanMono, state); }
+    void setRealtimeQualities(int32_t qualities) { cEffect.realQualities = qualities; }
+    void setOfflineQualities(int32_t qualities) { cEffect.offQualities = qualities; }
 
     // Stores the editor (owned) and sets or clears the has-editor flag.
     void setEditor(AEffEditor* newEditor);
@@ -65,6 +67,9 @@ public:
     virtual void masterIdle();
     virtual bool isInputConnected(int32_t index);
     virtual bool isOutputConnected(int32_t index);
+
+    // The obsolete meter: no level.
+    virtual float getVu() { return 0.0f; }
 
     // Eight-character number texts of the host's parameter displays.
     static void float2string(float value, char* text, int32_t maxLength);
@@ -178,6 +183,53 @@ public:
     virtual int32_t wantEvents(int32_t filter = 1);
     virtual bool needIdle();
     virtual bool hostEditFile(char* path);
+
+    // Speaker arrangements the plug-in owns: a type, a count and one
+    // speaker record per channel, allocated to the count.
+    virtual bool allocateArrangement(vst::VstSpeakerArrangement** place, int32_t channels);
+    virtual bool deallocateArrangement(vst::VstSpeakerArrangement** place);
+    virtual bool copySpeaker(vst::VstSpeakerProperties* to, const vst::VstSpeakerProperties* from);
+    virtual bool matchArrangement(vst::VstSpeakerArrangement** to, const vst::VstSpeakerArrangement* from);
+
+    virtual bool offlineRead(vst::VstOfflineTask* offline, int32_t option, bool readSource = true);
+    virtual bool offlineWrite(vst::VstOfflineTask* offline, int32_t option);
+    virtual bool offlineStart(vst::VstAudioFile* files, int32_t count, int32_t newCount);
+    virtual bool offlineGetCurrentPass();
+    virtual bool offlineGetCurrentMetaPass();
+    virtual int32_t offlineGetNumPasses() { return 0; }
+    virtual int32_t offlineGetNumMetaPasses() { return 0; }
+
+    virtual int32_t tempoAt(int32_t position);
+    virtual int32_t getNumAutomatableParameters();
+    virtual int32_t getParameterQuantization();
+    virtual int32_t getNumCategories() { return 1; }
+    virtual bool copyProgram(int32_t destination) { return false; }
+    virtual vst::AEffect* getPreviousPlug();
+    virtual vst::AEffect* getNextPlug();
+    virtual void inputConnected(int32_t index, bool state) {}
+    virtual void outputConnected(int32_t index, bool state) {}
+    virtual int32_t willProcessReplacing();
+    void wantAsyncOperation(bool state) { setFlag(vst::effFlagsExtIsAsync, state); }
+    void hasExternalBuffer(bool state) { setFlag(vst::effFlagsExtHasBuffer, state); }
+    virtual int32_t reportCurrentPosition() { return 0; }
+    virtual float* reportDestinationBuffer() { return nullptr; }
+    virtual bool setOutputSamplerate(float rate);
+    virtual vst::VstSpeakerArrangement* getInputSpeakerArrangement();
+    virtual vst::VstSpeakerArrangement* getOutputSpeakerArrangement();
+    virtual void* openWindow(vst::VstWindow* window);
+    virtual bool closeWindow(vst::VstWindow* window);
+    virtual void setBlockSizeAndSampleRate(int32_t size, float rate)
+    {
+        blockSize = size;
+        sampleRate = rate;
+    }
+    virtual bool getErrorText(char* text) { return false; }
+    virtual void* getIcon() { return nullptr; }
+    virtual bool setViewPosition(int32_t x, int32_t y) { return false; }
+    virtual int32_t fxIdle() { return 0; }
+    virtual bool keysRequired() { return false; }
+    // The path of the chunk file the host loads or saves.
+    virtual bool getChunkFile(void* path);
     // The host's own file dialog; close is due after every open, whatever
     // open answered.
     virtual bool openFileSelector(vst::VstFileSelect* select);

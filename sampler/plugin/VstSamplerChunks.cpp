@@ -165,7 +165,7 @@ std::string VstSampler::hostChunkFileName()
     // Hosts copy their whole path buffer, whatever the text's length; ours
     // holds the longest path the system allows as well.
     char name[std::max<size_t>(vst::kChunkFileBufferSize, kMaxChunkPath) + 1] = {};
-    if (callHost(vst::audioMasterGetChunkFile, 0, 0, name) == 0)
+    if (!getChunkFile(name))
         return std::string();
     name[sizeof name - 1] = 0;
     return name;
