@@ -200,6 +200,17 @@ int32_t UsfImportGig::openFile(const char* path)
                 ++instrument;
             }
         } else if (isChunk("LIST", "wvpl")) {
+            // A pool cut short (a download or copy that stopped) loses the
+            // waves past the cut and shortens the one it falls in: the
+            // instrument would import with silent keys and a wave played
+            // short, so the file is refused, naming what was lost. A
+            // missing last pad byte loses nothing.
+            const int64_t fileSize = getDataSource() ? getDataSource()->getSize() : 0;
+            auto beyondFile = [&] { return getChunkDataStart() + int64_t(getChunkClaimedSize()) > fileSize + 1; };
+            const int64_t poolStart = getChunkDataStart();
+            const uint32_t poolClaimed = getChunkClaimedSize();
+            const bool poolCut = beyondFile();
+            std::vector<std::string> cut;
             while (readNextChunk(2)) {
                 if (!isChunk("LIST", "wave"))
                     continue;
@@ -208,9 +219,14 @@ int32_t UsfImportGig::openFile(const char* path)
                 // is "untitled", never the name read before it.
                 char name[kNameLimit + 1] = {};
                 wavePositions.push_back(getChunkDataStart());
+                const bool waveCut = beyondFile();
                 readWave(record, name);
+                if (waveCut)
+                    cut.push_back(name[0] ? name : "untitled");
                 samples.add(name, record);
             }
+            if (poolCut)
+                return refuseCutPool(poolClaimed, std::max<int64_t>(0, fileSize - poolStart), cut);
             openResult = samples.getCount() > 0 ? kUsfOk : kUsfErrUnsupported;
             if (openResult != kUsfOk)
                 programs.clear();
@@ -218,6 +234,32 @@ int32_t UsfImportGig::openFile(const char* path)
         }
     }
     programs.clear();
+    return openResult;
+}
+
+int32_t UsfImportGig::refuseCutPool(uint32_t claimed, int64_t held, const std::vector<std::string>& cut)
+{
+    // Waves the cut fell before are not in the file at all; the pool's
+    // table of cues still counts them.
+    const size_t read = size_t(samples.getCount());
+    const size_t missing = cues.size() > read ? cues.size() - read : 0;
+    std::string why = "The wave pool claims " + std::to_string(claimed) + " bytes, but the file holds only " +
+                      std::to_string(held) + " of them: the file is damaged.";
+    if (!cut.empty() || missing) {
+        why += " Lost or cut short:";
+        for (size_t i = 0; i < cut.size(); ++i)
+            why += (i ? ", \"" : " \"") + cut[i] + "\"";
+        if (missing)
+            why += (cut.empty() ? " " : " and ") + std::to_string(missing) + (missing == 1 ? " more wave" : " more waves");
+        why += ".";
+    }
+    trace("refused: %s", why.c_str());
+    programs.clear();
+    samples.clear();
+    cues.clear();
+    wavePositions.clear();
+    setOpenDetail(std::move(why));
+    openResult = kUsfErrInvalid;
     return openResult;
 }
 

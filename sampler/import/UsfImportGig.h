@@ -7,6 +7,7 @@
 // through a Giga stream, which also decodes compressed waves.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "sampler/import/UsfImportAdv.h"
@@ -71,6 +72,8 @@ private:
     // Reads a name chunk of at most kNameLimit bytes, as the instrument and
     // wave lists show it.
     void readName(char* name);
+    // Refuses a file whose wave pool was cut short, naming the waves lost.
+    int32_t refuseCutPool(uint32_t claimed, int64_t held, const std::vector<std::string>& cut);
     void readWave(t_smpl& record, char* name);
     int32_t compressedLength(const t_smpl& record);
     // False when the region list holds no further chunk.

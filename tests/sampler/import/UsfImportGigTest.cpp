@@ -690,3 +690,68 @@ TEST(UsfImportGig, CutFilesAreReadWithoutHarm)
         gigReadEverything(path.string());
     }
 }
+
+namespace {
+
+// Where the chunk "LIST <form>" starts among the file's top-level chunks.
+size_t gigTopList(const Bytes& whole, const char* form)
+{
+    for (size_t at = 12; at + 12 <= whole.size();) {
+        const uint32_t size = whole[at + 4] | whole[at + 5] << 8 | whole[at + 6] << 16 | uint32_t(whole[at + 7]) << 24;
+        if (std::memcmp(&whole[at], "LIST", 4) == 0 && std::memcmp(&whole[at + 8], form, 4) == 0)
+            return at;
+        at += 8 + size + (size & 1);
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(UsfImportGig, AFileCutInItsWavePoolIsRefusedNamingWhatWasLost)
+{
+    GigStandardFile f;
+    std::ifstream in(f.path, std::ios::binary);
+    const Bytes whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t pool = gigTopList(whole, "wvpl");
+    ASSERT_GT(pool, 0u);
+    const size_t poolEnd = pool + 8 + (whole[pool + 4] | whole[pool + 5] << 8 | size_t(whole[pool + 6]) << 16);
+    const fs::path path = fs::path(f.dir.path()) / "cut.gig";
+    // Cuts inside the first wave's data, in the middle of the pool and a
+    // few bytes before its end, where only the last wave is cut short.
+    for (const size_t cut : {pool + 200, (pool + poolEnd) / 2, poolEnd - 6}) {
+        SCOPED_TRACE(cut);
+        gigWriteFile(path, Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(cut)));
+        GigOpened o(path.string());
+        EXPECT_EQ(o.result, kUsfErrInvalid);
+        const std::string& why = o.importer->getOpenDetail();
+        EXPECT_NE(why.find("The wave pool claims "), std::string::npos) << why;
+        EXPECT_NE(why.find("but the file holds only " + std::to_string(cut - pool - 8)), std::string::npos) << why;
+        EXPECT_NE(why.find("Lost or cut short: "), std::string::npos) << why;
+        EXPECT_EQ(o.importer->getProgramCount(), 0);
+        UsfBank bank;
+        EXPECT_NE(o.importer->UsfLoadProgram(0, &bank), kUsfOk);
+        EXPECT_EQ(bank.getProgramCount(), 0);
+    }
+    // Only the missing pad byte of the last chunk: nothing is lost.
+    Bytes padded = gt::dls(2, {gt::instrument("Inst")}, {gt::wave("w1", 1, Bytes(8, 0)), gt::wave("w2", 1, Bytes(3, 0))});
+    gigWriteFile(path, Bytes(padded.begin(), padded.end() - 1));
+    EXPECT_EQ(GigOpened(path.string()).result, kUsfOk);
+}
+
+TEST(UsfImportGig, ADlsFileCutInAWaveNamesThatWave)
+{
+    testsupport::TempDir dir;
+    const fs::path path = fs::path(dir.path()) / "cut.dls";
+    const Bytes whole = gt::dls(1, {gt::instrument("Inst")},
+                                {gt::wave("w1", 1, Bytes(400, 1)), gt::wave("w2", 1, Bytes(400, 2)),
+                                 gt::wave("w3", 1, Bytes(400, 3))});
+    // The cut falls in w2's data: w3 never comes.
+    const size_t w2 = std::string(whole.begin(), whole.end()).find("w2");
+    ASSERT_NE(w2, std::string::npos);
+    gigWriteFile(path, Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(w2 + 100)));
+    GigOpened o(path.string());
+    EXPECT_EQ(o.result, kUsfErrInvalid);
+    const std::string& why = o.importer->getOpenDetail();
+    EXPECT_NE(why.find("Lost or cut short: \"w2\""), std::string::npos) << why;
+    EXPECT_EQ(why.find("sample rate"), std::string::npos) << why;
+}
