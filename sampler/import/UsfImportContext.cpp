@@ -320,10 +320,16 @@ bool importProgramContent(UsfImportContext& context, int32_t slot, const UsfProg
     }
 
     sampler.setPatchName(receiving, programName.c_str());
+    context.zoneLevels.clear();
     importEntries(context, receiving, item.importer, entries, hook, 0);
     // A program none of whose samples can play stays out, the slot as it was.
-    if (!receiving->isUsed() && !context.leftOutSamples.empty())
+    if (!receiving->isUsed() && !context.leftOutSamples.empty()) {
+        context.zoneLevels.clear();
         return false;
+    }
+    if (work && receiving == work.get())
+        takeUsfLevelsIntoProgram(context, *receiving);
+    context.zoneLevels.clear();
     receiving->sortSamples();
     if (hook && !context.createFolders)
         hook->setText(translateText("Update Program and Load Samples..."));
@@ -526,6 +532,7 @@ bool beginUsfImport(UsfImportContext& context, bool severalPrograms)
     context.importedCount = 0;
     context.leftOut.clear();
     context.leftOutSamples.clear();
+    context.zoneLevels.clear();
     context.sampleReport.clear();
     context.droppedLoops.clear();
     if (!context.importer || !context.sampler)
@@ -553,6 +560,7 @@ bool endUsfImport(UsfImportContext& context, bool success)
     if (context.finished)
         return success;
     context.finished = true;
+    context.zoneLevels.clear();
     // The program files still being written: each one that failed is told.
     if (context.programFiles) {
         context.programFiles->finish();

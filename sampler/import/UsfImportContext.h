@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sampler/files/VstPath.h"
@@ -22,6 +23,7 @@ class UProgressHook;
 class UsfImport;
 class UsfProg;
 class VstProgramFileQueue;
+class VstSample;
 class VstSampler;
 class VstSamplerPatch;
 
@@ -116,6 +118,10 @@ public:
     // Samples imported without their loop, which starts after its end; the
     // closing report names them.
     std::vector<std::string> droppedLoops;
+    // The level each zone of the program being imported asks for, as a
+    // share of its "Volume" (above 1 past what the zone holds): a program
+    // of its own takes the rest into its gain.
+    std::vector<std::pair<VstSample*, float>> zoneLevels;
     bool canceled = false;
     bool finished = false;
     // The program files of the import, written beside it (made at the

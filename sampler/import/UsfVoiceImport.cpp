@@ -714,6 +714,7 @@ bool importUsfVoice(UsfImportContext& context, VstSamplerPatch* patch, const Usf
     }
     zone->setParameter(kVolume, std::clamp(volume, 0.0f, 1.0f));
     zone->setParameter(kDcaAmount, std::min(amount, 1.0f));
+    context.zoneLevels.emplace_back(zone, std::max(volume, 0.0f));
     zone->setParameter(kVelocityAmount, std::clamp(node->getVelocitySensitivity(), 0.0f, 1.0f));
 
     const bool releaseTrigger = triggerConditions(*zone, *node);
@@ -741,4 +742,21 @@ bool importUsfVoice(UsfImportContext& context, VstSamplerPatch* patch, const Usf
     if (hook)
         hook->setText("");
     return true;
+}
+
+void takeUsfLevelsIntoProgram(UsfImportContext& context, VstSamplerPatch& program)
+{
+    float loudest = 1.0f;
+    for (const auto& [zone, level] : context.zoneLevels)
+        loudest = std::max(loudest, level);
+    // A boost past what a zone's "Volume" holds (a DLS region's negative
+    // attenuation) is taken up by the program's gain, the zones lowered to
+    // match, so that every zone keeps its level against the others.
+    const float gain = std::min(loudest, VstSamplerPatch::kMaxGain);
+    if (gain > 1.0f) {
+        for (const auto& [zone, level] : context.zoneLevels)
+            zone->setParameter(kVolume, std::clamp(level / gain, 0.0f, 1.0f));
+        std::atomic_ref<float>(program.gain).store(gain, std::memory_order_relaxed);
+    }
+    context.zoneLevels.clear();
 }

@@ -15,6 +15,10 @@ struct UsfVoiceItem;
 bool importUsfVoice(UsfImportContext& context, VstSamplerPatch* patch, const UsfVoiceItem& item,
                     UProgressHook* hook);
 
+// Ends a program of its own (not a merge): the levels its zones asked for
+// past their "Volume" go into the program's gain.
+void takeUsfLevelsIntoProgram(UsfImportContext& context, VstSamplerPatch& program);
+
 // LFO waveforms of the model (1 triangle, 2 and 3 sawtooth, 4 and 5 square,
 // 6 random) to the sampler's waveform numbers.
 int32_t usfLfoWaveform(int32_t model);

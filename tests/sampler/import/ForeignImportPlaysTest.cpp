@@ -74,7 +74,7 @@ protected:
     // A DLS file of one instrument named after its mono wave, whose plain
     // region plays it at key 60 with the loop.
     std::string writeDls(const char* name, const std::vector<int16_t>& frames, uint32_t loopStart, uint32_t loopLength,
-                         uint32_t rate = 44100)
+                         uint32_t rate = 44100, int32_t gainCentibels = 0)
     {
         const std::string file = (fs::path(home.path()) / (std::string(name) + ".dls")).string();
         DLS::File dls;
@@ -91,6 +91,8 @@ protected:
         region->SetSample(wave);
         region->SetKeyRange(0, 127);
         region->UnityNote = 60;
+        // The field holds the attenuation, centibels in its high word.
+        region->SetGain(-gainCentibels * 65536);
         DLS::sample_loop_t loop{sizeof(DLS::sample_loop_t), 0, loopStart, loopLength};
         region->AddSampleLoop(&loop);
         dls.Save(file);
@@ -144,6 +146,27 @@ TEST_F(ForeignImportPlays, DlsLoopToTheLastFramePlaysItsWholeLength)
 {
     importAndHandOver(kUsfFileGiga, writeDls("Noise", noiseFrames(4410), 400, 4010));
     expectLoopHeld(4010);
+}
+
+// A region's boost (a negative attenuation) plays whole, also past the
+// 6 dB a zone's "Volume" holds.
+TEST_F(ForeignImportPlays, DlsRegionBoostsPlayTheirWholeGain)
+{
+    std::vector<int16_t> frames(4410);
+    for (size_t i = 0; i < frames.size(); ++i)
+        frames[i] = int16_t(std::lround(2000 * std::sin(2 * M_PI * kSineHz * double(i) / kPlayRate)));
+    auto levelOf = [&](int32_t gainCentibels) {
+        importAndHandOver(kUsfFileGiga, writeDls(("Sine" + std::to_string(gainCentibels)).c_str(), frames, 400, 4000,
+                                                 44100, gainCentibels));
+        const std::vector<float> note = play(60, 22050);
+        return level(std::vector<float>(note.begin() + 4410, note.end()));
+    };
+    const double plain = levelOf(0);
+    ASSERT_GT(plain, 0.0);
+    for (const int32_t gain : {60, 120, -60}) {
+        SCOPED_TRACE(gain);
+        EXPECT_NEAR(20.0 * std::log10(levelOf(gain) / plain), gain / 10.0, 0.2);
+    }
 }
 
 // A wave whose header gives a rate no file can have leaves its program out,
