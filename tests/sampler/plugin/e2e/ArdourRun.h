@@ -198,11 +198,13 @@ public:
         return runFor({kScanner, "-f", "-v", plugin().string()}, env, std::chrono::seconds(300));
     }
 
-    // Runs a Lua script in Ardour's session interpreter (its "None (Dummy)" backend).
+    // Runs a Lua script in Ardour's session interpreter (its "None (Dummy)"
+    // backend). Its prints are flushed at once: where Ardour aborts, they
+    // would die in the buffer, and the output would not say how far it got.
     Outcome lua(const std::string& name, const std::string& script) const
     {
         const auto file = root / (name + ".lua");
-        writeText(file, script);
+        writeText(file, "do local say = print; print = function(...) say(...) io.stdout:flush() end end\n" + script);
         return runFor({kLua, file.string()}, environment(), std::chrono::seconds(300));
     }
 
@@ -211,12 +213,25 @@ private:
     std::filesystem::path root;
 };
 
+// The end of a session's script: it prints "session saved" at the end, so a
+// script that stopped early is seen. Its locals live in a block and are
+// collected before the session closes: a track Lua still held would be
+// destroyed after its engine, which crashes Ardour's interpreter at exit.
+inline std::string sessionClosed()
+{
+    return R"(
+end
+collectgarbage()
+collectgarbage()
+s:save_state("", false, false, false, false, false)
+close_session()
+print("session saved")
+)";
+}
+
 // Lua that makes the session `name` in `folder` with a MIDI track named
 // "Tessel" holding Tessel; `then` runs with `s` (the session) and `track`
-// before the session is saved and closed. It prints "session saved" at the
-// end, so a script that stopped early is seen. Its locals live in a block
-// and are collected before the session closes: a track Lua still held would
-// be destroyed after its engine, which crashes Ardour's interpreter at exit.
+// before the session is saved and closed.
 inline std::string tesselSessionScript(const std::filesystem::path& folder, const std::string& name,
                                        const std::string& then = {})
 {
@@ -232,14 +247,23 @@ do
   local track = tracks:front()
   assert(not track:nth_plugin(0):isnil(), "the track has no plug-in")
   print("plug-in: " .. track:nth_plugin(0):display_name())
-)" + then + R"(
-end
-collectgarbage()
-collectgarbage()
-s:save_state("", false, false, false, false, false)
-close_session()
-print("session saved")
-)";
+)" + then + sessionClosed();
+}
+
+// Lua that opens the session `name` in `folder` again; `then` runs with `s`
+// and `track` (the "Tessel" track as the session restored it) before the
+// session is saved and closed, as above.
+inline std::string reopenedSessionScript(const std::filesystem::path& folder, const std::string& name,
+                                         const std::string& then)
+{
+    return "local s = load_session([[" + folder.string() + "]], [[" + name + "]])\n"
+           R"(assert(s, "the session does not open")
+do
+  local track = s:route_by_name("Tessel")
+  assert(not track:isnil(), "the session has no track \"Tessel\"")
+  assert(not track:nth_plugin(0):isnil(), "the track lost its plug-in")
+  print("plug-in: " .. track:nth_plugin(0):display_name())
+)" + then + sessionClosed();
 }
 
 } // namespace ardourrun

@@ -1,9 +1,10 @@
 // Ardour 7 (package ardour) runs a plain build of Tessel.so as a musician
 // meets it: the scanner lists it, a session made by Ardour's Lua interpreter
 // holds it on a MIDI track, a note played into the track is recorded and
-// sounds in the export, and Ardour's GUI opens Tessel's editor at a double
-// click on the mixer strip, where what X shows is each layout's picture and
-// the keys the editor does not take reach Ardour.
+// sounds when the session, opened again, plays it, and Ardour's GUI opens
+// Tessel's editor at a double click on the mixer strip, where what X shows
+// is each layout's picture and the keys the editor does not take reach
+// Ardour.
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,50 @@ double wavePeak(const std::filesystem::path& path, int64_t& frames)
     return -1.0;
 }
 
-TEST(ArdourPlays, ANoteRecordedThroughItsMidiSoundsInTheExport)
+// The peak of the render track's takes (a file per channel) among the
+// session's audio files, and the length of the shortest; -1 when there is
+// none or one is no 16-bit WAVE. `names` lists every file there.
+double renderPeak(const std::filesystem::path& audioFiles, int64_t& frames, std::string& names)
+{
+    double peak = -1.0;
+    frames = -1;
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::directory_iterator(audioFiles, failed)) {
+        const std::string name = entry.path().filename().string();
+        names += name + " ";
+        if (name.find("Render") == std::string::npos)
+            continue;
+        int64_t length = 0;
+        const double filePeak = wavePeak(entry.path(), length);
+        if (filePeak < 0.0)
+            return -1.0;
+        peak = std::max(peak, filePeak);
+        frames = frames < 0 ? length : std::min(frames, length);
+    }
+    return peak;
+}
+
+// Waits for a state; the limit (seconds) only ends a wait for one that never
+// comes. Rolls the transport on by that many seconds of the session's own
+// time: on a loaded machine the engine's cycles come late, and a wait by the
+// clock could put a note at the very start of a take, before its region.
+constexpr const char* kLuaWaits = R"(
+local function await(what, limit)
+  for _ = 1, limit * 20 do
+    if what() then return true end
+    ARDOUR.LuaAPI.usleep(50000)
+  end
+  return what()
+end
+local function rollTo(sample)
+  assert(await(function() return s:transport_sample() >= sample end, 300), "the transport does not move")
+end
+local function roll(seconds)
+  rollTo(s:transport_sample() + math.floor(seconds * s:nominal_sample_rate()))
+end
+)";
+
+TEST(ArdourPlays, ANoteRecordedThroughItsMidiSoundsWhenTheReopenedSessionPlaysIt)
 {
     std::string why;
     if (!ardourIsThere(why))
@@ -100,21 +144,20 @@ TEST(ArdourPlays, ANoteRecordedThroughItsMidiSoundsInTheExport)
     // zone on a sine over every key.
     const auto wave = home.path() / "sine.wav";
     plugintest::writeBytes(wave, plugintest::sineWave(88200));
+    const auto bank = home.vstFolder() / "tesseldef.fxb";
     {
         VstSamplerEdit maker(plugintest::quietHost);
         maker.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
         VstSamplerPatch* patch = maker.getProgramPatch(0);
         ASSERT_TRUE(patch->addSample(plugintest::newPlainZone(maker, patch, wave, 0, 127, 60)));
-        ASSERT_TRUE(maker.saveBankFile((home.vstFolder() / "tesseldef.fxb").c_str()));
+        ASSERT_TRUE(maker.saveBankFile(bank.c_str()));
         maker.dispatcher(vst::effClose, 0, 0, nullptr, 0);
     }
     ASSERT_NO_FATAL_FAILURE(scan(home));
 
     // Ardour's virtual keyboard, an input as a MIDI keyboard is, plays into
     // the armed track while the session records: a second of middle C.
-    const auto exports = home.path() / "export";
-    std::filesystem::create_directories(exports);
-    const std::string record = R"(
+    const std::string record = std::string(kLuaWaits) + R"(
 local keyboard = nil
 local _, ports = s:engine():get_ports(ARDOUR.DataType("midi"), ARDOUR.PortList())
 for p in ports[2]:iter() do
@@ -126,21 +169,6 @@ local function play(status, key, velocity)
   local parser = ARDOUR.RawMidiParser()
   for _, byte in ipairs({status, key, velocity}) do parser:process_byte(byte) end
   keyboard:write(parser:midi_buffer(), parser:buffer_size(), 0)
-end
--- Waits for a state; the limit (seconds) only ends a wait for one that never comes.
-local function await(what, limit)
-  for _ = 1, limit * 20 do
-    if what() then return true end
-    ARDOUR.LuaAPI.usleep(50000)
-  end
-  return what()
-end
--- Lets the transport move on by that many seconds of the session's own
--- time: on a loaded machine the engine's cycles come late, and a wait by the
--- clock could put the note at the very start of the take, before its region.
-local function roll(seconds)
-  local target = s:transport_sample() + math.floor(seconds * s:nominal_sample_rate())
-  assert(await(function() return s:transport_sample() >= target end, 300), "the transport does not move")
 end
 track:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
 s:maybe_enable_record(false)
@@ -156,24 +184,9 @@ assert(await(function() return not s:transport_rolling() end, 300), "the transpo
 assert(await(function() return track:to_track():playlist():region_list():size() > 0 end, 300), "nothing recorded")
 print("recorded regions: " .. track:to_track():playlist():region_list():size())
 )";
-    // The take rendered through Tessel on the master bus by the session's own
-    // export, as 16-bit WAVE at the session's rate, in the run that recorded
-    // it. Ardour's command-line exporter is no such path: now and then it
-    // renders a session of a plug-in with many parameters without a single
-    // MIDI event, and it aborts as it tears down with any plug-in.
-    const std::string render = R"(
-local export = s:simple_export()
-export:set_name("export")
-export:set_folder([[)" + exports.string() + R"(]])
-export:set_range(s:current_start_sample(), s:current_end_sample())
-assert(export:set_preset("75969a1c-3133-4694-864b-a1fa50e43348"), "no WAVE export preset")
-assert(export:check_outputs(), "the master bus has no outputs to export")
-assert(export:run_export(), "the export failed")
-print("exported " .. (s:current_end_sample() - s:current_start_sample()) .. " samples")
-)";
     const auto sessions = home.path() / "sessions";
     std::filesystem::create_directories(sessions);
-    const ardourrun::Outcome made = home.lua("play", ardourrun::tesselSessionScript(sessions / "play", "play", record + render));
+    const ardourrun::Outcome made = home.lua("play", ardourrun::tesselSessionScript(sessions / "play", "play", record));
     ASSERT_TRUE(ardourrun::exitedWithZero(made)) << "status " << made.status << "\n" << made.output;
     ASSERT_NE(made.output.find("session saved"), std::string::npos) << made.output;
     EXPECT_NE(made.output.find("plug-in: Tessel 1"), std::string::npos) << made.output;
@@ -186,19 +199,62 @@ print("exported " .. (s:current_end_sample() - s:current_start_sample()) .. " sa
     EXPECT_NE(takes.find("\x90\x3c\x64"), std::string::npos) << "no note on in the take\n" << made.output;
     EXPECT_NE(takes.find("\x80\x3c"), std::string::npos) << "no note off in the take\n" << made.output;
 
-    // The export rendered the recorded region through Tessel on the master bus.
-    ASSERT_NE(made.output.find("exported "), std::string::npos) << made.output;
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(exports))
-        files.push_back(entry.path());
-    ASSERT_EQ(files.size(), 1u) << made.output;
-    EXPECT_EQ(files[0].extension(), ".wav");
+    // The session opened again without the bank beside the module: the zone
+    // Tessel plays now is the one the session kept. The take plays through it
+    // in real time while an audio track, its inputs on the Tessel track's
+    // outputs (after its fader and panner, as the master bus hears it),
+    // records, as 16-bit WAVE, the whole range of the session and a little
+    // more. (Ardour's own export is no such path: it corrupts its heap now
+    // and then whatever it renders, and aborts in the export or when it
+    // frees it.)
+    ASSERT_TRUE(std::filesystem::remove(bank));
+    const std::string render = std::string(kLuaWaits) + R"(
+s:cfg():set_native_file_data_format(ARDOUR.SampleFormat.Int16)
+s:cfg():set_native_file_header_format(ARDOUR.HeaderFormat.WAVE)
+local tracks = s:new_audio_track(2, 2, nil, 1, "Render", ARDOUR.PresentationInfo.max_order,
+  ARDOUR.TrackMode.Normal, false, false)
+assert(tracks:size() == 1, "no render track")
+local render = tracks:front()
+for i = 0, 1 do
+  local input = render:input():nth(i)
+  input:disconnect_all()
+  assert(input:connect(track:output():nth(i):name()) == 0, "the render track's input does not connect")
+end
+track:rec_enable_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
+render:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
+local first, last = s:current_start_sample(), s:current_end_sample()
+assert(last > first, "the session has no range")
+print("session range: " .. (last - first) .. " samples")
+s:request_locate(first, false, ARDOUR.LocateTransportDisposition.MustStop, ARDOUR.TransportRequestSource.TRS_UI)
+assert(await(function() return s:transport_sample() == first end, 300), "the playhead does not go to the start")
+s:maybe_enable_record(false)
+s:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
+assert(await(function() return s:actively_recording() end, 300), "the session does not record")
+rollTo(last + math.floor(0.2 * s:nominal_sample_rate()))
+s:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+assert(await(function() return not s:transport_rolling() end, 300), "the transport does not stop")
+assert(await(function() return render:to_track():playlist():region_list():size() > 0 end, 300), "nothing rendered")
+print("rendered regions: " .. render:to_track():playlist():region_list():size())
+)";
+    const ardourrun::Outcome played =
+        home.lua("render", ardourrun::reopenedSessionScript(sessions / "play", "play", render));
+    ASSERT_TRUE(ardourrun::exitedWithZero(played)) << "status " << played.status << "\n" << played.output;
+    ASSERT_NE(played.output.find("session saved"), std::string::npos) << played.output;
+    EXPECT_NE(played.output.find("plug-in: Tessel 1"), std::string::npos) << played.output;
+
+    const std::string rangeKey = "session range: ";
+    const size_t rangeAt = played.output.find(rangeKey);
+    ASSERT_NE(rangeAt, std::string::npos) << played.output;
+    const int64_t range = std::strtoll(played.output.c_str() + rangeAt + rangeKey.size(), nullptr, 10);
+    EXPECT_GT(range, 48000) << played.output;
     int64_t frames = 0;
-    const double peak = wavePeak(files[0], frames);
-    EXPECT_GT(frames, 48000) << made.output;
+    std::string files;
+    const double peak = renderPeak(sessions / "play" / "interchange" / "play" / "audiofiles", frames, files);
+    ASSERT_GE(peak, 0.0) << "no render in 16-bit WAVE: " << files << "\n" << played.output;
+    EXPECT_GE(frames, range) << files << "\n" << played.output;
     // Not silent: the sine is at about half of full scale, the track's
-    // panner and the master bus leave a quarter of it.
-    EXPECT_GT(peak, 0.01) << made.output;
+    // panner leaves a quarter of it.
+    EXPECT_GT(peak, 0.01) << files << "\n" << played.output;
     EXPECT_LE(peak, 1.0);
 }
 
