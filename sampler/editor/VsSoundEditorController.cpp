@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/controls/URadioGroup.h"
@@ -259,6 +260,10 @@ IController* VsSoundEditorController::getController(const char* name)
 
 int32_t VsSoundEditorController::notify(FMessage& message)
 {
+    if (message.isNamed("updateZoneSettings")) {
+        showZoneSettings();
+        return 1;
+    }
     if (message.isNamed("updateEnvelopes")) {
         if (envelopeEditor)
             envelopeEditor->setDirty(true);
@@ -320,7 +325,16 @@ void VsSoundEditorController::updateFromZone()
     }
     if (stepDenom)
         stepDenom->setValue(steps ? VsSyncValue::indexOfDenominator(steps->denominator) : 0);
+    showZoneSettings();
+}
 
+void VsSoundEditorController::showZoneSettings()
+{
+    // Shown from the edit zone, never written back: that would tell the host
+    // of a change nobody made and, with more zones selected, copy the edit
+    // zone's settings onto them all.
+    const bool wasShowing = std::exchange(showingZone, true);
+    VstSample* zone = editedZone();
     int32_t filterItem = 0;
     if (zone) {
         set(kVoiceGroup, intOf(zone->getParameter(kVoiceGroupParameter), 15) + 1);
@@ -346,6 +360,7 @@ void VsSoundEditorController::updateFromZone()
             send->setNormalized(std::isfinite(level) ? std::clamp(level, 0.0f, 1.0f) : 0.0f);
         }
     updatePlayModeMenu();
+    showingZone = wasShowing;
 }
 
 void VsSoundEditorController::updatePlayModeMenu()
@@ -401,7 +416,7 @@ void VsSoundEditorController::onValue(UValue* changed)
     VstSample* zone = editedZone();
     const int32_t tag = changed->getTag();
     const int32_t v = changed->getValue();
-    if (!s || (!zone && tag <= 219))
+    if (!s || (!zone && tag <= 219) || showingZone)
         return;
     const bool limited = selectedOnly();
     MultiPointEnvelope* envelope = currentEnvelopeOf(zone);

@@ -78,6 +78,8 @@ public:
     bool onPresetAction(int32_t action, PresetEntry* entry, int32_t userValue) override;
 
     void updateFromZone();
+    // The row under the envelopes (filter, play mode, voice group, sends), as the edit zone holds it.
+    void showZoneSettings();
     void updatePlayModeMenu();
     void updateEnvelopeSelection();
     void syncZoomControl();
@@ -112,6 +114,7 @@ protected:
     void onWatchedGone(CmObject* object) override;
 
 private:
+    bool showingZone = false;
     void registerValues();
     void onValue(UValue* value);
     // What an edit of envelope `index` of kind `kind` sends to the zones and the host.

@@ -1,5 +1,6 @@
 #include "sampler/engine/VstSample.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -294,17 +295,25 @@ void VstSample::setLfoBypass(bool on)
 void VstSample::setFatness(float amount)
 {
     if (double(amount) > 0.001) {
-        if (!shaperTable) {
-            shaperTable = SampleMemory::instance().allocSampleBuffer(2 * kShaperHalf);
-            if (!shaperTable)
+        // Playing voices read the table while a change rewrites it: each
+        // entry is stored whole, and a new table is published only once filled.
+        float* table = shaperTable;
+        if (!table) {
+            table = SampleMemory::instance().allocSampleBuffer(2 * kShaperHalf);
+            if (!table)
                 return;
         }
+        const auto put = [table](int32_t at, double value) {
+            std::atomic_ref<float>(table[at]).store(float(value), std::memory_order_relaxed);
+        };
         const ShaperCurves& curves = shaperCurves();
         for (int32_t k = 0; k < kShaperHalf; ++k) {
             const double linear = double(k) / kShaperHalf;
-            shaperTable[kShaperHalf + k] = float(amount * curves.b[k] + (1.0 - amount) * linear);
-            shaperTable[kShaperHalf - 1 - k] = float(-(amount * curves.a[k] + (1.0 - amount) * linear));
+            put(kShaperHalf + k, amount * curves.b[k] + (1.0 - amount) * linear);
+            put(kShaperHalf - 1 - k, -(amount * curves.a[k] + (1.0 - amount) * linear));
         }
+        if (!shaperTable)
+            storeShared(shaperTable, table);
         usage |= 0x10;
     } else {
         usage &= ~0x10u;

@@ -51,7 +51,8 @@ BlockSources startBlock(VoiceRenderState& v, float* const* outputs, int32_t fram
     const double rate = shared.sampleRate * shared.rateFactor;
 
     const float fatness = loadShared(zone.fatness);
-    block.shaperOn = fatness > 0.001f && !(zone.flagsNow() & VstSampleParameters::kFilterBypass) && zone.shaperTable;
+    block.shaperOn = fatness > 0.001f && !(zone.flagsNow() & VstSampleParameters::kFilterBypass) &&
+                     loadShared(zone.shaperTable) != nullptr;
     v.blockPitch = float(v.getStreamRate() + (double(v.pitch) + shared.masterTune));
     v.stepScale = float(shared.rateCompensation * loadShared(zone.rateRatio));
     v.blockStep = pitchRatio(v.blockPitch) * v.stepScale;

@@ -1213,7 +1213,7 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
     shaper.mixCoef = block.shaper[1];
     shaper.invDrive = block.shaper[2];
     shaper.gainCoef = block.shaper[3];
-    shaper.table = zone.shaperTable;
+    shaper.table = loadShared(zone.shaperTable);
     const float* const sendLevels = zone.sendLevels;
     bool sends = (v.usage & VoiceUsage::sends) != 0 && sendLevels;
     for (float* b : v.sendBuffers)

@@ -3,6 +3,7 @@
 // each, in the exact order of float operations the sound depends on. The
 // kernel family (KernelFamily.h) strings them together per layout and filter.
 
+#include <atomic>
 #include <cstdint>
 
 namespace render {
@@ -93,7 +94,8 @@ struct Shaper
 inline float shape(const Shaper& sh, float x, float& memory)
 {
     const int32_t index = int32_t(float((double(x) + 1.0) * 2046.0 + 1.0)) & 4095;
-    const float t = sh.table[index];
+    // The editor's thread may rewrite the table meanwhile, entry by entry.
+    const float t = std::atomic_ref<float>(const_cast<float&>(sh.table[index])).load(std::memory_order_relaxed);
     memory = float(double(memory) * 0.996 + double(t));
     return (sh.gainCoef * t + sh.stateCoef * memory) * sh.mixCoef + x * sh.invDrive;
 }

@@ -855,8 +855,7 @@ void VstSampler::setParameter(int32_t index, float value)
             setZoneHostParameter(index, value);
         break;
     }
-    if (IVsEditor* controller = getEditorController())
-        controller->onParameterChanged(index, value);
+    tellEditorOfParameter(index, value);
 }
 
 float VstSampler::getParameter(int32_t index)

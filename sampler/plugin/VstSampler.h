@@ -611,6 +611,16 @@ protected:
     // Changes the audio thread may not apply to the program tree, applied at idle.
     ControllerChangeQueue controllerChanges;
     ControllerChangeQueue automationChanges;
+    // Host parameters set off the GUI thread, a bit each: the editor's value
+    // lists belong to the GUI thread, which tells the editor of them at its
+    // next idle pass, after their changes are applied.
+    std::atomic<uint32_t> parametersForEditor[(kNumParameters + 31) / 32] = {};
+    std::atomic<bool> parametersForEditorMarked{false};
+    void tellEditorOfParameter(int32_t index, float value);
+    // The editor's index of host parameter `index` (a zone parameter of a
+    // channel playing what the editor shows as 128 + its number); -1 when
+    // the editor shows nothing of it.
+    int32_t editorIndexOfParameter(int32_t index);
     // Zone parameters as last set or read off the audio thread, which reads them here.
     std::atomic<float> zoneValueCache[kNumParameters - kFirstZoneParameter] = {};
     std::atomic<std::thread::id> audioThread{};

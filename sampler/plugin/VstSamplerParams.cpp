@@ -6,6 +6,7 @@
 // their changes to the idle work through lock-free queues; reads on the audio
 // thread answer the value last set or read off it.
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -295,6 +296,37 @@ void VstSampler::applyZoneHostParameter(int32_t index, float value)
     zoneValueCache[index - kFirstZoneParameter].store(value, std::memory_order_relaxed);
 }
 
+void VstSampler::tellEditorOfParameter(int32_t index, float value)
+{
+    if (index < 0)
+        return;
+    if (!platform::holdsGui()) {
+        // The audio thread, or any other host thread: nothing of the editor
+        // is touched here, its lists may be rebuilt meanwhile.
+        if (index < kNumParameters) {
+            parametersForEditor[index / 32].fetch_or(1u << (index % 32), std::memory_order_relaxed);
+            parametersForEditorMarked.store(true, std::memory_order_release);
+        }
+        return;
+    }
+    IVsEditor* controller = getEditorController();
+    const int32_t shown = controller ? editorIndexOfParameter(index) : -1;
+    if (shown >= 0)
+        controller->onParameterChanged(shown, value);
+}
+
+int32_t VstSampler::editorIndexOfParameter(int32_t index)
+{
+    HostIndex at;
+    if (!splitHostIndex(index, at))
+        return index;
+    // Channels that play the same program share its zones.
+    if (at.channel != editChannel &&
+        (editChannel < 0 || editChannel >= kNumChannels || channelPrograms[at.channel] != channelPrograms[editChannel]))
+        return -1;
+    return kFirstZoneParameter + at.parameter;
+}
+
 void VstSampler::getZoneHostDisplay(int32_t index, char* text)
 {
     // Every block shows the edit zone: the editor reads its value texts here.
@@ -408,6 +440,13 @@ TESSEL_IDLE_PATH void VstSampler::applyPendingParameterChanges()
     // keeps automating never holds the idle work here, and the key maps are
     // rebuilt once for the whole pass.
     keyMapRefreshDeferred.store(true, std::memory_order_relaxed);
+    // Taken before the queues: a parameter marked was queued before its mark.
+    constexpr int32_t kWords = (kNumParameters + 31) / 32;
+    uint32_t marked[kWords] = {};
+    const bool anyMarked = parametersForEditorMarked.exchange(false, std::memory_order_acquire);
+    if (anyMarked)
+        for (int32_t w = 0; w < kWords; ++w)
+            marked[w] = parametersForEditor[w].exchange(0, std::memory_order_acquire);
     ControllerChangeQueue::Change change;
     uint32_t applied = 0;
     for (uint32_t n = 0; n < ControllerChangeQueue::kSize && automationChanges.pop(change); ++n, ++applied)
@@ -422,4 +461,17 @@ TESSEL_IDLE_PATH void VstSampler::applyPendingParameterChanges()
     keyMapRefreshDeferred.store(false, std::memory_order_relaxed);
     if (samplerVoices && applied > 0)
         samplerVoices->refreshKeyMaps();
+    IVsEditor* controller = anyMarked ? getEditorController() : nullptr;
+    for (int32_t w = 0; controller && w < kWords; ++w)
+        for (uint32_t bits = marked[w]; bits != 0; bits &= bits - 1) {
+            const int32_t index = w * 32 + std::countr_zero(bits);
+            const int32_t shown = editorIndexOfParameter(index);
+            if (shown < 0)
+                continue;
+            // The value last set, as the audio thread reads it.
+            const float value = index >= kFirstZoneParameter
+                                    ? zoneValueCache[index - kFirstZoneParameter].load(std::memory_order_relaxed)
+                                    : getParameter(index);
+            controller->onParameterChanged(shown, value);
+        }
 }

@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -356,6 +357,96 @@ TEST_F(SoundPageInTessel, RealInputThePlayModeMenuShowsInTheSkinsColours)
     host.onMasterIdle = nullptr;
     ASSERT_TRUE(taken);
     fieldtest::matchReferencePicture(shot, "sound-play-mode-menu.png", 0x252930, "tests/fixtures/tessel-skin");
+}
+
+// The filter menu chosen with the pointer and keys on channel 2, then set
+// back to low-pass by the host's automation from its audio thread: at the
+// next idle passes the menu shows what the zone holds, as X shows it.
+TEST_F(SoundPageInTessel, RealInputTheFilterMenuFollowsTheHostsAutomation)
+{
+    testsupport::XTestInput x;
+    if (!x.ok())
+        GTEST_SKIP() << "no X display with the XTest extension";
+    ASSERT_TRUE(openSoundPage(x)) << "the host's window never showed";
+    const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
+    // Channel 2's activity lamp in the header makes it the edited channel;
+    // the host then restores the program there.
+    x.waitPointerFree();
+    x.moveTo(left + 488 + 124 + 8 + 4, top + 4 + 4);
+    x.click();
+    delivered(x);
+    const auto wave = std::filesystem::path(home.path()) / "decay.wav";
+    const std::vector<uint8_t> chunk = plugintest::plainZoneChunk(wave, false, shape);
+    ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
+    const bool onChannel2 = editortest::playsSoon([&] {
+        host.sendMidi({{0, 0x91, 60, 100}});
+        float level = 0.0f;
+        for (int b = 0; b < 4; ++b) {
+            host.render(kBlock);
+            level = std::max(level, editortest::blockPeak(host.outputs()[0]));
+        }
+        host.sendMidi({{0, 0x81, 60, 0}});
+        for (int b = 0; b < 400 && editortest::blockPeak(host.outputs()[0]) > 1e-7f; ++b)
+            host.render(kBlock);
+        return level > 0.1f;
+    });
+    ASSERT_TRUE(onChannel2) << "the lamp did not make channel 2 the edited one";
+
+    // The menu's field as X shows it.
+    constexpr int32_t kFieldX = 16, kFieldY = kPageTop + 396, kFieldWidth = 120, kFieldHeight = 18;
+    const auto field = [&, left = left, top = top] {
+        std::vector<uint32_t> pixels;
+        XImage* image = XGetImage(x.display(), DefaultRootWindow(x.display()), left + kFieldX, top + kFieldY,
+                                  kFieldWidth, kFieldHeight, AllPlanes, ZPixmap);
+        if (!image)
+            return pixels;
+        for (int32_t y = 0; y < kFieldHeight; ++y)
+            for (int32_t xx = 0; xx < kFieldWidth; ++xx)
+                pixels.push_back(uint32_t(XGetPixel(image, xx, y)) & 0xFFFFFF);
+        XDestroyImage(image);
+        return pixels;
+    };
+    std::vector<uint32_t> lowPass;
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            const std::vector<uint32_t> now = field();
+            const bool steady = !now.empty() && now == lowPass;
+            lowPass = now;
+            return steady;
+        },
+        settled))
+        << "the menu's field never showed";
+
+    // "HighPass", the third entry: the menu opens with nothing selected.
+    int32_t calls = 0;
+    bool sent = false;
+    host.onMasterIdle = [&] {
+        if (sent || ++calls < 20)
+            return;
+        for (int32_t i = 0; i < 3; ++i)
+            x.tapKey(XK_Down);
+        x.tapKey(XK_Return);
+        x.sync();
+        sent = true;
+    };
+    x.waitPointerFree();
+    x.moveTo(left + kFieldX + 60, top + kFieldY + 9);
+    x.click();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return sent; }, settled)) << "the filter menu never opened";
+    host.onMasterIdle = nullptr;
+    delivered(x);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return field() != lowPass; }, settled))
+        << "the menu still shows the low-pass after \"HighPass\" was chosen";
+
+    // Parameter 376: channel 2's filter type, set to low-pass where hosts
+    // automate, on the thread that renders.
+    std::thread audio([&] {
+        host.render(kBlock);
+        host.effect()->setParameter(host.effect(), 128 + 237 + 11, 0.0f);
+    });
+    audio.join();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return field() == lowPass; }, settled))
+        << "the menu still shows \"HighPass\" after the host set the low-pass";
 }
 
 // The envelope's zoom bar, cut from what the host shows: the skin's

@@ -70,7 +70,12 @@ public:
     int32_t confirmOutputConfiguration(int32_t, int32_t, int32_t) override { return 0; }
     int32_t getMarkedKey() override { return key; }
     void onChunkLoaded() override { ++refreshes; }
-    void onParameterChanged(int32_t index, float value) override { parameters.emplace_back(index, value); }
+    void onParameterChanged(int32_t index, float value) override
+    {
+        parameters.emplace_back(index, value);
+        if (onParameter)
+            onParameter(index, value);
+    }
     void setControlValue(int32_t target, float value) override { controls.emplace_back(target, value); }
     void showVersionInfo() override { ++about; }
     bool openManual() override { return ++help > 0; }
@@ -106,6 +111,7 @@ public:
     std::vector<int32_t> codes;
     std::vector<std::string> events;
     std::vector<std::pair<int32_t, float>> parameters, controls;
+    std::function<void(int32_t, float)> onParameter;
     int32_t about = 0, help = 0;
     int32_t key = -1;
     int32_t refreshes = 0;

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/GuiLock.h"
 #include "sampler/effects/VsEffect.h"
 #include "sampler/effects/VsEffectRegistry.h"
 #include "sampler/effects/VsEffectSlots.h"
@@ -476,13 +478,78 @@ TEST_F(TesselEditorAnswerTest, AboutAndHelpNeedAPositiveOption)
     }
 }
 
-TEST_F(TesselEditorAnswerTest, EditorHearsOfEveryParameterTheHostSets)
+// On the GUI thread (a host call there holds the GUI lock) the editor hears
+// of a parameter at once, by the index it shows it under: a zone parameter of
+// a channel playing the edited program as 128 + its number in the block.
+TEST_F(TesselEditorAnswerTest, EditorHearsOfTheParametersItShowsOnTheGuiThread)
 {
-    for (int32_t index : {0, 3, 128, 3919, 3920, 100000, -1})
-        sampler->setParameter(index, 0.5f);
-    const std::vector<std::pair<int32_t, float>> expected = {
-        {0, 0.5f}, {3, 0.5f}, {128, 0.5f}, {3919, 0.5f}, {3920, 0.5f}, {100000, 0.5f}};
+    constexpr int32_t kBlock = VstSampler::kZoneParametersPerChannel;
+    const struct
+    {
+        int32_t editChannel;
+        std::vector<int32_t> set;
+        std::vector<int32_t> heard;
+    } cases[] = {
+        {0, {0, 3, 128, 128 + 236, 128 + kBlock + 11, 3919, 3920, 100000, -1}, {0, 3, 128, 128 + 236, 3920, 100000}},
+        {1, {128 + 11, 128 + kBlock + 11, 128 + 2 * kBlock + 11}, {128 + 11}},
+    };
+    for (const auto& c : cases) {
+        sampler->setEditChannel(c.editChannel);
+        editor.parameters.clear();
+        {
+            platform::GuiHold call;
+            for (int32_t index : c.set)
+                sampler->setParameter(index, 0.5f);
+        }
+        std::vector<int32_t> heard;
+        for (const auto& [index, value] : editor.parameters)
+            heard.push_back(index);
+        EXPECT_EQ(heard, c.heard) << "edit channel " << c.editChannel;
+    }
+    // Channel 2 playing the edited program: its block shows in the editor too.
+    sampler->setEditChannel(0);
+    sampler->setChannelProgram(2, 0, false, false);
+    editor.parameters.clear();
+    {
+        platform::GuiHold call;
+        sampler->setParameter(128 + 2 * kBlock + 11, 0.25f);
+    }
+    const std::vector<std::pair<int32_t, float>> expected = {{128 + 11, 0.25f}};
     EXPECT_EQ(editor.parameters, expected);
+}
+
+// A host's audio thread (or any thread but the GUI thread) setting parameters
+// never reaches the editor, whose lists the GUI thread may be rebuilding: the
+// editor hears of each at the next idle pass, after its change is applied.
+TEST_F(TesselEditorAnswerTest, ParametersSetOnTheAudioThreadReachTheEditorAtTheNextIdle)
+{
+    constexpr int32_t kBlock = VstSampler::kZoneParametersPerChannel;
+    sampler->setEditChannel(1);
+    VstSample* zone = addZone(sampler->getProgramPatch(1), 0.5f);
+    editor.parameters.clear();
+    std::thread audio([&] {
+        sampler->processReplacing(nullptr, nullptr, 0); // the host's audio thread from here on
+        sampler->setParameter(0, 0.75f);
+        sampler->setParameter(128 + kBlock + 7, 0.25f);
+        sampler->setParameter(128 + kBlock + 7, 0.125f);
+        sampler->setParameter(128 + 2 * kBlock + 7, 0.5f); // another program's: nothing shown
+    });
+    audio.join();
+    EXPECT_TRUE(editor.parameters.empty()) << "the audio thread's calls reached the editor";
+    EXPECT_FLOAT_EQ(zone->getParameter(7), 0.5f) << "the audio thread wrote the program tree";
+    float seenInTree = -1.0f;
+    editor.onParameter = [&](int32_t index, float) {
+        if (index == 128 + 7)
+            seenInTree = zone->getParameter(7);
+    };
+    sampler->processIdle();
+    editor.onParameter = nullptr;
+    const std::vector<std::pair<int32_t, float>> expected = {{0, 0.75f}, {128 + 7, 0.125f}};
+    EXPECT_EQ(editor.parameters, expected);
+    EXPECT_FLOAT_EQ(seenInTree, 0.125f) << "the editor heard before the zone had the value";
+    editor.parameters.clear();
+    sampler->processIdle();
+    EXPECT_TRUE(editor.parameters.empty()) << "told twice";
 }
 
 } // namespace userparamsettest
