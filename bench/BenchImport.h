@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,22 @@
 
 namespace benchimport {
 
+// The folder goes when the program ends, in the process that made it only:
+// measuring children fork from it and end by _exit.
+inline void removeAtExit(const std::string& path)
+{
+    static std::string kept;
+    static pid_t owner = 0;
+    kept = path;
+    owner = ::getpid();
+    std::atexit([] {
+        if (::getpid() == owner) {
+            std::error_code ignored;
+            std::filesystem::remove_all(kept, ignored);
+        }
+    });
+}
+
 // Made once per process below $TMPDIR; QUILLMARK_HOME points at it.
 inline const std::string& scratchFolder(const char* prefix)
 {
@@ -29,6 +46,8 @@ inline const std::string& scratchFolder(const char* prefix)
         text.push_back(0);
         const char* made = ::mkdtemp(text.data());
         std::string path = made ? made : "/tmp";
+        if (made)
+            removeAtExit(path);
         ::setenv("QUILLMARK_HOME", path.c_str(), 1);
         ::setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
         return path;

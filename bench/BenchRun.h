@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -136,6 +137,22 @@ inline intptr_t quietHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void
     return opcode == vst::audioMasterVersion ? 2400 : 0;
 }
 
+// The folder goes when the program ends, in the process that made it only:
+// measuring children fork from it and end by _exit.
+inline void removeAtExit(const std::string& path)
+{
+    static std::string kept;
+    static pid_t owner = 0;
+    kept = path;
+    owner = ::getpid();
+    std::atexit([] {
+        if (::getpid() == owner) {
+            std::error_code ignored;
+            std::filesystem::remove_all(kept, ignored);
+        }
+    });
+}
+
 // A private settings folder ($QUILLMARK_HOME) below the temporary folder,
 // made on the first call, so a run leaves the user's settings alone.
 inline const std::string& scratchFolder(const char* stem)
@@ -147,6 +164,8 @@ inline const std::string& scratchFolder(const char* stem)
         text.push_back(0);
         const char* made = ::mkdtemp(text.data());
         std::string path = made ? made : "/tmp";
+        if (made)
+            removeAtExit(path);
         ::setenv("QUILLMARK_HOME", path.c_str(), 1);
         return path;
     }();

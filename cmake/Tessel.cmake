@@ -83,6 +83,10 @@ set(TESSEL_TEST_SHARDS 4 CACHE STRING "ctest entries per test executable")
 # over four test folders (the libraries showed no gain).
 set(TESSEL_TEST_UNITY_BATCH 16 CACHE STRING "Test files compiled as one unit (0: each file alone)")
 
+# Runs a test command with a scratch folder of its own as TMPDIR, removed
+# when it ends.
+set(TESSEL_TEST_SCRATCH ${PROJECT_SOURCE_DIR}/tests/support/scratch-root)
+
 function(tessel_test)
   cmake_parse_arguments(ARG "" "WM_TESTS" "LIBS;LABELS;TSAN;NO_UNITY" ${ARGN})
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
@@ -134,16 +138,18 @@ function(tessel_test)
   # From the build root: with ccache's base dir, __FILE__ (which fixtures are
   # found by) is relative to it.
   math(EXPR last "${TESSEL_TEST_SHARDS} - 1")
+  # Each test process runs in a scratch folder of its own (TESSEL_TEST_SCRATCH).
   # Tests that show windows get an X server each, so none reads another's
   # windows off a shared screen.
-  set(launcher)
+  set(launcher ${TESSEL_TEST_SCRATCH})
   if(needs_x_server)
-    set(launcher ${PROJECT_SOURCE_DIR}/tests/support/own-x-server)
+    list(APPEND launcher ${PROJECT_SOURCE_DIR}/tests/support/own-x-server)
   endif()
   foreach(shard RANGE ${last})
     add_test(NAME ${name}.${shard} COMMAND ${launcher} $<TARGET_FILE:${name}> --gtest_brief=1 WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
     set_tests_properties(${name}.${shard} PROPERTIES LABELS "${ARG_LABELS}"
       ENVIRONMENT "TESSEL_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp;GTEST_TOTAL_SHARDS=${TESSEL_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    tessel_scratch_tests(${name}.${shard})
     if(ARG_COST)
       set_tests_properties(${name}.${shard} PROPERTIES COST ${ARG_COST})
     endif()
@@ -169,6 +175,7 @@ function(tessel_test)
         math(EXPR shard "${shard} + 1")
       endif()
       set_tests_properties(${wm_test} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${environment}")
+      tessel_scratch_tests(${wm_test})
       if(ARG_COST)
         set_tests_properties(${wm_test} PROPERTIES COST ${ARG_COST})
       endif()
@@ -187,4 +194,11 @@ function(tessel_link_whole target)
     set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE_${lib} WHOLE_ARCHIVE)
   endforeach()
   target_link_libraries(${target} PRIVATE ${ARGN})
+endfunction()
+
+# The tests that run under TESSEL_TEST_SCRATCH: ctest runs the sweep
+# (tests/CMakeLists.txt) after the last of them, for the folders of those
+# their timeout killed.
+function(tessel_scratch_tests)
+  set_property(TEST ${ARGN} APPEND PROPERTY FIXTURES_REQUIRED tessel_scratch)
 endfunction()

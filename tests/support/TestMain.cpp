@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/OwnXServer.h"
+#include "tests/support/ScratchRoot.h"
 #include "tests/support/TempHome.h"
 
 #include <sys/prctl.h>
@@ -93,6 +94,8 @@ private:
                 "gdb -p " + std::to_string(getpid()) + " -batch -nx -ex 'thread apply all bt 40' 1>&2 2>/dev/null";
             if (std::system(command.c_str()) != 0)
                 std::fprintf(stderr, "(gdb could not show them)\n");
+            // abort runs no exit handlers.
+            testsupport::removeScratchRoot();
             std::abort();
         }
     }
@@ -101,9 +104,11 @@ private:
 } // namespace
 
 // Every test binary runs with its own QUILLMARK_HOME, so nothing touches the
-// developer's real settings or registry.
+// developer's real settings or registry, and with a scratch root of its own
+// that takes every temporary folder and goes when the process ends.
 int main(int argc, char** argv)
 {
+    testsupport::makeScratchRoot();
     testing::InitGoogleTest(&argc, argv);
     setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
     XServerWatch* watch = nullptr;
@@ -114,5 +119,5 @@ int main(int argc, char** argv)
     testing::UnitTest::GetInstance()->listeners().Append(new HangWatch); // the listeners own it
     testsupport::TempHome home;
     const int result = RUN_ALL_TESTS();
-    return watch && watch->lost ? 1 : result;
+    return watch && watch->lost ? 1 : result; // the exit handler removes the scratch root
 }

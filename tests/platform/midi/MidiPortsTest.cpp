@@ -16,6 +16,7 @@
 #include "platform/midi/MidiParser.h"
 #include "platform/midi/MidiPorts.h"
 #include "platform/midi/VirtualMidi.h"
+#include "tests/support/TempHome.h"
 
 using namespace platform::midi;
 
@@ -235,9 +236,8 @@ TEST_F(VirtualMidiTest, InjectedBytesReachTheHandlerWithTheirTimes)
 
 TEST_F(VirtualMidiTest, FifoInputIsReadOnItsOwnThread)
 {
-    char dir[] = "/tmp/midififoXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string fifo = std::string(dir) + "/in";
+    const testsupport::TempDir dir;
+    const std::string fifo = dir.path() + "/in";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     virtualmidi::addInput("Keyboard", fifo);
     Recorder recorder;
@@ -258,9 +258,6 @@ TEST_F(VirtualMidiTest, FifoInputIsReadOnItsOwnThread)
     const Received got = recorder.snapshot();
     EXPECT_EQ(got.shorts, (std::vector<uint32_t>{0x7F4090, 0x004080}));
     EXPECT_EQ(got.sysex, (Bytes{0xF0, 0x01, 0x02, 0xF7}));
-    port.reset();
-    ::unlink(fifo.c_str());
-    ::rmdir(dir);
 }
 
 TEST_F(VirtualMidiTest, AFifoThatCannotBeOpenedIsReportedWithItsReason)
@@ -283,9 +280,8 @@ TEST_F(VirtualMidiTest, AFifoThatCannotBeOpenedIsReportedWithItsReason)
 
 TEST_F(VirtualMidiTest, OutputIsCapturedAndWrittenToItsFile)
 {
-    char dir[] = "/tmp/midioutXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string path = std::string(dir) + "/out.mid";
+    const testsupport::TempDir dir;
+    const std::string path = dir.path() + "/out.mid";
     virtualmidi::addOutput("Recorder", path);
     auto port = openOutput(findPort(listOutputs(), "Recorder"));
     ASSERT_NE(port, nullptr);
@@ -307,6 +303,4 @@ TEST_F(VirtualMidiTest, OutputIsCapturedAndWrittenToItsFile)
     file.resize(size_t(::read(fd, file.data(), file.size())));
     ::close(fd);
     EXPECT_EQ(file, expected);
-    ::unlink(path.c_str());
-    ::rmdir(dir);
 }

@@ -134,12 +134,11 @@ protected:
             }
         });
     }
-    // A click again when the last one did not arrive (a window manager busy
-    // focusing the dialog may swallow it), as a person clicks again: true
-    // when it clicked.
-    bool clickUntilHeard(const platform::IPoint& p, int32_t& clicks, Clock::time_point& last)
+    // One click, at the first call: the callers then wait for what it does.
+    // True when it clicked.
+    bool clickOnce(const platform::IPoint& p, int32_t& clicks, Clock::time_point& last)
     {
-        if (clicks > 0 && (clicks >= 3 || Clock::now() - last < std::chrono::milliseconds(1500)))
+        if (clicks > 0)
             return false;
         click(p);
         ++clicks;
@@ -153,8 +152,10 @@ protected:
         if (!dialog || !dialog->getHandle() || !platform::isVisible(dialog->getHandle()))
             return false;
         x.sync();
+        const Window native = Window(platform::nativeWindow(dialog->getHandle()));
         const platform::IPoint ours = platform::clientToScreen(dialog->getHandle(), {0, 0});
-        return x.rootOrigin(Window(platform::nativeWindow(dialog->getHandle()))) == std::pair<int, int>{ours.x, ours.y};
+        return testsupport::shownOnX(x.display(), native) &&
+               x.rootOrigin(native) == std::pair<int, int>{ours.x, ours.y};
     }
     platform::IPoint centreOf(UModalDialog* dialog, UView* view)
     {
@@ -214,8 +215,7 @@ TEST_F(AutoBrowseDialogRealInput, TheBarRunsWhileTheScanWalksAndCancelEndsItWith
             EXPECT_EQ(scanner->getDialog(), dialog);
             step = 4;
         } else if (step == 4 && scanner->getFilesFound() >= 5000 && scanner->isRunning()) {
-            clickUntilHeard(centreOf(dialog, controlOf(dialog, scanner->getValues().getValue("cancel"))), clicks,
-                            clicked);
+            clickOnce(centreOf(dialog, controlOf(dialog, scanner->getValues().getValue("cancel"))), clicks, clicked);
         }
         return false;
     });
@@ -266,7 +266,7 @@ TEST_F(AutoBrowseDialogRealInput, TheUsersDialogScansTheFolderTypedIntoItAndClos
                                                      kPageReferences);
                 step = 1;
             } else if (step == 1 && textOf(path) != lib &&
-                       clickUntilHeard(centreOf(dialog, controlOf(dialog, path)), typings, typed)) {
+                       clickOnce(centreOf(dialog, controlOf(dialog, path)), typings, typed)) {
                 // The start folder typed over the text the field holds.
                 x.tapKey(XK_End);
                 for (int i = 0; i < 100; ++i)
@@ -280,8 +280,7 @@ TEST_F(AutoBrowseDialogRealInput, TheUsersDialogScansTheFolderTypedIntoItAndClos
                 step = 2;
             } else if (step == 2 && !scanner->isRunning() && scanner->getFilesFound() == 0) {
                 x.sync();
-                clickUntilHeard(centreOf(dialog, controlOf(dialog, scanner->getValues().getValue("start"))), clicks,
-                                clicked);
+                clickOnce(centreOf(dialog, controlOf(dialog, scanner->getValues().getValue("start"))), clicks, clicked);
             }
             return false;
         });
@@ -316,8 +315,7 @@ TEST_F(AutoBrowseDialogRealInput, InTesselsSkinTheUsersDialogShowsAndCancelClose
             fieldtest::matchReferencePicture(image, "autobrowse-user-tessel.png", 0x252930, kPageReferences);
             looked = true;
         } else if (looked) {
-            clickUntilHeard(centreOf(dialog, controlOf(dialog, scanner->getValues().getValue("cancel"))), clicks,
-                            clicked);
+            clickOnce(centreOf(dialog, controlOf(dialog, scanner->getValues().getValue("cancel"))), clicks, clicked);
         }
         return false;
     });
@@ -336,8 +334,7 @@ TEST_F(AutoBrowseDialogRealInput, CancelWithoutAScanClosesTheUsersDialog)
     whileWaiting(scanner, [&] {
         if (dialogShown(*scanner)) {
             UModalDialog* dialog = scanner->getDialog();
-            clickUntilHeard(centreOf(dialog, controlOf(dialog, scanner->getValues().getValue("cancel"))), clicks,
-                            clicked);
+            clickOnce(centreOf(dialog, controlOf(dialog, scanner->getValues().getValue("cancel"))), clicks, clicked);
         }
         return false;
     });

@@ -458,8 +458,7 @@ TEST_F(BrowserInPluginPage, RealInputAPresetSentByThePagesImportAsksWhereAndHowT
     // The chooser and the dialog run their own loops, which call the host's
     // idle: there each is answered once X shows it ready for the person.
     platform::Bitmap chooser, options;
-    int32_t step = 0, presses = 0;
-    auto pressed = std::chrono::steady_clock::now();
+    int32_t step = 0;
     Display* d = x.display();
     const auto asked = std::chrono::steady_clock::now();
     host.onMasterIdle = [&] {
@@ -488,20 +487,15 @@ TEST_F(BrowserInPluginPage, RealInputAPresetSentByThePagesImportAsksWhereAndHowT
             }
         } else if (const Window w = shownWindowNamed(d, DefaultRootWindow(d), "Import");
                    w && editortest::ownTopLevelReadyOnX(x, host)) {
-            // Confirmed by Return once it is painted all, and again when the
-            // key did not arrive, as a person presses it again.
+            // Confirmed by Return, once, when it is painted all.
             const platform::Bitmap picture = pictureOf(d, w);
-            const auto now = std::chrono::steady_clock::now();
             const bool painted = fieldtest::looksLikeReference(picture, kOptionsPicture, picture.at(1, 1) & 0xFFFFFF,
                                                                kReferences) ||
-                                 now - asked > std::chrono::seconds(20);
-            if (painted && (step == 1 || (presses < 3 && now - pressed > std::chrono::milliseconds(1500)))) {
-                if (step == 1)
-                    options = picture;
+                                 std::chrono::steady_clock::now() - asked > std::chrono::seconds(20);
+            if (painted && step == 1) {
+                options = picture;
                 key(XK_Return);
                 step = 2;
-                ++presses;
-                pressed = now;
             }
         }
         XSync(d, False);

@@ -106,21 +106,18 @@ TEST_F(BrowserInPlugin, RealInputOrganizingFavoritesWithTheBrowserWindowOpenKeep
     delivered();
     selectTheWave();
 
-    // "Organize Favorites ...", its Close clicked from the dialog's loop once
-    // X shows it, and again when a click did not arrive, as a person clicks again.
+    // "Organize Favorites ...", its Close clicked once from the dialog's loop
+    // once X shows it.
     int32_t clicks = 0;
-    auto clicked = std::chrono::steady_clock::now();
     chooseFavoritesEntry(2, [&] {
         const Window dialog = shownWindowNamed(d, DefaultRootWindow(d), "Organize Favorites");
-        if (!dialog || !testsupport::shownOnX(d, dialog) || (clicks > 0 && (clicks >= 3 || std::chrono::steady_clock::now() - clicked <
-                                                           std::chrono::milliseconds(1500))))
+        if (!dialog || !testsupport::shownOnX(d, dialog) || clicks > 0)
             return;
         const auto at = x.rootOrigin(dialog);
         x.moveTo(at.first + 228 + 42, at.second + 232 + 10);
         x.click();
         x.sync();
         ++clicks;
-        clicked = std::chrono::steady_clock::now();
     });
     EXPECT_GT(clicks, 0) << "the dialog never showed";
     EXPECT_TRUE(testsupport::pumpUntil(
@@ -165,30 +162,27 @@ TEST_F(BrowserInPlugin, RealInputOrganizingFavoritesWithTheBrowserWindowOpenKeep
     ::setenv("QUILLMARK_NONINTERACTIVE", "0", 1);
     XSetErrorHandler(ignoreVanishedWindows);
     int32_t aborts = 0, idlesWhileShown = 0;
-    auto aborted = std::chrono::steady_clock::now();
     Window told = 0;
-    auto answered = std::chrono::steady_clock::now();
     host.onMasterIdle = [&] {
         // The walk passes the files the machine's other programs (other tests)
         // keep: one that cannot be opened is told in an alert, which is
-        // answered as a person answers it, and the walk goes on.
+        // answered once, as a person answers it, once it has the keyboard,
+        // and the walk goes on.
         if (const Window alert = shownWindowNamedOtherThan(d, DefaultRootWindow(d),
                                                            {"VstTestHost", "Browser", "Expanding ..."})) {
-            if (testsupport::shownOnX(d, alert) &&
-                (alert != told || std::chrono::steady_clock::now() - answered > std::chrono::milliseconds(1500))) {
+            if (alert != told && testsupport::shownOnX(d, alert) &&
+                (testsupport::windowManagerName().empty() || testsupport::hasFocusOnX(d, alert))) {
                 x.tapKey(XK_Return);
                 x.sync();
                 told = alert;
-                answered = std::chrono::steady_clock::now();
             }
             return;
         }
         const Window dialog = shownWindowNamed(d, DefaultRootWindow(d), "Expanding ...");
         if (!dialog || !testsupport::shownOnX(d, dialog))
             return;
-        // A few idle passes while the walk runs, then Abort.
-        if (++idlesWhileShown < 5 || (aborts > 0 &&
-            (aborts >= 3 || std::chrono::steady_clock::now() - aborted < std::chrono::milliseconds(1500))))
+        // A few idle passes while the walk runs, then Abort, once.
+        if (++idlesWhileShown < 5 || aborts > 0)
             return;
         XWindowAttributes a{};
         XGetWindowAttributes(d, dialog, &a);
@@ -198,7 +192,6 @@ TEST_F(BrowserInPlugin, RealInputOrganizingFavoritesWithTheBrowserWindowOpenKeep
         x.click();
         x.sync();
         ++aborts;
-        aborted = std::chrono::steady_clock::now();
     };
     clickOnRoot(kExpandX, kExpandY);
     // The walk's dialog runs its loop inside the editor's idle until Abort ends it.

@@ -99,7 +99,7 @@ protected:
         WizardFixture::SetUp();
         wizard.addDescriptionText(kTemplate);
         UAlert::install();
-        folder = fs::path("/tmp") / ("archiveinfo" + std::to_string(::getpid()));
+        folder = fs::temp_directory_path() / ("archiveinfo" + std::to_string(::getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
         info = makeInfo("Strings", "strings");

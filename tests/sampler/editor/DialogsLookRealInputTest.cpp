@@ -266,24 +266,13 @@ TEST_F(DialogsLookRealInput, RealInputTheFileDialogTakesTheSkinsColoursAndOpensC
     platform::Bitmap picture, last;
     Rect dialog;
     int32_t clicks = 0;
-    std::chrono::steady_clock::time_point clicked;
     chooseFromProgramMenu(kDownsToLoadProgram, [&] {
         const Window w = shownWindowStarting(d, DefaultRootWindow(d), "Load Program(s)...");
         if (!w) // gone: ended by Cancel
             return clicks > 0;
-        if (!testsupport::shownOnX(d, w))
+        // Clicked once: the dialog's end is awaited.
+        if (clicks > 0 || !testsupport::shownOnX(d, w))
             return false;
-        // Clicked again when a click did not arrive, as a person clicks again.
-        if (clicks > 0) {
-            if (clicks < 3 && std::chrono::steady_clock::now() - clicked > std::chrono::milliseconds(1500)) {
-                x.moveTo(dialog.left + 451, dialog.top + 265);
-                x.click();
-                x.sync();
-                ++clicks;
-                clicked = std::chrono::steady_clock::now();
-            }
-            return false;
-        }
         // Painted once two looks agree.
         platform::Bitmap now = pictureOf(d, w);
         const bool same = now.width() == last.width() && now.height() == last.height() &&
@@ -298,7 +287,6 @@ TEST_F(DialogsLookRealInput, RealInputTheFileDialogTakesTheSkinsColoursAndOpensC
         x.click();
         x.sync();
         ++clicks;
-        clicked = std::chrono::steady_clock::now();
         return false;
     }, "Load Program(s)...");
     ASSERT_GT(clicks, 0) << "the file dialog never showed";

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/CmLinkedList.h"
@@ -44,6 +45,7 @@ using archivetest::Held;
 #include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/support/DialogDriver.h"
 #include "tests/support/PinnedFonts.h"
+#include "tests/support/ScratchRoot.h"
 #include "tests/support/SourcePath.h"
 
 namespace programfilestest {
@@ -52,6 +54,16 @@ namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;
 
 using editortest::questions;
+
+// A folder at a fixed place, gone at the end of the scope (a failed assertion too).
+struct RemovedAtEnd
+{
+    explicit RemovedAtEnd(fs::path where) : path(std::move(where)) { testsupport::removeFolder(path.string()); }
+    ~RemovedAtEnd() { testsupport::removeFolder(path.string()); }
+    RemovedAtEnd(const RemovedAtEnd&) = delete;
+    RemovedAtEnd& operator=(const RemovedAtEnd&) = delete;
+    fs::path path;
+};
 
 std::string readFile(const fs::path& path)
 {
@@ -361,7 +373,7 @@ TEST_F(ProgramFiles, AFailedSaveKeepsTheOldFile)
 TEST_F(ProgramFiles, ASavedProgramHasTheKnownBytes)
 {
     const fs::path place = "/tmp/tessel-saved-program";
-    fs::remove_all(place);
+    const RemovedAtEnd removed(place);
     fs::create_directories(place);
     VstSamplerPatch* program = fill(0, "Golden", "/nowhere/golden/sine.wav");
     program->category = 3;
@@ -633,7 +645,7 @@ TEST_F(ContentFiles, AboutContentShowsTheMountedContentFilesDescription)
     description.insert(description.rfind("</ArchiveInfo>"), maker);
     // The dialog shows the file's path: a fixed place keeps the picture alike.
     const fs::path place = "/tmp/tessel-about-content";
-    fs::remove_all(place);
+    const RemovedAtEnd removed(place);
     const std::string file = (place / "Grand.kvb").string();
     ASSERT_TRUE(contenttest::packArchive(file, folder.string() + "/source",
                                          {{"archive.xml", description},

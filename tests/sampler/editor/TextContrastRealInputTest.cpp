@@ -191,7 +191,6 @@ TEST_F(TextContrastRealInput, EveryTextOfTheOrganizeFavoritesDialogIsReadableAnd
     int32_t clicks = 0;
     std::vector<platform::DrawnText> texts;
     std::set<std::string> names;
-    auto clicked = std::chrono::steady_clock::now();
     host.onMasterIdle = [&] {
         const XErrorHandler previous = XSetErrorHandler(pluginbrowserpage::ignoreVanishedWindows);
         if (!typed) {
@@ -204,19 +203,16 @@ TEST_F(TextContrastRealInput, EveryTextOfTheOrganizeFavoritesDialogIsReadableAnd
                 x.sync();
             }
         } else if (const Window dialog = pluginbrowserpage::shownWindowNamed(d, DefaultRootWindow(d), "Organize Favorites");
-                   dialog && testsupport::shownOnX(d, dialog) &&
-                   (clicks == 0 || (clicks < 3 && std::chrono::steady_clock::now() - clicked > std::chrono::milliseconds(1500)))) {
-            if (clicks == 0)
-                for (platform::DrawnText& t : takeDrawn()) {
-                    names.insert(t.text);
-                    texts.push_back(std::move(t));
-                }
+                   dialog && testsupport::shownOnX(d, dialog) && clicks == 0) {
+            for (platform::DrawnText& t : takeDrawn()) {
+                names.insert(t.text);
+                texts.push_back(std::move(t));
+            }
             const auto at = x.rootOrigin(dialog);
             x.moveTo(at.first + 228 + 42, at.second + 232 + 10);
             x.click();
             x.sync();
             ++clicks;
-            clicked = std::chrono::steady_clock::now();
         }
         XSync(d, False);
         XSetErrorHandler(previous);

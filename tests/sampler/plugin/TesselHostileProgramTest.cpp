@@ -13,11 +13,11 @@
 #include <filesystem>
 #include <limits>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplesPool.h"
+#include "sampler/files/SampleAudioFileNewDs.h"
 #include "sampler/files/VstChunkWriter.h"
 #include "sampler/files/VstPath.h"
 #include "sampler/plugin/VstSampler.h"
@@ -64,6 +64,28 @@ float peakOfNote(VstTestHost& host, int32_t blocks)
     return peak;
 }
 
+// Waits until the streaming thread has read the current program's preload
+// into memory, as the module's sampler tracks it: a note then plays from its
+// first frame.
+bool preloaded(VstTestHost& host)
+{
+    auto* sampler = static_cast<VstSampler*>(AudioEffect::fromRecord(host.effect()));
+    VstSamplerPatch* program = sampler ? sampler->getProgramPatch(sampler->getProgram()) : nullptr;
+    if (!program || program->getSampleCount() == 0)
+        return false;
+    return plugintest::pollUntil(
+        [&] {
+            for (int32_t z = 0; z < program->getSampleCount(); ++z) {
+                VstSample* zone = program->getSample(z);
+                SampleAudioFileNewDs* file = zone->loaded ? zone->getAudioFile() : nullptr;
+                if (!file || !file->arePinnedPagesCached())
+                    return false;
+            }
+            return true;
+        },
+        5);
+}
+
 } // namespace hostileprogram
 
 TEST(TesselHostileProgram, FullRangeProgramsLoadWithoutStallingTheHost)
@@ -98,8 +120,9 @@ TEST(TesselHostileProgram, FullRangeProgramsLoadWithoutStallingTheHost)
 
 // Stored values far outside their parameter's range, or no numbers at all,
 // are brought into the range as a host's value would be, NaN to the default:
-// the program loads, and a note through every stage of the voice stays finite.
-TEST(TesselHostileProgram, OutOfRangeStoredValuesPlayFinite)
+// the program loads, and a note through every stage of the voice sounds as
+// the value it was brought to does, beside the same program undamaged.
+TEST(TesselHostileProgram, OutOfRangeStoredValuesPlayAsTheValueTheyAreBroughtTo)
 {
     testsupport::TempHome home;
     const auto wave = std::filesystem::path(home.path()) / "sine.wav";
@@ -112,30 +135,41 @@ TEST(TesselHostileProgram, OutOfRangeStoredValuesPlayFinite)
         float expected;    // what the host reads back
         void (*damage)(VstSample&, float);
         float value;
+        // The note's peak, as a share of the undamaged program's: 1 where the
+        // value comes to the default or to one the peak does not follow.
+        float least, most;
     } cases[] = {
-        {"fatness 1e30", 14, 1.0f, [](VstSample& z, float v) { z.fatness = v; }, 1e30f},
-        {"fatness -1e30", 14, 0.0f, [](VstSample& z, float v) { z.fatness = v; }, -1e30f},
-        {"fatness NaN", 14, 0.0f, [](VstSample& z, float v) { z.fatness = v; }, nan},
-        {"resonance 1e30", 8, 1.0f, [](VstSample& z, float v) { z.resonance = v; }, 1e30f},
-        {"resonance NaN", 8, 0.0f, [](VstSample& z, float v) { z.resonance = v; }, nan},
-        {"cutoff -1e30", 7, 0.0f, [](VstSample& z, float v) { z.cutoff = v; }, -1e30f},
-        {"cutoff 1e30", 7, 1.0f, [](VstSample& z, float v) { z.cutoff = v; }, 1e30f},
-        {"volume 1e30", 0, 1.0f, [](VstSample& z, float v) { z.volume = v; }, 1e30f},
-        {"volume NaN", 0, 0.5f, [](VstSample& z, float v) { z.volume = v; }, nan},
-        {"output level 1e30", 2, 1.0f, [](VstSample& z, float v) { z.dcaAmount = v; }, 1e30f},
-        {"boost 1e30", 227, 1.0f, [](VstSample& z, float v) { z.boost36 = v; }, 1e30f},
-        {"fine tune 1e30", 17, 1.0f, [](VstSample& z, float v) { z.tuneFine = v; }, 1e30f},
-        {"filter amount -1e30", 9, 0.0f, [](VstSample& z, float v) { z.dcfAmount = v; }, -1e30f},
-        {"LFO 1 rate 1e30", 24, 1.0f, [](VstSample& z, float v) { z.lfo1Frequency = v; }, 1e30f},
-        {"routing amount 1e30", 32, 1.0f, [](VstSample& z, float v) { z.modValue[0] = v; }, 1e30f},
-        {"routing high 1e30", 56, 1.0f, [](VstSample& z, float v) { z.modValueHigh[0] = v; }, 1e30f},
+        {"undamaged", 14, 0.0f, [](VstSample&, float) {}, 0.0f, 1.0f, 1.0f},
+        // Saturation adds to the peak.
+        {"fatness 1e30", 14, 1.0f, [](VstSample& z, float v) { z.fatness = v; }, 1e30f, 1.05f, 2.0f},
+        {"fatness -1e30", 14, 0.0f, [](VstSample& z, float v) { z.fatness = v; }, -1e30f, 1.0f, 1.0f},
+        {"fatness NaN", 14, 0.0f, [](VstSample& z, float v) { z.fatness = v; }, nan, 1.0f, 1.0f},
+        // Full resonance: quieter, still sounding.
+        {"resonance 1e30", 8, 1.0f, [](VstSample& z, float v) { z.resonance = v; }, 1e30f, 0.05f, 0.5f},
+        {"resonance NaN", 8, 0.0f, [](VstSample& z, float v) { z.resonance = v; }, nan, 1.0f, 1.0f},
+        // The filter closed: the sine far above it comes through faintly.
+        {"cutoff -1e30", 7, 0.0f, [](VstSample& z, float v) { z.cutoff = v; }, -1e30f, 0.01f, 0.1f},
+        {"cutoff 1e30", 7, 1.0f, [](VstSample& z, float v) { z.cutoff = v; }, 1e30f, 1.0f, 1.0f},
+        // Full volume against the default half: twice as loud.
+        {"volume 1e30", 0, 1.0f, [](VstSample& z, float v) { z.volume = v; }, 1e30f, 1.9f, 2.1f},
+        {"volume NaN", 0, 0.5f, [](VstSample& z, float v) { z.volume = v; }, nan, 1.0f, 1.0f},
+        {"output level 1e30", 2, 1.0f, [](VstSample& z, float v) { z.dcaAmount = v; }, 1e30f, 1.0f, 1.0f},
+        // 36 dB: 63 times.
+        {"boost 1e30", 227, 1.0f, [](VstSample& z, float v) { z.boost36 = v; }, 1e30f, 55.0f, 70.0f},
+        {"fine tune 1e30", 17, 1.0f, [](VstSample& z, float v) { z.tuneFine = v; }, 1e30f, 1.0f, 1.0f},
+        // Without the envelope's amount the filter opens less: quieter.
+        {"filter amount -1e30", 9, 0.0f, [](VstSample& z, float v) { z.dcfAmount = v; }, -1e30f, 0.4f, 0.9f},
+        {"LFO 1 rate 1e30", 24, 1.0f, [](VstSample& z, float v) { z.lfo1Frequency = v; }, 1e30f, 1.0f, 1.0f},
+        {"routing amount 1e30", 32, 1.0f, [](VstSample& z, float v) { z.modValue[0] = v; }, 1e30f, 1.0f, 1.0f},
+        {"routing high 1e30", 56, 1.0f, [](VstSample& z, float v) { z.modValueHigh[0] = v; }, 1e30f, 1.0f, 1.0f},
         {"amp envelope levels 1e30", 162, 1.0f,
          [](VstSample& z, float v) {
              for (int32_t i = 0; i < z.ampEnvelope->getCount(); ++i)
                  z.ampEnvelope->getPoint(i).level = v;
          },
-         1e30f},
+         1e30f, 1.0f, 1.0f},
     };
+    float undamaged = 0.0f;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<uint8_t> chunk =
@@ -155,15 +189,15 @@ TEST(TesselHostileProgram, OutOfRangeStoredValuesPlayFinite)
         }
         const int32_t index = VstSampler::kFirstZoneParameter + c.parameter;
         EXPECT_NEAR(host.effect()->getParameter(host.effect(), index), c.expected, 1e-6);
-        // The sample reaches memory shortly after the program loads.
-        float peak = 0.0f;
-        for (int32_t tries = 0; tries < 40 && peak == 0.0f; ++tries) {
-            peak = hostileprogram::peakOfNote(host, 8);
-            if (peak == 0.0f)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(hostileprogram::preloaded(host)) << "the sample never reached memory";
+        const float peak = hostileprogram::peakOfNote(host, 8);
+        ASSERT_TRUE(std::isfinite(peak));
+        if (undamaged == 0.0f) {
+            ASSERT_GT(peak, 0.1f) << "the undamaged program is silent";
+            undamaged = peak;
         }
-        EXPECT_TRUE(std::isfinite(peak));
-        EXPECT_LT(peak, 1000.0f);
+        EXPECT_GE(peak, undamaged * c.least * 0.99f) << peak << " against " << undamaged;
+        EXPECT_LE(peak, undamaged * c.most * 1.01f) << peak << " against " << undamaged;
     }
 }
 
@@ -314,7 +348,9 @@ std::string floatWave(int32_t frames, float value)
 
 // A float file holding no numbers or huge ones plays as bounded sound: the
 // value reaching the voice is silence (NaN, infinities) or clipped, held and
-// looped alike, so the host never receives a non-finite sample.
+// looped alike, so the host never receives a non-finite sample. The rest of
+// the file plays as it is: beside the same ramp with nothing hostile in it,
+// silence leaves the peak as it was and a clipped value raises it.
 TEST(TesselHostileProgram, NonFiniteAndHugeFloatSamplesPlayBounded)
 {
     testsupport::TempHome home;
@@ -324,14 +360,17 @@ TEST(TesselHostileProgram, NonFiniteAndHugeFloatSamplesPlayBounded)
         const char* name;
         float value;
         bool loop;
+        bool clipped; // louder than the plain ramp, else as loud
     } cases[] = {
-        {"NaN", std::numeric_limits<float>::quiet_NaN(), false},
-        {"NaN looped", std::numeric_limits<float>::quiet_NaN(), true},
-        {"+infinity", inf, false},
-        {"-infinity looped", -inf, true},
-        {"1e30", 1e30f, false},
-        {"-1e30 looped", -1e30f, true},
+        {"plain ramp", 0.0f, false, false},
+        {"NaN", std::numeric_limits<float>::quiet_NaN(), false, false},
+        {"NaN looped", std::numeric_limits<float>::quiet_NaN(), true, false},
+        {"+infinity", inf, false, false},
+        {"-infinity looped", -inf, true, false},
+        {"1e30", 1e30f, false, true},
+        {"-1e30 looped", -1e30f, true, true},
     };
+    float plain = 0.0f;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto wave = std::filesystem::path(home.path()) / "hostile-float.wav";
@@ -348,15 +387,18 @@ TEST(TesselHostileProgram, NonFiniteAndHugeFloatSamplesPlayBounded)
         ASSERT_TRUE(host.load()) << host.error();
         host.start(44100.0f, hostileprogram::kHostBlock);
         ASSERT_TRUE(hostileprogram::setProgram(host, chunk).accepted);
-        float peak = 0.0f;
-        for (int32_t tries = 0; tries < 40 && peak == 0.0f; ++tries) {
-            // Long enough to stream past the preloaded start and round the loop.
-            peak = hostileprogram::peakOfNote(host, 120);
-            if (peak == 0.0f)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        EXPECT_GT(peak, 0.0f);
-        EXPECT_TRUE(std::isfinite(peak));
+        ASSERT_TRUE(hostileprogram::preloaded(host)) << "the sample never reached memory";
+        // Long enough to stream past the preloaded start and round the loop.
+        const float peak = hostileprogram::peakOfNote(host, 120);
+        ASSERT_TRUE(std::isfinite(peak));
         EXPECT_LE(peak, 64.0f);
+        if (plain == 0.0f) {
+            ASSERT_GT(peak, 0.05f) << "the plain ramp is silent";
+            plain = peak;
+        }
+        if (c.clipped)
+            EXPECT_GT(peak, plain * 2.0f) << peak << " against " << plain;
+        else
+            EXPECT_NEAR(peak, plain, plain * 0.01f);
     }
 }

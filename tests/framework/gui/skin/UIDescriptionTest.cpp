@@ -16,6 +16,7 @@
 #include "framework/gui/skin/UIConditions.h"
 #include "framework/gui/skin/UIDescription.h"
 #include "framework/gui/skin/UITagTable.h"
+#include "tests/support/TempHome.h"
 
 namespace uidescriptiontest {
 
@@ -249,9 +250,8 @@ TEST(UIDescription, MergeMovesSectionsButNotScripts)
 
 TEST(UIDescription, SaveToFileReplacesTheFileOrReportsFailure)
 {
-    char folder[] = "/tmp/uidescriptiontest-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string target = std::string(folder) + "/skin.xml";
+    const testsupport::TempDir folder;
+    const std::string target = folder.path() + "/skin.xml";
     {
         std::ofstream old(target);
         old << "old content";
@@ -267,10 +267,8 @@ TEST(UIDescription, SaveToFileReplacesTheFileOrReportsFailure)
     Description again = read(content.str());
     EXPECT_EQ(names(again->getRoot()), "header:,templates:");
 
-    const std::string missing = std::string(folder) + "/no/such/folder/skin.xml";
+    const std::string missing = folder.path() + "/no/such/folder/skin.xml";
     EXPECT_FALSE(d->saveToFile(FPath(missing.c_str(), kPathFile)));
-    std::remove(target.c_str());
-    rmdir(folder);
 }
 
 } // namespace uidescriptiontest
