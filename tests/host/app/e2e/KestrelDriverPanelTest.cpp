@@ -2,7 +2,7 @@
 // real input: it shows centred on the desktop while Kestrel's windows keep
 // painting and take no clicks, Cancel leaves the driver's settings as they
 // were, and a new buffer size confirmed with OK is the size Kestrel plays on
-// in.
+// in, going on in the recording it made before.
 
 #include <gtest/gtest.h>
 
@@ -261,6 +261,9 @@ TEST_F(KestrelDriverPanel, TheDialogShowsCentredWhileKestrelPaintsCancelKeepsAnd
     input.sync();
     EXPECT_TRUE(e2e::awaitState([&] { return e2e::shownTopLevels(d) == beforeEditor; }))
         << "Return left the in-place editor open";
+    // What was recorded until OK stays: the driver's restart goes on in the file.
+    ASSERT_TRUE(e2e::awaitRecorded(pid, dir + "/out.wav", 1.0));
+    const double recordedBeforeOk = e2e::recordedSeconds(dir + "/out.wav");
     clickControl(dialog, kOk);
     ASSERT_TRUE(awaitGone(dialog));
     ASSERT_TRUE(std::ofstream(okPressed).good());
@@ -280,6 +283,8 @@ TEST_F(KestrelDriverPanel, TheDialogShowsCentredWhileKestrelPaintsCancelKeepsAnd
     for (int16_t sample : wav)
         sounding += sample != 0;
     EXPECT_GT(sounding, 1000u);
+    EXPECT_GE(double(wav.size() / format.channels) / format.rate, recordedBeforeOk + 2.0);
+    EXPECT_NE(e2e::readText(log).find("recording goes on in \"" + dir + "/out.wav\""), std::string::npos);
 }
 
 } // namespace kestreldriverpaneltest
