@@ -669,6 +669,8 @@ bool KestrelApplication::startHost()
     c->setWaitCursor(true);
     buildHelpMenu();
     addDefaultBankItem();
+    if (!platform::hasDisplay())
+        tellDefaultBank();
     midiInput = new HostMidiInput;
     midiInput->openFromSettings();
     beforeAudioStart();
@@ -698,6 +700,32 @@ bool KestrelApplication::startHost()
         applyStoredTempo(client->getSampleRate());
     c->setWaitCursor(false);
     return true;
+}
+
+void KestrelApplication::tellDefaultBank()
+{
+    // Without a display nothing but the default bank gives the plug-in a
+    // sound: the terminal says which one plays, or why none does.
+    if (!plugin || !plugin->module || plugin->vendorCall(fourCC("?ADB"), 0.0f) != 1)
+        return;
+    std::error_code error;
+    const std::filesystem::path module = std::filesystem::canonical(plugin->module->getPath(), error);
+    if (error)
+        return;
+    const std::filesystem::path bank = module.parent_path() / "tesseldef.fxb";
+    const std::string effectName = plugin->getEffectName();
+    const char* name = effectName.c_str();
+    std::string program;
+    plugin->getProgramName(program);
+    if (!std::filesystem::exists(bank, error))
+        std::fprintf(stderr, "Kestrel: no display, and no default bank (\"%s\" is missing): %s holds no sounds and "
+                             "plays nothing. Save one with File > Save as Default Bank in a Kestrel with a display.\n",
+                     bank.c_str(), name);
+    else if (program != bank.stem().string()) // a bank loaded from a file takes the file's name
+        std::fprintf(stderr, "Kestrel: no display, and %s did not load its default bank \"%s\": it holds no sounds "
+                             "and plays nothing.\n", name, bank.c_str());
+    else
+        std::fprintf(stderr, "Kestrel: no display: playing the default bank \"%s\".\n", bank.c_str());
 }
 
 void KestrelApplication::Idle::onIdle()

@@ -101,6 +101,8 @@ protected:
 
 private:
     bool startHost();
+    // Headless: which default bank plays, or why none does.
+    void tellDefaultBank();
     void askToQuitOnSignal();
     UMenuBar* mainBar() const;
 
