@@ -452,6 +452,16 @@ int32_t KestrelApplication::notify(FMessage& message)
     return UApplication::notify(message);
 }
 
+bool KestrelApplication::handleKey(const UKeyCode& key)
+{
+    if (key.code == UKeyCode::kEscape && key.modifiers == 0 && setupDialog && setupDialog->getHandle() &&
+        platform::getActiveWindow() == setupDialog->getHandle()) {
+        UWindow::postCloseMessage(setupDialog);
+        return true;
+    }
+    return GApplication::handleKey(key);
+}
+
 void KestrelApplication::openPreferences()
 {
     if (setupDialog) {
