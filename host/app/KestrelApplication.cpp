@@ -43,6 +43,7 @@
 #include "host/framework/PStudio.h"
 #include "platform/Module.h"
 #include "platform/Paths.h"
+#include "platform/gui/Menu.h"
 #include "platform/gui/Window.h"
 
 namespace {
@@ -564,6 +565,7 @@ void KestrelApplication::quitOnSignal(int signals)
     if (again) {
         quitConfirmed = true;
         c->requestQuit(); // also ends a question still open
+        platform::endMenus(); // and a menu, whose loop knows nothing of the request
         return;
     }
     // Asked from a message of its own, not inside the timer's call, so that
@@ -584,6 +586,7 @@ void KestrelApplication::quitAtOnce()
         return;
     quitConfirmed = true;
     c->requestQuit(); // also ends a question or message still open
+    platform::endMenus(); // and a menu, whose loop knows nothing of the request
 }
 
 void KestrelApplication::tellRegistryReset()

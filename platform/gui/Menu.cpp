@@ -854,6 +854,14 @@ WindowHandle trackedMenuWindow() { return tracking && !tracking->levels.empty() 
 MenuHandle trackedMenu() { return tracking && !tracking->levels.empty() ? tracking->levels.back()->menu : nullptr; }
 bool isTrackingMenu() { return tracking != nullptr; }
 
+void endMenus()
+{
+    if (tracking)
+        cancel();
+    if (barSession)
+        barSession->leave = true;
+}
+
 MenuHandle getSystemMenu(WindowHandle window, bool revert)
 {
     if (!isWindow(window))

@@ -331,7 +331,8 @@ TEST_F(KestrelEditorRealInput, KeysTheEditorTakesFromKestrelsWindowLeaveTheMenuB
 
 // The File menu's underlined F: Alt+F opens it, from Kestrel's own window and
 // from the editor that has the keys. Escape closes it, and the editor's
-// F-keys work at once after, without a click on the editor first.
+// F-keys work at once after, without a click on the editor first. With the
+// menu bar entered by Alt alone, SIGTERM still quits.
 TEST_F(KestrelEditorRealInput, AltFOpensTheFileMenuAndAfterEscapeTheFKeysReachTheEditor)
 {
     const std::string log = dir + "/kestrel.log";
@@ -384,6 +385,18 @@ TEST_F(KestrelEditorRealInput, AltFOpensTheFileMenuAndAfterEscapeTheFKeysReachTh
     input.sync();
     ASSERT_TRUE(awaitPicture(d, editor, "macro-editor-plugin.png"));
     altFEscapeAndKey(XK_F11, "keys in the editor");
+
+    // Alt alone in Kestrel's window enters the menu bar, whose titles then
+    // have the keys: SIGTERM still quits at once.
+    const platform::Bitmap barBefore = e2e::cropped(e2e::grab(d, program), 0, 0, a.width, platform::kMenuBarHeight);
+    input.moveTo(px + a.width - 10, py + platform::kMenuBarHeight / 2);
+    input.sync();
+    ASSERT_TRUE(e2e::awaitKeysGoTo(d, program));
+    input.tapKey(XK_Alt_L);
+    input.sync();
+    ASSERT_TRUE(e2e::awaitState([&] {
+        return differing(e2e::cropped(e2e::grab(d, program), 0, 0, a.width, platform::kMenuBarHeight), barBefore, 8) > 0;
+    })) << "Alt alone did not enter the menu bar";
     EXPECT_TRUE(quit(pid)) << e2e::readText(log);
 }
 
