@@ -6,7 +6,9 @@
 #include <cstring>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include "platform/Module.h"
 #include "platform/Text.h"
 #include "platform/gui/Button.h"
+#include "platform/gui/CommonDialogs.h"
 #include "platform/gui/DialogBox.h"
 #include "platform/gui/Edit.h"
 #include "platform/gui/Keys.h"
@@ -427,12 +430,67 @@ void openEditor(int list, int row, int column)
             invalidateRect(b, nullptr, true);
 }
 
+// The help page could not be shown: why, and where the page is, so that the
+// user can open it by hand (it is the one place that tells the allowed values).
+void tellHelpFailed(WindowHandle owner, const std::string& why, const std::string& page)
+{
+    const bool german = state.module && state.module->dialogLanguage() == 1031;
+    const std::string text =
+        why + (german ? "\nDie Hilfe liegt in \"" + page + "\": öffnen Sie sie in einem Webbrowser."
+                      : "\nThe help page is \"" + page + "\": open it in a web browser.");
+    std::fprintf(stderr, "ASIO Ombrel Setup: %s\n", text.c_str());
+    messageBox(owner, text, german ? "Hilfe" : "Help", MB_OK | MB_ICONWARNING);
+}
+
+// The process that watches xdg-open for its first seconds; its exit tells
+// whether xdg-open found a way to show the page.
+pid_t helpWatcher = -1;
+std::string watchedPage;
+constexpr uintptr_t kHelpTimer = 0x4e1f;
+
+std::string helpFailureText()
+{
+    const bool german = state.module && state.module->dialogLanguage() == 1031;
+    return german ? "Kein Programm konnte die Hilfe zeigen (xdg-open fand keinen Webbrowser dafür)."
+                  : "No program could show the help page (xdg-open found no web browser for it).";
+}
+
+// True once the watcher ended; `failed` when xdg-open did.
+bool reapHelpWatcher(bool wait, bool& failed)
+{
+    failed = false;
+    if (helpWatcher <= 0)
+        return true;
+    int status = 0;
+    pid_t done = 0;
+    while ((done = ::waitpid(helpWatcher, &status, wait ? 0 : WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (done == 0)
+        return false;
+    failed = done == helpWatcher && !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    helpWatcher = -1;
+    return true;
+}
+
+void lookAtHelpWatcher(WindowHandle window, std::uint32_t, uintptr_t id, std::uint32_t)
+{
+    bool failed = false;
+    if (!reapHelpWatcher(false, failed))
+        return;
+    killTimer(window, id);
+    if (failed)
+        tellHelpFailed(window, helpFailureText(), watchedPage);
+}
+
 // xdg-open on the page, as a grandchild of ours: nothing of it waits on a
 // thread of this module (which the host may unload), and no zombie is left.
-// Between fork and exec only async-signal-safe calls: the host has threads.
+// The child between watches it for three seconds: xdg-open that finds no
+// program for the page ends within them with an error, one that shows it
+// keeps running or ends well. Between fork and exec only async-signal-safe
+// calls: the host has threads.
 void openHelp()
 {
-    if (state.helpPage.empty())
+    if (state.helpPage.empty() || helpWatcher > 0)
         return;
     std::string program;
     if (const char* path = std::getenv("PATH")) {
@@ -445,25 +503,43 @@ void openHelp()
             dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
         }
     }
-    if (program.empty())
+    if (program.empty()) {
+        const bool german = state.module && state.module->dialogLanguage() == 1031;
+        tellHelpFailed(state.dialog,
+                       german ? "xdg-open (aus xdg-utils), das die Hilfe im Webbrowser öffnet, ist nicht installiert."
+                              : "xdg-open (of xdg-utils), which opens the help page in a web browser, is not installed.",
+                       state.helpPage);
         return;
+    }
     std::string uri = fileUri(state.helpPage);
     char* argv[] = {program.data(), uri.data(), nullptr};
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::fork() == 0) {
+        const pid_t viewer = ::fork();
+        if (viewer == 0) {
             const int null = ::open("/dev/null", O_RDWR);
             if (null >= 0) {
                 ::dup2(null, 1);
                 ::dup2(null, 2);
             }
             ::execve(program.c_str(), argv, environ);
+            ::_exit(127);
+        }
+        if (viewer < 0)
+            ::_exit(1);
+        for (int round = 0; round < 60; ++round) {
+            int status = 0;
+            if (::waitpid(viewer, &status, WNOHANG) == viewer)
+                ::_exit(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1);
+            ::poll(nullptr, 0, 50);
         }
         ::_exit(0);
     }
-    if (child > 0)
-        while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-        }
+    if (child < 0)
+        return;
+    helpWatcher = child;
+    watchedPage = state.helpPage;
+    setTimer(state.dialog, kHelpTimer, 100, &lookAtHelpWatcher);
 }
 
 void onListCommand(int list, std::uint32_t code)
@@ -709,6 +785,9 @@ std::int32_t openSetupDialog(const LanguageModule& module, const char* versionTe
     state.haveBitmaps = module.loadBitmap(116, state.on) && module.loadBitmap(115, state.off);
     std::int32_t result = module.showDialog(state.fullLayout ? kSetupDialogFull : kSetupDialogPlayback,
                                                   setupDialogProc, 0, parent);
+    // A help page still being opened as the dialog closed is told of too.
+    if (bool failed = false; reapHelpWatcher(true, failed) && failed)
+        tellHelpFailed(parent, helpFailureText(), watchedPage);
     // Without a display the dialog answers as cancelled.
     if (result == std::int32_t(IDCANCEL))
         result = 0;

@@ -16,6 +16,7 @@
 #include "host/framework/PMidiEvent.h"
 #include "host/framework/PPortRegistry.h"
 #include "host/framework/PStudio.h"
+#include "platform/gui/Window.h"
 #include "platform/midi/VirtualMidi.h"
 
 namespace {
@@ -73,17 +74,27 @@ void HostMidiInput::openFromSettings()
         studio->start();
     if (!port)
         return;
+    const char* input = platform::midi::virtualmidi::kDefaultInput;
     const std::optional<std::string> stored = HostSettings::getString(kMidiSection, kMidiPortKey);
     if (stored && !stored->empty()) {
-        connectTo(*stored);
+        if (!connectTo(*stored))
+            std::fprintf(stderr, "Kestrel: the MIDI input \"%s\" is not there: nothing plays until it is, or "
+                                 "another one is chosen in File > Preferences...\n", stored->c_str());
+        else if (const std::string problem = virtualInputProblem(); *stored == input && !problem.empty())
+            std::fprintf(stderr, "Kestrel: %s\n", problem.c_str());
         return;
     }
     // No input chosen yet (fresh settings, maybe no window to choose one
     // in): a pipe named for the virtual input is what the user plays from.
     const char* fifo = std::getenv("QUILLMARK_MIDI_IN");
-    if (!fifo || !*fifo)
+    if (!fifo || !*fifo) {
+        std::fprintf(stderr, "Kestrel: no MIDI input is chosen, and $QUILLMARK_MIDI_IN is not set: nothing plays. %s\n",
+                     platform::hasDisplay()
+                         ? "Choose an input in File > Preferences..."
+                         : "Start Kestrel with $QUILLMARK_MIDI_IN naming a pipe (mkfifo makes one) and write MIDI "
+                           "into it.");
         return;
-    const char* input = platform::midi::virtualmidi::kDefaultInput;
+    }
     struct stat st{};
     if (::stat(fifo, &st) != 0) {
         std::fprintf(stderr, "Kestrel: no MIDI input is chosen, and $QUILLMARK_MIDI_IN names \"%s\": %s (mkfifo makes "
@@ -97,6 +108,22 @@ void HostMidiInput::openFromSettings()
         std::fprintf(stderr, "Kestrel: no MIDI input is chosen: playing from \"%s\", the pipe \"%s\" "
                              "($QUILLMARK_MIDI_IN).\n", input, fifo);
     }
+}
+
+std::string HostMidiInput::virtualInputProblem()
+{
+    const char* input = platform::midi::virtualmidi::kDefaultInput;
+    const char* fifo = std::getenv("QUILLMARK_MIDI_IN");
+    std::string text = std::string("\"") + input + "\" reads the named pipe that $QUILLMARK_MIDI_IN names";
+    struct stat st{};
+    if (!fifo || !*fifo)
+        return text + ", and it is not set: nothing plays from it. Start Kestrel with QUILLMARK_MIDI_IN naming a pipe "
+                      "(mkfifo makes one).";
+    if (::stat(fifo, &st) != 0)
+        return text + ", \"" + fifo + "\": " + std::strerror(errno) + ". Nothing plays from it (mkfifo makes the pipe).";
+    if (!S_ISFIFO(st.st_mode))
+        return text + ", and \"" + fifo + "\" is no named pipe: nothing plays from it (mkfifo makes one).";
+    return std::string();
 }
 
 bool HostMidiInput::connectTo(const std::string& name)

@@ -54,6 +54,9 @@ public:
     // stored, "Virtual MIDI In" is connected when $QUILLMARK_MIDI_IN names a
     // named pipe; the terminal tells which, or why not.
     void openFromSettings();
+    // Why "Virtual MIDI In" cannot play ($QUILLMARK_MIDI_IN unset, missing or
+    // no pipe); empty when it can.
+    static std::string virtualInputProblem();
     // Shut-down: the connected port's name is stored (with none connected
     // the stored name stays), the connections go, and so does the port.
     void close();

@@ -43,6 +43,7 @@
 #include "host/framework/PStudio.h"
 #include "platform/Module.h"
 #include "platform/Paths.h"
+#include "platform/gui/Menu.h"
 #include "platform/gui/Window.h"
 
 namespace {
@@ -452,6 +453,16 @@ int32_t KestrelApplication::notify(FMessage& message)
     return UApplication::notify(message);
 }
 
+bool KestrelApplication::handleKey(const UKeyCode& key)
+{
+    if (key.code == UKeyCode::kEscape && key.modifiers == 0 && setupDialog && setupDialog->getHandle() &&
+        platform::getActiveWindow() == setupDialog->getHandle()) {
+        UWindow::postCloseMessage(setupDialog);
+        return true;
+    }
+    return GApplication::handleKey(key);
+}
+
 void KestrelApplication::openPreferences()
 {
     if (setupDialog) {
@@ -554,6 +565,7 @@ void KestrelApplication::quitOnSignal(int signals)
     if (again) {
         quitConfirmed = true;
         c->requestQuit(); // also ends a question still open
+        platform::endMenus(); // and a menu, whose loop knows nothing of the request
         return;
     }
     // Asked from a message of its own, not inside the timer's call, so that
@@ -574,6 +586,7 @@ void KestrelApplication::quitAtOnce()
         return;
     quitConfirmed = true;
     c->requestQuit(); // also ends a question or message still open
+    platform::endMenus(); // and a menu, whose loop knows nothing of the request
 }
 
 void KestrelApplication::tellRegistryReset()
@@ -669,6 +682,8 @@ bool KestrelApplication::startHost()
     c->setWaitCursor(true);
     buildHelpMenu();
     addDefaultBankItem();
+    if (!platform::hasDisplay())
+        tellDefaultBank();
     midiInput = new HostMidiInput;
     midiInput->openFromSettings();
     beforeAudioStart();
@@ -698,6 +713,32 @@ bool KestrelApplication::startHost()
         applyStoredTempo(client->getSampleRate());
     c->setWaitCursor(false);
     return true;
+}
+
+void KestrelApplication::tellDefaultBank()
+{
+    // Without a display nothing but the default bank gives the plug-in a
+    // sound: the terminal says which one plays, or why none does.
+    if (!plugin || !plugin->module || plugin->vendorCall(fourCC("?ADB"), 0.0f) != 1)
+        return;
+    std::error_code error;
+    const std::filesystem::path module = std::filesystem::canonical(plugin->module->getPath(), error);
+    if (error)
+        return;
+    const std::filesystem::path bank = module.parent_path() / "tesseldef.fxb";
+    const std::string effectName = plugin->getEffectName();
+    const char* name = effectName.c_str();
+    std::string program;
+    plugin->getProgramName(program);
+    if (!std::filesystem::exists(bank, error))
+        std::fprintf(stderr, "Kestrel: no display, and no default bank (\"%s\" is missing): %s holds no sounds and "
+                             "plays nothing. Save one with File > Save as Default Bank in a Kestrel with a display.\n",
+                     bank.c_str(), name);
+    else if (program != bank.stem().string()) // a bank loaded from a file takes the file's name
+        std::fprintf(stderr, "Kestrel: no display, and %s did not load its default bank \"%s\": it holds no sounds "
+                             "and plays nothing.\n", name, bank.c_str());
+    else
+        std::fprintf(stderr, "Kestrel: no display: playing the default bank \"%s\".\n", bank.c_str());
 }
 
 void KestrelApplication::Idle::onIdle()

@@ -57,6 +57,8 @@ public:
     // "Save as Default Bank" for a plug-in that offers it.
     void addDefaultBankItem();
     int32_t notify(FMessage& message) override;
+    // Escape closes the Preferences while they are the active window.
+    bool handleKey(const UKeyCode& key) override;
     // The settings dialog forgets itself here when it goes.
     void update(CmObject* sender, int32_t code) override;
     // Brings the open settings dialog to the front, or opens one.
@@ -101,6 +103,8 @@ protected:
 
 private:
     bool startHost();
+    // Headless: which default bank plays, or why none does.
+    void tellDefaultBank();
     void askToQuitOnSignal();
     UMenuBar* mainBar() const;
 

@@ -1,5 +1,7 @@
 #include "host/app/KestrelSetup.h"
 
+#include <cstdio>
+
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/gui/controls/IViewTemplateBuilder.h"
@@ -16,6 +18,7 @@
 #include "host/app/PluginManager.h"
 #include "host/framework/PPortRegistry.h"
 #include "host/framework/PPortValue.h"
+#include "platform/midi/VirtualMidi.h"
 
 namespace {
 
@@ -142,6 +145,12 @@ void KestrelSetup::update(CmObject* sender, int32_t code)
             input->getPort()->disconnectAll();
             if (port)
                 input->getPort()->connect(port);
+            // Chosen, but with no pipe to read it plays nothing: told at once.
+            if (port && port->getName().equals(platform::midi::virtualmidi::kDefaultInput))
+                if (const std::string problem = HostMidiInput::virtualInputProblem(); !problem.empty()) {
+                    std::fprintf(stderr, "Kestrel: %s\n", problem.c_str());
+                    showAlert(problem.c_str());
+                }
         }
         break;
     case kMidiReset:

@@ -2,9 +2,12 @@
 // Everything read from a file is checked against the bytes present before the
 // plug-in sees any of it, so a damaged file changes nothing.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 
 #include "host/app/ByteStream.h"
 #include "host/app/PluginInstance.h"
@@ -19,30 +22,41 @@ namespace {
 constexpr size_t kNameBytes = 28;
 constexpr size_t kFutureBytes = 128;
 // Larger files are not program or bank files of any plug-in we host.
-constexpr std::streamoff kMaxFileBytes = std::streamoff(1) << 30;
+constexpr off_t kMaxFileBytes = off_t(1) << 30;
 
-// False with errno telling why (EFBIG for a file too large to be one of ours).
+// False with errno telling why: EFBIG for a file too large to be one of ours,
+// ENODEV for anything but a regular file (a named pipe would hold the read
+// until another program wrote into it).
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        errno = errno ? errno : ENOENT;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return false;
+    struct stat st{};
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = ENODEV;
+    else if (st.st_size > kMaxFileBytes)
+        error = EFBIG;
+    if (error == 0) {
+        bytes.resize(size_t(st.st_size));
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                error = n < 0 ? errno : EIO;
+                break;
+            }
+            done += size_t(n);
+        }
     }
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || size > kMaxFileBytes) {
-        errno = size < 0 ? EIO : EFBIG;
-        return false;
-    }
-    in.seekg(0);
-    bytes.resize(size_t(size));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) {
-        errno = errno ? errno : EIO;
-        return false;
-    }
-    return true;
+    ::close(fd);
+    errno = error;
+    return error == 0;
 }
 
 // The alert of a file that could not be written or read: the path and the
@@ -50,7 +64,10 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
 void tellFileError(const char* what, const std::string& path, int error)
 {
     FString reason;
-    formatSystemError(error, reason);
+    if (error == ENODEV)
+        reason = translateText("It is no regular file (a named pipe, a device or a folder): only files are loaded.");
+    else
+        formatSystemError(error, reason);
     FString message;
     message.printf("%s\n%s\n%s", translateText(what), path.c_str(), reason.text());
     showQuestionAlert(message.text(), translateText("OK"), nullptr);
@@ -141,6 +158,13 @@ bool programRecordFits(ByteReader& in)
 }
 
 } // namespace
+
+std::string PluginInstance::getEffectName()
+{
+    char text[vst::kMaxEffectNameLen + 1] = {};
+    dispatch(vst::effGetEffectName, 0, 0, text);
+    return text[0] ? text : name;
+}
 
 void PluginInstance::writeName(ByteWriter& out)
 {
@@ -248,6 +272,15 @@ void PluginInstance::tellRefused(const std::string& path, bool bank) const
     showQuestionAlert(text.c_str(), "OK", nullptr);
 }
 
+void PluginInstance::tellDataRefused(const std::string& path, bool bank)
+{
+    // What refused is the plug-in, by the name it gives itself.
+    const std::string who = getEffectName();
+    const std::string text = who + " refused the " + (bank ? "bank" : "program") + " in \"" + path +
+                             "\": the file is damaged, or it holds data " + who + " cannot read. Nothing was changed.";
+    showQuestionAlert(text.c_str(), "OK", nullptr);
+}
+
 void PluginInstance::tellNotLoaded(const std::string& path, bool bank) const
 {
     const std::string text = "\"" + path + "\" is no " + (bank ? "bank" : "program") + " file that " + name +
@@ -306,24 +339,37 @@ int32_t PluginInstance::readProgramChunk(ByteReader& in)
     if (!in.ok() || chunkSize < 0 || size_t(chunkSize) > in.remaining())
         return 0;
     const bool accepted = checkPatch(false, version, fxID, fxVersion, numParams);
-    if (accepted) {
-        dispatch(vst::effBeginSetProgram);
-        char nameBuffer[kNameBytes];
-        std::memcpy(nameBuffer, nameBytes, kNameBytes);
-        nameBuffer[kNameBytes - 1] = 0;
-        setProgramName(int32_t(dispatch(vst::effGetProgram)), nameBuffer);
-    }
     const uint8_t* data = in.getBytes(size_t(chunkSize));
-    if (accepted && chunkSize > 0) {
-        try {
-            dispatch(vst::effSetChunk, 1, chunkSize, const_cast<uint8_t*>(data));
-        } catch (...) {
-        }
+    if (!accepted)
+        return 0; // a record of another plug-in is read past, and not answered as loaded
+    dispatch(vst::effBeginSetProgram);
+    const int32_t current = int32_t(dispatch(vst::effGetProgram));
+    std::string before;
+    getProgramName(before);
+    char nameBuffer[kNameBytes];
+    std::memcpy(nameBuffer, nameBytes, kNameBytes);
+    nameBuffer[kNameBytes - 1] = 0;
+    setProgramName(current, nameBuffer);
+    bool taken = true;
+    if (chunkSize > 0)
+        taken = passChunk(1, data, chunkSize);
+    // A chunk the plug-in refused leaves the program as it was, its name too.
+    if (!taken)
+        setProgramName(current, before.c_str());
+    dispatch(vst::effEndSetProgram);
+    return taken ? 1 : 0;
+}
+
+bool PluginInstance::passChunk(int32_t index, const uint8_t* data, int32_t size)
+{
+    intptr_t answer = 0;
+    try {
+        answer = dispatch(vst::effSetChunk, index, size, const_cast<uint8_t*>(data));
+    } catch (...) {
+        answer = 0;
     }
-    if (accepted)
-        dispatch(vst::effEndSetProgram);
-    // A record of another plug-in is read past, and not answered as loaded.
-    return accepted ? 1 : 0;
+    dataRefused = dataRefused || answer == 0;
+    return answer != 0;
 }
 
 int32_t PluginInstance::readBank(ByteReader& in)
@@ -386,13 +432,7 @@ int32_t PluginInstance::readBankChunk(ByteReader& in)
     if (chunkSize <= 0)
         return accepted ? 1 : 0;
     const uint8_t* data = in.getBytes(size_t(chunkSize));
-    if (accepted) {
-        try {
-            dispatch(vst::effSetChunk, 0, chunkSize, const_cast<uint8_t*>(data));
-        } catch (...) {
-        }
-    }
-    return accepted ? 1 : 0;
+    return accepted && passChunk(0, data, chunkSize) ? 1 : 0;
 }
 
 int32_t PluginInstance::saveProgramFile(const std::string& path)
@@ -410,13 +450,15 @@ int32_t PluginInstance::loadProgramFile(const std::string& path)
 {
     if (!effect || path.empty())
         return 0;
-    patchRefused = false;
+    patchRefused = dataRefused = false;
     int error = 0;
     const int32_t answer = loadFile(path, error, [this](ByteReader& in) { return readProgram(in); });
     if (answer < 0)
         tellFileError("The file could not be read.", path, error);
     else if (answer == 0 && patchRefused)
         tellRefused(path, false);
+    else if (answer == 0 && dataRefused)
+        tellDataRefused(path, false);
     else if (answer == 0)
         tellNotLoaded(path, false);
     return answer;
@@ -437,13 +479,15 @@ int32_t PluginInstance::loadBankFile(const std::string& path)
 {
     if (!effect || path.empty())
         return 0;
-    patchRefused = false;
+    patchRefused = dataRefused = false;
     int error = 0;
     const int32_t answer = loadFile(path, error, [this](ByteReader& in) { return readBank(in); });
     if (answer < 0)
         tellFileError("The file could not be read.", path, error);
     else if (answer == 0 && patchRefused)
         tellRefused(path, true);
+    else if (answer == 0 && dataRefused)
+        tellDataRefused(path, true);
     else if (answer == 0)
         tellNotLoaded(path, true);
     return answer;

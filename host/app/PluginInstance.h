@@ -53,6 +53,8 @@ public:
     void suspend();
     bool isSuspended() const { return suspended; }
     bool canDo(const char* text);
+    // The name the plug-in gives itself (effGetEffectName), else its module's.
+    std::string getEffectName();
     // Vendor-specific call with the index qmCA.
     intptr_t vendorCall(int32_t value, float opt);
     bool getOutputName(std::string& name, int32_t n);
@@ -104,7 +106,12 @@ private:
     void tellRefused(const std::string& path, bool bank) const;
     // A file read whole that holds no program or bank the plug-in took.
     void tellNotLoaded(const std::string& path, bool bank) const;
+    // The plug-in refused the chunk of the file being read.
+    void tellDataRefused(const std::string& path, bool bank);
+    // effSetChunk; false (and dataRefused) when the plug-in refused the data.
+    bool passChunk(int32_t index, const uint8_t* data, int32_t size);
     bool patchRefused = false; // the patch check refused a record of the file being read
+    bool dataRefused = false;
     void writeName(ByteWriter& out);
 
     bool suspended = true;

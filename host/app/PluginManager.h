@@ -27,6 +27,7 @@ public:
     void close();
     void* getFunction(const char* name) const;
     bool isLoaded() const { return loaded; }
+    const std::string& getPath() const { return path; }
     // Why the last open failed (the file and the loader's reason).
     const std::string& getError() const { return error; }
 

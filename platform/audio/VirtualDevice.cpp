@@ -3,12 +3,17 @@
 
 #include "platform/audio/VirtualDevice.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -76,14 +81,53 @@ std::string numberedName(const std::string& path, int n)
 
 } // namespace
 
+namespace {
+
+// The takes this process recorded and closed, by file: a restart of the
+// driver (a new buffer size) goes on in the same file instead of starting it
+// anew, so what was recorded before stays.
+struct Take
+{
+    Format format;
+    std::uint64_t dataBytes = 0;
+};
+std::mutex takesLock;
+std::map<std::string, Take> takes;
+
+bool sameFormat(const Format& a, const Format& b)
+{
+    return a.channels == b.channels && a.rate == b.rate && a.bits == b.bits;
+}
+
+// A free name "<name>-take-<n>.wav" beside the file, moved there without
+// replacing anything; empty when none could be had.
+std::string keepAside(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        dot = path.size();
+    for (int n = 1; n <= 999; ++n) {
+        const std::string aside = path.substr(0, dot) + "-take-" + std::to_string(n) + path.substr(dot);
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno != EEXIST)
+            return std::string();
+    }
+    return std::string();
+}
+
+} // namespace
+
 bool WavWriter::open(const std::string& path, const Format& format)
 {
     close();
+    std::uint64_t kept = 0;
     // A file another process records into is never written over: the lock
     // lives as long as its writer, and this one takes the next free name.
     for (int n = 1; n <= 99; ++n) {
         const std::string name = numberedName(path, n);
-        const int opened = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        int opened = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         if (opened < 0)
             return false;
         if (::flock(opened, LOCK_EX | LOCK_NB) != 0) {
@@ -92,7 +136,43 @@ bool WavWriter::open(const std::string& path, const Format& format)
                 continue;
             return false;
         }
-        if (::ftruncate(opened, 0) != 0) {
+        std::optional<Take> earlier;
+        {
+            std::lock_guard<std::mutex> lock(takesLock);
+            if (const auto it = takes.find(name); it != takes.end())
+                earlier = it->second;
+        }
+        struct stat st{};
+        // Only a file still as this process left it goes on.
+        if (earlier && (::fstat(opened, &st) != 0 || std::uint64_t(st.st_size) != 44 + earlier->dataBytes))
+            earlier.reset();
+        if (earlier && !sameFormat(earlier->format, format)) {
+            // The take cannot go on in another format: it stays beside the new one.
+            const std::string aside = keepAside(name);
+            ::close(opened);
+            if (aside.empty()) {
+                std::fprintf(stderr, "Virtual output: the take in \"%s\" could not be kept: %s.\n", name.c_str(),
+                             std::strerror(errno));
+                return false;
+            }
+            std::fprintf(stderr, "Virtual output: the take so far is kept in \"%s\" (the format changed).\n",
+                         aside.c_str());
+            {
+                std::lock_guard<std::mutex> lock(takesLock);
+                takes.erase(name);
+            }
+            earlier.reset();
+            opened = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (opened < 0)
+                return false;
+            if (::flock(opened, LOCK_EX | LOCK_NB) != 0) {
+                ::close(opened);
+                return false;
+            }
+        }
+        if (earlier) {
+            kept = earlier->dataBytes;
+        } else if (::ftruncate(opened, 0) != 0) {
             ::close(opened);
             return false;
         }
@@ -114,9 +194,12 @@ bool WavWriter::open(const std::string& path, const Format& format)
             std::fprintf(stderr, "Virtual output: recording into \"%s\".\n", filePath.c_str());
         }
     }
+    if (kept > 0)
+        std::fprintf(stderr, "Virtual output: the driver started again: recording goes on in \"%s\".\n",
+                     filePath.c_str());
     fmt = format;
-    dataBytes = 0;
-    headerBytes = 0;
+    dataBytes = kept;
+    headerBytes = kept;
     return writeHeader();
 }
 
@@ -164,6 +247,10 @@ void WavWriter::close()
     if (fd < 0)
         return;
     writeHeader();
+    {
+        std::lock_guard<std::mutex> lock(takesLock);
+        takes[filePath] = Take{fmt, dataBytes};
+    }
     ::close(fd);
     fd = -1;
     filePath.clear();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -853,6 +854,14 @@ WindowHandle trackedMenuWindow() { return tracking && !tracking->levels.empty() 
 MenuHandle trackedMenu() { return tracking && !tracking->levels.empty() ? tracking->levels.back()->menu : nullptr; }
 bool isTrackingMenu() { return tracking != nullptr; }
 
+void endMenus()
+{
+    if (tracking)
+        cancel();
+    if (barSession)
+        barSession->leave = true;
+}
+
 MenuHandle getSystemMenu(WindowHandle window, bool revert)
 {
     if (!isWindow(window))
@@ -1038,6 +1047,13 @@ int32_t titleByMnemonic(const MenuObject* menu, uint32_t character)
 // Tracks the bar from a title: opens pop-ups under the titles and moves between
 // them until a command is chosen or the bar is left. The command goes to the
 // window as WM_COMMAND with source 0.
+// Keys held for another key: pressed alone they leave the bar as it is.
+bool isModifierKey(int32_t key)
+{
+    return key == VK_SHIFT || key == VK_CONTROL || key == VK_CAPITAL || key == VK_LWIN || key == VK_RWIN ||
+           (key >= 0xA0 && key <= 0xA5); // the left and right Shift, Control and Alt
+}
+
 void runBar(WindowHandle frame, int32_t index, bool open, bool byMouse)
 {
     Bar* bar = barOf(frame);
@@ -1050,6 +1066,11 @@ void runBar(WindowHandle frame, int32_t index, bool open, bool byMouse)
     sendMessage(frame, WM_INITMENU, WParam(menu), 0);
     uint32_t command = 0;
     bool captured = false;
+    std::optional<Message> passOn;
+    // Entered by F10 or Alt alone, Escape steps back from a menu to the bar's
+    // titles; a menu opened by a click or by Alt and its letter closes whole,
+    // so that the keys go on where they went before it.
+    const bool enteredBar = !open;
     auto valid = [&] { return isWindow(frame) && barOf(frame) && barOf(frame)->menu == menu; };
     if (valid())
         highlightTitle(frame, index);
@@ -1095,7 +1116,7 @@ void runBar(WindowHandle frame, int32_t index, bool open, bool byMouse)
                 index = session.jumpTo;
             else if (session.step)
                 index = nextTitle(menu, index, session.step);
-            else if (session.escaped) {
+            else if (session.escaped && enteredBar) {
                 open = false;
                 byMouse = false;
                 continue;
@@ -1144,8 +1165,13 @@ void runBar(WindowHandle frame, int32_t index, bool open, bool byMouse)
                     index = t;
                     highlightTitle(frame, index);
                     open = true;
-                } else if (m.character)
-                    session.leave = true; // no title answers: the bar lets go
+                } else if (!isModifierKey(int32_t(m.wParam))) {
+                    // No title answers: the bar lets go, and the key (an
+                    // editor's F-key after Escape closed a menu) does what
+                    // it does without the bar.
+                    session.leave = true;
+                    passOn = m;
+                }
                 break;
             }
         } else if (m.message == WM_LBUTTONDOWN || m.message == WM_RBUTTONDOWN || m.message == WM_MBUTTONDOWN) {
@@ -1177,6 +1203,8 @@ void runBar(WindowHandle frame, int32_t index, bool open, bool byMouse)
         if (command && isWindow(frame))
             postMessage(frame, WM_COMMAND, WParam(command & 0xFFFF), 0);
     }
+    if (passOn && isWindow(passOn->window))
+        dispatchMessage(*passOn);
 }
 
 LResult barProc(WindowHandle w, uint32_t message, WParam wParam, LParam lParam)

@@ -98,6 +98,9 @@ WindowHandle trackedMenuWindow();
 // The innermost menu being tracked (null when none): tests.
 MenuHandle trackedMenu();
 bool isTrackingMenu();
+// Closes an open menu and lets go of a menu bar, as if Escape was pressed
+// in each: for a program that must quit while a menu holds its loop.
+void endMenus();
 
 // The window's system menu, made on first use; revert true puts back the standard one.
 MenuHandle getSystemMenu(WindowHandle window, bool revert = false);

@@ -141,7 +141,24 @@ void TesselEditor::showVersionInfo()
         controller->dispatchPaintMessages();
 }
 
-bool TesselEditor::openManual() { return openDocumentation(kManualFile); }
+bool TesselEditor::openManual()
+{
+    // Help that shows nothing says why, and where the manual belongs.
+    const std::string folder = documentationFolder();
+    const std::string manual = folder.empty() ? std::string() : findDocumentation(folder.c_str(), kManualFile, nullptr);
+    std::string problem;
+    if (manual.empty())
+        problem = std::string("The manual \"") + kManualFile + "\" is not installed: Tessel looks for it in \"" + folder +
+                  "\" (in its folder \"eng\" or of the interface language).";
+    else if (!openPdf(manual.c_str()))
+        problem = "The manual \"" + manual + "\" could not be opened: xdg-open (of xdg-utils), which opens it, is not "
+                  "installed.";
+    if (problem.empty())
+        return true;
+    std::fprintf(stderr, "Tessel: %s\n", problem.c_str());
+    showAlert(problem.c_str(), translatedText("OK"));
+    return false;
+}
 
 bool TesselEditor::showOutOfRamWarning()
 {

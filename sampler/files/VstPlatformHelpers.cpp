@@ -140,14 +140,22 @@ std::string findDocumentation(const char* documentationFolder, const char* fileN
     return std::string();
 }
 
-bool openDocumentation(const char* fileName, const char* languageCode)
+std::string documentationFolder()
 {
     VstPath* moduleFolder = fromPlugInDirectory(platform::ownModulePath().c_str());
     if (!moduleFolder)
-        return false;
+        return std::string();
     std::string folder(moduleFolder->getTextPointer());
     moduleFolder->removeReference();
-    const std::string manual = findDocumentation((folder + "Documentation").c_str(), fileName, languageCode);
+    return folder + "Documentation";
+}
+
+bool openDocumentation(const char* fileName, const char* languageCode)
+{
+    const std::string folder = documentationFolder();
+    if (folder.empty())
+        return false;
+    const std::string manual = findDocumentation(folder.c_str(), fileName, languageCode);
     return !manual.empty() && openPdf(manual.c_str());
 }
 

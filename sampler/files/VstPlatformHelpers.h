@@ -32,6 +32,8 @@ const char* getDocumentationLanguage(const char* languageCode);
 // the "eng" folder, then directly in the documentation folder; empty when
 // none exists. Null language: the interface language.
 std::string findDocumentation(const char* documentationFolder, const char* fileName, const char* languageCode);
+// The "Documentation" folder beside the plug-in module; empty when the module's folder is unknown.
+std::string documentationFolder();
 // The manual from the "Documentation" folder beside the plug-in module, opened with openPdf.
 bool openDocumentation(const char* fileName, const char* languageCode = nullptr);
 // Splits a command line into the program and its arguments (blanks separate,

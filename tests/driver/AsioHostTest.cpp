@@ -9,11 +9,13 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <set>
@@ -531,6 +533,78 @@ TEST_P(AsioHostBufferSize, TheStoredSizeIsTheHostsBlockAndTheLatency)
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallSizes, AsioHostBufferSize, ::testing::Values(64, 128, 256, 512));
+
+namespace {
+
+// Plays the sine into the virtual output for about `seconds`, as a host does
+// between a driver's creation and its release; what the WAV then holds.
+std::vector<std::int16_t> record(IASIO* driver, const std::string& wavPath, std::int32_t frames, double seconds,
+                                 platform::audio::Format& format)
+{
+    Host h;
+    host = &h;
+    h.driver = driver;
+    h.frames = frames;
+    h.infos = {{ASIOFalse, 0, {}}, {ASIOFalse, 1, {}}};
+    setenv("QUILLMARK_AUDIO_OUT", wavPath.c_str(), 1);
+    EXPECT_EQ(driver->createBuffers(h.infos.data(), std::int32_t(h.infos.size()), frames, &callbacks), ASE_OK);
+    const std::int64_t target = std::int64_t(seconds * kRate / frames);
+    EXPECT_EQ(driver->start(), ASE_OK);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (h.switches.load() < target && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(driver->stop(), ASE_OK);
+    EXPECT_EQ(driver->disposeBuffers(), ASE_OK);
+    unsetenv("QUILLMARK_AUDIO_OUT");
+    host = nullptr;
+    std::vector<std::int16_t> samples;
+    EXPECT_TRUE(platform::audio::readWav16(wavPath, format, samples));
+    return samples;
+}
+
+} // namespace
+
+// A host restarts the driver for a new buffer size by releasing it and
+// creating it again: the take recorded so far stays in the file, which goes
+// on; in another sample rate it cannot go on, and is kept beside the new one.
+TEST_F(AsioHostTest, ARestartGoesOnInTheTakeAndAnotherRateKeepsItBeside)
+{
+    const std::string wav = dir.path() + "/out.wav", aside = dir.path() + "/out-take-1.wav";
+    platform::audio::Format format;
+    ASSERT_EQ(driver->init(nullptr), ASIOTrue);
+    const std::vector<std::int16_t> first = record(driver, wav, 512, 1.0, format);
+    ASSERT_GT(first.size(), 44100u);
+
+    const auto restart = [&] {
+        driver->release();
+        driver = nullptr;
+        ASSERT_EQ(platform::createInstance(kDriverClassId, nullptr, kDriverClassId, reinterpret_cast<void**>(&driver)),
+                  platform::kSOk);
+        ASSERT_EQ(driver->init(nullptr), ASIOTrue);
+    };
+    restart();
+    testing::internal::CaptureStderr();
+    const std::vector<std::int16_t> both = record(driver, wav, 1024, 1.0, format);
+    std::string told = testing::internal::GetCapturedStderr();
+    ASSERT_GT(both.size(), first.size() + 44100u);
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), both.begin())) << "the first take was written over";
+    EXPECT_NE(told.find("recording goes on in \"" + wav + "\""), std::string::npos) << told;
+    EXPECT_FALSE(std::filesystem::exists(aside));
+
+    restart();
+    ASSERT_EQ(driver->setSampleRate(48000.0), ASE_OK);
+    testing::internal::CaptureStderr();
+    const std::vector<std::int16_t> fresh = record(driver, wav, 512, 1.0, format);
+    told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(format.rate, 48000u);
+    EXPECT_GT(fresh.size(), 48000u);
+    EXPECT_NE(told.find("the take so far is kept in \"" + aside + "\""), std::string::npos) << told;
+    platform::audio::Format keptFormat;
+    std::vector<std::int16_t> kept;
+    ASSERT_TRUE(platform::audio::readWav16(aside, keptFormat, kept));
+    EXPECT_EQ(keptFormat.rate, 44100u);
+    EXPECT_TRUE(kept == both) << "the kept take differs from what was recorded";
+}
 
 TEST_F(AsioHostTest, StalledHostShowsAsOneGap)
 {

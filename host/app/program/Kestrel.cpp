@@ -38,7 +38,7 @@ void onTerminate(int signal)
 // as soon as the file exists (N bounds it), for a test that first drives the
 // windows. "probe resets" tells in the log how many MIDI resets the plug-in
 // was handed; "decline about" answers for the plug-in that it has no about
-// box of its own to show.
+// box of its own to show; "name" tells the current program's name.
 struct TestHook
 {
     std::vector<AudioClient::ScheduledEvent> events;
@@ -113,6 +113,10 @@ TestHook readTestHook(PluginInstance* plugin)
             std::getline(words >> std::ws, file);
             const int32_t answer = command == "bank" ? plugin->loadBankFile(file) : plugin->loadProgramFile(file);
             std::fprintf(stderr, "Kestrel: %s %s: %d\n", command.c_str(), file.c_str(), answer);
+        } else if (command == "name") {
+            std::string name;
+            plugin->getProgramName(name);
+            std::fprintf(stderr, "Kestrel: program name \"%s\"\n", name.c_str());
         } else if (command == "probe" || command == "decline") {
             std::string what;
             words >> what;

@@ -18,12 +18,16 @@ using namespace menutest;
 namespace menubar_test {
 
 std::vector<Message> trace;
+// Keys that reached the frame itself, not the bar.
+std::vector<WParam> framesKeys;
 // Owner-drawn titles: the width the frame gives them and the colour it paints.
 int32_t ownerWidth = 0;
 ColorRef ownerColour = makeColorRef(255, 0, 0);
 
 LResult frameProc(WindowHandle w, uint32_t msg, WParam wp, LParam lp)
 {
+    if (msg == WM_KEYDOWN)
+        framesKeys.push_back(wp);
     if (msg == WM_INITMENU || msg == WM_INITMENUPOPUP || msg == WM_MENUSELECT || msg == WM_COMMAND ||
         msg == WM_SIZE) {
         Message m;
@@ -234,6 +238,7 @@ TEST_F(MenuBar, KeysEnterTheBarAndMoveAlongIt)
         const char* name;
         std::vector<std::function<void()>> keys;
         std::vector<WParam> expected;
+        std::vector<WParam> keysToTheFrame = {};
     };
     const Case cases[] = {
         {"F10, down opens File on its first entry", {[] { key(VK_F1 + 9); }, [] { key(VK_DOWN); }, [] { key(VK_RETURN); }}, {kOpen}},
@@ -241,18 +246,22 @@ TEST_F(MenuBar, KeysEnterTheBarAndMoveAlongIt)
         {"left wraps to the last title", {[] { key(VK_MENU); }, [] { key(VK_LEFT); }, [] { key(VK_RETURN); }}, {kAbout}},
         {"right in a pop-up goes to the next title's", {[] { altWith('F'); }, [] { key(VK_RIGHT); }, [] { key(VK_RETURN); }}, {kFind}},
         {"left in a pop-up goes to the previous one", {[] { altWith('I'); }, [] { key(VK_LEFT); }, [] { key(VK_DOWN); }, [] { key(VK_RETURN); }}, {kSave}},
-        {"escape closes the pop-up, keeps the bar", {[] { altWith('F'); }, [] { key(VK_ESCAPE); }, [] { key(VK_RIGHT); }, [] { key(VK_DOWN); }, [] { key(VK_RETURN); }}, {kFind}},
-        {"escape leaves the bar", {[] { key(VK_MENU); }, [] { key(VK_ESCAPE); }, [] { key(VK_DOWN); }, [] { key(VK_RETURN); }}, {}},
+        {"escape closes a pop-up opened by its letter whole", {[] { altWith('F'); }, [] { key(VK_ESCAPE); }, [] { key(VK_RIGHT); }, [] { key(VK_DOWN); }, [] { key(VK_RETURN); }}, {}, {VK_RIGHT, VK_DOWN, VK_RETURN}},
+        {"escape steps back from a pop-up to the bar it was opened from", {[] { key(VK_MENU); }, [] { key(VK_DOWN); }, [] { key(VK_ESCAPE); }, [] { key(VK_RIGHT); }, [] { key(VK_DOWN); }, [] { key(VK_RETURN); }}, {kFind}},
+        {"a key no title answers leaves the bar and reaches the window", {[] { key(VK_MENU); }, [] { key(VK_F1 + 6); }, [] { key(VK_DOWN); }, [] { key(VK_RETURN); }}, {}, {VK_F1 + 6, VK_DOWN, VK_RETURN}},
+        {"escape leaves the bar", {[] { key(VK_MENU); }, [] { key(VK_ESCAPE); }, [] { key(VK_DOWN); }, [] { key(VK_RETURN); }}, {}, {VK_DOWN, VK_RETURN}},
         {"alt leaves an open pop-up", {[] { altWith('T'); }, [] { key(VK_MENU); }}, {}},
         {"mnemonic in the bar opens its title", {[] { key(VK_MENU); }, [] { key('T'); }, [] { key(VK_RETURN); }}, {kFit}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         trace.clear();
+        framesKeys.clear();
         for (const auto& k : c.keys)
             k();
         pump();
         EXPECT_EQ(commands(), c.expected);
+        EXPECT_EQ(framesKeys, c.keysToTheFrame);
         EXPECT_FALSE(isTrackingMenu());
         EXPECT_EQ(getCapture(), nullptr);
     }

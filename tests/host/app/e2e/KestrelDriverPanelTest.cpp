@@ -2,7 +2,7 @@
 // real input: it shows centred on the desktop while Kestrel's windows keep
 // painting and take no clicks, Cancel leaves the driver's settings as they
 // were, and a new buffer size confirmed with OK is the size Kestrel plays on
-// in.
+// in, going on in the recording it made before.
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@
 
 namespace kestreldriverpaneltest {
 
-constexpr uint32_t kPlaybackList = 1101, kBufferHeader = 1027, kOk = 1, kCancel = 2;
+constexpr uint32_t kPlaybackList = 1101, kBufferHeader = 1027, kHelp = 1053, kOk = 1, kCancel = 2;
 constexpr uint32_t kMagenta = 0xFF00FF;
 // Tessel's "Options" tab in its editor, from the origin of Kestrel's window
 // (the Preferences before it leave it uncovered).
@@ -261,6 +261,9 @@ TEST_F(KestrelDriverPanel, TheDialogShowsCentredWhileKestrelPaintsCancelKeepsAnd
     input.sync();
     EXPECT_TRUE(e2e::awaitState([&] { return e2e::shownTopLevels(d) == beforeEditor; }))
         << "Return left the in-place editor open";
+    // What was recorded until OK stays: the driver's restart goes on in the file.
+    ASSERT_TRUE(e2e::awaitRecorded(pid, dir + "/out.wav", 1.0));
+    const double recordedBeforeOk = e2e::recordedSeconds(dir + "/out.wav");
     clickControl(dialog, kOk);
     ASSERT_TRUE(awaitGone(dialog));
     ASSERT_TRUE(std::ofstream(okPressed).good());
@@ -280,6 +283,54 @@ TEST_F(KestrelDriverPanel, TheDialogShowsCentredWhileKestrelPaintsCancelKeepsAnd
     for (int16_t sample : wav)
         sounding += sample != 0;
     EXPECT_GT(sounding, 1000u);
+    EXPECT_GE(double(wav.size() / format.channels) / format.rate, recordedBeforeOk + 2.0);
+    EXPECT_NE(e2e::readText(log).find("recording goes on in \"" + dir + "/out.wav\""), std::string::npos);
+}
+
+// Help on a machine with no web browser: xdg-open finds nothing to show the
+// page with. A message says so and where the page is, the one place that
+// tells the buffer sizes the dialog takes.
+TEST_F(KestrelDriverPanel, RealInputHelpWithoutABrowserSaysWhereThePageIs)
+{
+    const std::string tools = dir + "/tools";
+    std::filesystem::create_directories(tools);
+    {
+        std::ofstream opener(tools + "/xdg-open");
+        opener << "#!/bin/sh\n# as xdg-open does with no browser\nexit 3\n";
+    }
+    std::filesystem::permissions(tools + "/xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (tools + ":" + path).c_str(), 1);
+    const std::string log = dir + "/kestrel.log";
+    const pid_t pid = start(log);
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_NE(pid, 0);
+    const e2e::EndsWithTest ends(pid);
+    Display* d = input.display();
+    const Window preferences = e2e::awaitTitled(d, "Preferences", std::chrono::seconds(120));
+    ASSERT_NE(preferences, 0u) << e2e::readText(log);
+    ASSERT_TRUE(e2e::awaitManaged(d, preferences));
+    const Window dialog = openControlPanel(preferences);
+    ASSERT_NE(dialog, 0u) << e2e::readText(log);
+    ASSERT_TRUE(e2e::awaitManaged(d, dialog));
+
+    const std::set<Window> before = e2e::shownTopLevels(d);
+    clickControl(dialog, kHelp);
+    const Window message = e2e::awaitNewWindow(d, before);
+    ASSERT_NE(message, 0u) << "Help failed without a word\n" << e2e::readText(log);
+    const std::string page =
+        (std::filesystem::path(KESTREL_PROGRAM).parent_path() / "Ombrelsetup.html").string();
+    EXPECT_NE(e2e::readText(log).find("No program could show the help page (xdg-open found no web browser for it).\n"
+                                      "The help page is \"" + page + "\""),
+              std::string::npos)
+        << e2e::readText(log);
+    e2e::pointInto(input, message, 10);
+    input.tapKey(XK_Return);
+    input.sync();
+    EXPECT_TRUE(e2e::awaitGone(d, message));
+    clickControl(dialog, kCancel);
+    ASSERT_TRUE(awaitGone(dialog));
+    EXPECT_TRUE(quit(pid)) << e2e::readText(log);
 }
 
 } // namespace kestreldriverpaneltest

@@ -328,4 +328,76 @@ TEST_F(KestrelEditorRealInput, KeysTheEditorTakesFromKestrelsWindowLeaveTheMenuB
     EXPECT_LE(differing(menuBar(), bar, 8), 0) << "F10 also entered Kestrel's menu bar";
     EXPECT_EQ(e2e::shownTopLevels(d), before) << "a menu opened";
 }
+
+// The File menu's underlined F: Alt+F opens it, from Kestrel's own window and
+// from the editor that has the keys. Escape closes it, and the editor's
+// F-keys work at once after, without a click on the editor first. With the
+// menu bar entered by Alt alone, SIGTERM still quits.
+TEST_F(KestrelEditorRealInput, AltFOpensTheFileMenuAndAfterEscapeTheFKeysReachTheEditor)
+{
+    const std::string log = dir + "/kestrel.log";
+    const pid_t pid = startShown(log);
+    ASSERT_NE(pid, 0) << e2e::readText(log);
+    Display* d = input.display();
+    XSetErrorHandler(e2e::ignoreVanishedWindows);
+    Window editor = 0;
+    ASSERT_TRUE(awaitPicture(d, editor, "macro-editor-plugin.png")) << e2e::readText(log);
+    const Window program = e2e::clientOf(d, e2e::largestTopLevel(d));
+    ASSERT_TRUE(e2e::awaitManaged(d, program));
+    const auto awaitOtherPage = [&](const platform::Bitmap& from) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < until)
+            if (differing(e2e::grab(d, editor), from, 8) >= 20000)
+                return true;
+        return false;
+    };
+    // Alt+F opens a menu, Escape closes it, and F-key `next` then shows another page.
+    const auto altFEscapeAndKey = [&](KeySym next, const char* where) {
+        SCOPED_TRACE(where);
+        const std::set<Window> before = e2e::shownTopLevels(d);
+        input.tapKey(XK_f, Mod1Mask);
+        input.sync();
+        const Window menu = e2e::awaitNewWindow(d, before);
+        ASSERT_NE(menu, 0u) << "Alt+F opened no menu\n" << e2e::readText(log);
+        input.tapKey(XK_Escape);
+        input.sync();
+        ASSERT_TRUE(e2e::awaitGone(d, menu)) << "Escape left the menu open";
+        const platform::Bitmap shown = e2e::grab(d, editor);
+        input.tapKey(next);
+        input.sync();
+        EXPECT_TRUE(awaitOtherPage(shown)) << "the F-key after the menu did not reach the editor";
+        EXPECT_EQ(e2e::shownTopLevels(d), before) << "a menu is still open";
+    };
+
+    // The keys in Kestrel's window: the pointer on the bar's strip right of its titles.
+    XWindowAttributes a{};
+    ASSERT_TRUE(XGetWindowAttributes(d, program, &a));
+    const auto [px, py] = input.rootOrigin(program);
+    input.moveTo(px + a.width - 10, py + platform::kMenuBarHeight / 2);
+    input.sync();
+    ASSERT_TRUE(e2e::awaitKeysGoTo(d, program));
+    altFEscapeAndKey(XK_F7, "keys in Kestrel's window");
+
+    // The keys in the editor: a click on its Macro page's button.
+    const auto [ex, ey] = input.rootOrigin(editor);
+    input.moveTo(ex + kMacroTab.x + kMacroTab.w / 2, ey + kMacroTab.y + kMacroTab.h / 2);
+    input.click();
+    input.sync();
+    ASSERT_TRUE(awaitPicture(d, editor, "macro-editor-plugin.png"));
+    altFEscapeAndKey(XK_F11, "keys in the editor");
+
+    // Alt alone in Kestrel's window enters the menu bar, whose titles then
+    // have the keys: SIGTERM still quits at once.
+    const platform::Bitmap barBefore = e2e::cropped(e2e::grab(d, program), 0, 0, a.width, platform::kMenuBarHeight);
+    input.moveTo(px + a.width - 10, py + platform::kMenuBarHeight / 2);
+    input.sync();
+    ASSERT_TRUE(e2e::awaitKeysGoTo(d, program));
+    input.tapKey(XK_Alt_L);
+    input.sync();
+    ASSERT_TRUE(e2e::awaitState([&] {
+        return differing(e2e::cropped(e2e::grab(d, program), 0, 0, a.width, platform::kMenuBarHeight), barBefore, 8) > 0;
+    })) << "Alt alone did not enter the menu bar";
+    EXPECT_TRUE(quit(pid)) << e2e::readText(log);
+}
+
 } // namespace kestreleditortest

@@ -394,6 +394,50 @@ TEST_F(KestrelPreferences, RealInputTheMidiInputChosenInItsPopupPlaysAlsoAfterAR
     unsetenv("QUILLMARK_MIDI_IN");
 }
 
+// "Virtual MIDI In" chosen with no pipe to read: a message says so at once,
+// in a window and on the terminal. Escape then closes the Preferences.
+TEST_F(KestrelPreferences, RealInputVirtualMidiInWithoutAPipeIsToldAndEscapeClosesThem)
+{
+    unsetenv("QUILLMARK_MIDI_IN");
+    const std::string log = dir + "/first.log";
+    const pid_t pid = start(log);
+    ASSERT_NE(pid, 0);
+    const e2e::EndsWithTest ends(pid);
+    Display* d = input.display();
+    const Window dialog = awaitPreferences(pid, log);
+    ASSERT_NE(dialog, 0u) << e2e::readText(log);
+    toFront(dialog);
+    const Window popup = openPortPopup(dialog);
+    ASSERT_NE(popup, 0u) << "no port popup\n" << e2e::readText(log);
+    // "Virtual MIDI In", the popup's last row.
+    XWindowAttributes p{};
+    XGetWindowAttributes(d, popup, &p);
+    const auto [px, py] = input.rootOrigin(popup);
+    const std::set<Window> withPopup = e2e::shownTopLevels(d);
+    input.moveTo(px + p.width / 2, py + p.height - 6);
+    input.sync();
+    input.click();
+    input.sync();
+    const Window alert = e2e::awaitNewWindow(d, withPopup);
+    ASSERT_NE(alert, 0u) << "the choice was taken without a word\n" << e2e::readText(log);
+    EXPECT_NE(e2e::readText(log).find("Kestrel: \"Virtual MIDI In\" reads the named pipe that $QUILLMARK_MIDI_IN "
+                                      "names, and it is not set: nothing plays from it."),
+              std::string::npos)
+        << e2e::readText(log);
+    e2e::pointInto(input, alert, 10);
+    input.tapKey(XK_Return);
+    input.sync();
+    ASSERT_TRUE(e2e::awaitGone(d, alert));
+
+    toFront(dialog);
+    ASSERT_TRUE(e2e::awaitKeysGoTo(d, dialog));
+    input.tapKey(XK_Escape);
+    input.sync();
+    EXPECT_TRUE(e2e::awaitState([&] { return e2e::findTitled(d, "Preferences") == 0; }))
+        << "Escape left the Preferences open";
+    EXPECT_TRUE(quit(pid)) << e2e::readText(log);
+}
+
 TEST_F(KestrelPreferences, RealInputADriverThatFailsFallsBackQuietlyAndWhenAllFailOneAlertTells)
 {
     registerBrokenDriver(dir);
