@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -262,6 +263,56 @@ TEST_F(SmallSoundFontPlays, ResonancesEnvelopesPansAndNegativeAttenuationsSoundA
         SCOPED_TRACE(presets[n].name);
         EXPECT_NEAR(ours[n].left - ours[0].left, theirs[n].left - theirs[0].left, 0.5) << "left";
         EXPECT_NEAR(ours[n].right - ours[0].right, theirs[n].right - theirs[0].right, 0.5) << "right";
+    }
+}
+
+TEST_F(SmallSoundFontPlays, ResonantZonesKeepTheirLevelAtAndAroundTheCutoff)
+{
+    // A low-pass at 220.5 Hz, which key 96 plays the sine at. The filter's
+    // peak is held by the sample's level, so a high resonance takes off the
+    // passband only what its peak gives back: at the cutoff and a semitone
+    // either side the zone plays at least at its own level (FluidSynth plays
+    // there louder by nearly half the resonance), and two octaves below it
+    // no quieter than FluidSynth's passband. (FluidSynth's peak is narrower
+    // than a semitone.)
+    const int32_t cutoff = int32_t(std::lround(1200.0 * std::log2(44100.0 / kSinePeriod * 8.0 / 8.176)));
+    const std::vector<PresetSpec> presets = {
+        {"Plain", {looped(0)}},
+        {"Q20", {looped(0, {gen(kGenFilterCutoff, cutoff), gen(kGenFilterQ, 200)})}},
+        {"Q30", {looped(0, {gen(kGenFilterCutoff, cutoff), gen(kGenFilterQ, 300)})}},
+        {"Q40", {looped(0, {gen(kGenFilterCutoff, cutoff), gen(kGenFilterQ, 400)})}},
+        {"Q60", {looped(0, {gen(kGenFilterCutoff, cutoff), gen(kGenFilterQ, 600)})}},
+    };
+    writeFont(presets);
+    const int32_t keys[] = {72, 95, 96, 97};
+    constexpr size_t kFrom = 22050, kCount = 8820;
+    // Each preset's level at each key, in dB, ours and FluidSynth's.
+    std::vector<std::vector<double>> ours, theirs;
+    for (size_t n = 0; n < presets.size(); ++n) {
+        importPreset(int32_t(n), presets[n].name);
+        ours.emplace_back();
+        theirs.emplace_back();
+        for (int32_t key : keys) {
+            ours.back().push_back(decibels(rms(play(key, int32_t(kFrom + kCount), 127), kFrom, kCount)));
+            theirs.back().push_back(decibels(rms(fluid->play(key, int32_t(kFrom + kCount), 127), kFrom, kCount)));
+        }
+    }
+    for (size_t n = 1; n < presets.size(); ++n) {
+        SCOPED_TRACE(presets[n].name);
+        for (size_t k = 0; k < std::size(keys); ++k) {
+            SCOPED_TRACE(testing::Message() << "key " << keys[k]);
+            const double mine = ours[n][k] - ours[0][k], fluids = theirs[n][k] - theirs[0][k];
+            SCOPED_TRACE(testing::Message() << "FluidSynth " << fluids);
+            if (keys[k] == 72) {
+                EXPECT_GE(mine, fluids - 0.5);
+                EXPECT_LE(mine, 0.5);
+            } else if (keys[k] == 96) {
+                EXPECT_GE(mine, -1.0);
+                EXPECT_LE(mine, fluids + 0.5);
+            } else {
+                EXPECT_NEAR(mine, 0.0, 1.5);
+            }
+        }
     }
 }
 
