@@ -56,9 +56,10 @@ bool runPrograms(CmContainer& programs, bool keepSourceFolders, ImportOptions& o
         if (!source.importer || (!source.program && source.failure.empty()))
             continue;
         anyLoaded = anyLoaded || source.program;
-        if (!source.program)
-            refusals += std::string("\n") + fillPlaceholder(translateText("Program \"%s\" left out: "), source.name.text()).text() +
-                        source.failure;
+        if (!source.program) {
+            const FString named = fillPlaceholder(translateText("Program \"%s\" left out: "), source.name.text());
+            refusals += std::string("\n") + named.text() + source.failure;
+        }
         sources.push_back(source);
     }
     if (!anyLoaded) {

@@ -113,7 +113,8 @@ constexpr int32_t kHighestQ = 960;
 // How far above its passband the cutoff's peak of the voices' filter rises
 // for a sine of amplitude `a` (0 to 1) at the cutoff, in dB. The filter
 // clips the band state that the resonance builds up to ±1, so the low-pass
-// output's fundamental there stops near 1 + a / 6 over a passband of 0.72 a.
+// output's fundamental there stops near 1 + 0.17 a over a passband of
+// 0.72 a (within half a dB from 100 Hz to 15 kHz).
 double resonanceReach(double a)
 {
     return a > 0.0 ? 20.0 * std::log10((1.0 + 0.17 * a) / (0.72 * std::min(a, 1.0))) : kHighestQ / 10.0;
@@ -470,7 +471,7 @@ float UsfImportSf2::samplePeak(UsfSamp* sample)
     if (n >= samplePeaks.size())
         return 1.0f;
     if (samplePeaks[n] < 0.0f) {
-        // Read once a file: a loud peak the read misses would only lower the passband more.
+        // A read that fails part way finds a lower peak: the passband goes down by more, as before.
         int32_t peak = 0;
         std::vector<int16_t> block(16384);
         for (int32_t first = 0; first < int32_t(std::min<uint32_t>(sample->length, INT32_MAX));) {
