@@ -512,5 +512,24 @@ TEST(UsfBrowserNode, AProgramThatLoadsNothingIsToldWithItsReason)
         EXPECT_EQ(testsupport::recordedAlerts(), c.told);
         setQuestionAlertFunction(nullptr);
     }
+    // A DLS instrument without a region: its load answers that it holds nothing.
+    const std::string dls = sf2test::writeFile(dir.path(), "choir.dls", sf2test::plainDls("Choir"));
+    BrowserNode* dlsNode = createNodeForPath(nullptr, FNPath(dls.c_str(), kPathFile));
+    ASSERT_NE(dlsNode, nullptr);
+    releaseObjectPointer holdDls(dlsNode);
+    NodeList instruments;
+    dlsNode->getSubNodes(instruments);
+    ASSERT_EQ(instruments.count(), 1);
+    handed.clear();
+    testsupport::recordAlerts();
+    CmLinkedList remaining, next;
+    remaining.add(instruments.node(0));
+    ImportOptions options;
+    EXPECT_FALSE(static_cast<UsfProgramNode*>(instruments.node(0))->importTo(remaining, next, options));
+    EXPECT_TRUE(handed.empty());
+    EXPECT_EQ(testsupport::recordedAlerts(),
+              std::vector<std::string>{"Nothing could be imported:\nProgram \"Choir\" left out: Nothing to import "
+                                       "inside this program"});
+    setQuestionAlertFunction(nullptr);
     setUsfImportRuns(saved);
 }
