@@ -4,6 +4,7 @@
 
 #include "sampler/import/UsfBank.h"
 #include "sampler/import/UsfImport.h"
+#include "sampler/import/UsfProg.h"
 
 UsfBankBase::UsfBankBase()
 {
@@ -28,7 +29,7 @@ UsfBank* UsfBankBase::getBank()
     return bank;
 }
 
-UsfProg* UsfBankBase::loadProgram(UsfImport* importer, int32_t index, bool& encrypted)
+UsfProg* UsfBankBase::loadProgram(UsfImport* importer, int32_t index, bool& encrypted, std::string* why)
 {
     UsfBank* target = getBank();
     if (!importer || !target)
@@ -38,10 +39,21 @@ UsfProg* UsfBankBase::loadProgram(UsfImport* importer, int32_t index, bool& encr
     try {
         result = importer->UsfLoadProgram(index, target);
     } catch (...) {
+        if (why)
+            *why = usfResultReason(kUsfErrReading);
         return nullptr;
     }
     if (result < 0) {
         encrypted = result == kUsfErrEncrypted;
+        if (why) {
+            why->clear();
+            // A program that lost all its zones to bad samples keeps their reasons.
+            if (UsfProg* program = before < target->getProgramCount() ? target->getProgram(before) : nullptr)
+                for (const std::string& sample : program->leftOutSamples)
+                    *why += (why->empty() ? "" : "; ") + sample;
+            if (why->empty())
+                *why = usfResultReason(result);
+        }
         return nullptr;
     }
     encrypted = false;

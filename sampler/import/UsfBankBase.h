@@ -4,6 +4,7 @@
 // and the bank goes with the last of them.
 
 #include <cstdint>
+#include <string>
 
 #include "framework/core/CmObject.h"
 
@@ -26,8 +27,10 @@ public:
     UsfBank* getBank();
     // The program just loaded into the bank, or null; `encrypted` tells a
     // refusal for an encrypted file apart (it stays as it was when the
-    // importer failed in another way than by a result).
-    UsfProg* loadProgram(UsfImport* importer, int32_t index, bool& encrypted);
+    // importer failed in another way than by a result). On a failure `why`,
+    // when given, receives the reason as the user is told it: the samples
+    // the loader left out, else the importer's result.
+    UsfProg* loadProgram(UsfImport* importer, int32_t index, bool& encrypted, std::string* why = nullptr);
 
 private:
     void releaseBank();

@@ -540,7 +540,9 @@ bool UsfProgramNode::openInImporter()
         setBankHolder(holder);
         holder->removeReference();
     }
-    program = bankHolder->loadProgram(getImporter(), programIndex, encrypted);
+    program = bankHolder->loadProgram(getImporter(), programIndex, encrypted, &loadFailure);
+    if (program)
+        loadFailure.clear();
     prepared = false;
     return program != nullptr;
 }

@@ -12,6 +12,7 @@
 // browser let go of the top node.
 
 #include <cstdint>
+#include <string>
 
 #include "framework/core/FString.h"
 #include "sampler/browser/BrowserNode.h"
@@ -238,6 +239,8 @@ public:
 
     UsfProg* getProgram() const { return program; }
     bool isEncrypted() const { return encrypted; }
+    // Why the last load brought nothing ("" after a load that did).
+    const std::string& getLoadFailure() const { return loadFailure; }
     int32_t getProgramIndex() const { return programIndex; }
     // Loads the program and readies its tree for showing and importing.
     UsfProg* loadPrepared();
@@ -247,6 +250,7 @@ protected:
     UsfProg* program = nullptr;
     bool encrypted = false;
     bool prepared = false;
+    std::string loadFailure;
 };
 
 // A sub-folder of a loaded program's tree.

@@ -112,6 +112,17 @@ const char* UsfImport::getResultText(int32_t code)
     }
 }
 
+std::string usfResultReason(int32_t code)
+{
+    std::string text = UsfImport::getResultText(code >= 0 ? kUsfErrReading : code);
+    if (text.empty())
+        text = UsfImport::getResultText(kUsfErrReading);
+    const std::string prefix = "Error: ";
+    if (text.compare(0, prefix.size(), prefix) == 0)
+        text.erase(0, prefix.size());
+    return text;
+}
+
 void UsfImport::ejectDisk()
 {
     if (data)

@@ -109,3 +109,7 @@ protected:
     // so a refused file is never taken for an open one.
     int32_t lastOpenResult = 0;
 };
+
+// Why a load that answered `code` brought nothing, as the user is told it
+// after a program's name (the result's text without its "Error: ").
+std::string usfResultReason(int32_t code);

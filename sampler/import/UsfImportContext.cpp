@@ -18,6 +18,7 @@
 #include "sampler/editor/VstImportDialog.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/files/VstChunkWriter.h"
+#include "sampler/import/UsfImport.h"
 #include "sampler/import/UsfProg.h"
 #include "sampler/import/UsfVoice.h"
 #include "sampler/import/UsfVoiceImport.h"
@@ -266,8 +267,11 @@ bool importProgramContent(UsfImportContext& context, int32_t slot, const UsfProg
     if ((slot < 0 && !context.programsRanOut) || !item.program)
         return false;
     const std::vector<Entry> entries = listChildren(item.importer, item.program);
-    if (entries.empty())
+    if (entries.empty()) {
+        if (context.leftOutSamples.empty())
+            context.leftOutSamples.push_back(usfResultReason(kUsfErrNothingToImport));
         return false;
+    }
     context.importer = item.importer;
 
     // What goes into the slot (`work`), the patch the program lands in
@@ -323,7 +327,9 @@ bool importProgramContent(UsfImportContext& context, int32_t slot, const UsfProg
     context.zoneLevels.clear();
     importEntries(context, receiving, item.importer, entries, hook, 0);
     // A program none of whose samples can play stays out, the slot as it was.
-    if (!receiving->isUsed() && !context.leftOutSamples.empty()) {
+    if (!receiving->isUsed() && !canceledBy(context, hook)) {
+        if (context.leftOutSamples.empty())
+            context.leftOutSamples.push_back(usfResultReason(kUsfErrNothingToImport));
         context.zoneLevels.clear();
         return false;
     }
@@ -586,7 +592,7 @@ bool endUsfImport(UsfImportContext& context, bool success)
     if (!context.sampleReport.empty() || !loops.empty()) {
         std::string message;
         if (!context.sampleReport.empty()) {
-            message = translateText("Some samples could not be imported:");
+            message = translateText("Some programs or samples could not be imported:");
             for (const std::string& line : context.sampleReport)
                 message += "\n" + line;
         }
@@ -661,10 +667,18 @@ bool importUsfPrograms(UsfImportContext& context, const std::vector<UsfProgramIt
             context.leftOut.push_back(cleanUsfProgramName(programs[i].name.c_str()));
         return endUsfImport(context, false);
     };
+    bool anyImported = false;
     for (size_t next = 0; next < programs.size(); ++next) {
         const UsfProgramItem& item = programs[next];
-        if (!item.program || canceledBy(context, context.hook))
+        if (canceledBy(context, context.hook))
             return endUsfImport(context, false);
+        // A program whose load failed is told with its reason; the others go on.
+        if (!item.program) {
+            context.leftOutSamples = {item.failure.empty() ? usfResultReason(kUsfErrReading) : item.failure};
+            noteLeftOutSamples(context, cleanUsfProgramName(item.name.c_str()).c_str(), false);
+            steps->advance(1);
+            continue;
+        }
         if (context.programIndex >= kPrograms) {
             context.programsRanOut = true;
             if (!context.createFXP)
@@ -695,6 +709,7 @@ bool importUsfPrograms(UsfImportContext& context, const std::vector<UsfProgramIt
         const bool imported = importProgramContent(context, slot, item, context.importMode == kUsfImportMerge,
                                                    programHook, keepSourceFolders, name);
         noteLeftOutSamples(context, name.c_str(), imported);
+        anyImported = anyImported || imported;
         if (!imported)
             context.programIndex = before;
         context.targetFolder = savedFolder;
@@ -702,8 +717,9 @@ bool importUsfPrograms(UsfImportContext& context, const std::vector<UsfProgramIt
             return leaveOut(next);
         steps->advance(1);
     }
-    // Programs left out for their samples make an import of none a failure.
-    return endUsfImport(context, !context.canceled && (context.importedCount > 0 || context.sampleReport.empty()));
+    // An import that brought no program is a failure, told by the report
+    // (or, without one, by endUsfImport's own alert).
+    return endUsfImport(context, !context.canceled && (anyImported || programs.empty()));
 }
 
 bool importUsfSamples(UsfImportContext& context, const std::vector<UsfVoiceItem>& voices, const char* name)

@@ -58,6 +58,8 @@ struct UsfProgramItem
     // Names of the folders of the source the program lies in, the nearest
     // first (at most two are used), for keeping the source's folders.
     std::vector<std::string> sourceFolders;
+    // Why the program could not be loaded, when `program` is null.
+    std::string failure;
 };
 
 // The choices of the import dialog.

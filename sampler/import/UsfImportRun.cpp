@@ -3,9 +3,15 @@
 
 #include "sampler/import/UsfImportRun.h"
 
+#include <string>
+#include <vector>
+
 #include "framework/core/CmLinkedList.h"
+#include "framework/foundation/FTranslationHook.h"
+#include "framework/persistence/FAlertHook.h"
 #include "sampler/import/UsfBaseNode.h"
 #include "sampler/import/UsfImport.h"
+#include "sampler/import/UsfProg.h"
 
 namespace {
 UsfImportRuns installedRuns;
@@ -13,6 +19,16 @@ UsfImportRuns installedRuns;
 void setSource(UsfProgramSource& source, UsfProgramNode& node)
 {
     source.program = node.loadPrepared();
+    if (!source.program) {
+        source.failure = node.getLoadFailure();
+    } else if (!source.program->getFirstChild() && !source.program->getVoice()) {
+        // Its zones were all left out (or pruned as empty): nothing to import.
+        for (const std::string& why : source.program->leftOutSamples)
+            source.failure += (source.failure.empty() ? "" : "; ") + why;
+        if (source.failure.empty())
+            source.failure = usfResultReason(kUsfErrNothingToImport);
+        source.program = nullptr;
+    }
     source.importer = node.getImporter();
     source.typeCode = node.getUsfFileType();
     source.name = node.getName();
@@ -23,21 +39,36 @@ void setSource(UsfProgramSource& source, UsfProgramNode& node)
     }
 }
 
-// Loads every program; a program that cannot be loaded (encrypted, broken)
-// is left out, as the run would skip it.
+// Loads every program. A program that cannot be loaded (encrypted, broken,
+// nothing in it) goes to the run with its reason, which the import's report
+// names; when none loads, the user is told here, before any option is asked.
 bool runPrograms(CmContainer& programs, bool keepSourceFolders, ImportOptions& options)
 {
     std::vector<UsfProgramSource> sources;
+    bool anyLoaded = false;
+    std::string refusals;
     for (int32_t i = 0; i < programs.count(); ++i) {
         auto* node = cmCast<UsfProgramNode>(programs.at(i));
         if (!node)
             continue;
         UsfProgramSource source;
         setSource(source, *node);
-        if (source.program && source.importer)
-            sources.push_back(source);
+        if (!source.importer || (!source.program && source.failure.empty()))
+            continue;
+        anyLoaded = anyLoaded || source.program;
+        if (!source.program) {
+            const FString named = fillPlaceholder(translateText("Program \"%s\" left out: "), source.name.text());
+            refusals += std::string("\n") + named.text() + source.failure;
+        }
+        sources.push_back(source);
     }
-    if (sources.empty() || !installedRuns.importPrograms)
+    if (!anyLoaded) {
+        if (!refusals.empty())
+            showQuestionAlert((translateText("Nothing could be imported:") + refusals).c_str(), translateText("OK"),
+                              nullptr);
+        return false;
+    }
+    if (!installedRuns.importPrograms)
         return false;
     return installedRuns.importPrograms(sources, keepSourceFolders, options);
 }

@@ -6,6 +6,7 @@
 // is installed at start-up by the code that converts voices into zones.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "framework/core/FString.h"
@@ -27,6 +28,8 @@ struct UsfProgramSource
     // run may keep them as folders on disk.
     FString folder;
     FString outerFolder;
+    // Why the program could not be loaded (`program` is null then).
+    std::string failure;
 };
 
 // One voice of a loaded program.

@@ -44,6 +44,7 @@ bool runInstallPrograms(std::vector<UsfProgramSource>& sources, bool keepSourceF
         item.importer = source.importer;
         item.program = source.program;
         item.name = source.name.text();
+        item.failure = source.failure;
         if (!source.folder.isEmpty())
             item.sourceFolders.push_back(source.folder.text());
         if (!source.outerFolder.isEmpty())

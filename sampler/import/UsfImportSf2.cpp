@@ -110,6 +110,16 @@ constexpr int32_t kOpenCutoff = 13500;
 // The highest resonance the standard gives the filter, 96 dB.
 constexpr int32_t kHighestQ = 960;
 
+// How far above its passband the cutoff's peak of the voices' filter rises
+// for a sine of amplitude `a` (0 to 1) at the cutoff, in dB. The filter
+// clips the band state that the resonance builds up to ±1, so the low-pass
+// output's fundamental there stops near 1 + 0.17 a over a passband of
+// 0.72 a (within half a dB from 100 Hz to 15 kHz).
+double resonanceReach(double a)
+{
+    return a > 0.0 ? 20.0 * std::log10((1.0 + 0.17 * a) / (0.72 * std::min(a, 1.0))) : kHighestQ / 10.0;
+}
+
 int32_t clampFrame(int64_t frame, uint32_t length)
 {
     if (frame < 0)
@@ -196,6 +206,7 @@ int32_t UsfImportSf2::openFile(const char* path)
     userSamples.clear();
     sampleDataPosition = 0;
     sampleDataFrames = 0;
+    samplePeaks.clear();
     setFormatInfo(kUsfFileSoundFont, "Soundfont", 0);
     openResult = kUsfErrCannotOpen;
     if (!openDataFile(path, false))
@@ -454,6 +465,28 @@ int32_t UsfImportSf2::readSampleFrames(UsfSamp* sample, int16_t* buffer, int32_t
     return count;
 }
 
+float UsfImportSf2::samplePeak(UsfSamp* sample)
+{
+    const size_t n = size_t(sample->sourceId);
+    if (n >= samplePeaks.size())
+        return 1.0f;
+    if (samplePeaks[n] < 0.0f) {
+        // A read that fails part way finds a lower peak: the passband goes down by more, as before.
+        int32_t peak = 0;
+        std::vector<int16_t> block(16384);
+        for (int32_t first = 0; first < int32_t(std::min<uint32_t>(sample->length, INT32_MAX));) {
+            const int32_t got = readSampleFrames(sample, block.data(), first, int32_t(block.size()));
+            if (got <= 0)
+                break;
+            for (int32_t i = 0; i < got; ++i)
+                peak = std::max(peak, std::abs(int32_t(block[size_t(i)])));
+            first += got;
+        }
+        samplePeaks[n] = float(peak) / 32768.0f;
+    }
+    return samplePeaks[n];
+}
+
 void UsfImportSf2::applyGenerators(Accumulator& acc, uint32_t first, uint32_t end, uint32_t generatorCount,
                                    UsfFolder* folder, UsfProg* parent, bool instrumentLevel, PresetZone* zone,
                                    bool& dropped)
@@ -592,8 +625,16 @@ void UsfImportSf2::applyZone(const Accumulator& acc, const Accumulator& preset, 
         zone->setPan(pan);
     // A resonance lowers the level by half its height in dB, as SoundFont
     // players keep the filter's gain at DC: also where the cutoff is open
-    // and the zone plays without its filter.
-    const double resonanceDrop = std::clamp(sum(kGenFilterQ), 0, kHighestQ) / 20.0;
+    // and the zone plays without its filter. Where the filter runs, its
+    // peak is held by the level of the sample (see resonanceReach): the
+    // passband goes down only by what the peak reaches for the sample's
+    // loudest point, so the zone keeps its level at its cutoff.
+    const int32_t cutoff = std::clamp(sum(kGenFilterCutoff), 1500, kOpenCutoff);
+    const int32_t toFilter = sum(kGenModEnvToFilter);
+    const bool filtered = cutoff < kOpenCutoff || toFilter < 0;
+    double resonanceDrop = std::clamp(sum(kGenFilterQ), 0, kHighestQ) / 20.0;
+    if (filtered && resonanceDrop > 0.0 && acc.sample)
+        resonanceDrop = std::min(resonanceDrop, resonanceReach(samplePeak(acc.sample)));
     const int32_t attenuation = std::min(sum(kGenAttenuation), 1440);
     const double drop = attenuation >= 0
                             ? kAttenuationShare * attenuation / 10.0 + resonanceDrop
@@ -634,10 +675,7 @@ void UsfImportSf2::applyZone(const Accumulator& acc, const Accumulator& preset, 
     }
 
     // The filter: a resonant low-pass; Q is the height of its peak in cB.
-    const int32_t cutoff = std::clamp(sum(kGenFilterCutoff), 1500, kOpenCutoff);
-    const int32_t toFilter = sum(kGenModEnvToFilter);
     const int32_t toPitch = sum(kGenModEnvToPitch);
-    const bool filtered = cutoff < kOpenCutoff || toFilter < 0;
     double control = 1.0;
     if (filtered) {
         const double hz = 8.176 * std::exp2(cutoff / 1200.0);
@@ -687,6 +725,8 @@ int32_t UsfImportSf2::loadProgram(int32_t position, UsfBank* bank)
     UsfProg* program = bank->newProgram(nullptr);
     // Zones find their header's sample at once, not by a walk of the folder each.
     folderSamples.assign(size_t(headers.getCount()), nullptr);
+    if (samplePeaks.size() != size_t(headers.getCount()))
+        samplePeaks.assign(size_t(headers.getCount()), -1.0f);
     folderNames.clear();
     for (UsfNode* c = folder->getFirstChild(); c; c = c->getNext()) {
         auto* sample = static_cast<UsfSamp*>(c);

@@ -80,6 +80,8 @@ private:
     // those its preset zone adds give.
     void applyZone(const Accumulator& acc, const Accumulator& preset, UsfProg* program, UsfProg* zone);
     static void sizeExclusiveClasses(UsfProg* program);
+    // The largest magnitude of the sample's points (0 to 1), read once a file.
+    float samplePeak(UsfSamp* sample);
 
     UsfList1<int32_t> presets;
     UsfList1<t_samp> headers;
@@ -88,6 +90,8 @@ private:
     // far, and the names the folder's samples take.
     std::vector<UsfSamp*> folderSamples;
     std::unordered_set<std::string> folderNames;
+    // Each header's peak as samplePeak found it, -1 before.
+    std::vector<float> samplePeaks;
     int64_t sampleDataPosition = 0;
     // The 16-bit points the sample data chunk holds: a header reaching past
     // them has no sound of its own.

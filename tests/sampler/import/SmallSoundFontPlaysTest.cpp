@@ -2,8 +2,9 @@
 // unlike its source, imported and played by the built Tessel.so in our test
 // host beside FluidSynth playing the same preset: pitch at every key of
 // zones tuned far up, levels of filtered, resonant, stereo, panned and
-// enveloped zones against a plain one, the convex attack of a pitch sweep,
-// and loop lengths. A sample whose header gives no rate, or reaches past the
+// enveloped zones against a plain one, resonant zones at their cutoff, the
+// convex attack of a pitch sweep, the phase a short pitch blip leaves, and
+// loop lengths. A sample whose header gives no rate, or reaches past the
 // sample data, leaves its zones out, a loop that starts after its end is
 // dropped, and the import says which and why.
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -265,6 +267,56 @@ TEST_F(SmallSoundFontPlays, ResonancesEnvelopesPansAndNegativeAttenuationsSoundA
     }
 }
 
+TEST_F(SmallSoundFontPlays, ResonantZonesKeepTheirLevelAtAndAroundTheCutoff)
+{
+    // A low-pass at 220.5 Hz, which key 96 plays the sine at. The filter's
+    // peak is held by the sample's level, so a high resonance takes off the
+    // passband only what its peak gives back: at the cutoff and a semitone
+    // either side the zone plays at least at its own level (FluidSynth plays
+    // there louder by nearly half the resonance), and two octaves below it
+    // no quieter than FluidSynth's passband. (FluidSynth's peak is narrower
+    // than a semitone.)
+    const int32_t cutoff = int32_t(std::lround(1200.0 * std::log2(44100.0 / kSinePeriod * 8.0 / 8.176)));
+    const std::vector<PresetSpec> presets = {
+        {"Plain", {looped(0)}},
+        {"Q20", {looped(0, {gen(kGenFilterCutoff, cutoff), gen(kGenFilterQ, 200)})}},
+        {"Q30", {looped(0, {gen(kGenFilterCutoff, cutoff), gen(kGenFilterQ, 300)})}},
+        {"Q40", {looped(0, {gen(kGenFilterCutoff, cutoff), gen(kGenFilterQ, 400)})}},
+        {"Q60", {looped(0, {gen(kGenFilterCutoff, cutoff), gen(kGenFilterQ, 600)})}},
+    };
+    writeFont(presets);
+    const int32_t keys[] = {72, 95, 96, 97};
+    constexpr size_t kFrom = 22050, kCount = 8820;
+    // Each preset's level at each key, in dB, ours and FluidSynth's.
+    std::vector<std::vector<double>> ours, theirs;
+    for (size_t n = 0; n < presets.size(); ++n) {
+        importPreset(int32_t(n), presets[n].name);
+        ours.emplace_back();
+        theirs.emplace_back();
+        for (int32_t key : keys) {
+            ours.back().push_back(decibels(rms(play(key, int32_t(kFrom + kCount), 127), kFrom, kCount)));
+            theirs.back().push_back(decibels(rms(fluid->play(key, int32_t(kFrom + kCount), 127), kFrom, kCount)));
+        }
+    }
+    for (size_t n = 1; n < presets.size(); ++n) {
+        SCOPED_TRACE(presets[n].name);
+        for (size_t k = 0; k < std::size(keys); ++k) {
+            SCOPED_TRACE(testing::Message() << "key " << keys[k]);
+            const double mine = ours[n][k] - ours[0][k], fluids = theirs[n][k] - theirs[0][k];
+            SCOPED_TRACE(testing::Message() << "FluidSynth " << fluids);
+            if (keys[k] == 72) {
+                EXPECT_GE(mine, fluids - 0.5);
+                EXPECT_LE(mine, 0.5);
+            } else if (keys[k] == 96) {
+                EXPECT_GE(mine, -1.0);
+                EXPECT_LE(mine, fluids + 0.5);
+            } else {
+                EXPECT_NEAR(mine, 0.0, 1.5);
+            }
+        }
+    }
+}
+
 TEST_F(SmallSoundFontPlays, ModulationEnvelopeAttackSweepsThePitchConvexAsFluidSynth)
 {
     // A 441 Hz sine swept an octave up by a one-second attack: FluidSynth's
@@ -341,6 +393,58 @@ TEST_F(SmallSoundFontPlays, ModulationEnvelopeDecaySweepsThePitchBackAsFluidSynt
                 << "FluidSynth " << 1200.0 * std::log2(kUnswept / them) << " cents, ours "
                 << 1200.0 * std::log2(kUnswept / us);
         }
+    }
+}
+
+TEST_F(SmallSoundFontPlays, APitchBlipOfAFewMillisecondsShiftsThePhaseByWhatItsTimesGive)
+{
+    // A blip of -1190 cents on the sine at key 96 (a period of 200 frames),
+    // held for a few milliseconds: its delay and attack (1 ms each, the
+    // attack a step at its middle), the hold at half speed, then a decay of
+    // 1 ms back. The sample falls behind the plain zone's by what those
+    // times give, frame for frame, as the layers of a preset that meet
+    // after such blips rely on. (FluidSynth moves its envelopes in steps of
+    // 64 frames, so its lag grows in steps.)
+    constexpr uint16_t kGenModEnvHold = 27;
+    const std::vector<double> holds = {1.0, 2.0, 3.5, 5.0};
+    std::vector<PresetSpec> presets = {{"Plain", {looped(0)}}};
+    for (double ms : holds)
+        presets.push_back({"Hold" + std::to_string(int(ms * 10)),
+                           {looped(0, {gen(kGenModEnvToPitch, -1190),
+                                       gen(kGenModEnvHold, int32_t(std::lround(1200.0 * std::log2(ms / 1000.0)))),
+                                       gen(kGenModEnvSustain, 1000)})}});
+    writeFont(presets);
+    constexpr size_t kFrom = 4410, kCount = 2205;
+    // The frames (0 to 199) by which `late` runs behind `plain`.
+    auto lag = [&](const std::vector<float>& late, const std::vector<float>& plain) {
+        double best = -2.0;
+        int32_t at = 0;
+        for (int32_t d = 0; d < 200; ++d) {
+            double xy = 0.0, xx = 0.0, yy = 0.0;
+            for (size_t i = kFrom; i < kFrom + kCount; ++i) {
+                const double a = late[i], b = plain[i - size_t(d)];
+                xy += a * b;
+                xx += a * a;
+                yy += b * b;
+            }
+            const double c = xy / std::sqrt(xx * yy + 1e-30);
+            if (c > best) {
+                best = c;
+                at = d;
+            }
+        }
+        return at;
+    };
+    importPreset(0, "Plain");
+    const std::vector<float> plain = play(96, int32_t(kFrom + kCount), 127);
+    const double slower = 1.0 - std::exp2(-1190.0 / 1200.0);
+    // The decay's mean speed, straight in cents from half speed back to full.
+    const double decayLoss = 1.0 - (1.0 - std::exp2(-1190.0 / 1200.0)) / (1190.0 / 1200.0 * std::log(2.0));
+    for (size_t n = 0; n < holds.size(); ++n) {
+        SCOPED_TRACE(presets[n + 1].name);
+        importPreset(int32_t(n + 1), presets[n + 1].name);
+        const double expected = 44.1 * ((holds[n] + 0.5) * slower + decayLoss);
+        EXPECT_NEAR(lag(play(96, int32_t(kFrom + kCount), 127), plain), expected, 3.0);
     }
 }
 

@@ -4,7 +4,8 @@
 // ("Choose a target folder", answered by the file dialogs of test mode), then
 // shows the "Import" dialog, whose OK the person clicks. The program then
 // plays the preset's notes at their pitch, its samples written into the
-// chosen folder. Cancelling the folder chooser imports nothing.
+// chosen folder. Cancelling the folder chooser imports nothing; a preset
+// that brings nothing says why before anything is asked.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,8 @@
 #include "tests/sampler/editor/DialogSteps.h"
 #include "tests/sampler/import/Sf2TestFile.h"
 #include "tests/support/FolderChooserAnswer.h"
+#include "tests/support/RecordedAlerts.h"
+#include "framework/persistence/FAlertHook.h"
 
 namespace soundfontdropinhost {
 
@@ -127,6 +130,31 @@ TEST_F(SoundFontDropInHostRealInput, ACancelledFolderChooserImportsNothing)
     EXPECT_EQ(program(2)->getTotalSampleCount(), 0);
     EXPECT_EQ(wavFilesIn(target), 0);
     EXPECT_EQ(Steps::frontModalWindow(), nullptr) << "no Import dialog after a cancel";
+}
+
+TEST_F(SoundFontDropInHostRealInput, APresetWhoseSamplesAreAllLostSaysWhyAndAsksNothing)
+{
+    sf2test::File font;
+    font.samples = {{"Gone", 1500, 9000, 1600, 1700}}; // past the 2048 points the file holds
+    font.instruments = {{"Gone", {{sf2test::sampleId(0)}}}};
+    font.presets = {{"Lost", 0, 0, {{sf2test::instrumentId(0)}}}};
+    sf2test::writeFile(folder.string(), "lost.sf2", font.build());
+    BrowserNode* file = node((folder / "lost.sf2").string());
+    ASSERT_TRUE(file);
+    const std::vector<BrowserNode*> presets = childrenOf(file);
+    ASSERT_EQ(presets.size(), 1u);
+    chooser->answerWith(target.string());
+    testsupport::recordAlerts();
+    drag({presets[0]}, rowOnRoot(2));
+    const bool told = waitFor([] { return !testsupport::recordedAlerts().empty(); });
+    const std::vector<std::string> alerts = testsupport::recordedAlerts();
+    setQuestionAlertFunction(nullptr);
+    ASSERT_TRUE(told) << "the drop said nothing";
+    EXPECT_EQ(alerts, std::vector<std::string>{"Nothing could be imported:\nProgram \"Lost\" left out: sample \"Gone\" "
+                                               "lies beyond the file's sample data"});
+    EXPECT_TRUE(chooser->titles().empty()) << "a folder was asked for an import of nothing";
+    EXPECT_EQ(Steps::frontModalWindow(), nullptr) << "the Import dialog showed";
+    EXPECT_EQ(program(2)->getTotalSampleCount(), 0);
 }
 
 } // namespace soundfontdropinhost

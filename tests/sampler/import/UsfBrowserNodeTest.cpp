@@ -19,6 +19,7 @@
 #include "tests/support/RecordedAlerts.h"
 #include "tests/support/TempHome.h"
 #include "ImportTestSupport.h"
+#include "Sf2TestFile.h"
 
 namespace {
 
@@ -458,3 +459,77 @@ TEST(UsfBrowserNode, ARefusedFileSaysWhyWhenOpenedAndWhenImported)
     setQuestionAlertFunction(nullptr);
 }
 
+
+// A dragged program whose load brings nothing is named with the reason:
+// alone before any option is asked, beside others in the run's report.
+TEST(UsfBrowserNode, AProgramThatLoadsNothingIsToldWithItsReason)
+{
+    static std::vector<std::string> handed;
+    UsfImportRuns runs;
+    runs.importPrograms = [](std::vector<UsfProgramSource>& programs, bool, ImportOptions&) {
+        for (const UsfProgramSource& p : programs)
+            handed.push_back(std::string(p.name.text()) + ": " + (p.program ? "loaded" : p.failure));
+        return true;
+    };
+    const UsfImportRuns saved = getUsfImportRuns();
+    setUsfImportRuns(runs);
+    testsupport::TempDir dir;
+    registerUsfFileKinds();
+    sf2test::File font;
+    font.samples = {{"Tone", 0, 1000, 100, 900}, {"Gone", 1500, 9000, 1600, 1700}};
+    font.instruments = {{"Tone", {{sf2test::sampleId(0)}}}, {"Gone", {{sf2test::sampleId(1)}}}};
+    font.presets = {{"Kept", 0, 0, {{sf2test::instrumentId(0)}}}, {"Lost", 1, 0, {{sf2test::instrumentId(1)}}}};
+    const std::string path = sf2test::writeFile(dir.path(), "lost.sf2", font.build());
+    BrowserNode* node = createNodeForPath(nullptr, FNPath(path.c_str(), kPathFile));
+    ASSERT_NE(node, nullptr);
+    releaseObjectPointer hold(node);
+    NodeList programs;
+    node->getSubNodes(programs);
+    ASSERT_EQ(programs.count(), 2);
+    const std::string why = "sample \"Gone\" lies beyond the file's sample data";
+    struct Case
+    {
+        std::vector<int32_t> dragged;
+        bool answer;
+        std::vector<std::string> handed;
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {{1}, false, {}, {"Nothing could be imported:\nProgram \"Lost\" left out: " + why}},
+        {{0, 1}, true, {"Kept: loaded", "Lost: " + why}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dragged.size());
+        handed.clear();
+        testsupport::recordAlerts();
+        CmLinkedList remaining, next;
+        for (int32_t n : c.dragged)
+            remaining.add(programs.node(n));
+        ImportOptions options;
+        EXPECT_EQ(static_cast<UsfProgramNode*>(programs.node(c.dragged[0]))->importTo(remaining, next, options),
+                  c.answer);
+        EXPECT_EQ(handed, c.handed);
+        EXPECT_EQ(testsupport::recordedAlerts(), c.told);
+        setQuestionAlertFunction(nullptr);
+    }
+    // A DLS instrument without a region: its load answers that it holds nothing.
+    const std::string dls = sf2test::writeFile(dir.path(), "choir.dls", sf2test::plainDls("Choir"));
+    BrowserNode* dlsNode = createNodeForPath(nullptr, FNPath(dls.c_str(), kPathFile));
+    ASSERT_NE(dlsNode, nullptr);
+    releaseObjectPointer holdDls(dlsNode);
+    NodeList instruments;
+    dlsNode->getSubNodes(instruments);
+    ASSERT_EQ(instruments.count(), 1);
+    handed.clear();
+    testsupport::recordAlerts();
+    CmLinkedList remaining, next;
+    remaining.add(instruments.node(0));
+    ImportOptions options;
+    EXPECT_FALSE(static_cast<UsfProgramNode*>(instruments.node(0))->importTo(remaining, next, options));
+    EXPECT_TRUE(handed.empty());
+    EXPECT_EQ(testsupport::recordedAlerts(),
+              std::vector<std::string>{"Nothing could be imported:\nProgram \"Choir\" left out: Nothing to import "
+                                       "inside this program"});
+    setQuestionAlertFunction(nullptr);
+    setUsfImportRuns(saved);
+}

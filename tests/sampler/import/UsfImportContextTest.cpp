@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "UsfImportTestSupport.h"
+#include "framework/persistence/FAlertHook.h"
+#include "tests/support/RecordedAlerts.h"
 #include "framework/persistence/UProgressHook.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplesPool.h"
@@ -295,3 +297,43 @@ TEST_F(UsfImportContextTest, SamplesIntoAProgram)
 }
 
 } // namespace
+
+// A program that brings nothing (its load failed, or its tree is empty) is
+// named with the reason; an import of no program answers false.
+TEST_F(UsfImportContextTest, AProgramThatBringsNothingIsToldAndAnImportOfNoneFails)
+{
+    std::vector<UsfProgramItem> loaded = programs({"One"});
+    ASSERT_EQ(loaded.size(), 1u);
+    UsfProgramItem locked;
+    locked.importer = importer.get();
+    locked.name = "Locked";
+    locked.failure = "file is encrypted";
+    UsfProg* hollow = bank->newProgram(nullptr);
+    hollow->setName("Hollow");
+    const UsfProgramItem empty = item(hollow);
+    struct Case
+    {
+        std::vector<UsfProgramItem> items;
+        bool answer;
+        const char* told;
+    };
+    const Case cases[] = {
+        {{locked}, false, "Program \"Locked\" left out: file is encrypted"},
+        {{empty}, false, "Program \"Hollow\" left out: Nothing to import inside this program"},
+        {{locked, loaded[0], empty}, true,
+         "Program \"Locked\" left out: file is encrypted\nProgram \"Hollow\" left out: Nothing to import"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told);
+        sampler->getProgramPatch(3)->clearAll();
+        auto ctx = settle(settings(3, kUsfImportUseEmpty));
+        testsupport::recordAlerts();
+        EXPECT_EQ(importUsfPrograms(*ctx, c.items, false), c.answer);
+        const std::vector<std::string> told = testsupport::recordedAlerts();
+        setQuestionAlertFunction(nullptr);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find(c.told), std::string::npos) << told[0];
+        EXPECT_EQ(ctx->importedCount, c.answer ? 1 : 0);
+        EXPECT_EQ(sampler->getProgramPatch(3)->getName(), c.answer ? "One" : "Program 4");
+    }
+}
