@@ -439,6 +439,10 @@ int main(int argc, char** argv)
     const std::string& home = benchrun::scratchFolder("tessel-editor-bench");
     ::setenv("HOME", home.c_str(), 1);
     std::filesystem::create_directories(home + "/.local/share");
+    // A connection of the run's own, open to its end: xvfb-run's server
+    // resets when its last client goes (a desktop's never does), and a
+    // measuring child that started meanwhile found no display.
+    Display* session = XOpenDisplay(nullptr);
     ::benchmark::Initialize(&argc, argv);
     std::printf("before the runs: %s\n", benchrun::loadAverage().c_str());
     ::benchmark::RunSpecifiedBenchmarks();
@@ -467,5 +471,7 @@ int main(int argc, char** argv)
                 get("idle call Tessel"), get("idle call amsynth"));
     std::printf("idle host CPU with the editor closed, medians: Tessel %.3f %%, amsynth %.3f %%, ratio %.2f\n",
                 get("idle Tessel closed"), get("idle amsynth closed"), get("idle ratio Tessel closed"));
+    if (session)
+        XCloseDisplay(session);
     return 0;
 }
