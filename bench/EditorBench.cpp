@@ -4,7 +4,8 @@
 //   change of the picture X shows (limit: 20 ms), the Options page apart;
 // - the host's CPU time while the editor is open and the host idles it 40
 //   times a second, as hosts do (limit: no more than with amsynth's editor,
-//   the median of rounds that run the two in turn);
+//   the median of rounds that run them in turn), and Tessel's without the
+//   code it asks for at the start of each idle call, for what that saves;
 // - from effEditOpen to the last change of the picture (limit: 100 ms),
 //   amsynth's beside it.
 // Needs a display (xvfb-run). A picture counts as settled after 500 ms
@@ -295,7 +296,7 @@ IdleFigures idleCpuOnce(const std::string& path, bool editor, const char* warm)
 }
 
 // One instance the idle rounds measure: its name in the results, its module
-// and what of the idle warm it keeps (null: the plug-in's default).
+// and its QUILLMARK_IDLE_WARM (null: the plug-in's default).
 struct IdleCase
 {
     std::string name;
@@ -307,25 +308,19 @@ struct IdleCase
 // machine's load drifts over a run, and a single pair of 4-s samples
 // differed by half between runs): the medians of each and of each round's
 // ratio to the last case (amsynth), the load beside each round. With the
-// editors open, Tessel runs with and without the idle warm (the code marked
-// for the idle path, the controller's objects, each alone), and the
-// medians of each round's ratios to Tessel without it show what it saves.
+// editors open, Tessel also runs without the code warm at the start of each
+// idle call: the medians of each round's ratio of the two show what it saves.
 void idleCpuRounds(benchmark::State& state, bool editor)
 {
     const int32_t kRounds = editor ? 15 : 7;
     uint32_t shuffle = 1;
     const std::string tessel = VstTestHost::defaultModulePath();
-    std::vector<IdleCase> cases;
-    if (editor)
-        cases = {{"Tessel", tessel, nullptr},
-                 {"Tessel no warm", tessel, "none"},
-                 {"Tessel code warm", tessel, "code"},
-                 {"Tessel objects warm", tessel, "objects"},
-                 {"amsynth", kAmsynth, nullptr}};
-    else
-        cases = {{"Tessel closed", tessel, nullptr}, {"amsynth closed", kAmsynth, nullptr}};
-    const size_t n = cases.size(), peer = n - 1, bare = 1;
-    std::vector<std::vector<double>> percent(n), perCall(n), ratio(n), toBare(n), callToBare(n);
+    const std::vector<IdleCase> cases =
+        editor ? std::vector<IdleCase>{{"Tessel", tessel}, {"Tessel no warm", tessel, "none"}, {"amsynth", kAmsynth}}
+               : std::vector<IdleCase>{{"Tessel closed", tessel}, {"amsynth closed", kAmsynth}};
+    const size_t n = cases.size(), peer = n - 1;
+    std::vector<std::vector<double>> percent(n), perCall(n), ratio(n);
+    std::vector<double> warmPercent, warmCall;
     for (auto _ : state) {
         for (int32_t round = 0; round < kRounds; ++round) {
             // A new order each round: no case always follows the same other
@@ -351,14 +346,17 @@ void idleCpuRounds(benchmark::State& state, bool editor)
                 perCall[i].push_back(f[i].perCallUs);
                 ratio[i].push_back(f[i].percent / f[peer].percent);
                 std::printf(" %s %.3f %%", cases[i].name.c_str(), f[i].percent);
-                if (editor) {
-                    toBare[i].push_back(f[i].percent / f[bare].percent);
-                    callToBare[i].push_back(f[i].perCallUs / f[bare].perCallUs);
+                if (editor)
                     std::printf(" (%.1f us a call)", f[i].perCallUs);
-                }
                 std::printf(i + 1 < n ? "," : ";");
             }
-            std::printf(" Tessel to amsynth %.2f (%s)\n", f[0].percent / f[peer].percent, benchrun::loadAverage().c_str());
+            std::printf(" Tessel to amsynth %.2f", f[0].percent / f[peer].percent);
+            if (editor) {
+                warmPercent.push_back(f[0].percent / f[1].percent);
+                warmCall.push_back(f[0].perCallUs / f[1].perCallUs);
+                std::printf(", with the warm to without %.2f (a call %.2f)", warmPercent.back(), warmCall.back());
+            }
+            std::printf(" (%s)\n", benchrun::loadAverage().c_str());
         }
         state.SetIterationTime(4.0 * double(n) * kRounds);
     }
@@ -369,10 +367,10 @@ void idleCpuRounds(benchmark::State& state, bool editor)
         results["idle " + cases[i].name] = median(percent[i]);
         results["idle ratio " + cases[i].name] = median(ratio[i]);
         results["idle call " + cases[i].name] = median(perCall[i]);
-        if (editor) {
-            results["idle to bare " + cases[i].name] = median(toBare[i]);
-            results["idle call to bare " + cases[i].name] = median(callToBare[i]);
-        }
+    }
+    if (editor) {
+        results["idle warm ratio"] = median(warmPercent);
+        results["idle warm call ratio"] = median(warmCall);
     }
 }
 
@@ -514,11 +512,10 @@ int main(int argc, char** argv)
                 idleT, idleA, ratio, ratio > 0 && ratio <= 1.0 ? "met" : "missed");
     std::printf("the host thread's CPU in each idle call, medians: Tessel %.1f us, amsynth %.1f us\n",
                 get("idle call Tessel"), get("idle call amsynth"));
-    for (const char* name : {"Tessel", "Tessel code warm", "Tessel objects warm", "Tessel no warm"})
-        std::printf("  %s: host CPU %.3f %% (to amsynth %.2f, to no warm %.3f), %.1f us a call (to no warm %.3f)\n", name,
-                    get((std::string("idle ") + name).c_str()), get((std::string("idle ratio ") + name).c_str()),
-                    get((std::string("idle to bare ") + name).c_str()), get((std::string("idle call ") + name).c_str()),
-                    get((std::string("idle call to bare ") + name).c_str()));
+    std::printf("Tessel without the code warm in each idle call: host CPU %.3f %% (to amsynth %.2f), %.1f us a call; "
+                "with the warm to without, medians of the rounds: host CPU %.3f, a call %.3f\n",
+                get("idle Tessel no warm"), get("idle ratio Tessel no warm"), get("idle call Tessel no warm"),
+                get("idle warm ratio"), get("idle warm call ratio"));
     std::printf("idle host CPU with the editor closed, medians: Tessel %.3f %%, amsynth %.3f %%, ratio %.2f\n",
                 get("idle Tessel closed"), get("idle amsynth closed"), get("idle ratio Tessel closed"));
     if (session)

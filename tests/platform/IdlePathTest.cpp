@@ -27,17 +27,4 @@ TEST(IdlePath, TheWarmedSpanIsTheMarkedCodeAsLoaded)
     platform::warmIdlePath();
 }
 
-int warmed = 0;
-
-TEST(IdlePath, AWarmerInstalledIsAskedAtEachWarm)
-{
-    static const bool installed = (platform::addIdlePathWarmer([] { ++warmed; }), true);
-    ASSERT_TRUE(installed);
-    warmed = 0;
-    platform::warmIdlePath();
-    platform::warmIdlePath();
-    EXPECT_EQ(warmed, 2);
-    platform::warmMemory(nullptr, 4096); // nothing to ask for
-}
-
 } // namespace
