@@ -4,8 +4,7 @@
 //   change of the picture X shows (limit: 20 ms), the Options page apart;
 // - the host's CPU time while the editor is open and the host idles it 40
 //   times a second, as hosts do (limit: no more than with amsynth's editor,
-//   the median of rounds that run them in turn), and Tessel's without the
-//   code it asks for at the start of each idle call, for what that saves;
+//   the median of rounds that run the two in turn);
 // - from effEditOpen to the last change of the picture (limit: 100 ms),
 //   amsynth's beside it.
 // Needs a display (xvfb-run). A picture counts as settled after 500 ms
@@ -242,8 +241,8 @@ void settle(benchmark::State& state, const std::string& path, const char* name)
 
 // The host's CPU (all its threads) while it idles the open editor 40 times a
 // second for 3 s, or, without the editor, while it holds the instance, in
-// percent of a core; and the host thread's CPU inside each idle call, in us.
-// -1 when the instance never opened.
+// percent of a core; and the host thread's CPU inside an idle call (the
+// median of the calls), in us. -1 when the instance never opened.
 struct IdleFigures
 {
     double percent = -1.0, perCallUs = -1.0;
@@ -255,15 +254,10 @@ double median(std::vector<double> v)
     return v.empty() ? -1.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2.0;
 }
 
-// `warm`, when given, is the plug-in's QUILLMARK_IDLE_WARM in the child.
-IdleFigures idleCpuOnce(const std::string& path, bool editor, const char* warm)
+IdleFigures idleCpuOnce(const std::string& path, bool editor)
 {
     return inChildOf<IdleFigures>(
         [&] {
-            if (warm)
-                ::setenv("QUILLMARK_IDLE_WARM", warm, 1);
-            else
-                ::unsetenv("QUILLMARK_IDLE_WARM");
             VstTestHost host;
             if (!openHost(host, path))
                 return IdleFigures{};
@@ -295,32 +289,27 @@ IdleFigures idleCpuOnce(const std::string& path, bool editor, const char* warm)
         IdleFigures{});
 }
 
-// One instance the idle rounds measure: its name in the results, its module
-// and its QUILLMARK_IDLE_WARM (null: the plug-in's default).
+// One instance the idle rounds measure: its name in the results and its module.
 struct IdleCase
 {
     std::string name;
     std::string path;
-    const char* warm = nullptr;
 };
 
 // The cases in turn, `kRounds` times, so all meet the same load (the
 // machine's load drifts over a run, and a single pair of 4-s samples
 // differed by half between runs): the medians of each and of each round's
-// ratio to the last case (amsynth), the load beside each round. With the
-// editors open, Tessel also runs without the code warm at the start of each
-// idle call: the medians of each round's ratio of the two show what it saves.
+// ratio to the last case (amsynth), the load beside each round.
 void idleCpuRounds(benchmark::State& state, bool editor)
 {
     const int32_t kRounds = editor ? 15 : 7;
     uint32_t shuffle = 1;
     const std::string tessel = VstTestHost::defaultModulePath();
     const std::vector<IdleCase> cases =
-        editor ? std::vector<IdleCase>{{"Tessel", tessel}, {"Tessel no warm", tessel, "none"}, {"amsynth", kAmsynth}}
+        editor ? std::vector<IdleCase>{{"Tessel", tessel}, {"amsynth", kAmsynth}}
                : std::vector<IdleCase>{{"Tessel closed", tessel}, {"amsynth closed", kAmsynth}};
     const size_t n = cases.size(), peer = n - 1;
     std::vector<std::vector<double>> percent(n), perCall(n), ratio(n);
-    std::vector<double> warmPercent, warmCall;
     for (auto _ : state) {
         for (int32_t round = 0; round < kRounds; ++round) {
             // A new order each round: no case always follows the same other
@@ -334,7 +323,7 @@ void idleCpuRounds(benchmark::State& state, bool editor)
             }
             std::vector<IdleFigures> f(n);
             for (const size_t i : order) {
-                f[i] = idleCpuOnce(cases[i].path, editor, cases[i].warm);
+                f[i] = idleCpuOnce(cases[i].path, editor);
                 if (f[i].percent <= 0.0) {
                     state.SkipWithError("an instance never opened");
                     return;
@@ -350,13 +339,7 @@ void idleCpuRounds(benchmark::State& state, bool editor)
                     std::printf(" (%.1f us a call)", f[i].perCallUs);
                 std::printf(i + 1 < n ? "," : ";");
             }
-            std::printf(" Tessel to amsynth %.2f", f[0].percent / f[peer].percent);
-            if (editor) {
-                warmPercent.push_back(f[0].percent / f[1].percent);
-                warmCall.push_back(f[0].perCallUs / f[1].perCallUs);
-                std::printf(", with the warm to without %.2f (a call %.2f)", warmPercent.back(), warmCall.back());
-            }
-            std::printf(" (%s)\n", benchrun::loadAverage().c_str());
+            std::printf(" Tessel to amsynth %.2f (%s)\n", f[0].percent / f[peer].percent, benchrun::loadAverage().c_str());
         }
         state.SetIterationTime(4.0 * double(n) * kRounds);
     }
@@ -367,10 +350,6 @@ void idleCpuRounds(benchmark::State& state, bool editor)
         results["idle " + cases[i].name] = median(percent[i]);
         results["idle ratio " + cases[i].name] = median(ratio[i]);
         results["idle call " + cases[i].name] = median(perCall[i]);
-    }
-    if (editor) {
-        results["idle warm ratio"] = median(warmPercent);
-        results["idle warm call ratio"] = median(warmCall);
     }
 }
 
@@ -512,10 +491,6 @@ int main(int argc, char** argv)
                 idleT, idleA, ratio, ratio > 0 && ratio <= 1.0 ? "met" : "missed");
     std::printf("the host thread's CPU in each idle call, medians: Tessel %.1f us, amsynth %.1f us\n",
                 get("idle call Tessel"), get("idle call amsynth"));
-    std::printf("Tessel without the code warm in each idle call: host CPU %.3f %% (to amsynth %.2f), %.1f us a call; "
-                "with the warm to without, medians of the rounds: host CPU %.3f, a call %.3f\n",
-                get("idle Tessel no warm"), get("idle ratio Tessel no warm"), get("idle call Tessel no warm"),
-                get("idle warm ratio"), get("idle warm call ratio"));
     std::printf("idle host CPU with the editor closed, medians: Tessel %.3f %%, amsynth %.3f %%, ratio %.2f\n",
                 get("idle Tessel closed"), get("idle amsynth closed"), get("idle ratio Tessel closed"));
     if (session)
