@@ -260,23 +260,6 @@ bool readFromImage(ImageReader& image, ResourceName type, ResourceName name, std
 
 } // namespace
 
-bool findOwnSection(const char* name, const uint8_t*& at, size_t& size)
-{
-    Dl_info info{};
-    link_map* map = nullptr;
-    if (!dladdr1(reinterpret_cast<void*>(&findOwnSection), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) ||
-        !map)
-        return false;
-    // The program itself has no name of its own in the loader's list.
-    FileReader file(map->l_name && *map->l_name ? map->l_name : "/proc/self/exe");
-    ElfSection section;
-    if (!file.isOpen() || !findElfSection(file, name, section) || section.address == 0)
-        return false;
-    at = reinterpret_cast<const uint8_t*>(map->l_addr + section.address);
-    size = size_t(section.size);
-    return true;
-}
-
 ModuleHandle ownResourceModule()
 {
     static ModuleHandle own = [] {

@@ -65,11 +65,6 @@ struct EmbeddedResource
 // The module whose resources these are: the binary this code is linked into.
 ModuleHandle ownResourceModule();
 
-// Where the named section of this binary lies in memory as loaded, read from
-// its file (section headers are not loaded); false when the file cannot be
-// read or the section is not loaded.
-bool findOwnSection(const char* name, const uint8_t*& at, size_t& size);
-
 // A resource of this binary; a null module means this binary too. Null when
 // there is no such resource, or the module is another binary (its resources
 // are read with readResource).

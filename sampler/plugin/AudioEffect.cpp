@@ -60,8 +60,6 @@ TESSEL_IDLE_PATH intptr_t dispatchTrampoline(vst::AEffect* effect, int32_t opcod
         return object->dispatcher(opcode, index, value, ptr, opt);
     // Host calls and our own idle timer's passes never meet.
     platform::GuiHold gui;
-    if (opcode == vst::effEditIdle)
-        platform::warmIdlePath();
     if (opcode == vst::effEditClose || opcode == vst::effClose) {
         // A pass of our own idle thread waiting in a loop (a dialog, a walk)
         // ends and unwinds before what it works in goes.

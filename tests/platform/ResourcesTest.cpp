@@ -55,22 +55,6 @@ std::vector<uint8_t> blockHeader(uint8_t count)
 
 } // namespace
 
-// Read from the file, a section lies where the loader put it: the resources
-// found in memory lie in it; a section never loaded is not found.
-TEST(Resources, OwnSectionsAreFoundWhereTheyWereLoaded)
-{
-    const uint8_t* at = nullptr;
-    size_t size = 0;
-    ASSERT_TRUE(findOwnSection(kResourceSection, at, size));
-    const EmbeddedResource* text = findResource(nullptr, kResourceData, "greeting.txt");
-    ASSERT_NE(text, nullptr);
-    EXPECT_TRUE(text->data >= at && text->data + text->size <= at + size)
-        << "the resource at " << static_cast<const void*>(text->data) << " lies outside the section found at "
-        << static_cast<const void*>(at) << " (" << size << " bytes)";
-    EXPECT_FALSE(findOwnSection(".symtab", at, size));
-    EXPECT_FALSE(findOwnSection("no such section", at, size));
-}
-
 TEST(Resources, EmbeddedFilesAreFoundByKindAndNameOrId)
 {
     const EmbeddedResource* text = findResource(nullptr, kResourceData, "GREETING.TXT"); // names ignore case

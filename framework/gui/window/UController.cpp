@@ -812,29 +812,6 @@ void UController::releaseLater(CmObject* object)
     releasePending.store(true, std::memory_order_release);
 }
 
-namespace {
-void warmController()
-{
-    if (const UController* c = UController::getInstance())
-        c->warmForIdle();
-}
-[[maybe_unused]] const bool controllerWarmerInstalled = (platform::addIdlePathWarmer(&warmController), true);
-} // namespace
-
-void UController::warmForIdle() const
-{
-    platform::warmMemory(this, sizeof *this);
-    platform::warmMemory(idleMessage, sizeof(FMessage));
-    // The pass's copy of the receivers, unless a list changed since (a
-    // receiver in it may be gone).
-    if (idleListChanges.load(std::memory_order_acquire) != idleCopiesOf)
-        return;
-    platform::warmMemory(idleReceiversCopy.data(), idleReceiversCopy.size() * sizeof(CmObject*));
-    // A receiver's calls start with its first lines (its table of virtual functions).
-    for (const CmObject* receiver : idleReceiversCopy)
-        platform::warmMemory(receiver, 256);
-}
-
 void UController::addIdleReceiver(CmObject* object)
 {
     FScopedLock lock(idleLock);

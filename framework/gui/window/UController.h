@@ -317,8 +317,6 @@ public:
     bool isInIdleDispatch() const { return inIdleDispatch; }
     // Any thread.
     void addIdleReceiver(CmObject* object);
-    // Asks for what each idle pass reads of this controller and its receivers first.
-    void warmForIdle() const;
     void removeIdleReceiver(CmObject* object);
     int32_t addIdleHandler(IIdleHandler* handler) override;
     int32_t removeIdleHandler(IIdleHandler* handler) override;
