@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchRun.h"
 #include "sampler/import/UsfBank.h"
 #include "sampler/import/UsfImport.h"
 #include "sampler/import/UsfImportContext.h"
@@ -20,38 +21,12 @@
 
 namespace benchimport {
 
-// The folder goes when the program ends, in the process that made it only:
-// measuring children fork from it and end by _exit.
-inline void removeAtExit(const std::string& path)
-{
-    static std::string kept;
-    static pid_t owner = 0;
-    kept = path;
-    owner = ::getpid();
-    std::atexit([] {
-        if (::getpid() == owner) {
-            std::error_code ignored;
-            std::filesystem::remove_all(kept, ignored);
-        }
-    });
-}
-
-// Made once per process below $TMPDIR; QUILLMARK_HOME points at it.
+// Made once per process below $TMPDIR; QUILLMARK_HOME points at it, and
+// questions are answered without a window.
 inline const std::string& scratchFolder(const char* prefix)
 {
-    static const std::string folder = [prefix] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
-        std::vector<char> text(pattern.begin(), pattern.end());
-        text.push_back(0);
-        const char* made = ::mkdtemp(text.data());
-        std::string path = made ? made : "/tmp";
-        if (made)
-            removeAtExit(path);
-        ::setenv("QUILLMARK_HOME", path.c_str(), 1);
-        ::setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
-        return path;
-    }();
+    const std::string& folder = benchrun::scratchFolder(prefix);
+    ::setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
     return folder;
 }
 
