@@ -28,8 +28,10 @@ def write(folder, files):
 
 # --- GigaStudio and DLS
 
-def wave(name, channels, data, frames_per_block=None, rate=44100):
+def wave(name, channels, data, frames_per_block=None, rate=44100, loop=None):
     parts = [chunk(b"fmt ", struct.pack("<HHIIHH", 1, channels, rate, (rate * 2 * channels) & 0xFFFFFFFF, 2 * channels, 16))]
+    if loop:
+        parts.append(chunk(b"wsmp", struct.pack("<IHhiII", 20, 60, 0, 0, 0, 1) + struct.pack("<IIII", 16, 0, *loop)))
     if name:
         parts.append(lst(b"LIST", b"INFO", [chunk(b"INAM", name + b"\0")]))
     parts.append(chunk(b"data", data))
@@ -124,6 +126,10 @@ write("GigImport", {
     "loop-backwards.dls": plain_dls([lst(b"LIST", b"ins ", [lst(b"LIST", b"lrgn", [plain_region(0, 127, 0, 127, 0, 60, (150, 0xFFFFFF9C))]),
                                                              chunk(b"insh", struct.pack("<III", 1, 0, 0))])],
                                     [wave(b"Back", 1, ramp)], [0]),
+    # A wave's own loop whose start and length add up past a frame index.
+    "wave-loop-overflow.dls": plain_dls([lst(b"LIST", b"ins ", [lst(b"LIST", b"lrgn", [plain_region(0, 127, 0, 127, 0)]),
+                                                                 chunk(b"insh", struct.pack("<III", 1, 0, 0))])],
+                                        [wave(b"Over", 1, ramp, loop=(0x7FFFFFF0, 0x100))], [0]),
 })
 
 

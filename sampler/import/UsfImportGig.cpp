@@ -252,8 +252,12 @@ void UsfImportGig::readWave(t_smpl& record, char* name)
                 record.rootKey = get16(w, 4);
             record.fineTune = get16(w, 6);
             if (uint32_t(get32(w, 16)) > 0 && get32(w, 32) > 0) {
-                record.loopStart = get32(w, 28);
-                record.loopEnd = get32(w, 28) + get32(w, 32) - 1;
+                // Start and length are the file's: their sum can pass what
+                // a frame index holds, and is cut to the wave when used.
+                const int64_t start = uint32_t(get32(w, 28));
+                const int64_t end = start + get32(w, 32) - 1;
+                record.loopStart = int32_t(std::min<int64_t>(start, INT32_MAX));
+                record.loopEnd = int32_t(std::min<int64_t>(end, INT32_MAX));
             }
         } else if (isChunk("LIST", "INFO")) {
             if (readNextChunk(4) && isChunk("INAM", nullptr)) {
