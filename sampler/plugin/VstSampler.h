@@ -555,6 +555,20 @@ protected:
     // Set by a chunk write whose memory ran out.
     bool chunkOutOfMemory = false;
     bool chunkTooLarge = false; // the content went past what a chunk may carry
+    // Why the last bank or program load was refused (a text of its own, untranslated); null when none said.
+    const char* loadRefusal = nullptr;
+    bool refuseLoad(const char* reason)
+    {
+        if (!loadRefusal)
+            loadRefusal = reason;
+        return false;
+    }
+    // A refused load is told on stderr at once and in the editor's alert:
+    // now when the editor shows, else at its next idle once it is open.
+    void reportRefusedLoad(const std::string& message);
+    void showPendingLoadMessage();
+    std::string pendingLoadMessage;
+    bool showingLoadMessage = false;
     std::string moduleDirectory;
     // Read by the audio thread (receive MIDI controllers), so one atomic word.
     std::atomic<int32_t> optionFlags{1};
