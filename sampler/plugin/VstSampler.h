@@ -540,6 +540,10 @@ protected:
     bool confirmOutputCounts(int32_t mono, int32_t stereo, int32_t surround);
     bool writeGlobalSection(VstFileStream& stream);
     void takePrograms(std::unique_ptr<VstSamplerPatch> newRoot);
+    // Every program slot's key map for the voices, so a MIDI program change selects a built one.
+    void publishProgramSlots();
+    // The programs whose audio stays loaded: the channels' and those a MIDI program change can select.
+    void markPlayablePrograms(bool* played) const;
     std::unique_ptr<VstSamplerPatch> makeRoot() const;
     bool loadBankIntoList(VstFileStream& stream, int32_t count, int32_t voiceGroups, VstSamplerPatch* const* list);
     // Puts a new patch in place of program `number` and frees the old one

@@ -496,7 +496,8 @@ void VstSampler::takePrograms(std::unique_ptr<VstSamplerPatch> newRoot)
     zoneReferences.clear();
     relativeEditActive = false;
     changed = true;
-    // The parts' key maps leave the old tree before it goes.
+    // The programs' and parts' key maps leave the old tree before it goes.
+    publishProgramSlots();
     if (samplerVoices)
         for (int32_t c = 0; c < kNumChannels; ++c)
             samplerVoices->setPartProgram(c, getProgramPatch(channelPrograms[c]), true);
