@@ -21,13 +21,14 @@ bool canRender(const VoiceRenderState& v, int32_t frames);
 void blockGains(VoiceRenderState& v);
 
 // The gain settings a host may automate (master gain, the zone's volume, DCA
-// amount and boost, its pan) multiply: together they never take a side past
-// the loudest one of them gives alone, the boost's +36 dB at the centre.
-// The factor (1 where they stay below) that holds them there.
-inline double gainCeilingScale(double masterVolume, double outputGain, double pan)
+// amount and boost, its pan and spread) multiply: together they never take a
+// side past the loudest one of them gives alone, the boost's +36 dB at the
+// centre. The factor (1 where they stay below) that holds them there.
+inline double gainCeilingScale(double masterVolume, double outputGain, double pan, const float panGain[2])
 {
     constexpr double kLoudestSide = (64.0 + 1.0) * 0.5;
-    const double side = masterVolume * outputGain * (pan > 0.5 ? pan : 1.0 - pan);
+    const double left = double(panGain[0]) * (1.0 - pan), right = double(panGain[1]) * pan;
+    const double side = masterVolume * outputGain * (left > right ? left : right);
     return side > kLoudestSide ? kLoudestSide / side : 1.0;
 }
 

@@ -27,6 +27,7 @@ constexpr int32_t kZone = 128;
 constexpr int32_t kVolume = kZone + 0;
 constexpr int32_t kPan = kZone + 1;
 constexpr int32_t kDcaAmount = kZone + 2;
+constexpr int32_t kSpread = kZone + 4;
 constexpr int32_t kGlide = kZone + 18;
 constexpr int32_t kNoTranspose = kZone + 22;
 constexpr int32_t kBoost = kZone + 227;
@@ -97,6 +98,7 @@ TEST_F(TesselGainBound, GainSettingsTogetherStayWithinTheBoostAlone)
     const std::vector<Setting> loudest[] = {
         {{kBoost, 1.0f}, {kPan, 1.0f}},
         {{kBoost, 1.0f}, {kPan, 0.0f}},
+        {{kBoost, 1.0f}, {kSpread, 1.0f}},
         {{kBoost, 1.0f}, {kVolume, 1.0f}, {kDcaAmount, 1.0f}},
         {{kBoost, 1.0f}, {kVolume, 1.0f}, {kMasterGain, 1.0f}, {kPan, 0.0f}},
         {{kBoost, 0.589f}, {kNoTranspose, 1.0f}, {kVolume, 0.897f}},
