@@ -205,8 +205,9 @@ private:
 // mapped after its host's dlclose. A cache freed there is made anew by its
 // thread's next draw (the generation tells).
 std::mutex cachesLock;
-// Never destroyed: the caches of threads that have ended stay reachable until released.
-std::vector<LayoutCache*>& allCaches = *new std::vector<LayoutCache*>;
+// Made with the first cache and never destroyed: the caches of threads that
+// have ended stay reachable until released.
+std::vector<LayoutCache*>* allCaches = nullptr;
 std::atomic<uint32_t> cachesGeneration{1};
 thread_local LayoutCache* threadCache = nullptr;
 thread_local uint32_t threadCacheGeneration = 0;
@@ -218,7 +219,9 @@ LayoutCache& layoutCache()
         threadCache = new LayoutCache;
         threadCacheGeneration = generation;
         std::lock_guard<std::mutex> hold(cachesLock);
-        allCaches.push_back(threadCache);
+        if (!allCaches)
+            allCaches = new std::vector<LayoutCache*>;
+        allCaches->push_back(threadCache);
     }
     return *threadCache;
 }
@@ -227,14 +230,16 @@ LayoutCache& layoutCache()
 
 void releaseTextLayoutCaches()
 {
-    std::vector<LayoutCache*> going;
+    std::vector<LayoutCache*>* going = nullptr;
     {
         std::lock_guard<std::mutex> hold(cachesLock);
-        going.swap(allCaches);
+        std::swap(going, allCaches);
         cachesGeneration.fetch_add(1, std::memory_order_acq_rel);
     }
-    for (LayoutCache* cache : going)
-        delete cache;
+    if (going)
+        for (LayoutCache* cache : *going)
+            delete cache;
+    delete going;
     threadCache = nullptr;
 }
 

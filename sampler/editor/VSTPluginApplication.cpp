@@ -179,6 +179,7 @@ void releasePluginGlobals()
     // The skin's description holds its pack open; nothing shows it any more.
     UIWizard::instance()->setDescription(nullptr);
     platform::releaseTextLayoutCaches();
-    // Our own X connection goes with the module: no socket of it stays in the host.
-    platform::closeDisplayConnection();
+    // The X connection stays (the host may destroy our windows through its
+    // own afterwards); no handler of this module's code stays in Xlib.
+    platform::releaseDisplayErrorHandler();
 }

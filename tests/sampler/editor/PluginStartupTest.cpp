@@ -256,8 +256,10 @@ ProcessTraces tracesOf(const std::string& module)
     for (const auto& fd : fs::directory_iterator("/proc/self/fd", error)) {
         std::error_code unreadable;
         const std::string target = fs::read_symlink(fd.path(), unreadable).string();
-        // The listing's own descriptor.
-        if (target.rfind("/proc/", 0) != 0)
+        // The listing's own descriptor; and sockets: the plug-in's X
+        // connection stays open after its unload (a host may still destroy
+        // the plug-in's windows through it afterwards).
+        if (target.rfind("/proc/", 0) != 0 && target.rfind("socket:", 0) != 0)
             traces.descriptors.insert(fd.path().filename().string() + " " + target);
     }
     std::ifstream maps("/proc/self/maps");
