@@ -69,6 +69,48 @@ struct RefusedLoadRealInput : ::testing::Test, editortest::TesselInHost
             host.closeEditor();
         ::setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
     }
+    // The alert's loop idles the host: what X shows is looked at there, and
+    // once its text is painted, OK (at its bottom right) is clicked once.
+    void clickOkWhenTheAlertShows()
+    {
+        Display* d = x.display();
+        host.onMasterIdle = [this, d] {
+            if (clicked)
+                return;
+            const XErrorHandler previous = XSetErrorHandler(testsupport::ignoreVanishedWindows);
+            const Window alert = shownWindowNamed(d, DefaultRootWindow(d), "Tessel 1");
+            if (alert && testsupport::shownOnX(d, alert)) {
+                int32_t width = 0, height = 0;
+                const std::vector<uint32_t> pixels = captureWindow(d, alert, width, height);
+                // The message's light text on the alert's dark panel.
+                int32_t light = 0;
+                for (uint32_t p : pixels)
+                    if ((p >> 16 & 255) + (p >> 8 & 255) + (p & 255) > 540)
+                        ++light;
+                if (light > 300) {
+                    textPixels = light;
+                    clicked = true;
+                    const auto [left, top] = x.rootOrigin(alert);
+                    x.moveTo(left + width - 48, top + height - 20);
+                    x.click();
+                    x.sync();
+                }
+            }
+            XSetErrorHandler(previous);
+        };
+    }
+    // OK ended it; the editor's next passes show it no more.
+    void expectTheAlertGone()
+    {
+        Display* d = x.display();
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return !shownWindowNamed(d, DefaultRootWindow(d), "Tessel 1"); },
+                                           settled));
+        for (int32_t i = 0; i < 10; ++i)
+            settled();
+        EXPECT_FALSE(shownWindowNamed(d, DefaultRootWindow(d), "Tessel 1"));
+    }
+    int32_t textPixels = 0;
+    bool clicked = false;
 };
 
 TEST_F(RefusedLoadRealInput, RealInputTheEditorOpenedAfterARefusedChunkShowsWhy)
@@ -79,44 +121,27 @@ TEST_F(RefusedLoadRealInput, RealInputTheEditorOpenedAfterARefusedChunkShowsWhy)
     host.start(44100.0f, 512);
     std::vector<uint8_t> refused(300, 0x41);
     ASSERT_EQ(host.dispatch(vst::effSetChunk, 0, intptr_t(refused.size()), refused.data()), 0);
-    Display* d = x.display();
-    int32_t textPixels = 0;
-    bool clicked = false;
-    // The alert's loop idles the host: what X shows is looked at there.
-    host.onMasterIdle = [&] {
-        if (clicked)
-            return;
-        const XErrorHandler previous = XSetErrorHandler(testsupport::ignoreVanishedWindows);
-        const Window alert = shownWindowNamed(d, DefaultRootWindow(d), "Tessel 1");
-        if (alert && testsupport::shownOnX(d, alert)) {
-            int32_t width = 0, height = 0;
-            const std::vector<uint32_t> pixels = captureWindow(d, alert, width, height);
-            // The message's light text on the alert's dark panel, once painted.
-            int32_t light = 0;
-            for (uint32_t p : pixels)
-                if ((p >> 16 & 255) + (p >> 8 & 255) + (p & 255) > 540)
-                    ++light;
-            if (light > 300) {
-                textPixels = light;
-                clicked = true;
-                // OK sits at the alert's bottom right.
-                const auto [left, top] = x.rootOrigin(alert);
-                x.moveTo(left + width - 48, top + height - 20);
-                x.click();
-                x.sync();
-            }
-        }
-        XSetErrorHandler(previous);
-    };
+    clickOkWhenTheAlertShows();
     ASSERT_EQ(host.openEditor(), 1);
     ASSERT_TRUE(testsupport::pumpUntil([&] { return clicked; }, settled)) << "no alert showed";
     EXPECT_GT(textPixels, 300);
-    // OK ends it; the editor's next passes show it no more.
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return !shownWindowNamed(d, DefaultRootWindow(d), "Tessel 1"); },
-                                       settled));
-    for (int32_t i = 0; i < 10; ++i)
-        settled();
-    EXPECT_FALSE(shownWindowNamed(d, DefaultRootWindow(d), "Tessel 1"));
+    host.onMasterIdle = nullptr;
+    expectTheAlertGone();
+}
+
+// A project reloaded while the editor shows: the alert comes at once, and the
+// host's call returns once it is answered.
+TEST_F(RefusedLoadRealInput, RealInputARefusedChunkWhileTheEditorShowsIsToldAtOnce)
+{
+    ::unsetenv("QUILLMARK_NONINTERACTIVE");
+    openWithSineZone();
+    clickOkWhenTheAlertShows();
+    std::vector<uint8_t> refused(300, 0x41);
+    EXPECT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(refused.size()), refused.data()), 0);
+    EXPECT_TRUE(clicked) << "no alert showed";
+    EXPECT_GT(textPixels, 300);
+    host.onMasterIdle = nullptr;
+    expectTheAlertGone();
 }
 
 } // namespace refusedloadrealinputtest
