@@ -48,14 +48,26 @@ bool CmAssociation::load(FArchive& archive)
     // that leads back to an association whose load is still running would
     // close a ring that those operations never leave; only such a reference
     // can close one, since finished objects cannot refer to later ones.
-    static thread_local std::vector<const CmAssociation*> loading;
-    const auto inRing = [](const CmObject* object) {
-        return std::find(loading.begin(), loading.end(), object) != loading.end();
+    // The loads running on this thread, innermost first, each on its own
+    // frame (a thread-local object with a destructor would keep a plug-in's
+    // module mapped after its host's dlclose).
+    struct Loading
+    {
+        const CmAssociation* association;
+        const Loading* outer;
     };
-    loading.push_back(this);
+    static thread_local const Loading* loading = nullptr;
+    const auto inRing = [](const CmObject* object) {
+        for (const Loading* l = loading; l; l = l->outer)
+            if (l->association == object)
+                return true;
+        return false;
+    };
+    const Loading frame{this, loading};
+    loading = &frame;
     CmObject* readKey = archive.readObject("CmObject");
     CmObject* readValue = archive.readObject("CmObject");
-    loading.pop_back();
+    loading = frame.outer;
     // A dictionary may hold a null value, stored as a null entry; a null
     // that comes from a failed read shows in the status.
     if (!readKey || readKey == this || inRing(readKey) || (!readValue && archive.status != FArchive::kOk)) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/Text.h"
 #include "platform/draw/Fonts.h"
@@ -199,13 +200,48 @@ private:
     std::string key;
 };
 
+// Each thread's cache is known here too, and freed by releaseTextLayoutCaches:
+// a thread-local object with a destructor would keep a plug-in's module
+// mapped after its host's dlclose. A cache freed there is made anew by its
+// thread's next draw (the generation tells).
+std::mutex cachesLock;
+// Made with the first cache and never destroyed: the caches of threads that
+// have ended stay reachable until released.
+std::vector<LayoutCache*>* allCaches = nullptr;
+std::atomic<uint32_t> cachesGeneration{1};
+thread_local LayoutCache* threadCache = nullptr;
+thread_local uint32_t threadCacheGeneration = 0;
+
 LayoutCache& layoutCache()
 {
-    static thread_local LayoutCache cache;
-    return cache;
+    const uint32_t generation = cachesGeneration.load(std::memory_order_acquire);
+    if (!threadCache || threadCacheGeneration != generation) {
+        threadCache = new LayoutCache;
+        threadCacheGeneration = generation;
+        std::lock_guard<std::mutex> hold(cachesLock);
+        if (!allCaches)
+            allCaches = new std::vector<LayoutCache*>;
+        allCaches->push_back(threadCache);
+    }
+    return *threadCache;
 }
 
 } // namespace
+
+void releaseTextLayoutCaches()
+{
+    std::vector<LayoutCache*>* going = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(cachesLock);
+        std::swap(going, allCaches);
+        cachesGeneration.fetch_add(1, std::memory_order_acq_rel);
+    }
+    if (going)
+        for (LayoutCache* cache : *going)
+            delete cache;
+    delete going;
+    threadCache = nullptr;
+}
 
 TextLayout::TextLayout(DeviceContext& dc) : dc(dc) {}
 

@@ -32,6 +32,10 @@ using TextObserver = void (*)(const DrawnText&);
 // One observer for the process (null: none, the default); tests only.
 void setTextObserver(TextObserver observer);
 
+// Frees every thread's cache of laid-out strings (a module's teardown, when
+// no thread draws); a thread that draws again makes a new one.
+void releaseTextLayoutCaches();
+
 class TextLayout
 {
 public:

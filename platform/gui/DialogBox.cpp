@@ -1003,4 +1003,6 @@ bool checkRadioButton(WindowHandle dialog, uint32_t first, uint32_t last, uint32
 
 void closeDisplayConnection() { detail::xb::disconnect(); }
 
+void releaseDisplayErrorHandler() { detail::xb::releaseErrorHandler(); }
+
 } // namespace platform

@@ -140,5 +140,8 @@ bool checkRadioButton(WindowHandle dialog, uint32_t first, uint32_t last, uint32
 // Closes this window system's X connection (a module about to be unloaded);
 // the next window opens a new one.
 void closeDisplayConnection();
+// Gives Xlib's error handler back while the connection stays open (a module
+// about to be unloaded whose host may still destroy its windows).
+void releaseDisplayErrorHandler();
 
 } // namespace platform

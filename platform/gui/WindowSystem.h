@@ -315,6 +315,7 @@ namespace xb {
 bool connect();   // opens the display on first use; false without one
 bool connected(); // a display is open
 void disconnect(); // closes the display while no window is left
+void releaseErrorHandler(); // gives Xlib's error handler back, the display staying open
 int connectionFd();
 bool pending();   // X events wait to be read
 void pump();      // turns waiting X events into input and messages

@@ -1347,6 +1347,17 @@ void xb::disconnect()
     readKnown = false;
 }
 
+// A module unloaded with its display open (its host may still destroy our
+// windows through its own connection) leaves no handler of its code in Xlib.
+void xb::releaseErrorHandler()
+{
+    if (!dpy)
+        return;
+    const XErrorHandler current = XSetErrorHandler(previousErrorHandler);
+    if (current != onXError)
+        XSetErrorHandler(current);
+}
+
 bool xb::windowExists(uintptr_t x)
 {
     XWindowAttributes attributes{};

@@ -13,9 +13,12 @@
 #include "framework/gui/draw/UIconCache.h"
 #include "framework/gui/window/UPluginEditor.h"
 #include "framework/gui/window/UScheme.h"
+#include "framework/gui/skin/UIWizard.h"
 #include "framework/persistence/FResourceArchive.h"
 #include "framework/persistence/GHTMLBrowser.h"
 #include "platform/Module.h"
+#include "platform/draw/TextLayout.h"
+#include "platform/gui/DialogBox.h"
 #include "sampler/editor/TesselScheme.h"
 #include "sampler/plugin/AudioEffect.h"
 #include "sampler/plugin/VstSampler.h"
@@ -173,4 +176,10 @@ void releasePluginGlobals()
     UScheme::setDefault(nullptr);
     UScheme::setDialog(nullptr);
     UScheme::setMenu(nullptr);
+    // The skin's description holds its pack open; nothing shows it any more.
+    UIWizard::instance()->setDescription(nullptr);
+    platform::releaseTextLayoutCaches();
+    // The X connection stays (the host may destroy our windows through its
+    // own afterwards); no handler of this module's code stays in Xlib.
+    platform::releaseDisplayErrorHandler();
 }

@@ -258,9 +258,12 @@ void VstKeyMap::scale(int32_t key, int32_t velocity, VstSample* zone, double fac
 // ---- VstSamplerChannel ----
 
 VstSamplerChannel::VstSamplerChannel(int32_t partIndex, int32_t midiChannel, VstSamplesPool*, AudioEpoch* epoch)
-    : current(&maps[0]), epoch(epoch), partIndex(int16_t(partIndex)), midiChannel(int16_t(midiChannel & 15)),
-      usedSlots(new std::atomic<VstSample*>[kUsedZoneSlots])
+    : current(&maps[0]), epoch(epoch), partIndex(int16_t(partIndex)), midiChannel(int16_t(midiChannel & 15))
 {
+    // A program's own map (no part) records no zones.
+    if (partIndex < 0)
+        return;
+    usedSlots.reset(new std::atomic<VstSample*>[kUsedZoneSlots]);
     for (int32_t i = 0; i < kUsedZoneSlots; ++i)
         usedSlots[i].store(nullptr, std::memory_order_relaxed);
 }
@@ -472,6 +475,8 @@ bool VstSamplerChannel::acceptVelocity(int32_t velocity) const
 
 int32_t VstSamplerChannel::findUsedSlot(const VstSample* zone) const
 {
+    if (!usedSlots)
+        return -1;
     const uint32_t mask = kUsedZoneSlots - 1;
     uint32_t slot = usedSlotOf(zone) & mask;
     for (int32_t probe = 0; probe < kUsedZoneSlots; ++probe, slot = (slot + 1) & mask) {
@@ -486,7 +491,7 @@ int32_t VstSamplerChannel::findUsedSlot(const VstSample* zone) const
 
 void VstSamplerChannel::addUsedZone(VstSample* zone)
 {
-    if (!zone)
+    if (!zone || !usedSlots)
         return;
     const uint32_t mask = kUsedZoneSlots - 1;
     uint32_t slot = usedSlotOf(zone) & mask;
@@ -515,7 +520,7 @@ bool VstSamplerChannel::isUsedZone(const VstSample* zone) const
 
 void VstSamplerChannel::clearUsedZones()
 {
-    for (int32_t i = 0; i < kUsedZoneSlots; ++i)
+    for (int32_t i = 0; usedSlots && i < kUsedZoneSlots; ++i)
         usedSlots[i].store(nullptr, std::memory_order_relaxed);
     usedCount.store(0, std::memory_order_relaxed);
     usedFilled.store(0, std::memory_order_relaxed);
@@ -525,7 +530,7 @@ void VstSamplerChannel::clearUsedZones()
 bool VstSamplerChannel::unloadUnusedZones()
 {
     PatchTreeNode* program = getPatch();
-    if (!program || usedOverflow.load(std::memory_order_acquire))
+    if (!program || !usedSlots || usedOverflow.load(std::memory_order_acquire))
         return true;
     VstSampleIterator zones(program);
     while (VstSample* zone = zones.next()) {

@@ -27,9 +27,12 @@ void blockGains(VoiceRenderState& v)
 {
     const VstSample& zone = *v.zone;
     // The host or a controller may change these while the note plays.
-    float L = float(double(v.noteLevel) * v.shared->masterVolume * double(loadShared(zone.outputGain))) * v.levelScale;
-    L = float((1.0 - (1.0 - v.velocity * v.velocity) * double(loadShared(zone.velocityAmount))) * double(L));
+    const double outputGain = double(loadShared(zone.outputGain));
     const double pan = loadShared(zone.pan);
+    float L = float(double(v.noteLevel) * v.shared->masterVolume * outputGain) * v.levelScale;
+    L = float((1.0 - (1.0 - v.velocity * v.velocity) * double(loadShared(zone.velocityAmount))) * double(L));
+    if (const double scale = gainCeilingScale(v.shared->masterVolume, outputGain, pan, v.panGain); scale < 1.0)
+        L = float(double(L) * scale);
     v.baseGainLeft = float(double(L * v.panGain[0]) * (1.0 - pan));
     v.baseGainRight = float(double(v.panGain[1] * L) * pan);
 }

@@ -20,6 +20,18 @@ bool canRender(const VoiceRenderState& v, int32_t frames);
 // level scale, velocity term, pan gains and the zone's pan.
 void blockGains(VoiceRenderState& v);
 
+// The gain settings a host may automate (master gain, the zone's volume, DCA
+// amount and boost, its pan and spread) multiply: together they never take a
+// side past the loudest one of them gives alone, the boost's +36 dB at the
+// centre. The factor (1 where they stay below) that holds them there.
+inline double gainCeilingScale(double masterVolume, double outputGain, double pan, const float panGain[2])
+{
+    constexpr double kLoudestSide = (64.0 + 1.0) * 0.5;
+    const double left = double(panGain[0]) * (1.0 - pan), right = double(panGain[1]) * pan;
+    const double side = masterVolume * outputGain * (left > right ? left : right);
+    return side > kLoudestSide ? kLoudestSide / side : 1.0;
+}
+
 // Amount control j at its block value from the zone's modulation range.
 void blockAmount(VoiceRenderState& v, int32_t j);
 

@@ -11,6 +11,7 @@
 #include "sampler/engine/PatchTreeNode.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplerChannel.h"
+#include "sampler/kernels/BlockSteps.h"
 #include "sampler/kernels/VoiceStream.h"
 #include "sampler/kernels/VstSamplerVoice.h"
 #include "sampler/kernels/VstSamplerVoices.h"
@@ -394,8 +395,9 @@ void VstSamplerVoice::chooseRoutine()
     const bool sends = (rs.usage & VoiceUsage::sends) != 0;
     auto placeGains = [&] {
         const ZoneNoteSettings& n = noteSettings;
-        const double g = (1.0 - (1.0 - velocity * velocity) * n.velocityAmount) *
-                         (double(rs.noteLevel) * host->getMasterVolume() * n.outputGain) * rs.levelScale;
+        double g = (1.0 - (1.0 - velocity * velocity) * n.velocityAmount) *
+                   (double(rs.noteLevel) * host->getMasterVolume() * n.outputGain) * rs.levelScale;
+        g *= render::gainCeilingScale(host->getMasterVolume(), n.outputGain, n.pan, rs.panGain);
         rs.smoothedGainLeft = float((1.0 - n.pan) * g * rs.panGain[0]);
         rs.smoothedGainRight = float(g * rs.panGain[1] * n.pan);
     };

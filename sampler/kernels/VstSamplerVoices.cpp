@@ -35,6 +35,7 @@ VstSamplerVoices::VstSamplerVoices(ISamplerVoiceHost* hostObject, vst::AEffect* 
     std::memset(partControllers, 0, sizeof partControllers);
     for (int32_t i = 0; i < kParts; ++i) {
         parts[i] = std::make_unique<VstSamplerChannel>(i, i, pool, &getAudioEpoch());
+        playing[i].store(parts[i].get(), std::memory_order_relaxed);
         lastKey[i] = 36;
         keySwitch[i].store(0, std::memory_order_relaxed);
         firstPartOfProgram[i].store(i, std::memory_order_relaxed);
@@ -117,12 +118,37 @@ void VstSamplerVoices::setPartProgram(int32_t part, PatchTreeNode* program, bool
 {
     if (!validPart(part))
         return;
+    VstSamplerChannel* seen = playing[part].load(std::memory_order_acquire);
     if (force || parts[part]->getPatch() != program) {
         parts[part]->rebuild(program);
         updateKeySwitchKeys(part);
         makeBusBuffersFor(program);
     }
+    playOwnMap(part, seen);
     recomputeFirstParts();
+}
+
+void VstSamplerVoices::playOwnMap(int32_t part, VstSamplerChannel* seen)
+{
+    // A program change the audio thread took while the part was rebuilt is newer: it stays.
+    if (seen != parts[part].get())
+        playing[part].compare_exchange_strong(seen, parts[part].get(), std::memory_order_acq_rel);
+}
+
+void VstSamplerVoices::setProgramSlot(int32_t number, PatchTreeNode* program)
+{
+    if (number < 0 || number >= kProgramSlots)
+        return;
+    if (!slotMaps[number]) {
+        if (!program)
+            return;
+        slotMaps[number] = std::make_unique<VstSamplerChannel>(-1, 0, pool, &getAudioEpoch());
+    }
+    VstSamplerChannel* map = slotMaps[number].get();
+    map->rebuild(program);
+    slotMapOf[number].store(map, std::memory_order_release);
+    if (program)
+        makeBusBuffersFor(program);
 }
 
 PatchTreeNode* VstSamplerVoices::getPartProgram(int32_t part) const
@@ -132,6 +158,9 @@ PatchTreeNode* VstSamplerVoices::getPartProgram(int32_t part) const
 
 void VstSamplerVoices::programChanged(PatchTreeNode* program)
 {
+    for (auto& map : slotMaps)
+        if (map && map->getPatch() == program)
+            map->rebuild(program);
     for (int32_t p = 0; p < kParts; ++p) {
         if (parts[p]->getPatch() == program) {
             parts[p]->rebuild(program);
@@ -144,6 +173,9 @@ void VstSamplerVoices::programChanged(PatchTreeNode* program)
 
 void VstSamplerVoices::refreshKeyMaps()
 {
+    for (auto& map : slotMaps)
+        if (map && map->isStale())
+            map->rebuild(map->getPatch());
     bool any = false;
     for (int32_t p = 0; p < kParts; ++p) {
         if (!parts[p]->isStale())
@@ -239,6 +271,9 @@ void VstSamplerVoices::clearPartMap(int32_t part)
 
 void VstSamplerVoices::clearMapsOfProgram(PatchTreeNode* program)
 {
+    for (auto& map : slotMaps)
+        if (map && map->getPatch() == program)
+            map->clearCells();
     for (int32_t p = 0; p < kParts; ++p)
         if (parts[p]->getPatch() == program)
             parts[p]->clearCells();

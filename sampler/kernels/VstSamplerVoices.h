@@ -64,6 +64,9 @@ public:
     // ---- Parts (dispatcher thread) ----
     VstSamplerChannel* getPart(int32_t part) const { return validPart(part) ? parts[part].get() : nullptr; }
     void setPartProgram(int32_t part, PatchTreeNode* program, bool force);
+    // The program in slot `number` (null for none) and its key map, built
+    // here so that a program change on the audio thread only selects it.
+    void setProgramSlot(int32_t number, PatchTreeNode* program);
     PatchTreeNode* getPartProgram(int32_t part) const;
     void setChannelMidiChannel(int32_t part, int32_t channel);
     void setChannelKeyRange(int32_t part, int32_t low, int32_t high);
@@ -176,6 +179,7 @@ public:
     bool hasScratch() const { return scratch != nullptr; }
 
     static bool validPart(int32_t part) { return part >= 0 && part < kParts; }
+    static constexpr int32_t kProgramSlots = 128;
     IVsEditor* editor() const;
 
 private:
@@ -233,9 +237,22 @@ private:
     void makeBusBuffersFor(PatchTreeNode* program);
     static int32_t outputOf(int32_t index, int32_t count);
 
+    // Audio thread: the map a part's notes read; the part's own, or the
+    // program's that a program change selected until the dispatcher thread
+    // has given the part that program.
+    const VstSamplerChannel& playedMap(int32_t part) const { return *playing[part].load(std::memory_order_acquire); }
+    // After a dispatcher-side change of the part's program: the part's own
+    // map again, unless a program change came in since `seen`.
+    void playOwnMap(int32_t part, VstSamplerChannel* seen);
+
     ISamplerVoiceHost* host;
     VstSamplesPool* pool;
     std::unique_ptr<VstSamplerChannel> parts[kParts];
+    std::atomic<VstSamplerChannel*> playing[kParts];
+    // The programs' own maps, made on the dispatcher thread and kept for the
+    // voices' lifetime; an atomic pointer is what the audio thread reads.
+    std::unique_ptr<VstSamplerChannel> slotMaps[kProgramSlots];
+    std::atomic<VstSamplerChannel*> slotMapOf[kProgramSlots] = {};
     // Written on the dispatcher thread, read by the audio thread.
     std::atomic<int16_t> midiChannelParts[16][17];
     int32_t lastKey[kParts];

@@ -112,7 +112,7 @@ VstSamplerVoice* VstSamplerVoices::findLegatoSource(int32_t part) const
 bool VstSamplerVoices::startZones(int32_t part, int32_t key, int32_t velocity, int32_t frameOffset, int32_t noteLength)
 {
     VstSamplerVoice* same = sameKeyVoice(part, key);
-    const VstKeyMap* map = parts[part]->getKeyMap();
+    const VstKeyMap* map = playedMap(part).getKeyMap();
     const KeyMapCell* cell = map ? map->getCell(key, velocity) : nullptr;
     if (!cell || !cell->zone)
         return false;
@@ -324,8 +324,15 @@ void VstSamplerVoices::programChange(int32_t part, int32_t program)
 {
     if (ignoreProgramChange.load(std::memory_order_relaxed))
         return;
-    if (validPart(part) && getChannelProgram(part) == program)
+    if (!validPart(part) || program < 0 || program >= kProgramSlots)
         return;
+    // The notes after it in this event list play the program already: its
+    // map is built, only the part's selection changes. The dispatcher
+    // thread gives the part the program at its next idle.
+    if (VstSamplerChannel* map = slotMapOf[program].load(std::memory_order_acquire))
+        playing[part].store(map, std::memory_order_release);
+    // Always handed on: what the part plays may differ from the channel's
+    // last program (a state load sets it without a program change).
     Voicer::programChange(part, program);
     programChangePending.store(true, std::memory_order_release);
 }

@@ -10,7 +10,7 @@
 bool VstSamplerVoices::playReleaseZones(int32_t part, int32_t key, int32_t velocity, int32_t frameOffset,
                                         double detune)
 {
-    const VstKeyMap* map = parts[part]->getKeyMap();
+    const VstKeyMap* map = playedMap(part).getKeyMap();
     const KeyMapCell* cell = map ? map->getCell(key, velocity) : nullptr;
     if (!cell || !cell->zone)
         return false;

@@ -252,6 +252,9 @@ TESSEL_IDLE_PATH intptr_t VstSampler::dispatcher(int32_t opcode, int32_t index, 
         if (opcode == vst::effEditIdle) {
             if (editor)
                 editor->idle();
+            // A load refused while no editor showed is told once one does.
+            if (!pendingLoadMessage.empty() && editor && editor->isOpen())
+                showPendingLoadMessage();
         } else {
             AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
         }

@@ -540,6 +540,10 @@ protected:
     bool confirmOutputCounts(int32_t mono, int32_t stereo, int32_t surround);
     bool writeGlobalSection(VstFileStream& stream);
     void takePrograms(std::unique_ptr<VstSamplerPatch> newRoot);
+    // Every program slot's key map for the voices, so a MIDI program change selects a built one.
+    void publishProgramSlots();
+    // The programs whose audio stays loaded: the channels' and those a MIDI program change can select.
+    void markPlayablePrograms(bool* played) const;
     std::unique_ptr<VstSamplerPatch> makeRoot() const;
     bool loadBankIntoList(VstFileStream& stream, int32_t count, int32_t voiceGroups, VstSamplerPatch* const* list);
     // Puts a new patch in place of program `number` and frees the old one
@@ -555,6 +559,20 @@ protected:
     // Set by a chunk write whose memory ran out.
     bool chunkOutOfMemory = false;
     bool chunkTooLarge = false; // the content went past what a chunk may carry
+    // Why the last bank or program load was refused (a text of its own, untranslated); null when none said.
+    const char* loadRefusal = nullptr;
+    bool refuseLoad(const char* reason)
+    {
+        if (!loadRefusal)
+            loadRefusal = reason;
+        return false;
+    }
+    // A refused load is told on stderr at once and in the editor's alert:
+    // now when the editor shows, else at its next idle once it is open.
+    void reportRefusedLoad(const std::string& message);
+    void showPendingLoadMessage();
+    std::string pendingLoadMessage;
+    bool showingLoadMessage = false;
     std::string moduleDirectory;
     // Read by the audio thread (receive MIDI controllers), so one atomic word.
     std::atomic<int32_t> optionFlags{1};

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -95,6 +97,17 @@ void showChunkTooLarge()
                       translateText("OK"), nullptr);
 }
 static_assert(kMaxChunkContent == int64_t(64) << 20, "the message names the bound");
+
+// Why a bank or program was refused, as the user reads it after "...: ".
+constexpr const char* kRefusedIncomplete = "its data is incomplete or damaged";
+constexpr const char* kRefusedNotOurs = "it was not saved by Tessel";
+constexpr const char* kRefusedVersion = "it was saved in a format this version of Tessel cannot read";
+constexpr const char* kRefusedSettings = "its global settings are damaged";
+constexpr const char* kRefusedPrograms = "one of its programs is damaged";
+constexpr const char* kRefusedProgram = "the program is damaged";
+constexpr const char* kRefusedOutputs = "the outputs it was made with were declined";
+constexpr const char* kRefusedNotBankFile = "it is not a Tessel bank file";
+constexpr const char* kRefusedUnreadable = "the file cannot be read";
 
 // Holds the editor controller's busy flag while a load runs, so that the
 // change reports of the load do not re-enter it.
@@ -313,7 +326,9 @@ bool VstSampler::confirmOutputCounts(int32_t mono, int32_t stereo, int32_t surro
         return true;
     IVsEditor* controller = getEditorController();
     // The editor's answer 1 keeps the running configuration and stops the load.
-    return !controller || suppressOutputQuestion || controller->confirmOutputConfiguration(mono, stereo, surround) != 1;
+    if (!controller || suppressOutputQuestion || controller->confirmOutputConfiguration(mono, stereo, surround) != 1)
+        return true;
+    return refuseLoad(kRefusedOutputs);
 }
 
 bool VstSampler::readGlobalSection(VstFileStream& stream, GlobalSection& global)
@@ -481,7 +496,8 @@ void VstSampler::takePrograms(std::unique_ptr<VstSamplerPatch> newRoot)
     zoneReferences.clear();
     relativeEditActive = false;
     changed = true;
-    // The parts' key maps leave the old tree before it goes.
+    // The programs' and parts' key maps leave the old tree before it goes.
+    publishProgramSlots();
     if (samplerVoices)
         for (int32_t c = 0; c < kNumChannels; ++c)
             samplerVoices->setPartProgram(c, getProgramPatch(channelPrograms[c]), true);
@@ -505,7 +521,7 @@ bool VstSampler::loadBankIntoList(VstFileStream& stream, int32_t count, int32_t 
     }
     loadingProgram = loadingBank = false;
     if (!ok)
-        return false;
+        return refuseLoad(kRefusedPrograms);
     size_t next = 0;
     for (int32_t slot = 0; slot < kNumPrograms && next < read.size(); ++slot) {
         VstSamplerPatch* target = list[slot];
@@ -539,14 +555,17 @@ bool VstSampler::loadBankChunk(VstFileStream& source, VstSamplerPatch* const* li
 {
     VstChunkReader reader(source);
     if (!reader.isComplete())
-        return false;
+        return refuseLoad(kRefusedIncomplete);
     VstFileStream& stream = *reader.getStream();
     stream.setByteSwapped(true);
     const int64_t start = stream.tell();
     int32_t tag = 0, size = 0, version = 0, reserved = 0, headerAfter8 = 0;
-    if (!stream.readInt32(&tag) || !acceptsProgramId(tag) || !stream.readInt32(&size) || !stream.readInt32(&version) ||
-        version <= 4104 || !stream.readInt32(&reserved) || !stream.readInt32(&headerAfter8) || headerAfter8 < 48)
-        return false;
+    if (!stream.readInt32(&tag) || !acceptsProgramId(tag))
+        return refuseLoad(kRefusedNotOurs);
+    if (!stream.readInt32(&size) || !stream.readInt32(&version) || version <= 4104)
+        return refuseLoad(kRefusedVersion);
+    if (!stream.readInt32(&reserved) || !stream.readInt32(&headerAfter8) || headerAfter8 < 48)
+        return refuseLoad(kRefusedIncomplete);
     int32_t fields[9], count = 0, totalOutputs = 0, more[5];
     for (int32_t& f : fields)
         if (!stream.readInt32(&f))
@@ -569,11 +588,11 @@ bool VstSampler::loadBankChunk(VstFileStream& source, VstSamplerPatch* const* li
             globalSize < 0 || !seekWithin(stream, at + 8 + int64_t(globalSize)))
             return false;
     } else if (!readGlobalSection(stream, global)) {
-        return false;
+        return refuseLoad(kRefusedSettings);
     }
     // Every program record holds at least its header.
     if (int64_t(count) * VstSamplerPatch::kHeaderSize > stream.getSize() - stream.tell())
-        return false;
+        return refuseLoad(kRefusedIncomplete);
     if (list)
         return loadBankIntoList(stream, count, voiceGroups, list);
 
@@ -591,7 +610,7 @@ bool VstSampler::loadBankChunk(VstFileStream& source, VstSamplerPatch* const* li
     }
     loadingProgram = loadingBank = false;
     if (!ok)
-        return false;
+        return refuseLoad(kRefusedPrograms);
     for (int32_t p = newRoot->getChildCount(); p < kNumPrograms; ++p) {
         char name[32];
         std::snprintf(name, sizeof name, "Program %d", p + 1);
@@ -704,7 +723,7 @@ bool VstSampler::loadProgramChunk(VstFileStream& source, int32_t program, bool m
         return true;
     VstChunkReader reader(source);
     if (!reader.isComplete())
-        return false;
+        return refuseLoad(kRefusedIncomplete);
     VstFileStream& stream = *reader.getStream();
     stream.setByteSwapped(true);
     // Read beside the program; it is replaced only when the record was read whole.
@@ -723,7 +742,7 @@ bool VstSampler::loadProgramChunk(VstFileStream& source, int32_t program, bool m
     }
     loadingProgram = false;
     if (!ok)
-        return false;
+        return refuseLoad(kRefusedProgram);
     const bool wasEditPatch = editPatch && (editPatch == target || target->containsPatch(editPatch, true));
     VstSamplerPatch* installed = replaceProgram(program, std::move(fresh));
     chunkFilePath = path;
@@ -864,6 +883,7 @@ int32_t VstSampler::setChunk(void* data, int32_t size, bool isPreset)
     const std::string hostPath = hostChunkFileName();
     VstMemoryStream stream(data, size);
     stream.setByteSwapped(true);
+    loadRefusal = nullptr;
     bool ok = false;
     if (isPreset) {
         ok = loadProgramChunk(stream, channelPrograms[editChannel]);
@@ -883,8 +903,14 @@ int32_t VstSampler::setChunk(void* data, int32_t size, bool isPreset)
         else if (!programName[0])
             std::snprintf(programName, sizeof programName, "Tessel");
     }
-    if (!ok)
+    if (!ok) {
+        // A project that does not restore opens with what Tessel had: the user hears why.
+        reportRefusedLoad(platform::formatText(
+            translateText(isPreset ? "The program the host saved could not be restored: %s.\nThe program stays as it was."
+                                   : "The programs the host saved could not be restored: %s.\nThe programs stay as they were."),
+            translateText(loadRefusal ? loadRefusal : kRefusedIncomplete)));
         return 0;
+    }
     // Hosts start notes in the first block after a restore.
     awaitPlayedSamples(kPreloadWaitMs);
     if (IVsEditor* controller = getEditorController()) {
@@ -897,6 +923,30 @@ int32_t VstSampler::setChunk(void* data, int32_t size, bool isPreset)
     if (!hostPath.empty())
         chunkFilePath = hostPath;
     return 1;
+}
+
+void VstSampler::reportRefusedLoad(const std::string& message)
+{
+    // One line on stderr, for a host's log and a user who starts it from a terminal.
+    std::string line = message;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    std::fprintf(stderr, "Tessel: %s\n", line.c_str());
+    std::fflush(stderr);
+    pendingLoadMessage = message;
+    if (editor && editor->isOpen())
+        showPendingLoadMessage();
+}
+
+void VstSampler::showPendingLoadMessage()
+{
+    if (pendingLoadMessage.empty() || showingLoadMessage)
+        return;
+    // Taken first: the alert's loop idles the host, which may come back here.
+    const std::string message = std::move(pendingLoadMessage);
+    pendingLoadMessage.clear();
+    showingLoadMessage = true;
+    showAlert(message.c_str());
+    showingLoadMessage = false;
 }
 
 int32_t VstSampler::beginLoadBank(vst::VstPatchChunkInfo* info)
@@ -1184,8 +1234,9 @@ bool VstSampler::loadBankFile(const char* path, VstSamplerPatch* const* list)
                     file.readInt32(&id) && acceptsPlugInId(id) && file.readInt32(&fxVersion) && file.readInt32(&count) &&
                     count >= 0 && file.seek(128, 1) >= 0 && file.readInt32(&chunkSize) &&
                     file.tell() == kBankFileHeader && declaredSizesHold(file, byteSize, chunkSize) && chunkSize > 0;
-    if (!ok ||
-        !readDeclaredChunk(file, chunkSize, [&](VstMemoryStream& chunk) { return loadBankChunk(chunk, list); }))
+    if (!ok)
+        return refuseLoad(kRefusedNotBankFile);
+    if (!readDeclaredChunk(file, chunkSize, [&](VstMemoryStream& chunk) { return loadBankChunk(chunk, list); }))
         return false;
     if (list) {
         chunkFilePath = path;
@@ -1234,10 +1285,19 @@ bool VstSampler::loadDefaultBank()
     int32_t userChange = 0;
     VstSettingsGroup("configuration").findInt("OutputsUserChange", userChange);
     suppressOutputQuestion = userChange == 1;
+    loadRefusal = nullptr;
     const bool loaded = loadBankFile(path.c_str());
     suppressOutputQuestion = false;
-    if (!loaded)
+    if (!loaded) {
+        // No default bank is no fault; one that is there and does not load is.
+        std::error_code error;
+        if (std::filesystem::exists(path, error)) {
+            reportRefusedLoad(platform::formatText(
+                translateText("The default bank could not be loaded: %s.\n%s\nTessel starts without it."),
+                translateText(loadRefusal ? loadRefusal : kRefusedUnreadable), path.c_str()));
+        }
         return false;
+    }
     // Samples shipped beside the default bank are found there.
     if (samplesPool && samplesPool->anyMissingSamples(true)) {
         const VstPath place((path.substr(0, path.find_last_of('/')) + "/filename").c_str());

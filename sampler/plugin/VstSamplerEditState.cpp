@@ -272,9 +272,17 @@ void VstSampler::setChannelProgram(int32_t channel, int32_t program, bool force,
     updateEffectFlags();
 }
 
+void VstSampler::publishProgramSlots()
+{
+    if (samplerVoices)
+        for (int32_t p = 0; p < kNumPrograms; ++p)
+            samplerVoices->setProgramSlot(p, getProgramPatch(p));
+}
+
 void VstSampler::applyAllChannels()
 {
     // Programs may have moved under every channel (an insert, a paste, an undo).
+    publishProgramSlots();
     if (samplerVoices)
         for (int32_t c = 0; c < kNumChannels; ++c)
             samplerVoices->setPartProgram(c, getProgramPatch(channelPrograms[c]), true);
@@ -290,6 +298,8 @@ void VstSampler::setProgramSlot(int32_t number, bool selectAll)
     if (number < 0 || number >= kNumPrograms || !root)
         return;
     programs[number].store(root->getChild(number), std::memory_order_release);
+    if (samplerVoices)
+        samplerVoices->setProgramSlot(number, getProgramPatch(number));
     for (int32_t c = 0; c < kNumChannels; ++c)
         if (channelPrograms[c] == number)
             setChannelProgram(c, number, true, selectAll);
@@ -320,9 +330,7 @@ void VstSampler::loadPlayedPrograms()
     if (loadingBank || !samplesPool)
         return;
     bool played[kNumPrograms] = {};
-    for (int32_t program : channelPrograms)
-        if (program >= 0 && program < kNumPrograms)
-            played[program] = true;
+    markPlayablePrograms(played);
     for (int32_t p = 0; p < kNumPrograms; ++p) {
         VstSamplerPatch* program = getProgramPatch(p);
         if (program && !played[p] && !program->alwaysPreload)
@@ -335,12 +343,22 @@ void VstSampler::loadPlayedPrograms()
     }
 }
 
-bool VstSampler::awaitPlayedSamples(int32_t timeoutMs)
+void VstSampler::markPlayablePrograms(bool* played) const
 {
-    bool played[kNumPrograms] = {};
+    // A MIDI program change plays its program from the next note, on the
+    // audio thread: every program it can reach keeps its audio loaded.
+    const bool reachable = samplerVoices && !samplerVoices->isIgnoringProgramChange();
+    for (int32_t p = 0; p < kNumPrograms; ++p)
+        played[p] = reachable;
     for (int32_t program : channelPrograms)
         if (program >= 0 && program < kNumPrograms)
             played[program] = true;
+}
+
+bool VstSampler::awaitPlayedSamples(int32_t timeoutMs)
+{
+    bool played[kNumPrograms] = {};
+    markPlayablePrograms(played);
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     // Pins the cache cannot hold never arrive: a wait that makes no progress ends early.

@@ -97,10 +97,12 @@ std::unique_ptr<VstSamplerPatch> VstSampler::swapProgram(int32_t number, std::un
         editZone = nullptr;
     zoneReferences.clear();
     relativeEditActive = false;
-    if (samplerVoices)
+    if (samplerVoices) {
+        samplerVoices->setProgramSlot(number, installed);
         for (int32_t c = 0; c < kNumChannels; ++c)
             if (channelPrograms[c] == number)
                 samplerVoices->setPartProgram(c, installed, true);
+    }
     audioEpoch.synchronize();
     changed = true;
     return old;

@@ -34,22 +34,25 @@ constexpr size_t kMaxChain = 64;
 
 // The derived bitmaps being built on this thread, innermost last: a source
 // that names one of them is a cycle.
-thread_local std::vector<const UIElement*> building;
+// A plain array: a thread-local object with a destructor would keep a
+// plug-in's module mapped after its host's dlclose.
+thread_local const UIElement* building[kMaxChain];
+thread_local size_t buildingCount = 0;
 
 class BuildGuard
 {
 public:
     explicit BuildGuard(const UIElement* element)
     {
-        entered = building.size() < kMaxChain
-                  && std::find(building.begin(), building.end(), element) == building.end();
+        entered = buildingCount < kMaxChain &&
+                  std::find(building, building + buildingCount, element) == building + buildingCount;
         if (entered)
-            building.push_back(element);
+            building[buildingCount++] = element;
     }
     ~BuildGuard()
     {
         if (entered)
-            building.pop_back();
+            --buildingCount;
     }
     BuildGuard(const BuildGuard&) = delete;
     BuildGuard& operator=(const BuildGuard&) = delete;

@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,8 @@
 #include "tests/support/TempHome.h"
 
 #include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
 namespace pluginstartuptest {
 
@@ -225,6 +230,120 @@ TEST_F(PluginStartup, TesselUnloadsWithADisplay)
         {
             loadUseAndUnload(true);
             std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// What of a process the plug-in may leave behind: its threads, its
+// descriptors and the lines of its mappings that name the module.
+struct ProcessTraces
+{
+    std::set<std::string> threads;
+    std::set<std::string> descriptors;
+    std::vector<std::string> mappings;
+};
+
+ProcessTraces tracesOf(const std::string& module)
+{
+    ProcessTraces traces;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", error)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        traces.threads.insert(task.path().filename().string() + " " + name);
+    }
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd", error)) {
+        std::error_code unreadable;
+        const std::string target = fs::read_symlink(fd.path(), unreadable).string();
+        // The listing's own descriptor; and sockets: the plug-in's X
+        // connection stays open after its unload (a host may still destroy
+        // the plug-in's windows through it afterwards).
+        if (target.rfind("/proc/", 0) != 0 && target.rfind("socket:", 0) != 0)
+            traces.descriptors.insert(fd.path().filename().string() + " " + target);
+    }
+    std::ifstream maps("/proc/self/maps");
+    const std::string name = fs::path(module).filename().string();
+    for (std::string line; std::getline(maps, line);)
+        if (line.find(name) != std::string::npos)
+            traces.mappings.push_back(line);
+    return traces;
+}
+
+std::string listed(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (const std::string& item : items)
+        text += "\n  " + item;
+    return text;
+}
+
+std::vector<std::string> added(const std::set<std::string>& before, const std::set<std::string>& after)
+{
+    std::vector<std::string> more;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(more));
+    return more;
+}
+
+// A host that scans and plays: Tessel.so loaded (without keeping it, as a
+// host's dlopen does), an instance made, played, its editor opened, idled
+// and closed, the instance closed and the module unloaded, round after
+// round. Nothing of it stays: no thread, descriptor or mapping.
+void useEditorAndUnload(int32_t rounds)
+{
+    const std::string path = VstTestHost::defaultModulePath();
+    const ProcessTraces before = tracesOf(path);
+    for (int32_t round = 0; round < rounds; ++round) {
+        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        CHILD_CHECK(module != nullptr);
+        auto entry = reinterpret_cast<vst::PluginEntry>(dlsym(module, "VSTPluginMain"));
+        CHILD_CHECK(entry != nullptr);
+        {
+            VstTestHost host;
+            vst::AEffect* effect = entry(VstTestHost::hostCallback());
+            CHILD_CHECK(effect != nullptr);
+            host.attach(effect);
+            host.start();
+            host.sendMidi({{0, 0x90, 60, 100}});
+            host.render(512);
+            CHILD_CHECK(host.openEditor() == 1);
+            for (int32_t i = 0; i < 5; ++i)
+                host.idleEditor();
+            host.closeEditor();
+            host.sendMidi({{0, 0x80, 60, 0}});
+            host.render(512);
+            host.dispatch(vst::effMainsChanged, 0, 0);
+            host.dispatch(vst::effClose);
+        }
+        dlclose(module);
+    }
+    // Threads end and descriptors close as the teardown runs; a leftover stays for good.
+    ProcessTraces after;
+    for (int32_t look = 0; look < 200; ++look) {
+        after = tracesOf(path);
+        if (added(before.threads, after.threads).empty() && added(before.descriptors, after.descriptors).empty() &&
+            after.mappings.empty())
+            break;
+        usleep(10000);
+    }
+    const std::vector<std::string> threads = added(before.threads, after.threads);
+    const std::vector<std::string> descriptors = added(before.descriptors, after.descriptors);
+    if (!threads.empty() || !descriptors.empty() || !after.mappings.empty()) {
+        std::fprintf(stderr, "left after the last instance: threads%s\ndescriptors%s\nmappings%s\n",
+                     listed(threads).c_str(), listed(descriptors).c_str(), listed(after.mappings).c_str());
+        std::_Exit(1);
+    }
+}
+
+TEST_F(PluginStartup, NothingStaysAfterTheLastInstanceWhoseEditorWasUsed)
+{
+    EXPECT_EXIT(
+        {
+            testsupport::TempHome home;
+            useEditorAndUnload(3);
+            // Unmapped, the module's never-freed process-wide objects read
+            // as leaks; the cases that keep it mapped check its leaks.
+            std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), "");
 }

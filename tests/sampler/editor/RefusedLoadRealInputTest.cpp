@@ -1,0 +1,147 @@
+// The host restores a project before it opens the editor, and Tessel
+// refuses what the host saved: the editor's alert tells why when it opens,
+// as X shows it, and goes with a click on its OK button; it is told once.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/sampler/editor/EditorTestSupport.h"
+
+namespace refusedloadrealinputtest {
+
+// A viewable window of that name under `under` (top-level or framed by a window manager).
+Window shownWindowNamed(Display* d, Window under, const std::string& name, int depth = 0)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (depth > 2 || !XQueryTree(d, under, &root, &parent, &children, &count))
+        return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable)
+            continue;
+        char* title = nullptr;
+        if (XFetchName(d, children[i], &title) && title) {
+            if (name == title)
+                found = children[i];
+            XFree(title);
+        }
+        if (!found)
+            found = shownWindowNamed(d, children[i], name, depth + 1);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// What X shows of the window, 0xRRGGBB row by row.
+std::vector<uint32_t> captureWindow(Display* d, Window w, int32_t& width, int32_t& height)
+{
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d, w, &a))
+        return {};
+    XImage* image = XGetImage(d, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+    if (!image)
+        return {};
+    width = a.width;
+    height = a.height;
+    std::vector<uint32_t> pixels;
+    pixels.reserve(size_t(width) * size_t(height));
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            pixels.push_back(uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF);
+    XDestroyImage(image);
+    return pixels;
+}
+
+struct RefusedLoadRealInput : ::testing::Test, editortest::TesselInHost
+{
+    void TearDown() override
+    {
+        host.onMasterIdle = nullptr;
+        if (host.editorWindow())
+            host.closeEditor();
+        ::setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
+    }
+    // The alert's loop idles the host: what X shows is looked at there, and
+    // once its text is painted, OK (at its bottom right) is clicked once.
+    void clickOkWhenTheAlertShows()
+    {
+        Display* d = x.display();
+        host.onMasterIdle = [this, d] {
+            if (clicked)
+                return;
+            const XErrorHandler previous = XSetErrorHandler(testsupport::ignoreVanishedWindows);
+            const Window alert = shownWindowNamed(d, DefaultRootWindow(d), "Tessel 1");
+            if (alert && testsupport::shownOnX(d, alert)) {
+                int32_t width = 0, height = 0;
+                const std::vector<uint32_t> pixels = captureWindow(d, alert, width, height);
+                // The message's light text on the alert's dark panel.
+                int32_t light = 0;
+                for (uint32_t p : pixels)
+                    if ((p >> 16 & 255) + (p >> 8 & 255) + (p & 255) > 540)
+                        ++light;
+                if (light > 300) {
+                    textPixels = light;
+                    clicked = true;
+                    const auto [left, top] = x.rootOrigin(alert);
+                    x.moveTo(left + width - 48, top + height - 20);
+                    x.click();
+                    x.sync();
+                }
+            }
+            XSetErrorHandler(previous);
+        };
+    }
+    // OK ended it; the editor's next passes show it no more.
+    void expectTheAlertGone()
+    {
+        Display* d = x.display();
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return !shownWindowNamed(d, DefaultRootWindow(d), "Tessel 1"); },
+                                           settled));
+        for (int32_t i = 0; i < 10; ++i)
+            settled();
+        EXPECT_FALSE(shownWindowNamed(d, DefaultRootWindow(d), "Tessel 1"));
+    }
+    int32_t textPixels = 0;
+    bool clicked = false;
+};
+
+TEST_F(RefusedLoadRealInput, RealInputTheEditorOpenedAfterARefusedChunkShowsWhy)
+{
+    ::unsetenv("QUILLMARK_NONINTERACTIVE");
+    host.canDos.push_back("sizeWindow");
+    ASSERT_TRUE(host.load()) << host.error();
+    host.start(44100.0f, 512);
+    std::vector<uint8_t> refused(300, 0x41);
+    ASSERT_EQ(host.dispatch(vst::effSetChunk, 0, intptr_t(refused.size()), refused.data()), 0);
+    clickOkWhenTheAlertShows();
+    ASSERT_EQ(host.openEditor(), 1);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return clicked; }, settled)) << "no alert showed";
+    EXPECT_GT(textPixels, 300);
+    host.onMasterIdle = nullptr;
+    expectTheAlertGone();
+}
+
+// A project reloaded while the editor shows: the alert comes at once, and the
+// host's call returns once it is answered.
+TEST_F(RefusedLoadRealInput, RealInputARefusedChunkWhileTheEditorShowsIsToldAtOnce)
+{
+    ::unsetenv("QUILLMARK_NONINTERACTIVE");
+    openWithSineZone();
+    clickOkWhenTheAlertShows();
+    std::vector<uint8_t> refused(300, 0x41);
+    EXPECT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(refused.size()), refused.data()), 0);
+    EXPECT_TRUE(clicked) << "no alert showed";
+    EXPECT_GT(textPixels, 300);
+    host.onMasterIdle = nullptr;
+    expectTheAlertGone();
+}
+
+} // namespace refusedloadrealinputtest

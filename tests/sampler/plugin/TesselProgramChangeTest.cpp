@@ -1,0 +1,122 @@
+// MIDI program changes in Tessel.so: each one plays its program from the
+// notes after it in the same event list, whether or not the host sends idle
+// calls, and after a state load put the channel on another program.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/host/VstTestHost.h"
+#include "tests/support/Signal.h"
+#include "tests/support/TempHome.h"
+#include "PlainZoneChunk.h"
+
+namespace tesselprogramchangetest {
+
+namespace {
+
+constexpr int32_t kBlock = 512;
+constexpr double kRate = 44100.0;
+
+// Program 0 plays the test sine at its own pitch from key 60, program 1 is
+// empty, program 2 plays it an octave up; channel 1 plays program 1.
+std::vector<uint8_t> threeProgramBank(const std::filesystem::path& wave)
+{
+    return plugintest::plainZoneChunk(wave, true, [&](VstSamplerEdit& maker, VstSamplerPatch&, VstSample&) {
+        VstSamplerPatch* octave = maker.getProgramPatch(2);
+        EXPECT_TRUE(octave->addSample(plugintest::newPlainZone(maker, octave, wave, 0, 127, 48)));
+        maker.setChannelProgram(0, 1, true, false);
+    });
+}
+
+struct Heard
+{
+    double hertz = 0.0; // 0 for silence
+    float peak = 0.0f;
+};
+
+// A program change and a note in one event list, then what the note plays
+// (the pitch from its third block on); its release is let end before the next.
+Heard programAndNote(VstTestHost& host, int32_t program, bool idles)
+{
+    if (idles)
+        host.dispatch(vst::effIdle);
+    host.sendMidi({{0, 0xC0, uint8_t(program), 0}, {32, 0x90, 60, 100}});
+    std::vector<float> heard;
+    Heard result;
+    for (int32_t b = 0; b < 8; ++b) {
+        host.render(kBlock);
+        for (float v : host.outputs()[0])
+            result.peak = std::max(result.peak, std::fabs(v));
+        if (b >= 2)
+            heard.insert(heard.end(), host.outputs()[0].begin(), host.outputs()[0].end());
+        if (idles)
+            host.dispatch(vst::effIdle);
+    }
+    host.sendMidi({{0, 0x80, 60, 0}});
+    for (int32_t b = 0; b < int32_t(3.0 * kRate / kBlock); ++b) {
+        host.render(kBlock);
+        float peak = 0.0f;
+        for (float v : host.outputs()[0])
+            peak = std::max(peak, std::fabs(v));
+        if (peak < 1e-7f)
+            break;
+    }
+    if (result.peak >= 1e-4f) {
+        const double period = testsupport::measurePeriod(heard);
+        result.hertz = period > 0.0 ? kRate / period : 0.0;
+    }
+    return result;
+}
+
+} // namespace
+
+class TesselProgramChange : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(TesselProgramChange, EveryChangePlaysFromTheNextNoteAfterAStateLoad)
+{
+    const bool idles = GetParam();
+    testsupport::TempHome home;
+    const auto wave = std::filesystem::path(home.path()) / "sine.wav";
+    plugintest::writeBytes(wave, plugintest::sineWave(60000));
+    const std::vector<uint8_t> bank = threeProgramBank(wave);
+    VstTestHost host;
+    ASSERT_TRUE(host.load()) << host.error();
+    host.start(float(kRate), kBlock);
+    const double base = kRate / plugintest::kSinePeriod;
+    // Each load puts the channel on the empty program; the same list of
+    // changes follows each, the first of them back to a program with zones.
+    for (int32_t load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load == 0 ? "first load" : "loaded again");
+        ASSERT_EQ(host.dispatch(vst::effSetChunk, 0, intptr_t(bank.size()), const_cast<uint8_t*>(bank.data())), 1);
+        const struct
+        {
+            int32_t program;
+            double hertz;
+        } steps[] = {{0, base}, {0, base}, {2, 2 * base}, {1, 0.0}, {0, base}, {1, 0.0}, {2, 2 * base}, {1, 0.0}};
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            SCOPED_TRACE("change " + std::to_string(i) + " to program " + std::to_string(steps[i].program));
+            const Heard heard = programAndNote(host, steps[i].program, idles);
+            if (steps[i].hertz == 0.0) {
+                EXPECT_LT(heard.peak, 1e-4f) << "the empty program plays nothing";
+            } else {
+                EXPECT_GT(heard.peak, 0.1f);
+                EXPECT_NEAR(heard.hertz, steps[i].hertz, steps[i].hertz * 0.01);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Idles, TesselProgramChange, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "WithIdleCalls" : "WithoutIdleCalls");
+                         });
+
+} // namespace tesselprogramchangetest
