@@ -1,0 +1,232 @@
+// The Browser page of the built Tessel.so's editor in the test host's
+// window, used through X (XTest, with a window manager and without) over a
+// small library the test makes: what the page cannot do, it says, in an
+// alert X shows (looked at as X shows it, answered by Return), and what it
+// does lands on disk or in the views.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/draw/Bitmap.h"
+#include "platform/draw/ImageCodecs.h"
+#include "tests/framework/gui/controls/FieldTestSupport.h"
+#include "tests/sampler/browser/PluginBrowserPage.h"
+#include "tests/sampler/browser/SoxWaves.h"
+#include "tests/sampler/import/Sf2TestFile.h"
+#include "tests/sampler/browser/SmallMachine.h"
+#include "tests/support/RecordedAlerts.h"
+
+namespace browserinpluginsayswhy {
+
+namespace fs = std::filesystem;
+using namespace pluginbrowserpage;
+
+constexpr const char* kReferences = "tests/fixtures/tessel-skin";
+// The tree's tools: "Expand" beside "Up" and "Refresh".
+// The folder view's names, from their left to the scroll bar.
+constexpr int32_t kNamesLeft = kFirstFileX + 12, kNamesRight = kBodyLeft + 268 + 270;
+constexpr int32_t kExpandX = kBodyLeft + 128 + 28, kExpandY = kBodyTop + 36 + 10;
+// The alert at the end of "Expand", naming the files it could not open;
+// the alert of one compressed SoundFont opened by itself.
+constexpr const char* kExpandFailuresPicture = "plugin-expand-failures-alert.png";
+constexpr const char* kRefusedPicture = "plugin-sf3-refused-alert.png";
+// The windows of the plug-in's own that are no alert.
+const std::vector<std::string> kNotAlerts = {"Expanding ..."};
+
+class BrowserInPluginSaysWhy : public PluginBrowserPageOnX
+{
+protected:
+    void SetUp() override
+    {
+        // Questions show as windows of the plug-in's, answered by the keys.
+        ::setenv("QUILLMARK_NONINTERACTIVE", "0", 1);
+        PluginBrowserPageOnX::SetUp();
+    }
+    void TearDown() override
+    {
+        host.onMasterIdle = nullptr;
+        PluginEditorOnX::TearDown();
+        ::setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
+    }
+
+    // The alerts X showed while the watch ran: each looked at once painted
+    // (alike twice) and answered by Return.
+    struct Alerts
+    {
+        std::vector<platform::Bitmap> pictures;
+        std::set<Window> answered;
+        platform::Bitmap last;
+        Window looking = 0;
+    };
+    // An alert shown now: a named window of the plug-in's that is neither the
+    // host's nor one of `kNotAlerts`; 0 while none shows.
+    Window alertWindow()
+    {
+        Display* d = x.display();
+        XSync(d, False);
+        const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
+        std::vector<std::string> known = kNotAlerts;
+        char* title = nullptr;
+        if (XFetchName(d, Window(host.editorWindow()), &title) && title) {
+            known.emplace_back(title);
+            XFree(title);
+        }
+        const Window found = shownWindowNamedOtherThan(d, DefaultRootWindow(d), known);
+        XSync(d, False);
+        XSetErrorHandler(previous);
+        return found;
+    }
+    static platform::Bitmap pictureOf(Display* d, Window w)
+    {
+        XWindowAttributes a{};
+        XGetWindowAttributes(d, w, &a);
+        platform::Bitmap out(std::max(1, a.width), std::max(1, a.height));
+        if (XImage* image = XGetImage(d, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap)) {
+            for (int32_t y = 0; y < a.height; ++y)
+                for (int32_t x0 = 0; x0 < a.width; ++x0)
+                    out.at(x0, y) = uint32_t(XGetPixel(image, x0, y)) | 0xFF000000u;
+            XDestroyImage(image);
+        }
+        return out;
+    }
+    // From now on, each alert the plug-in's loops show is kept and answered.
+    void watchAlerts(Alerts& alerts)
+    {
+        host.onMasterIdle = [this, &alerts] {
+            const Window w = alertWindow();
+            if (!w || alerts.answered.count(w) || !editortest::ownTopLevelReadyOnX(x, host))
+                return;
+            XSync(x.display(), False);
+            const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
+            const platform::Bitmap now = pictureOf(x.display(), w);
+            XSync(x.display(), False);
+            XSetErrorHandler(previous);
+            const bool still = alerts.looking == w && now.width() == alerts.last.width() &&
+                               now.height() == alerts.last.height() &&
+                               fieldtest::comparePictures(now, alerts.last, 0).differing == 0;
+            alerts.looking = w;
+            alerts.last = now;
+            if (!still)
+                return;
+            alerts.pictures.push_back(now);
+            alerts.answered.insert(w);
+            x.tapKey(XK_Return);
+            x.sync();
+        };
+    }
+    void click(int32_t px, int32_t py) { clickOnRoot(px, py); }
+    void delivered() { editortest::delivered(x, settled); }
+    // The folder view's row `row` (0 the first) opened by a double click on its icon.
+    void openRow(int32_t row)
+    {
+        x.waitPointerFree();
+        const auto origin = x.rootOrigin(Window(host.editorWindow()));
+        x.moveTo(origin.first + kFirstFileX, origin.second + kFirstFileY + row * kRowHeight);
+        x.doubleClick();
+        x.sync();
+    }
+    // The folder view's row `row` as X shows it: its name's band.
+    platform::Bitmap rowBand(const platform::Bitmap& whole, int32_t row)
+    {
+        const int32_t top = kFirstFileY + row * kRowHeight - kRowHeight / 2;
+        platform::Bitmap band(kNamesRight - kNamesLeft, kRowHeight);
+        for (int32_t y = 0; y < kRowHeight; ++y)
+            for (int32_t x0 = 0; x0 < band.width(); ++x0)
+                band.at(x0, y) = whole.width() > kNamesLeft + x0 && whole.height() > top + y
+                                     ? whole.at(kNamesLeft + x0, top + y) | 0xFF000000u
+                                     : 0u;
+        return band;
+    }
+    platform::Bitmap shown()
+    {
+        int32_t w = 0, h = 0;
+        const std::vector<uint32_t> pixels = host.captureEditor(w, h);
+        return editortest::toBitmap(pixels, w, h);
+    }
+    // A name is drawn in the row: more than a few pixels differ from the band's commonest colour.
+    static bool hasText(const platform::Bitmap& band)
+    {
+        std::map<uint32_t, int32_t> counts;
+        int32_t most = 0;
+        for (int32_t y = 0; y < band.height(); ++y)
+            for (int32_t x0 = 0; x0 < band.width(); ++x0)
+                most = std::max(most, ++counts[band.at(x0, y)]);
+        return band.width() * band.height() - most > 30;
+    }
+    // The rows of the folder view that show a name.
+    int32_t rowsShown()
+    {
+        const platform::Bitmap whole = shown();
+        int32_t rows = 0;
+        while (rows < 20 && hasText(rowBand(whole, rows)))
+            ++rows;
+        return rows;
+    }
+    // The folders of the small machine a walk over the whole tree covers:
+    // the test's home, and the fonts that the alerts draw with.
+    std::vector<fs::path> machineFolders() const
+    {
+        std::vector<fs::path> kept = {fs::path(home.path())};
+        for (const char* fonts : {"/usr/share/fonts", "/etc/fonts", "/proc"})
+            if (fs::exists(fonts))
+                kept.emplace_back(fonts);
+        return kept;
+    }
+};
+
+// "Expand" over a library that holds compressed SoundFonts in two folders:
+// the walk goes on to its end, then one alert names the files and why; a
+// file then opened by itself still says why at once.
+TEST_F(BrowserInPluginSaysWhy, RealInputExpandTellsTheFilesItCannotOpenInOneListAtItsEnd)
+{
+    sf2test::File packed;
+    packed.major = 3;
+    fs::create_directories(library / "Fonts" / "More");
+    for (const char* name : {"Fonts/packed.sf3", "Fonts/other.sf3", "Fonts/More/third.sf3"})
+        sf2test::writeFile(library.string(), name, packed.build());
+    ASSERT_EQ(soxwaves::soxTone(library / "tone.wav", 0.1), 0);
+    // The walk covers the whole tree: here a machine of the test's home.
+    auto machine = std::make_unique<testsupport::SmallMachine>(machineFolders());
+    ASSERT_TRUE(machine->ok());
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    Alerts alerts;
+    watchAlerts(alerts);
+    click(kExpandX, kExpandY);
+    // The walk's end: its dialog gone, the list answered.
+    const auto walked = [&] {
+        XSetErrorHandler(ignoreVanishedWindows);
+        return !alerts.pictures.empty() && !alertWindow() &&
+               !shownWindowNamed(x.display(), DefaultRootWindow(x.display()), "Expanding ...");
+    };
+    ASSERT_TRUE(testsupport::pumpUntil(walked, settled)) << "no alert";
+    machine.reset();
+    EXPECT_EQ(alerts.pictures.size(), 1u) << "an alert for each file";
+    fieldtest::matchReferencePicture(alerts.pictures.front(), kExpandFailuresPicture,
+                                     alerts.pictures.front().at(1, 1) & 0xFFFFFF, kReferences);
+
+    // Fonts opened in the folder view, then the SoundFont: its own alert at once.
+    delivered();
+    openRow(0);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 3; }, settled)) << "Fonts did not open";
+    delivered();
+    openRow(2); // More, other.sf3, packed.sf3
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return alerts.pictures.size() == 2 && !alertWindow(); }, settled))
+        << "the file opened by itself says nothing";
+    ASSERT_EQ(alerts.pictures.size(), 2u);
+    fieldtest::matchReferencePicture(alerts.pictures.back(), kRefusedPicture, alerts.pictures.back().at(1, 1) & 0xFFFFFF,
+                                     kReferences);
+}
+
+} // namespace browserinpluginsayswhy
