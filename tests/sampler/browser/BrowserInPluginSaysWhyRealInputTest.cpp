@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +26,10 @@
 #include "tests/sampler/browser/PluginBrowserPage.h"
 #include "tests/sampler/browser/SoxWaves.h"
 #include "tests/sampler/import/Sf2TestFile.h"
+#include "framework/foundation/FNPath.h"
+#include "sampler/browser/AutoBrowseDB.h"
+#include "tests/sampler/browser/FileModesHeld.h"
+#include "tests/sampler/browser/MediaDbSupport.h"
 #include "tests/sampler/browser/SmallMachine.h"
 #include "tests/support/RecordedAlerts.h"
 
@@ -42,8 +47,19 @@ constexpr int32_t kExpandX = kBodyLeft + 128 + 28, kExpandY = kBodyTop + 36 + 10
 // the alert of one compressed SoundFont opened by itself.
 constexpr const char* kExpandFailuresPicture = "plugin-expand-failures-alert.png";
 constexpr const char* kRefusedPicture = "plugin-sf3-refused-alert.png";
+// The text of the alert of a media database that cannot be updated, and
+// in it the line of the database's path (its folder named anew each run).
+constexpr const char* kReadOnlyDatabasePicture = "plugin-read-only-database-alert-text.png";
+constexpr int32_t kDatabaseTextLeft = 66, kDatabaseTextTop = 20, kDatabaseTextWidth = 244, kDatabaseTextHeight = 80;
+constexpr int32_t kDatabasePathTop = 42, kDatabasePathHeight = 16;
 // The windows of the plug-in's own that are no alert.
-const std::vector<std::string> kNotAlerts = {"Expanding ..."};
+const std::vector<std::string> kNotAlerts = {"Expanding ...", "Auto Browse"};
+// The page's "Scan..." button; in the scan dialog it opens, the start
+// folder's field and Start.
+constexpr int32_t kScanX = kBodyLeft + 380 + 28, kScanY = kBodyTop + 8 + 10;
+constexpr int32_t kStartFieldX = 8 + 160, kStartFieldY = 30 + 9, kStartFieldLeft = 8, kStartFieldTop = 30,
+                  kStartFieldWidth = 320, kStartFieldHeight = 18;
+constexpr int32_t kStartX = 244 + 40, kStartY = 122 + 10;
 
 class BrowserInPluginSaysWhy : public PluginBrowserPageOnX
 {
@@ -101,30 +117,97 @@ protected:
         }
         return out;
     }
+    // An alert shown now is kept once painted (alike twice) and answered.
+    void lookAtAlert(Alerts& alerts)
+    {
+        const Window w = alertWindow();
+        if (!w || alerts.answered.count(w) || !editortest::ownTopLevelReadyOnX(x, host))
+            return;
+        XSync(x.display(), False);
+        const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
+        const platform::Bitmap now = pictureOf(x.display(), w);
+        XSync(x.display(), False);
+        XSetErrorHandler(previous);
+        const bool still = alerts.looking == w && now.width() == alerts.last.width() &&
+                           now.height() == alerts.last.height() &&
+                           fieldtest::comparePictures(now, alerts.last, 0).differing == 0;
+        alerts.looking = w;
+        alerts.last = now;
+        if (!still)
+            return;
+        alerts.pictures.push_back(now);
+        alerts.answered.insert(w);
+        x.tapKey(XK_Return);
+        x.sync();
+    }
     // From now on, each alert the plug-in's loops show is kept and answered.
     void watchAlerts(Alerts& alerts)
     {
-        host.onMasterIdle = [this, &alerts] {
-            const Window w = alertWindow();
-            if (!w || alerts.answered.count(w) || !editortest::ownTopLevelReadyOnX(x, host))
+        host.onMasterIdle = [this, &alerts] { lookAtAlert(alerts); };
+    }
+    // A scan of `folder` from the page's "Scan...": the folder typed into
+    // the dialog's start field, then Start; the alerts meanwhile kept and
+    // answered. False when the dialog never showed or never ended.
+    bool scanFrom(const fs::path& folder, Alerts& alerts)
+    {
+        Display* d = x.display();
+        // 0: the dialog to show, 1: the field clicked, 2: the folder typed, 3: Start clicked.
+        int32_t step = 0;
+        platform::Bitmap field;
+        host.onMasterIdle = [&] {
+            lookAtAlert(alerts);
+            XSetErrorHandler(ignoreVanishedWindows);
+            const Window w = shownWindowNamed(d, DefaultRootWindow(d), "Auto Browse");
+            if (step == 3 || !w || !testsupport::shownOnX(d, w))
                 return;
-            XSync(x.display(), False);
-            const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
-            const platform::Bitmap now = pictureOf(x.display(), w);
-            XSync(x.display(), False);
-            XSetErrorHandler(previous);
-            const bool still = alerts.looking == w && now.width() == alerts.last.width() &&
-                               now.height() == alerts.last.height() &&
-                               fieldtest::comparePictures(now, alerts.last, 0).differing == 0;
-            alerts.looking = w;
-            alerts.last = now;
-            if (!still)
-                return;
-            alerts.pictures.push_back(now);
-            alerts.answered.insert(w);
-            x.tapKey(XK_Return);
-            x.sync();
+            const auto [left, top] = x.rootOrigin(w);
+            const auto fieldNow = [&] {
+                const platform::Bitmap whole = pictureOf(d, w);
+                platform::Bitmap out(kStartFieldWidth, kStartFieldHeight);
+                for (int32_t y = 0; y < kStartFieldHeight; ++y)
+                    for (int32_t x0 = 0; x0 < kStartFieldWidth; ++x0)
+                        out.at(x0, y) = whole.width() > kStartFieldLeft + x0 && whole.height() > kStartFieldTop + y
+                                            ? whole.at(kStartFieldLeft + x0, kStartFieldTop + y)
+                                            : 0u;
+                return out;
+            };
+            if (step == 0) {
+                field = fieldNow();
+                x.moveTo(left + kStartFieldX, top + kStartFieldY);
+                x.click();
+                x.sync();
+                step = 1;
+            } else if (step == 1) {
+                if (!testsupport::windowManagerName().empty() && !testsupport::hasFocusOnX(d, w))
+                    return;
+                x.tapKey(XK_End);
+                for (int i = 0; i < 100; ++i)
+                    x.tapKey(XK_BackSpace);
+                EXPECT_TRUE(x.typeText(folder.string()));
+                x.sync();
+                step = 2;
+            } else if (step == 2 && fieldtest::comparePictures(fieldNow(), field, 0).differing > 0) {
+                x.moveTo(left + kStartX, top + kStartY);
+                x.click();
+                x.sync();
+                step = 3;
+            }
         };
+        const auto origin = x.rootOrigin(Window(host.editorWindow()));
+        x.waitPointerFree();
+        x.moveTo(origin.first + kScanX, origin.second + kScanY);
+        settled();
+        x.click();
+        x.sync();
+        const bool ended = testsupport::pumpUntil(
+            [&] {
+                XSetErrorHandler(ignoreVanishedWindows);
+                return step == 3 && !shownWindowNamed(d, DefaultRootWindow(d), "Auto Browse") && !alertWindow();
+            },
+            settled);
+        watchAlerts(alerts);
+        EXPECT_TRUE(ended) << "the scan dialog never ended (step " << step << ")";
+        return ended;
     }
     void click(int32_t px, int32_t py) { clickOnRoot(px, py); }
     void delivered() { editortest::delivered(x, settled); }
@@ -186,6 +269,31 @@ protected:
     }
 };
 
+class BrowserInPluginSaysWhyReadOnlyDatabase : public BrowserInPluginSaysWhy
+{
+protected:
+    std::string database() const { return home.path() + "/Tessel/autobrowse2.db"; }
+    void fillLibrary() override
+    {
+        ASSERT_EQ(soxwaves::soxTone(library / "tone.wav", 0.1), 0);
+        // A database made as Tessel makes it, then its files made read-only.
+        fs::create_directories(fs::path(home.path()) / "Tessel");
+        {
+            AutoBrowseDB made(FNPath(database().c_str(), kPathFile));
+        }
+        for (const char* suffix : {"", "-wal", "-shm"})
+            if (fs::exists(database() + suffix))
+                fs::permissions(database() + suffix, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        modes.emplace();
+    }
+    void TearDown() override
+    {
+        BrowserInPluginSaysWhy::TearDown();
+        modes.reset();
+    }
+    std::optional<testsupport::FileModesHeld> modes;
+};
+
 // "Expand" over a library that holds compressed SoundFonts in two folders:
 // the walk goes on to its end, then one alert names the files and why; a
 // file then opened by itself still says why at once.
@@ -227,6 +335,31 @@ TEST_F(BrowserInPluginSaysWhy, RealInputExpandTellsTheFilesItCannotOpenInOneList
     ASSERT_EQ(alerts.pictures.size(), 2u);
     fieldtest::matchReferencePicture(alerts.pictures.back(), kRefusedPicture, alerts.pictures.back().at(1, 1) & 0xFFFFFF,
                                      kReferences);
+}
+
+
+// The media database's files read-only, as a person's earlier session or
+// another user left them: a scan says that the database cannot be updated
+// (once), and the file stays as it was.
+TEST_F(BrowserInPluginSaysWhyReadOnlyDatabase, RealInputAScanIntoAReadOnlyDatabaseSaysItCannotBeUpdated)
+{
+    ASSERT_TRUE(modes && modes->ok());
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    Alerts alerts;
+    ASSERT_TRUE(scanFrom(library, alerts));
+    testsupport::pumpUntil([&] { return !alerts.pictures.empty() && !alertWindow(); }, settled);
+    ASSERT_EQ(alerts.pictures.size(), 1u) << "the scan says nothing, or says it twice";
+    // Its text, left of where a longer path would widen the alert, the path's line blanked.
+    const platform::Bitmap& alert = alerts.pictures[0];
+    platform::Bitmap text(kDatabaseTextWidth, kDatabaseTextHeight);
+    for (int32_t y = 0; y < text.height(); ++y)
+        for (int32_t x0 = 0; x0 < text.width(); ++x0) {
+            const int32_t ax = kDatabaseTextLeft + x0, ay = kDatabaseTextTop + y;
+            const bool path = ay >= kDatabasePathTop && ay < kDatabasePathTop + kDatabasePathHeight;
+            text.at(x0, y) = ax < alert.width() && ay < alert.height() && !path ? alert.at(ax, ay) : alert.at(1, 1);
+        }
+    fieldtest::matchReferencePicture(text, kReadOnlyDatabasePicture, alert.at(1, 1) & 0xFFFFFF, kReferences);
+    EXPECT_EQ(mediadbtest::runTool(database(), "select count(*) from files where filename like '%.wav';"), "0\n");
 }
 
 } // namespace browserinpluginsayswhy
