@@ -22,6 +22,7 @@
 
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/ImageCodecs.h"
+#include "platform/vst/Vst2.h"
 #include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/sampler/browser/PluginBrowserPage.h"
 #include "tests/sampler/browser/SoxWaves.h"
@@ -50,8 +51,15 @@ constexpr const char* kRefusedPicture = "plugin-sf3-refused-alert.png";
 // The text of the alert of a media database that cannot be updated, and
 // in it the line of the database's path (its folder named anew each run).
 constexpr const char* kReadOnlyDatabasePicture = "plugin-read-only-database-alert-text.png";
-constexpr int32_t kDatabaseTextLeft = 66, kDatabaseTextTop = 20, kDatabaseTextWidth = 244, kDatabaseTextHeight = 80;
-constexpr int32_t kDatabasePathTop = 42, kDatabasePathHeight = 16;
+// An alert's text from its left, where its lines start; the second line.
+constexpr int32_t kAlertTextLeft = 66, kAlertTextTop = 20, kAlertTextWidth = 244;
+constexpr int32_t kAlertLineTop = 26, kAlertLineHeight = 16;
+// With the Browser page the editor's full layout shows the keyboard this far down.
+constexpr int32_t kFullKeyboardTop = 516;
+// The alert of a bank that cannot be listed whole, opened in the folder
+// view; the text of the alert of one dropped on the keyboard.
+constexpr const char* kDamagedBankPicture = "plugin-damaged-bank-alert.png";
+constexpr const char* kDroppedBankPicture = "plugin-damaged-bank-dropped-alert-text.png";
 // The windows of the plug-in's own that are no alert.
 const std::vector<std::string> kNotAlerts = {"Expanding ...", "Auto Browse"};
 // The page's "Scan..." button; in the scan dialog it opens, the start
@@ -210,6 +218,44 @@ protected:
         return ended;
     }
     void click(int32_t px, int32_t py) { clickOnRoot(px, py); }
+    // An alert's text from its left part (where a longer line would widen
+    // it), the lines of a path named anew each run blanked.
+    static platform::Bitmap alertText(const platform::Bitmap& alert, int32_t height, int32_t blankTop,
+                                      int32_t blankHeight)
+    {
+        platform::Bitmap text(kAlertTextWidth, height);
+        for (int32_t y = 0; y < text.height(); ++y)
+            for (int32_t x0 = 0; x0 < text.width(); ++x0) {
+                const int32_t ax = kAlertTextLeft + x0, ay = kAlertTextTop + y;
+                const bool blank = ay >= blankTop && ay < blankTop + blankHeight;
+                text.at(x0, y) = ax < alert.width() && ay < alert.height() && !blank ? alert.at(ax, ay) : alert.at(1, 1);
+            }
+        return text;
+    }
+    // The bank the plug-in holds now, as a bank file holds it.
+    std::string bankFile()
+    {
+        void* chunk = nullptr;
+        const intptr_t size = host.dispatch(vst::effGetChunk, 0, 0, &chunk);
+        std::string bytes;
+        const auto put = [&](uint32_t value) {
+            for (int shift = 24; shift >= 0; shift -= 8)
+                bytes.push_back(char(value >> shift));
+        };
+        const auto tag = [&](const char* four) { bytes.append(four, 4); };
+        tag("CcnK");
+        put(uint32_t(160 - 8 + size));
+        tag("FBCh");
+        put(2);
+        tag("Qz7k");
+        put(1);
+        put(128);
+        bytes.append(128, '\0');
+        put(uint32_t(size));
+        if (chunk && size > 0)
+            bytes.append(static_cast<const char*>(chunk), size_t(size));
+        return bytes;
+    }
     void delivered() { editortest::delivered(x, settled); }
     // The folder view's row `row` (0 the first) opened by a double click on its icon.
     void openRow(int32_t row)
@@ -349,17 +395,45 @@ TEST_F(BrowserInPluginSaysWhyReadOnlyDatabase, RealInputAScanIntoAReadOnlyDataba
     ASSERT_TRUE(scanFrom(library, alerts));
     testsupport::pumpUntil([&] { return !alerts.pictures.empty() && !alertWindow(); }, settled);
     ASSERT_EQ(alerts.pictures.size(), 1u) << "the scan says nothing, or says it twice";
-    // Its text, left of where a longer path would widen the alert, the path's line blanked.
+    // Its text, the database's path blanked.
     const platform::Bitmap& alert = alerts.pictures[0];
-    platform::Bitmap text(kDatabaseTextWidth, kDatabaseTextHeight);
-    for (int32_t y = 0; y < text.height(); ++y)
-        for (int32_t x0 = 0; x0 < text.width(); ++x0) {
-            const int32_t ax = kDatabaseTextLeft + x0, ay = kDatabaseTextTop + y;
-            const bool path = ay >= kDatabasePathTop && ay < kDatabasePathTop + kDatabasePathHeight;
-            text.at(x0, y) = ax < alert.width() && ay < alert.height() && !path ? alert.at(ax, ay) : alert.at(1, 1);
-        }
-    fieldtest::matchReferencePicture(text, kReadOnlyDatabasePicture, alert.at(1, 1) & 0xFFFFFF, kReferences);
+    fieldtest::matchReferencePicture(alertText(alert, 80, kAlertLineTop + kAlertLineHeight, kAlertLineHeight),
+                                     kReadOnlyDatabasePicture, alert.at(1, 1) & 0xFFFFFF, kReferences);
     EXPECT_EQ(mediadbtest::runTool(database(), "select count(*) from files where filename like '%.wav';"), "0\n");
+}
+
+// A bank cut short: opened in the folder view, an alert names it and says
+// why (its head read, it lists no program); dropped on the keyboard, an
+// alert says that it cannot be loaded, and the plug-in's bank stays.
+TEST_F(BrowserInPluginSaysWhy, RealInputABankCutShortSaysWhyOpenedAndDropped)
+{
+    const std::string whole = bankFile();
+    ASSERT_GT(whole.size(), 400u);
+    testsupport::writeFile((library / "cut.fxb").string(), whole.substr(0, whole.size() / 2));
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    Alerts alerts;
+    watchAlerts(alerts);
+    openRow(0);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return alerts.pictures.size() == 1 && !alertWindow(); }, settled))
+        << "opened, the bank says nothing";
+    fieldtest::matchReferencePicture(alerts.pictures[0], kDamagedBankPicture, alerts.pictures[0].at(1, 1) & 0xFFFFFF,
+                                     kReferences);
+    EXPECT_EQ(rowsShown(), 0);
+
+    char before[64] = {};
+    host.dispatch(vst::effGetProgramName, 0, 0, before);
+    const auto origin = x.rootOrigin(Window(host.editorWindow()));
+    ASSERT_TRUE(dropFiles({(library / "cut.fxb").string()}, left + 290,
+                           origin.second + kFullKeyboardTop + plugindrop::kBelowBlackKeys));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return alerts.pictures.size() == 2 && !alertWindow(); }, settled))
+        << "dropped, the bank says nothing";
+    const platform::Bitmap& dropped = alerts.pictures[1];
+    fieldtest::matchReferencePicture(alertText(dropped, 64, kAlertLineTop + kAlertLineHeight, kAlertLineHeight),
+                                     kDroppedBankPicture, dropped.at(1, 1) & 0xFFFFFF, kReferences);
+    char after[64] = {};
+    host.dispatch(vst::effGetProgramName, 0, 0, after);
+    EXPECT_STREQ(after, before) << "the bank was replaced";
 }
 
 } // namespace browserinpluginsayswhy
