@@ -1,7 +1,9 @@
 #include "sampler/browser/FolderNode.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <memory>
 
 #include "framework/core/CmContainer.h"
@@ -84,6 +86,27 @@ void FolderNode::getSubNodes(CmContainer& list)
     std::unique_ptr<FFileIterator> iterator(system ? system->createIterator(path, 0) : nullptr);
     if (!iterator)
         return;
+    // The iterator gives nothing for a folder it cannot read: that would
+    // look like an empty folder.
+    if (path->isTypeOf("FNPath")) {
+        const FString full = path->getFullPathText();
+        DIR* folder = ::opendir(full.text());
+        if (!folder) {
+            const int error = errno;
+            if (!unreadableTold) {
+                // Told once, not on every listing; a walk's list names it, and opened later it says so again.
+                unreadableTold = !BrowserOpenFailures::isGathering();
+                BrowserOpenFailures::report(getName().text(),
+                                            error == EACCES || error == EPERM
+                                                ? translateText("Error: you have no permission to read this folder")
+                                                : translateText("Error: the folder cannot be read"),
+                                            this);
+            }
+            return;
+        }
+        ::closedir(folder);
+        unreadableTold = false;
+    }
     while (FPath* entry = iterator->next()) {
         if (entry->getFlags() & kPathHidden)
             continue;

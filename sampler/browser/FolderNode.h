@@ -31,6 +31,10 @@ public:
 protected:
     // A volume's folder is named "<folder> (<kind>)" or "<folder> (<label>)".
     void applyRootName(bool driveTypeAllowed);
+
+private:
+    // The user was told that the folder cannot be read.
+    bool unreadableTold = false;
 };
 
 class DriveNode : public FolderNode

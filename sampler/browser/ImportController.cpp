@@ -1,6 +1,10 @@
 #include "sampler/browser/ImportController.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <string>
@@ -559,7 +563,7 @@ void ImportController::nodeSelected(BrowserNode* node, CmObject* viewer, bool se
     if (currentSample) {
         SampleInfo info;
         currentSample->getSampleInfo(info);
-        sampleInfo.setSampleInfo(&info, node->getName().text());
+        sampleInfo.setSampleInfo(&info, node->getName().text(), info.channels == 0 ? unreadableReason(node) : nullptr);
     } else {
         sampleInfo.setSampleInfo(nullptr, nullptr);
     }
@@ -575,7 +579,23 @@ void ImportController::refreshSampleInfo()
     currentSample->getSampleInfo(info);
     FString name;
     sampleInfo.getValueTextOf(SampleInfoController::kName, name);
-    sampleInfo.setSampleInfo(&info, name.text());
+    sampleInfo.setSampleInfo(&info, name.text(), info.channels == 0 ? unreadableReason(currentNode) : nullptr);
+}
+
+const char* ImportController::unreadableReason(BrowserNode* node)
+{
+    // Only a file of the disk can say; one whose bytes make no sample has no reason beyond that.
+    const FPath* path = FileNodeOps::nativePathOf(node);
+    if (!path)
+        return nullptr;
+    const FString full = path->getFullPathText();
+    const int fd = ::open(full.text(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return errno == EACCES || errno == EPERM ? translateText("You have no permission to read it.")
+                                             : translateText("It cannot be opened.");
 }
 
 void ImportController::stopPreview()

@@ -54,6 +54,18 @@ constexpr const char* kReadOnlyDatabasePicture = "plugin-read-only-database-aler
 // An alert's text from its left, where its lines start; the second line.
 constexpr int32_t kAlertTextLeft = 66, kAlertTextTop = 20, kAlertTextWidth = 244;
 constexpr int32_t kAlertLineTop = 26, kAlertLineHeight = 16;
+// The sample facts in the right column, from the corner left of the file's
+// name; what they show of a file its owner may not read.
+constexpr int32_t kFactsLeft = kBodyLeft + 572, kFactsTop = kBodyTop + 60 + 48, kFactsWidth = 204, kFactsHeight = 220;
+constexpr const char* kNoPermissionFactsPicture = "plugin-no-permission-info.png";
+constexpr uint32_t kPageGround = 0x252930;
+// The alert of a folder its owner may not read, opened in the folder view.
+constexpr const char* kNoPermissionFolderPicture = "plugin-no-permission-folder-alert.png";
+// The program-category menu along the page's top, and where it shows its choice; "Refresh".
+constexpr int32_t kCategoryX = kBodyLeft + 516 + 60, kCategoryY = kBodyTop + 9 + 9;
+constexpr int32_t kCategoryLeft = kBodyLeft + 516 + 2, kCategoryTop = kBodyTop + 9 + 2, kCategoryWidth = 100,
+                  kCategoryHeight = 14;
+constexpr int32_t kRefreshX = kBodyLeft + 68 + 28, kRefreshY = kBodyTop + 36 + 10;
 // With the Browser page the editor's full layout shows the keyboard this far down.
 constexpr int32_t kFullKeyboardTop = 516;
 // The alert of a bank that cannot be listed whole, opened in the folder
@@ -266,6 +278,51 @@ protected:
         x.doubleClick();
         x.sync();
     }
+    // The menu at the point (in the editor) opened, the entry `downs` rows
+    // down chosen by the keys, once X shows the menu.
+    void chooseMenuEntry(int32_t px, int32_t py, int32_t downs)
+    {
+        bool typed = false;
+        host.onMasterIdle = [&] {
+            XSync(x.display(), False);
+            const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
+            const bool shown = menuShown(x.display());
+            XSync(x.display(), False);
+            XSetErrorHandler(previous);
+            if (typed || !shown)
+                return;
+            typed = true;
+            for (int32_t i = 0; i < downs; ++i)
+                x.tapKey(XK_Down);
+            x.tapKey(XK_Return);
+            x.sync();
+        };
+        clickOnRoot(px, py);
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return typed && !menuShown(x.display()); }, settled)) << "no menu";
+        host.onMasterIdle = nullptr;
+        delivered();
+    }
+    // The part of the editor X shows at the rectangle.
+    platform::Bitmap shownPart(int32_t left0, int32_t top0, int32_t width, int32_t height)
+    {
+        const platform::Bitmap whole = shown();
+        platform::Bitmap part(width, height);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x0 = 0; x0 < width; ++x0)
+                part.at(x0, y) = left0 + x0 < whole.width() && top0 + y < whole.height()
+                                     ? whole.at(left0 + x0, top0 + y) | 0xFF000000u
+                                     : 0u;
+        return part;
+    }
+    // A file clicked on its icon: its row becomes the focus, as X shows it.
+    void pickRow(int32_t row)
+    {
+        const platform::Bitmap before = rowBand(shown(), row);
+        clickOnRoot(kFirstFileX, kFirstFileY + row * kRowHeight);
+        testsupport::pumpUntil([&] { return !fieldtest::comparePictures(rowBand(shown(), row), before, 0).withinTolerance(); },
+                               settled, std::chrono::seconds(3));
+        delivered();
+    }
     // The folder view's row `row` as X shows it: its name's band.
     platform::Bitmap rowBand(const platform::Bitmap& whole, int32_t row)
     {
@@ -336,6 +393,41 @@ protected:
     {
         BrowserInPluginSaysWhy::TearDown();
         modes.reset();
+    }
+    std::optional<testsupport::FileModesHeld> modes;
+};
+
+// A library of files and a folder its owner may not read, as another user's
+// are: the test's thread obeys the modes while it runs.
+class BrowserInPluginSaysWhyUnreadable : public BrowserInPluginSaysWhy
+{
+protected:
+    void fillLibrary() override
+    {
+        fs::create_directories(library / "Locked");
+        for (const fs::path& wave : {library / "Locked" / "inside.wav", library / "locked.wav", library / "open.wav"})
+            ASSERT_EQ(soxwaves::soxTone(wave, 0.1), 0);
+        fs::permissions(library / "Locked", fs::perms::none);
+        fs::permissions(library / "locked.wav", fs::perms::none);
+        modes.emplace();
+    }
+    void TearDown() override
+    {
+        BrowserInPluginSaysWhy::TearDown();
+        modes.reset();
+        fs::permissions(library / "Locked", fs::perms::owner_all);
+    }
+    // The sample facts in the right column, from the corner left of the file's name.
+    platform::Bitmap facts()
+    {
+        const platform::Bitmap whole = shown();
+        platform::Bitmap part(kFactsWidth, kFactsHeight);
+        for (int32_t y = 0; y < kFactsHeight; ++y)
+            for (int32_t x0 = 0; x0 < kFactsWidth; ++x0)
+                part.at(x0, y) = kFactsLeft + x0 < whole.width() && kFactsTop + y < whole.height()
+                                     ? whole.at(kFactsLeft + x0, kFactsTop + y) | 0xFF000000u
+                                     : 0u;
+        return part;
     }
     std::optional<testsupport::FileModesHeld> modes;
 };
@@ -434,6 +526,32 @@ TEST_F(BrowserInPluginSaysWhy, RealInputABankCutShortSaysWhyOpenedAndDropped)
     char after[64] = {};
     host.dispatch(vst::effGetProgramName, 0, 0, after);
     EXPECT_STREQ(after, before) << "the bank was replaced";
+}
+
+// A file its owner may not read, picked: the facts say that it cannot be
+// read and why. A folder alike, opened: an alert names it and says why,
+// where it listed as empty; listing the folder that holds them says nothing.
+TEST_F(BrowserInPluginSaysWhyUnreadable, RealInputAFileOrFolderWithoutPermissionSaysWhy)
+{
+    ASSERT_TRUE(modes && modes->ok());
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    Alerts alerts;
+    watchAlerts(alerts);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 3; }, settled)) << rowsShown() << " rows";
+    // Locked, locked.wav, open.wav
+    ASSERT_NO_FATAL_FAILURE(pickRow(2));
+    ASSERT_NO_FATAL_FAILURE(pickRow(1));
+    const platform::Bitmap told =
+        editortest::takenLike([&] { return facts(); }, settled, kNoPermissionFactsPicture, kPageGround, kReferences);
+    fieldtest::matchReferencePicture(told, kNoPermissionFactsPicture, kPageGround, kReferences);
+    EXPECT_TRUE(alerts.pictures.empty()) << "an alert for a listing";
+
+    openRow(0);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return alerts.pictures.size() == 1 && !alertWindow(); }, settled))
+        << "the folder opened says nothing";
+    fieldtest::matchReferencePicture(alerts.pictures[0], kNoPermissionFolderPicture,
+                                     alerts.pictures[0].at(1, 1) & 0xFFFFFF, kReferences);
+    EXPECT_EQ(rowsShown(), 0);
 }
 
 } // namespace browserinpluginsayswhy
