@@ -768,7 +768,9 @@ void ImportController::chooseCategory(int32_t category)
     ImportNodeFilter* filter = getImportFilter();
     if (!filter)
         return;
-    filter->setCategory(int16_t(category));
+    // "-" is what the menu shows before any choice, when nothing is filtered:
+    // chosen again it filters nothing, rather than hiding every sample.
+    filter->setCategory(int16_t(category == 0 ? -1 : category));
     filter->setSubCategory(-1);
     filter->changed(kChanged);
 }

@@ -65,6 +65,8 @@ constexpr const char* kNoPermissionFolderPicture = "plugin-no-permission-folder-
 constexpr int32_t kCategoryX = kBodyLeft + 516 + 60, kCategoryY = kBodyTop + 9 + 9;
 constexpr int32_t kCategoryLeft = kBodyLeft + 516 + 2, kCategoryTop = kBodyTop + 9 + 2, kCategoryWidth = 100,
                   kCategoryHeight = 14;
+// A menu's rows: the first one's middle below its top, and their height.
+constexpr int32_t kMenuFirstRow = 11, kMenuRowHeight = 20;
 constexpr int32_t kRefreshX = kBodyLeft + 68 + 28, kRefreshY = kBodyTop + 36 + 10;
 // With the Browser page the editor's full layout shows the keyboard this far down.
 constexpr int32_t kFullKeyboardTop = 516;
@@ -278,27 +280,53 @@ protected:
         x.doubleClick();
         x.sync();
     }
-    // The menu at the point (in the editor) opened, the entry `downs` rows
-    // down chosen by the keys, once X shows the menu.
-    void chooseMenuEntry(int32_t px, int32_t py, int32_t downs)
+    // The menu X shows now (a pop-up window taller than a tip); 0 while none is.
+    Window menuWindow()
     {
-        bool typed = false;
+        Display* d = x.display();
+        XSync(d, False);
+        const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
+        Window root = 0, parent = 0, *children = nullptr, found = 0;
+        unsigned count = 0;
+        if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+            for (unsigned i = 0; i < count && !found; ++i) {
+                XWindowAttributes a{};
+                if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && a.override_redirect &&
+                    a.height > 40)
+                    found = children[i];
+            }
+            if (children)
+                XFree(children);
+        }
+        XSync(d, False);
+        XSetErrorHandler(previous);
+        return found;
+    }
+    // The menu at the point (in the editor) opened by a click, then its
+    // entry `row` (0 the first, its rows kMenuRowHeight high) clicked once X
+    // shows the menu still.
+    void chooseMenuRow(int32_t px, int32_t py, int32_t row)
+    {
+        bool chosen = false;
+        platform::Bitmap last;
         host.onMasterIdle = [&] {
-            XSync(x.display(), False);
-            const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
-            const bool shown = menuShown(x.display());
-            XSync(x.display(), False);
-            XSetErrorHandler(previous);
-            if (typed || !shown)
+            const Window menu = chosen ? 0 : menuWindow();
+            if (!menu)
                 return;
-            typed = true;
-            for (int32_t i = 0; i < downs; ++i)
-                x.tapKey(XK_Down);
-            x.tapKey(XK_Return);
+            const platform::Bitmap now = pictureOf(x.display(), menu);
+            const bool still = now.width() == last.width() && now.height() == last.height() &&
+                               fieldtest::comparePictures(now, last, 0).differing == 0;
+            last = now;
+            if (!still)
+                return;
+            chosen = true;
+            const auto [left0, top0] = x.rootOrigin(menu);
+            x.moveTo(left0 + 30, top0 + kMenuFirstRow + row * kMenuRowHeight);
+            x.click();
             x.sync();
         };
         clickOnRoot(px, py);
-        EXPECT_TRUE(testsupport::pumpUntil([&] { return typed && !menuShown(x.display()); }, settled)) << "no menu";
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return chosen && !menuWindow(); }, settled)) << "no menu";
         host.onMasterIdle = nullptr;
         delivered();
     }
@@ -552,6 +580,33 @@ TEST_F(BrowserInPluginSaysWhyUnreadable, RealInputAFileOrFolderWithoutPermission
     fieldtest::matchReferencePicture(alerts.pictures[0], kNoPermissionFolderPicture,
                                      alerts.pictures[0].at(1, 1) & 0xFFFFFF, kReferences);
     EXPECT_EQ(rowsShown(), 0);
+}
+
+// The program-category menu: "All" lists the folder's samples, and "-",
+// chosen again, lists them as it did before any choice (also after Refresh),
+// where it hid every one.
+TEST_F(BrowserInPluginSaysWhy, RealInputChoosingTheCategoryDashAgainListsWhatItListedAtFirst)
+{
+    for (int32_t i = 0; i < 5; ++i)
+        ASSERT_EQ(soxwaves::soxTone(library / ("tone" + std::to_string(i) + ".wav"), 0.05), 0);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 5; }, settled)) << rowsShown() << " rows";
+    const auto menuShows = [&] { return shownPart(kCategoryLeft, kCategoryTop, kCategoryWidth, kCategoryHeight); };
+    const platform::Bitmap dash = menuShows();
+    // "All" (the menu's first row) shows another choice; "-" (the second) the first one.
+    chooseMenuRow(kCategoryX, kCategoryY, 0);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return fieldtest::comparePictures(menuShows(), dash, 0).differing > 0; },
+                                       settled))
+        << "the menu does not show All";
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 5; }, settled)) << rowsShown() << " rows with All";
+    chooseMenuRow(kCategoryX, kCategoryY, 1);
+    EXPECT_TRUE(testsupport::pumpUntil(
+        [&] { return fieldtest::comparePictures(menuShows(), dash, 0).differing == 0; }, settled))
+        << "the menu does not show -";
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 5; }, settled)) << rowsShown() << " rows with -";
+    clickOnRoot(kRefreshX, kRefreshY);
+    delivered();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 5; }, settled)) << rowsShown() << " rows after Refresh";
 }
 
 } // namespace browserinpluginsayswhy
