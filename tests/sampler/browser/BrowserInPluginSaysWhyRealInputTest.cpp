@@ -609,4 +609,35 @@ TEST_F(BrowserInPluginSaysWhy, RealInputChoosingTheCategoryDashAgainListsWhatItL
     EXPECT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 5; }, settled)) << rowsShown() << " rows after Refresh";
 }
 
+// A folder reached both as itself and by a link in another folder (a
+// folder lists its entries in an order of its own: three pairs of names, so
+// that links come first in some): the scan records the folder's files under
+// its own path, none under the link's.
+TEST_F(BrowserInPluginSaysWhy, RealInputAScanRecordsALinkedFolderUnderItsOwnPath)
+{
+    const std::vector<std::pair<std::string, std::string>> sets = {
+        {"Links", "Rates"}, {"Alias", "Sounds"}, {"Zlinks", "Arates"}};
+    for (const auto& [links, real] : sets) {
+        fs::create_directories(library / links);
+        fs::create_directories(library / real);
+        for (int32_t i = 0; i < 3; ++i)
+            ASSERT_EQ(soxwaves::soxTone(library / real / ("r" + std::to_string(i) + ".wav"), 0.05), 0);
+        fs::create_directory_symlink("../" + real, library / links / (real + "Link"));
+    }
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    Alerts alerts;
+    ASSERT_TRUE(scanFrom(library, alerts));
+    EXPECT_TRUE(alerts.pictures.empty()) << "the scan said something";
+    const std::string database = home.path() + "/Tessel/autobrowse2.db";
+    for (const auto& [links, real] : sets) {
+        SCOPED_TRACE(real);
+        const auto count = [&](const std::string& folder) {
+            return mediadbtest::runTool(database, "select count(*) from files where path like '" +
+                                                      (library / folder).string() + "/%';");
+        };
+        EXPECT_EQ(count(real), "3\n");
+        EXPECT_EQ(count(links), "0\n");
+    }
+}
+
 } // namespace browserinpluginsayswhy
