@@ -640,4 +640,26 @@ TEST_F(BrowserInPluginSaysWhy, RealInputAScanRecordsALinkedFolderUnderItsOwnPath
     }
 }
 
+// A folder named with letters beyond ASCII added to the favourites: the
+// file holds each character once, as UTF-8 (the document's encoding), so
+// another XML reader (xmllint) reads the name as it is.
+TEST_F(BrowserInPluginSaysWhy, RealInputAFavouritesNameIsStoredOnceInTheDocumentsEncoding)
+{
+    const std::string name = "M\xC3\xBCsik \xE6\x97\xA5";
+    fs::create_directories(library / name);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    ASSERT_NO_FATAL_FAILURE(pickRow(0));
+    chooseFavoritesEntry(1); // "Add to Favorites": the folder picked
+    delivered();
+    const std::string file = home.path() + "/Tessel/favorites.xml";
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] { return testsupport::readFile(file).find("\"" + name + "\"") != std::string::npos; }, settled))
+        << testsupport::readFile(file);
+    EXPECT_EQ(testsupport::readFile(file).find("&Atilde;"), std::string::npos);
+    EXPECT_EQ(mediadbtest::commandOutput("xmllint --xpath 'string((//obj[@class=\"Favorite\"])[2]/string[@name=\"name\"]/@value)' '" +
+                                         file + "' 2>&1"),
+              name + "\n");
+}
+
 } // namespace browserinpluginsayswhy
