@@ -65,6 +65,8 @@ constexpr const char* kNoPermissionFolderPicture = "plugin-no-permission-folder-
 constexpr int32_t kCategoryX = kBodyLeft + 516 + 60, kCategoryY = kBodyTop + 9 + 9;
 constexpr int32_t kCategoryLeft = kBodyLeft + 516 + 2, kCategoryTop = kBodyTop + 9 + 2, kCategoryWidth = 100,
                   kCategoryHeight = 14;
+// The favourites dialog's "New Folder" and "Close", in its window.
+constexpr int32_t kNewFolderX = 228 + 42, kNewFolderY = 8 + 10, kCloseY = 232 + 10;
 // A menu's rows: the first one's middle below its top, and their height.
 constexpr int32_t kMenuFirstRow = 11, kMenuRowHeight = 20;
 constexpr int32_t kRefreshX = kBodyLeft + 68 + 28, kRefreshY = kBodyTop + 36 + 10;
@@ -660,6 +662,63 @@ TEST_F(BrowserInPluginSaysWhy, RealInputAFavouritesNameIsStoredOnceInTheDocument
     EXPECT_EQ(mediadbtest::commandOutput("xmllint --xpath 'string((//obj[@class=\"Favorite\"])[2]/string[@name=\"name\"]/@value)' '" +
                                          file + "' 2>&1"),
               name + "\n");
+}
+
+// "Organize Favorites...", then one click on its "New Folder": one new
+// folder, named on Return and kept by Close, is in the file, not two nested.
+TEST_F(BrowserInPluginSaysWhy, RealInputOneClickOnNewFolderMakesOneFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    Display* d = x.display();
+    // 0: the dialog to show, 1: "New Folder" clicked, 2: the name taken by Return, 3: Close clicked.
+    int32_t step = 0;
+    platform::Bitmap before;
+    const auto drive = [&] {
+        XSetErrorHandler(ignoreVanishedWindows);
+        const Window w = shownWindowNamed(d, DefaultRootWindow(d), "Organize Favorites");
+        if (step == 3 || !w || !testsupport::shownOnX(d, w) || !editortest::ownTopLevelReadyOnX(x, host))
+            return;
+        const auto [left0, top0] = x.rootOrigin(w);
+        const platform::Bitmap now = pictureOf(d, w);
+        if (step == 0) {
+            before = now;
+            x.moveTo(left0 + kNewFolderX, top0 + kNewFolderY);
+            x.click();
+            x.sync();
+            step = 1;
+        } else if (step == 1 && fieldtest::comparePictures(now, before, 0).differing > 0) {
+            // The new folder's name open for typing: kept as it is.
+            x.tapKey(XK_Return);
+            x.sync();
+            before = now;
+            step = 2;
+        } else if (step == 2 && fieldtest::comparePictures(now, before, 0).differing > 0) {
+            x.moveTo(left0 + kNewFolderX, top0 + kCloseY);
+            x.click();
+            x.sync();
+            step = 3;
+        }
+    };
+    chooseFavoritesEntry(2, drive); // "Organize Favorites ..."
+    host.onMasterIdle = drive;
+    EXPECT_TRUE(testsupport::pumpUntil(
+        [&] {
+            XSetErrorHandler(ignoreVanishedWindows);
+            return step == 3 && !shownWindowNamed(d, DefaultRootWindow(d), "Organize Favorites");
+        },
+        settled))
+        << "the dialog never closed (step " << step << ")";
+    host.onMasterIdle = nullptr;
+    const std::string file = home.path() + "/Tessel/favorites.xml";
+    const auto folders = [&] {
+        const std::string text = testsupport::readFile(file);
+        int32_t count = 0;
+        for (size_t at = text.find("\"New Folder\""); at != std::string::npos; at = text.find("\"New Folder\"", at + 1))
+            ++count;
+        return count;
+    };
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return folders() > 0; }, settled)) << testsupport::readFile(file);
+    EXPECT_EQ(folders(), 1) << testsupport::readFile(file);
 }
 
 } // namespace browserinpluginsayswhy
