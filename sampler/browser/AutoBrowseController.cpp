@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <new>
+#include <set>
 #include <unordered_map>
 
 #include "framework/app/GTree.h"
@@ -329,9 +330,17 @@ bool AutoBrowseController::refreshRoots()
     CmLinkedList listed; // the new nodes' references go to the tree
     listed.setOwnership(CmContainer::kNotOwned);
     AutoBrowseNode::listFromDatabase(*database, BrowserInformer::nodeOfEntry(top), nullptr, listed);
-    for (int32_t i = 0; i < listed.count(); ++i)
-        if (!tree->addObjectEntry(top, listed.at(i)))
-            listed.at(i)->removeReference();
+    // The page may list them already.
+    std::set<std::string> shown;
+    for (GTreeEntry* child = top->getFirstChild(); child; child = child->getNextSibling())
+        if (BrowserNode* node = BrowserInformer::nodeOfEntry(child); node && node->getPath())
+            shown.insert(FileNodeOps::pathTextOf(*node->getPath()));
+    for (int32_t i = 0; i < listed.count(); ++i) {
+        auto* node = static_cast<BrowserNode*>(listed.at(i));
+        if ((node->getPath() && shown.count(FileNodeOps::pathTextOf(*node->getPath()))) ||
+            !tree->addObjectEntry(top, node))
+            node->removeReference();
+    }
     tree->setExpanded(top, true);
     tree->deferChanged(1);
     return true;

@@ -161,6 +161,7 @@ ImportController::ImportController(VstSampler* sampler, const char* name)
         } else {
             page->setTitle(platform::formatText("Auto Browse %d", i - 3).c_str());
             page->setListsDrives(false);
+            page->setListsDatabase(true);
             page->setOpened(false);
         }
         pages[i] = page;

@@ -67,6 +67,9 @@ constexpr int32_t kCategoryLeft = kBodyLeft + 516 + 2, kCategoryTop = kBodyTop +
                   kCategoryHeight = 14;
 // The favourites dialog's "New Folder" and "Close", in its window.
 constexpr int32_t kNewFolderX = 228 + 42, kNewFolderY = 8 + 10, kCloseY = 232 + 10;
+// The page buttons "Auto" and "Sorted" along the top; the tree's names.
+constexpr int32_t kAutoX = kBodyLeft + 320 + 28, kSortedX = kBodyLeft + 448 + 28, kPageButtonsY = kBodyTop + 8 + 10;
+constexpr int32_t kTreeNamesLeft = kBodyLeft + 8 + 4, kTreeNamesWidth = 240;
 // A menu's rows: the first one's middle below its top, and their height.
 constexpr int32_t kMenuFirstRow = 11, kMenuRowHeight = 20;
 constexpr int32_t kRefreshX = kBodyLeft + 68 + 28, kRefreshY = kBodyTop + 36 + 10;
@@ -719,6 +722,44 @@ TEST_F(BrowserInPluginSaysWhy, RealInputOneClickOnNewFolderMakesOneFolder)
     };
     EXPECT_TRUE(testsupport::pumpUntil([&] { return folders() > 0; }, settled)) << testsupport::readFile(file);
     EXPECT_EQ(folders(), 1) << testsupport::readFile(file);
+}
+
+// The Auto view of a scanned library: its top folder stays listed after
+// "Sorted" is switched off and on, and after Refresh, while the database
+// holds its rows.
+TEST_F(BrowserInPluginSaysWhy, RealInputTheAutoViewKeepsItsTopFolderThroughSortedAndRefresh)
+{
+    ASSERT_EQ(soxwaves::soxTone(library / "tone.wav", 0.1), 0);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    Alerts alerts;
+    ASSERT_TRUE(scanFrom(library, alerts));
+    const auto treeRow = [&](int32_t row) {
+        return shownPart(kTreeNamesLeft, kFirstFileY + row * kRowHeight - kRowHeight / 2, kTreeNamesWidth, kRowHeight);
+    };
+    // The tree lists a top folder: the row below the page's own holds a name.
+    const auto listed = [&] { return hasText(treeRow(1)); };
+    clickOnRoot(kAutoX, kPageButtonsY);
+    delivered();
+    ASSERT_TRUE(testsupport::pumpUntil(listed, settled)) << "the Auto view lists nothing after the scan";
+    const platform::Bitmap top = treeRow(1);
+    // Listed once: the row below is another one's.
+    const auto once = [&] { return !fieldtest::comparePictures(treeRow(2), top, 0).withinTolerance(); };
+    EXPECT_TRUE(once());
+    const struct
+    {
+        const char* what;
+        int32_t x;
+    } steps[] = {{"Sorted off", kSortedX}, {"Sorted on", kSortedX}, {"Refresh", kRefreshX}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        clickOnRoot(step.x, step.x == kRefreshX ? kRefreshY : kPageButtonsY);
+        delivered();
+        EXPECT_TRUE(testsupport::pumpUntil(
+            [&] { return fieldtest::comparePictures(treeRow(1), top, 0).withinTolerance(); }, settled))
+            << "the top folder is gone";
+        EXPECT_TRUE(once());
+    }
+    EXPECT_TRUE(alerts.pictures.empty());
 }
 
 } // namespace browserinpluginsayswhy
