@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -70,6 +71,14 @@ constexpr int32_t kNewFolderX = 228 + 42, kNewFolderY = 8 + 10, kCloseY = 232 + 
 // The page buttons "Auto" and "Sorted" along the top; the tree's names.
 constexpr int32_t kAutoX = kBodyLeft + 320 + 28, kSortedX = kBodyLeft + 448 + 28, kPageButtonsY = kBodyTop + 8 + 10;
 constexpr int32_t kTreeNamesLeft = kBodyLeft + 8 + 4, kTreeNamesWidth = 240;
+// The page's Import button; the folder chooser's OK; in the Import dialog
+// "Use empty programs", "Create FXP files" and OK.
+constexpr int32_t kImportX = kBodyLeft + 572 + 175, kImportY = kBodyTop + 60 + 343;
+constexpr int32_t kChooserOkX = 188, kChooserOkY = 362;
+constexpr int32_t kUseEmptyX = 22, kUseEmptyY = 121, kProgramFilesX = 195, kProgramFilesY = 117, kOptionsOkX = 224,
+                  kOptionsOkY = 166;
+// The alert naming the presets that found no program.
+constexpr const char* kLeftOutPicture = "plugin-presets-left-out-alert.png";
 // A menu's rows: the first one's middle below its top, and their height.
 constexpr int32_t kMenuFirstRow = 11, kMenuRowHeight = 20;
 constexpr int32_t kRefreshX = kBodyLeft + 68 + 28, kRefreshY = kBodyTop + 36 + 10;
@@ -80,7 +89,7 @@ constexpr int32_t kFullKeyboardTop = 516;
 constexpr const char* kDamagedBankPicture = "plugin-damaged-bank-alert.png";
 constexpr const char* kDroppedBankPicture = "plugin-damaged-bank-dropped-alert-text.png";
 // The windows of the plug-in's own that are no alert.
-const std::vector<std::string> kNotAlerts = {"Expanding ...", "Auto Browse"};
+const std::vector<std::string> kNotAlerts = {"Expanding ...", "Auto Browse", "Import", "Select directory"};
 // The page's "Scan..." button; in the scan dialog it opens, the start
 // folder's field and Start.
 constexpr int32_t kScanX = kBodyLeft + 380 + 28, kScanY = kBodyTop + 8 + 10;
@@ -761,5 +770,87 @@ TEST_F(BrowserInPluginSaysWhy, RealInputTheAutoViewKeepsItsTopFolderThroughSorte
     }
     EXPECT_TRUE(alerts.pictures.empty());
 }
+
+// A whole SoundFont of 130 presets imported from the page into empty
+// programs (the Import dialog's "Use empty programs", no program files):
+// 128 fill the programs in order, and an alert names the two that found no
+// program, where they went over the last one without a word.
+TEST_F(BrowserInPluginSaysWhy, RealInputAWholeSoundFontIntoEmptyProgramsNamesThePresetsLeftOut)
+{
+    sf2test::File font;
+    font.points.assign(246, 0);
+    for (uint32_t i = 0; i < 200; ++i)
+        font.points[i] = int16_t(i % 50 < 25 ? 8000 : -8000);
+    font.samples.push_back({"tick", 0, 200, 20, 180});
+    font.instruments.push_back({"Tick", {{sf2test::keys(0, 127), {54, 1}, sf2test::sampleId(0)}}});
+    for (int32_t i = 0; i < 130; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "P%03d", int(i));
+        font.presets.push_back({name, uint16_t(i % 128), uint16_t(i / 128), {{sf2test::keys(0, 127), sf2test::instrumentId(0)}}});
+    }
+    sf2test::writeFile(library.string(), "many.sf2", font.build());
+    const fs::path target = fs::path(home.path()) / "imported";
+    fs::create_directories(target);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    ASSERT_NO_FATAL_FAILURE(pickRow(0));
+
+    Display* d = x.display();
+    // 0: the folder chooser, 1: the Import dialog, 2: its choices made, 3: confirmed.
+    int32_t step = 0;
+    Alerts alerts;
+    platform::Bitmap offered;
+    host.onMasterIdle = [&] {
+        XSync(d, False);
+        XSetErrorHandler(ignoreVanishedWindows);
+        if (step == 0) {
+            const Window w = shownWindowNamed(d, DefaultRootWindow(d), "Select directory");
+            if (!w || !editortest::ownTopLevelReadyOnX(x, host))
+                return;
+            const auto at = x.rootOrigin(w);
+            x.moveTo(at.first + kChooserOkX, at.second + kChooserOkY);
+            x.click();
+            x.sync();
+            step = 1;
+            return;
+        }
+        const Window options = shownWindowNamed(d, DefaultRootWindow(d), "Import");
+        if (step < 3) {
+            if (!options || !editortest::ownTopLevelReadyOnX(x, host))
+                return;
+            const auto at = x.rootOrigin(options);
+            if (step == 1) {
+                offered = pictureOf(d, options);
+                x.moveTo(at.first + kUseEmptyX, at.second + kUseEmptyY);
+                x.click();
+                x.moveTo(at.first + kProgramFilesX, at.second + kProgramFilesY);
+                x.click();
+                x.sync();
+                step = 2;
+            } else if (fieldtest::comparePictures(pictureOf(d, options), offered, 0).differing > 0) {
+                // Both choices shown: confirmed.
+                x.moveTo(at.first + kOptionsOkX, at.second + kOptionsOkY);
+                x.click();
+                x.sync();
+                step = 3;
+            }
+            return;
+        }
+        lookAtAlert(alerts);
+    };
+    const fs::path folder = fs::current_path();
+    fs::current_path(target);
+    clickOnRoot(kImportX, kImportY);
+    const bool told = testsupport::pumpUntil([&] { return !alerts.pictures.empty() && !alertWindow(); }, settled,
+                                             std::chrono::seconds(120));
+    fs::current_path(folder);
+    host.onMasterIdle = nullptr;
+    ASSERT_EQ(step, 3) << "the Import dialog was not confirmed";
+    ASSERT_TRUE(told) << "nothing says which presets were left out";
+    fieldtest::matchReferencePicture(alerts.pictures.back(), kLeftOutPicture, alerts.pictures.back().at(1, 1) & 0xFFFFFF,
+                                     kReferences);
+}
+
+
 
 } // namespace browserinpluginsayswhy
