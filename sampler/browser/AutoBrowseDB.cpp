@@ -355,9 +355,10 @@ void AutoBrowseDB::moveDamagedFileAside(const std::string& file, const char* why
         if (::rename(side.c_str(), (aside + suffix).c_str()) != 0)
             ::unlink(side.c_str());
     }
-    tellUser("Tessel: the media database " + file + " " + why + "; " +
-             (moved ? "it was moved to " + aside : std::string("it could not be moved aside")) +
-             ", a new one is made.");
+    // In lines an alert can show: each path alone may be long.
+    tellUser("Tessel: the media database\n" + file + "\n" + why + "; " +
+             (moved ? "it was moved to\n" + aside + ",\n" : std::string("it could not be moved aside;\n")) +
+             "a new one is made.");
 }
 
 bool AutoBrowseDB::makeSchema()

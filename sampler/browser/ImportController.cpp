@@ -532,6 +532,7 @@ void ImportController::nodeSelected(BrowserNode* node, CmObject* viewer, bool se
     // An emptied selection (a name filter, a click beside the rows) shows
     // no file's facts.
     if (!node && currentNode) {
+        stopPreviewOfOther();
         if (currentSample) {
             currentSample->releaseSample(sampler);
             currentSample->release();
@@ -552,6 +553,7 @@ void ImportController::nodeSelected(BrowserNode* node, CmObject* viewer, bool se
             face->release();
         return;
     }
+    stopPreviewOfOther();
     if (currentSample) {
         currentSample->releaseSample(sampler);
         currentSample->release();
@@ -597,6 +599,15 @@ const char* ImportController::unreadableReason(BrowserNode* node)
     }
     return errno == EACCES || errno == EPERM ? translateText("You have no permission to read it.")
                                              : translateText("It cannot be opened.");
+}
+
+void ImportController::stopPreviewOfOther()
+{
+    // The preview is the selected file's: another one picked, it stops,
+    // and "Play" shows that it no longer plays.
+    stopPreview();
+    if (getIntValueOf(kPlay) != 0)
+        setIntValueOf(kPlay, 0);
 }
 
 void ImportController::stopPreview()

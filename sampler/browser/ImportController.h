@@ -119,6 +119,7 @@ private:
     void savePage();
     void setSortedFromPage(BrowseTree* page);
     void startPreview();
+    void stopPreviewOfOther();
     void stopPreview();
     void scanAutoBrowse();
     void chooseCategory(int32_t category);

@@ -79,6 +79,18 @@ constexpr int32_t kUseEmptyX = 22, kUseEmptyY = 121, kProgramFilesX = 195, kProg
                   kOptionsOkY = 166;
 // The alert naming the presets that found no program.
 constexpr const char* kLeftOutPicture = "plugin-presets-left-out-alert.png";
+// The preview's "Play" in the right column.
+constexpr int32_t kPlayX = kBodyLeft + 572 + 28, kPlayY = kBodyTop + 60 + 309;
+// The damaged database's alert: narrower than this, and its first line.
+constexpr int32_t kNarrowAlert = 640;
+constexpr const char* kDamagedDatabasePicture = "plugin-damaged-database-alert-text.png";
+// The header's program name and its "..." that opens the menu of the
+// programs; the first row of that menu with a program named "Bass & Lead".
+constexpr int32_t kProgramLeft = 490, kProgramTop = 4, kProgramWidth = 92, kProgramHeight = 16, kProgramListX = 595;
+constexpr int32_t kMenuRowWidth = 160;
+constexpr const char* kAmpersandRowPicture = "plugin-program-menu-ampersand.png";
+// The folder view's row of a file named in Japanese.
+constexpr const char* kCjkNamePicture = "plugin-cjk-name-row.png";
 // A menu's rows: the first one's middle below its top, and their height.
 constexpr int32_t kMenuFirstRow = 11, kMenuRowHeight = 20;
 constexpr int32_t kRefreshX = kBodyLeft + 68 + 28, kRefreshY = kBodyTop + 36 + 10;
@@ -89,7 +101,7 @@ constexpr int32_t kFullKeyboardTop = 516;
 constexpr const char* kDamagedBankPicture = "plugin-damaged-bank-alert.png";
 constexpr const char* kDroppedBankPicture = "plugin-damaged-bank-dropped-alert-text.png";
 // The windows of the plug-in's own that are no alert.
-const std::vector<std::string> kNotAlerts = {"Expanding ...", "Auto Browse", "Import", "Select directory"};
+const std::vector<std::string> kNotAlerts = {"Expanding ...", "Auto Browse", "Import", "Import...", "Select directory"};
 // The page's "Scan..." button; in the scan dialog it opens, the start
 // folder's field and Start.
 constexpr int32_t kScanX = kBodyLeft + 380 + 28, kScanY = kBodyTop + 8 + 10;
@@ -152,6 +164,64 @@ protected:
             XDestroyImage(image);
         }
         return out;
+    }
+    // The file picked in the folder view sent by the page's Import into
+    // empty programs, without program files (the folder chooser answered
+    // with `target`, the Import dialog's choices clicked); the alerts
+    // meanwhile kept and answered. False when `done` never came true.
+    bool importIntoEmptyPrograms(const fs::path& target, Alerts& alerts, const std::function<bool()>& done)
+    {
+        Display* d = x.display();
+        // 0: the folder chooser, 1: the Import dialog, 2: its choices made, 3: confirmed.
+        int32_t step = 0;
+        platform::Bitmap offered;
+        host.onMasterIdle = [&] {
+            XSync(d, False);
+            XSetErrorHandler(ignoreVanishedWindows);
+            if (step == 0) {
+                const Window w = shownWindowNamed(d, DefaultRootWindow(d), "Select directory");
+                if (!w || !editortest::ownTopLevelReadyOnX(x, host))
+                    return;
+                const auto at = x.rootOrigin(w);
+                x.moveTo(at.first + kChooserOkX, at.second + kChooserOkY);
+                x.click();
+                x.sync();
+                step = 1;
+                return;
+            }
+            const Window options = shownWindowNamed(d, DefaultRootWindow(d), "Import");
+            if (step < 3) {
+                if (!options || !editortest::ownTopLevelReadyOnX(x, host))
+                    return;
+                const auto at = x.rootOrigin(options);
+                if (step == 1) {
+                    offered = pictureOf(d, options);
+                    x.moveTo(at.first + kUseEmptyX, at.second + kUseEmptyY);
+                    x.click();
+                    x.moveTo(at.first + kProgramFilesX, at.second + kProgramFilesY);
+                    x.click();
+                    x.sync();
+                    step = 2;
+                } else if (fieldtest::comparePictures(pictureOf(d, options), offered, 0).differing > 0) {
+                    // Both choices shown: confirmed.
+                    x.moveTo(at.first + kOptionsOkX, at.second + kOptionsOkY);
+                    x.click();
+                    x.sync();
+                    step = 3;
+                }
+                return;
+            }
+            lookAtAlert(alerts);
+        };
+        // The chooser opens at the process's folder.
+        const fs::path folder = fs::current_path();
+        fs::current_path(target);
+        clickOnRoot(kImportX, kImportY);
+        const bool ended = testsupport::pumpUntil([&] { return step == 3 && done(); }, settled, std::chrono::seconds(120));
+        fs::current_path(folder);
+        watchAlerts(alerts);
+        EXPECT_EQ(step, 3) << "the Import dialog was not confirmed";
+        return ended;
     }
     // An alert shown now is kept once painted (alike twice) and answered.
     void lookAtAlert(Alerts& alerts)
@@ -472,6 +542,22 @@ protected:
         return part;
     }
     std::optional<testsupport::FileModesHeld> modes;
+};
+
+// A media database whose bytes are no database, as a crash or a full disk
+// can leave it.
+class BrowserInPluginSaysWhyDamagedDatabase : public BrowserInPluginSaysWhy
+{
+protected:
+    void fillLibrary() override
+    {
+        ASSERT_EQ(soxwaves::soxTone(library / "tone.wav", 0.1), 0);
+        fs::create_directories(fs::path(home.path()) / "Tessel");
+        std::string garbage;
+        for (int32_t i = 0; i < 8192; ++i)
+            garbage.push_back(char((i * 7919) >> 3));
+        testsupport::writeFile(home.path() + "/Tessel/autobrowse2.db", garbage);
+    }
 };
 
 // "Expand" over a library that holds compressed SoundFonts in two folders:
@@ -795,62 +881,125 @@ TEST_F(BrowserInPluginSaysWhy, RealInputAWholeSoundFontIntoEmptyProgramsNamesThe
     ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
     ASSERT_NO_FATAL_FAILURE(pickRow(0));
 
-    Display* d = x.display();
-    // 0: the folder chooser, 1: the Import dialog, 2: its choices made, 3: confirmed.
-    int32_t step = 0;
     Alerts alerts;
-    platform::Bitmap offered;
-    host.onMasterIdle = [&] {
-        XSync(d, False);
-        XSetErrorHandler(ignoreVanishedWindows);
-        if (step == 0) {
-            const Window w = shownWindowNamed(d, DefaultRootWindow(d), "Select directory");
-            if (!w || !editortest::ownTopLevelReadyOnX(x, host))
-                return;
-            const auto at = x.rootOrigin(w);
-            x.moveTo(at.first + kChooserOkX, at.second + kChooserOkY);
-            x.click();
-            x.sync();
-            step = 1;
-            return;
-        }
-        const Window options = shownWindowNamed(d, DefaultRootWindow(d), "Import");
-        if (step < 3) {
-            if (!options || !editortest::ownTopLevelReadyOnX(x, host))
-                return;
-            const auto at = x.rootOrigin(options);
-            if (step == 1) {
-                offered = pictureOf(d, options);
-                x.moveTo(at.first + kUseEmptyX, at.second + kUseEmptyY);
-                x.click();
-                x.moveTo(at.first + kProgramFilesX, at.second + kProgramFilesY);
-                x.click();
-                x.sync();
-                step = 2;
-            } else if (fieldtest::comparePictures(pictureOf(d, options), offered, 0).differing > 0) {
-                // Both choices shown: confirmed.
-                x.moveTo(at.first + kOptionsOkX, at.second + kOptionsOkY);
-                x.click();
-                x.sync();
-                step = 3;
-            }
-            return;
-        }
-        lookAtAlert(alerts);
-    };
-    const fs::path folder = fs::current_path();
-    fs::current_path(target);
-    clickOnRoot(kImportX, kImportY);
-    const bool told = testsupport::pumpUntil([&] { return !alerts.pictures.empty() && !alertWindow(); }, settled,
-                                             std::chrono::seconds(120));
-    fs::current_path(folder);
-    host.onMasterIdle = nullptr;
-    ASSERT_EQ(step, 3) << "the Import dialog was not confirmed";
+    const bool told = importIntoEmptyPrograms(target, alerts, [&] { return !alerts.pictures.empty() && !alertWindow(); });
     ASSERT_TRUE(told) << "nothing says which presets were left out";
     fieldtest::matchReferencePicture(alerts.pictures.back(), kLeftOutPicture, alerts.pictures.back().at(1, 1) & 0xFFFFFF,
                                      kReferences);
 }
 
+// A file's preview started by "Play" stops when another file is picked:
+// the output falls silent, where the first file played on.
+TEST_F(BrowserInPluginSaysWhy, RealInputAPreviewStopsWhenAnotherFileIsPicked)
+{
+    ASSERT_EQ(soxwaves::soxTone(library / "long.wav", 3.0), 0);
+    ASSERT_EQ(soxwaves::soxTone(library / "other.wav", 3.0), 0);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 2; }, settled)) << rowsShown() << " rows";
+    ASSERT_NO_FATAL_FAILURE(pickRow(0));
+    // The peak of output 1 over the next blocks.
+    const auto peak = [&](int32_t blocks) {
+        float most = 0.0f;
+        for (int32_t b = 0; b < blocks; ++b) {
+            host.render(plugindrop::kBlock);
+            for (const float sample : host.outputs()[0])
+                most = std::max(most, std::fabs(sample));
+        }
+        return most;
+    };
+    clickOnRoot(kPlayX, kPlayY);
+    delivered();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return peak(4) > 0.01f; }, settled)) << "Play plays nothing";
+    ASSERT_NO_FATAL_FAILURE(pickRow(1));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return peak(4) < 1e-4f; }, settled))
+        << "the first file's preview plays on";
+    // And stays silent: the second file was not started instead.
+    EXPECT_LT(peak(40), 1e-4f);
+}
 
+// A damaged media database, met by a scan: the alert that says it was moved
+// aside and made anew shows its paths on lines of their own, as wide as the
+// screen allows (it was one line 1,157 pixels wide).
+TEST_F(BrowserInPluginSaysWhyDamagedDatabase, RealInputTheDamagedDatabasesMessageFitsAnAlert)
+{
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    Alerts alerts;
+    ASSERT_TRUE(scanFrom(library, alerts));
+    testsupport::pumpUntil([&] { return !alerts.pictures.empty() && !alertWindow(); }, settled);
+    ASSERT_EQ(alerts.pictures.size(), 1u) << "the scan says nothing, or says it twice";
+    const platform::Bitmap& alert = alerts.pictures[0];
+    EXPECT_LT(alert.width(), kNarrowAlert) << "one long line";
+    // Its first line, before the path.
+    fieldtest::matchReferencePicture(alertText(alert, kAlertLineHeight + 6, kAlertLineTop + kAlertLineHeight, 100),
+                                     kDamagedDatabasePicture, alert.at(1, 1) & 0xFFFFFF, kReferences);
+    EXPECT_TRUE(fs::exists(home.path() + "/Tessel/autobrowse2.db.damaged"));
+}
+
+// A program named "Bass & Lead" (a SoundFont's preset imported into it)
+// shows its ampersand in the header's program menu, where the menu took it
+// for the mark of a key letter.
+TEST_F(BrowserInPluginSaysWhy, RealInputAnAmpersandOfAProgramNameShowsInTheProgramMenu)
+{
+    sf2test::File font;
+    font.points.assign(246, 0);
+    for (uint32_t i = 0; i < 200; ++i)
+        font.points[i] = int16_t(i % 50 < 25 ? 8000 : -8000);
+    font.samples.push_back({"tick", 0, 200, 20, 180});
+    font.instruments.push_back({"Tick", {{sf2test::keys(0, 127), {54, 1}, sf2test::sampleId(0)}}});
+    font.presets.push_back({"Bass & Lead", 0, 0, {{sf2test::keys(0, 127), sf2test::instrumentId(0)}}});
+    sf2test::writeFile(library.string(), "bass.sf2", font.build());
+    const fs::path target = fs::path(home.path()) / "imported";
+    fs::create_directories(target);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    ASSERT_NO_FATAL_FAILURE(pickRow(0));
+    const auto header = [&] { return shownPart(kProgramLeft, kProgramTop, kProgramWidth, kProgramHeight); };
+    const platform::Bitmap before = header();
+    Alerts alerts;
+    ASSERT_TRUE(importIntoEmptyPrograms(
+        target, alerts, [&] { return fieldtest::comparePictures(header(), before, 0).differing > 0; }))
+        << "the program's name did not change";
+    EXPECT_TRUE(alerts.pictures.empty());
+
+    // The menu opened by the "..." beside the name: its first row as X shows it.
+    platform::Bitmap row;
+    bool looked = false;
+    platform::Bitmap last;
+    host.onMasterIdle = [&] {
+        const Window menu = looked ? 0 : menuWindow();
+        if (!menu)
+            return;
+        const platform::Bitmap now = pictureOf(x.display(), menu);
+        const bool still = now.width() == last.width() && now.height() == last.height() &&
+                           fieldtest::comparePictures(now, last, 0).differing == 0;
+        last = now;
+        if (!still)
+            return;
+        row = platform::Bitmap(std::min(now.width(), kMenuRowWidth), kMenuRowHeight);
+        for (int32_t y = 0; y < row.height(); ++y)
+            for (int32_t x0 = 0; x0 < row.width(); ++x0)
+                row.at(x0, y) = now.at(x0, kMenuFirstRow - kMenuRowHeight / 2 + y);
+        looked = true;
+        x.tapKey(XK_Escape);
+        x.sync();
+    };
+    clickOnRoot(kProgramListX, kProgramTop + kProgramHeight / 2);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return looked && !menuWindow(); }, settled)) << "no program menu";
+    host.onMasterIdle = nullptr;
+    ASSERT_TRUE(looked);
+    fieldtest::matchReferencePicture(row, kAmpersandRowPicture, row.at(1, 1) & 0xFFFFFF, kReferences);
+}
+
+// A file named in Japanese shows its name's characters in the folder view,
+// where a font without them drew boxes.
+TEST_F(BrowserInPluginSaysWhy, RealInputANameInCjkShowsItsCharacters)
+{
+    ASSERT_EQ(soxwaves::soxTone(library / "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.wav", 0.05), 0);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    const platform::Bitmap name =
+        editortest::takenLike([&] { return rowBand(shown(), 0); }, settled, kCjkNamePicture, kPageGround, kReferences);
+    fieldtest::matchReferencePicture(name, kCjkNamePicture, kPageGround, kReferences);
+}
 
 } // namespace browserinpluginsayswhy
