@@ -137,6 +137,41 @@ void FolderNode::getSubNodes(CmContainer& list)
     }
 }
 
+bool FolderNode::hasSubNodes(bool foldersOnly) const
+{
+    if (!path || path->getKind() != kPathFolder || !path->isTypeOf("FNPath"))
+        return FileNode::hasSubNodes(foldersOnly);
+    const FString full = path->getFullPathText();
+    struct stat info {};
+    if (::stat(full.text(), &info) != 0)
+        return FileNode::hasSubNodes(foldersOnly);
+    const int64_t changed = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    if (changed != lookedAt) {
+        lookedAt = changed;
+        // A folder that cannot be read keeps its box: opened, it says why.
+        holdsEntries = holdsFolders = true;
+        if (DIR* folder = ::opendir(full.text())) {
+            holdsEntries = holdsFolders = false;
+            const int fd = ::dirfd(folder);
+            while (const dirent* item = ::readdir(folder)) {
+                // Hidden entries (and "." and "..") are not listed.
+                if (item->d_name[0] == '.')
+                    continue;
+                holdsEntries = true;
+                struct stat entry {};
+                if (item->d_type == DT_DIR ||
+                    ((item->d_type == DT_LNK || item->d_type == DT_UNKNOWN) &&
+                     ::fstatat(fd, item->d_name, &entry, 0) == 0 && S_ISDIR(entry.st_mode))) {
+                    holdsFolders = true;
+                    break;
+                }
+            }
+            ::closedir(folder);
+        }
+    }
+    return foldersOnly ? holdsFolders : holdsEntries;
+}
+
 bool FolderNode::canDrop(CmObject* dragged)
 {
     UController* controller = UController::getInstance();

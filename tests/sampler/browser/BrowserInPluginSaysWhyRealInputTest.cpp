@@ -91,6 +91,10 @@ constexpr int32_t kMenuRowWidth = 160;
 constexpr const char* kAmpersandRowPicture = "plugin-program-menu-ampersand.png";
 // The folder view's row of a file named in Japanese.
 constexpr const char* kCjkNamePicture = "plugin-cjk-name-row.png";
+// In the tree of the test's small machine, the library's folders "Full"
+// (with a sub-folder) and "Plain" (a file only), from their boxes.
+constexpr int32_t kBoxRowsLeft = 66, kBoxRowsTop = 213, kBoxRowsWidth = 90, kBoxRowsHeight = 32;
+constexpr const char* kBoxRowsPicture = "plugin-tree-expand-boxes.png";
 // A menu's rows: the first one's middle below its top, and their height.
 constexpr int32_t kMenuFirstRow = 11, kMenuRowHeight = 20;
 constexpr int32_t kRefreshX = kBodyLeft + 68 + 28, kRefreshY = kBodyTop + 36 + 10;
@@ -173,8 +177,9 @@ protected:
     {
         Display* d = x.display();
         // 0: the folder chooser, 1: the Import dialog, 2: its choices made, 3: confirmed.
-        int32_t step = 0;
+        int32_t step = 0, choices = 0;
         platform::Bitmap offered;
+        auto clicked = std::chrono::steady_clock::now();
         host.onMasterIdle = [&] {
             XSync(d, False);
             XSetErrorHandler(ignoreVanishedWindows);
@@ -194,16 +199,29 @@ protected:
                 if (!options || !editortest::ownTopLevelReadyOnX(x, host))
                     return;
                 const auto at = x.rootOrigin(options);
-                if (step == 1) {
-                    offered = pictureOf(d, options);
+                const platform::Bitmap now = pictureOf(d, options);
+                // Each choice shown before the next click, which comes past
+                // the double-click time: a click of its own.
+                const bool shownAndApart = choices > 0 && now.width() == offered.width() &&
+                                           now.height() == offered.height() &&
+                                           fieldtest::comparePictures(now, offered, 0).differing > 0 &&
+                                           std::chrono::steady_clock::now() - clicked > std::chrono::milliseconds(600);
+                if (choices == 0) {
+                    offered = now;
                     x.moveTo(at.first + kUseEmptyX, at.second + kUseEmptyY);
                     x.click();
+                    x.sync();
+                    clicked = std::chrono::steady_clock::now();
+                    choices = 1;
+                } else if (choices == 1 && shownAndApart) {
+                    offered = now;
                     x.moveTo(at.first + kProgramFilesX, at.second + kProgramFilesY);
                     x.click();
                     x.sync();
+                    clicked = std::chrono::steady_clock::now();
+                    choices = 2;
                     step = 2;
-                } else if (fieldtest::comparePictures(pictureOf(d, options), offered, 0).differing > 0) {
-                    // Both choices shown: confirmed.
+                } else if (choices == 2 && shownAndApart) {
                     x.moveTo(at.first + kOptionsOkX, at.second + kOptionsOkY);
                     x.click();
                     x.sync();
@@ -1000,6 +1018,35 @@ TEST_F(BrowserInPluginSaysWhy, RealInputANameInCjkShowsItsCharacters)
     const platform::Bitmap name =
         editortest::takenLike([&] { return rowBand(shown(), 0); }, settled, kCjkNamePicture, kPageGround, kReferences);
     fieldtest::matchReferencePicture(name, kCjkNamePicture, kPageGround, kReferences);
+}
+
+// In the tree, a folder without sub-folders shows no expand box, one with a
+// sub-folder shows it.
+TEST_F(BrowserInPluginSaysWhy, RealInputOnlyFoldersWithSubFoldersShowAnExpandBox)
+{
+    fs::create_directories(library / "Full" / "Inside");
+    fs::create_directories(library / "Plain");
+    ASSERT_EQ(soxwaves::soxTone(library / "Plain" / "tone.wav", 0.05), 0);
+    // A machine of the test's home: the tree is short enough to show the library's folders.
+    auto machine = std::make_unique<testsupport::SmallMachine>(machineFolders());
+    ASSERT_TRUE(machine->ok());
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 2; }, settled)) << rowsShown() << " rows";
+    // The library's two rows in the tree, with their boxes: the source's
+    // pictures are read outside the small machine.
+    const auto rows = [&] { return shownPart(kBoxRowsLeft, kBoxRowsTop, kBoxRowsWidth, kBoxRowsHeight); };
+    platform::Bitmap shownRows;
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            const platform::Bitmap now = rows();
+            const bool still = now.width() == shownRows.width() &&
+                               fieldtest::comparePictures(now, shownRows, 0).differing == 0;
+            shownRows = now;
+            return still;
+        },
+        settled));
+    machine.reset();
+    fieldtest::matchReferencePicture(shownRows, kBoxRowsPicture, kPageGround, kReferences);
 }
 
 } // namespace browserinpluginsayswhy
