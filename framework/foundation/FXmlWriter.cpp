@@ -5,11 +5,13 @@
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FStream.h"
 #include "framework/foundation/FXmlParser.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -40,6 +42,21 @@ const EscapeTable& escapeTable()
 {
     static const EscapeTable table;
     return table;
+}
+
+// Texts are UTF-8, and so is the document: a whole character of several
+// bytes is written as it is (its bytes escaped one by one would read back
+// as Latin-1 characters in any other reader). The length of the character
+// at `at`, 0 for a byte that starts none (escaped by the table).
+size_t wholeCharacterAt(const uint8_t* at)
+{
+    if (*at < 0xC2)
+        return 0;
+    const auto* text = reinterpret_cast<const char*>(at);
+    const size_t length = *at < 0xE0 ? 2 : *at < 0xF0 ? 3 : 4;
+    if (strnlen(text, length) < length || !platform::isValidUtf8(std::string_view(text, length)))
+        return 0;
+    return length;
 }
 
 // What the reader takes in one token: "</" name ">" must fit.
@@ -228,6 +245,10 @@ void FXmlWriter::writeEscaped(FByteBuffer& buffer, const char* text)
         const uint8_t length = table.lengths[*at];
         if (length == 0)
             continue;
+        if (const size_t whole = *at >= 0x80 ? wholeCharacterAt(at) : 0) {
+            at += whole - 1;
+            continue;
+        }
         if (at > run)
             buffer.append(run, uint32_t(at - run));
         buffer.append(table.forms[*at], length);
@@ -243,7 +264,13 @@ int32_t FXmlWriter::escapedLength(const char* text)
         return 0;
     const EscapeTable& table = escapeTable();
     int64_t length = 0;
-    for (const auto* at = reinterpret_cast<const uint8_t*>(text); *at; ++at)
+    for (const auto* at = reinterpret_cast<const uint8_t*>(text); *at; ++at) {
+        if (const size_t whole = *at >= 0x80 ? wholeCharacterAt(at) : 0) {
+            length += int64_t(whole);
+            at += whole - 1;
+            continue;
+        }
         length += table.lengths[*at] ? table.lengths[*at] : 1;
+    }
     return int32_t(std::min<int64_t>(length, INT32_MAX));
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <new>
+#include <set>
 #include <unordered_map>
 
 #include "framework/app/GTree.h"
@@ -329,9 +330,17 @@ bool AutoBrowseController::refreshRoots()
     CmLinkedList listed; // the new nodes' references go to the tree
     listed.setOwnership(CmContainer::kNotOwned);
     AutoBrowseNode::listFromDatabase(*database, BrowserInformer::nodeOfEntry(top), nullptr, listed);
-    for (int32_t i = 0; i < listed.count(); ++i)
-        if (!tree->addObjectEntry(top, listed.at(i)))
-            listed.at(i)->removeReference();
+    // The page may list them already.
+    std::set<std::string> shown;
+    for (GTreeEntry* child = top->getFirstChild(); child; child = child->getNextSibling())
+        if (BrowserNode* node = BrowserInformer::nodeOfEntry(child); node && node->getPath())
+            shown.insert(FileNodeOps::pathTextOf(*node->getPath()));
+    for (int32_t i = 0; i < listed.count(); ++i) {
+        auto* node = static_cast<BrowserNode*>(listed.at(i));
+        if ((node->getPath() && shown.count(FileNodeOps::pathTextOf(*node->getPath()))) ||
+            !tree->addObjectEntry(top, node))
+            node->removeReference();
+    }
     tree->setExpanded(top, true);
     tree->deferChanged(1);
     return true;
@@ -663,6 +672,7 @@ void AutoBrowseController::scan()
     filesFound.store(0, std::memory_order_relaxed);
     scanTrouble.clear();
     walked.clear();
+    linkedFolders.clear();
     kindsByExtension.clear();
     if (!database)
         return;
@@ -723,11 +733,43 @@ void AutoBrowseController::scan()
             forget(AutoBrowseDB::pathText(folder), true);
         }
     }
+    scanLinkedFolders();
     if (!database->endBatch())
         scanTrouble = translateText("Tessel: the media database could not record the scan (its folder cannot be "
                                     "written to or the disk is full); it lists what it held before.");
     setFolderInfo("");
     setFileInfo("");
+}
+
+void AutoBrowseController::scanLinkedFolders()
+{
+    // Walking a linked folder may find further links: they join the list.
+    for (size_t i = 0; i < linkedFolders.size() && !isCanceled(); ++i) {
+        const LinkedFolder link = linkedFolders[i];
+        const std::string full = childText(link.parent, link.name.c_str());
+        const std::string text = AutoBrowseDB::pathText(FNPath(full.c_str(), kPathFolder));
+        const platform::PathStamp target = platform::statPath(full.c_str(), true);
+        if (target.kind != platform::PathKind::Folder)
+            continue;
+        if (walked.count({target.device, target.inode})) {
+            // Recorded under its own path: rows an earlier scan made under the link's go.
+            forget(text, true);
+            continue;
+        }
+        FolderStack stack(FNPath(link.parent.c_str(), kPathFolder));
+        stack.push(link.name.c_str());
+        int32_t bits = 0;
+        const bool whole = scanFolder(full, stack, bits, link.depth, link.volume);
+        if (bits != 0) {
+            // The folders above hold what this one holds, beside their other sub-folders.
+            for (int32_t f = stack.count() - 2; f >= 1; --f)
+                if (stack.at(f).path)
+                    database->mergeFileTypes(*stack.at(f).path, bits);
+        } else if (whole && !isCanceled()) {
+            forget(text, true);
+        }
+    }
+    linkedFolders.clear();
 }
 
 bool AutoBrowseController::scanFolder(const std::string& folder, FolderStack& stack, int32_t& bits, int32_t depth,
@@ -777,7 +819,8 @@ bool AutoBrowseController::scanFolder(const std::string& folder, FolderStack& st
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
         platform::PathStamp stamp = platform::statAt(fd, name, false);
-        if (stamp.kind == platform::PathKind::Link)
+        const bool link = stamp.kind == platform::PathKind::Link;
+        if (link)
             stamp = platform::statAt(fd, name, true);
         // Vanished since listed, or a link to nothing.
         if (stamp.kind == platform::PathKind::Missing)
@@ -840,6 +883,12 @@ bool AutoBrowseController::scanFolder(const std::string& folder, FolderStack& st
                 // A file of that name was here: its row must not become the folder's.
                 forget(known->first, false);
                 rows.erase(known);
+            }
+            if (link) {
+                // Its rows are the later walk's to keep or drop.
+                linkedFolders.push_back({folder, name, depth + 1, volume});
+                rows.erase(subText);
+                continue;
             }
             stack.push(name);
             int32_t below = 0;

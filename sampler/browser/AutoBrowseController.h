@@ -204,6 +204,16 @@ private:
     UStringListValue* drivesValue = nullptr;
     CmArray fileTypes{0, 10};
     std::set<std::pair<uint64_t, uint64_t>> walked; // (device, inode) of this scan's folders
+    // Links to folders, walked after every real folder of the scan: a folder
+    // reached as itself and by a link is recorded under its own path.
+    struct LinkedFolder
+    {
+        std::string parent, name;
+        int32_t depth = 0;
+        uint64_t volume = 0;
+    };
+    std::vector<LinkedFolder> linkedFolders;
+    void scanLinkedFolders();
     struct ExtensionKind
     {
         int32_t code = 0;

@@ -238,13 +238,17 @@ void AutoBrowseDB::open(const FPath& file)
             readFileTypeCodes();
         }
     }
-    if (!connection.isOpen() || !canList()) {
+    // A file that cannot be written opens for reading all the same: a scan
+    // would then record nothing without a word.
+    const bool fileReadOnly = connection.isOpen() && connection.isReadOnly();
+    if (!connection.isOpen() || fileReadOnly || !canList()) {
         // The folder takes no file beside the database (WAL's shared memory)
         // or the disk is full: what the file holds is listed all the same.
         openReadOnly();
-        tellUser("Tessel: the media database " + std::string(text.text()) +
-                 " cannot be updated (its folder cannot be written to or the disk is full); the browser lists " +
-                 (isReadOnly() ? "what it holds." : "nothing."));
+        // In lines an alert can show: the path alone may be long.
+        tellUser("Tessel: the media database\n" + std::string(text.text()) + "\ncannot be updated (" +
+                 (fileReadOnly ? "the file cannot be written to" : "its folder cannot be written to or the disk is full") +
+                 ");\nthe browser lists " + (isReadOnly() ? "what it holds." : "nothing."));
     }
     if (connection.isOpen())
         readArchiveNames();
@@ -351,9 +355,10 @@ void AutoBrowseDB::moveDamagedFileAside(const std::string& file, const char* why
         if (::rename(side.c_str(), (aside + suffix).c_str()) != 0)
             ::unlink(side.c_str());
     }
-    tellUser("Tessel: the media database " + file + " " + why + "; " +
-             (moved ? "it was moved to " + aside : std::string("it could not be moved aside")) +
-             ", a new one is made.");
+    // In lines an alert can show: each path alone may be long.
+    tellUser("Tessel: the media database\n" + file + "\n" + why + "; " +
+             (moved ? "it was moved to\n" + aside + ",\n" : std::string("it could not be moved aside;\n")) +
+             "a new one is made.");
 }
 
 bool AutoBrowseDB::makeSchema()
@@ -454,7 +459,7 @@ bool AutoBrowseDB::beginBatch()
 {
     if (++batchDepth > 1)
         return true;
-    return connection.beginImmediate();
+    return !isReadOnly() && connection.beginImmediate();
 }
 
 bool AutoBrowseDB::endBatch()

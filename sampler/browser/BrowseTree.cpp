@@ -9,6 +9,7 @@
 #include "framework/app/GTreeView.h"
 #include "framework/app/GTreeViewer.h"
 #include "framework/foundation/FDefaults.h"
+#include "sampler/browser/AutoBrowseNode.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UWindow.h"
@@ -154,6 +155,9 @@ void BrowseTree::listRootNodes(CmContainer& list, BrowserNode* parent)
             volume->addReference(); // the node takes it over
             BrowserNode::appendNew(list, new DriveNode(parent, volume));
         }
+    } else if (fromDatabase && rootNodes.count() == 0) {
+        // Listed again (a resort, a Refresh), the page keeps the folders the database holds.
+        AutoBrowseNode::listFromDatabase(parent, nullptr, list);
     } else {
         for (int32_t i = 0; i < rootNodes.count(); ++i) {
             auto* node = static_cast<BrowserNode*>(rootNodes.at(i));

@@ -90,6 +90,9 @@ public:
     void setFolderScroll(int32_t h, int32_t v) { folderScrollH = h, folderScrollV = v; }
     bool listsDrives() const { return listDrives; }
     void setListsDrives(bool on) { listDrives = on; }
+    // An auto-browse page: its top level is the media database's top folders.
+    bool listsDatabase() const { return fromDatabase; }
+    void setListsDatabase(bool on) { fromDatabase = on; }
     bool showsArchives() const { return showArchives; }
     void setShowsArchives(bool on) { showArchives = on; }
     bool isOpened() const { return opened; }
@@ -111,6 +114,7 @@ private:
     int32_t folderScrollH = 0;
     int32_t folderScrollV = 0;
     bool listDrives = true;
+    bool fromDatabase = false;
     bool showArchives = true;
     bool opened = false;
     bool sorted = true;

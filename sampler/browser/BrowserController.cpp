@@ -359,9 +359,12 @@ void BrowserController::expandAll(bool expand)
         bool cancel = false;
         UDialogHook hook("Expanding ...", "", UDialogHook::kAnimated);
         hook.setCancelFlag(&cancel);
+        BrowserOpenFailures failures;
         hook.begin();
         informer->expandTree(tree->getRoot(), &hook);
         hook.end();
+        failures.tell();
+        informer->relistWhenOpened(failures);
     } else
         tree->expandAll(false);
     tree->invalidateAllRowCounts();

@@ -317,11 +317,17 @@ bool BrowserInformer::expandMarkClicked(GTreeEntry* entry)
                 bool cancel = false;
                 UDialogHook hook("Expanding ...", "", UDialogHook::kAnimated);
                 hook.setCancelFlag(&cancel);
+                BrowserOpenFailures failures;
                 hook.begin();
                 expandFolderTree(entry, &hook);
                 hook.end();
+                failures.tell();
+                relistWhenOpened(failures);
             } else {
+                BrowserOpenFailures failures;
                 expandTree(entry, nullptr);
+                failures.tell();
+                relistWhenOpened(failures);
             }
             if (viewer && entry->isInParent())
                 viewer->showEntry(entry, false);
@@ -375,6 +381,21 @@ void BrowserInformer::expandFolderTree(GTreeEntry* entry, UProgressHook* hook)
     if (tree) {
         tree->invalidateAllRowCounts();
         tree->deferChanged(kChanged);
+    }
+}
+
+void BrowserInformer::relistWhenOpened(const BrowserOpenFailures& failures)
+{
+    if (!tree)
+        return;
+    // A file the walk could not open lists again when the user opens it, and then says why.
+    for (const BrowserNode* node : failures.failedNodes()) {
+        GTreeEntry* entry = tree->findEntryOf(node);
+        if (entry && entry->childrenBuilt() && !entry->hasChildEntries()) {
+            entry->setChildrenBuilt(false);
+            entry->setExpandedFlag(false);
+            entry->resetRowCounts();
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 
 class BrowserController;
 class BrowserNode;
+class BrowserOpenFailures;
 class GTreeEntry;
 class UProgressHook;
 
@@ -80,6 +81,9 @@ public:
     void expandFolderTree(GTreeEntry* entry, UProgressHook* hook);
     // Expands the entry and every entry below it, with the same bounds.
     void expandTree(GTreeEntry* entry, UProgressHook* hook);
+    // After a walk: the entries of the files it could not open are listed
+    // anew when the user opens one, which then tells why by itself.
+    void relistWhenOpened(const BrowserOpenFailures& failures);
 
 private:
     struct Expansion;

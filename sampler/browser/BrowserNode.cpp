@@ -1,13 +1,21 @@
 #include "sampler/browser/BrowserNode.h"
 
+#include <algorithm>
+
 #include "framework/core/CmContainer.h"
 #include "framework/foundation/FPath.h"
+#include "framework/foundation/FTranslationHook.h"
+#include "framework/persistence/FAlertHook.h"
 #include "sampler/browser/BrowserBitmaps.h"
 #include "sampler/browser/BrowserNodeFilter.h"
 
 namespace {
 BrowserNode::IconLookup iconLookup = nullptr;
-}
+// The walk gathering failures now; nodes live on the GUI thread only.
+BrowserOpenFailures* gathering = nullptr;
+// The files a list names; the rest are counted.
+constexpr size_t kListedFailures = 12;
+} // namespace
 
 BrowserNode::BrowserNode(BrowserNode* parent, const char* name) : parent(parent), name(name ? name : "") {}
 
@@ -96,4 +104,64 @@ void BrowserNode::appendNew(CmContainer& list, BrowserNode* node)
     list.add(node);
     if (list.getOwnership() == CmContainer::kShared)
         node->removeReference();
+}
+
+// ---- BrowserOpenFailures ----
+
+BrowserOpenFailures::BrowserOpenFailures() : outer(gathering)
+{
+    gathering = this;
+}
+
+BrowserOpenFailures::~BrowserOpenFailures()
+{
+    gathering = outer;
+}
+
+bool BrowserOpenFailures::isGathering()
+{
+    return gathering != nullptr;
+}
+
+void BrowserOpenFailures::report(const char* name, const char* why, const BrowserNode* node)
+{
+    const std::string shown = name ? name : "";
+    const std::string reason = why ? why : "";
+    if (gathering) {
+        // The tree and the folder view may list the same file in one walk.
+        auto& reported = gathering->reported;
+        if (node && std::find(reported.begin(), reported.end(), node) != reported.end())
+            return;
+        if (node)
+            reported.push_back(node);
+        gathering->failures.emplace_back(shown, reason);
+        return;
+    }
+    std::string message = fillPlaceholder(translateText("\"%s\" cannot be opened."), shown.c_str()).text();
+    if (!reason.empty())
+        message += "\n" + reason;
+    showQuestionAlert(message.c_str(), translateText("OK"), nullptr);
+}
+
+void BrowserOpenFailures::tell()
+{
+    if (failures.empty())
+        return;
+    std::string message =
+        failures.size() == 1
+            ? std::string(translateText("1 file cannot be opened:"))
+            : fillPlaceholder(translateText("%d files cannot be opened:"), int64_t(failures.size())).text();
+    for (size_t i = 0; i < failures.size() && i < kListedFailures; ++i) {
+        // The reason's first line: the rest of it is told when the file is opened by itself.
+        const std::string& why = failures[i].second;
+        message += "\n" + failures[i].first;
+        if (!why.empty())
+            message += ": " + why.substr(0, why.find('\n'));
+    }
+    if (failures.size() > kListedFailures)
+        message += "\n" +
+                   std::string(fillPlaceholder(translateText("and %d more"), int64_t(failures.size() - kListedFailures))
+                                   .text());
+    failures.clear();
+    showQuestionAlert(message.c_str(), translateText("OK"), nullptr);
 }

@@ -6,6 +6,9 @@
 // thread only.
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/core/CmObject.h"
 #include "framework/core/FString.h"
@@ -99,4 +102,36 @@ private:
     BrowserNode* parent;
     FString name;
     int32_t childState = kChildrenUnlisted;
+};
+
+// Why a file or folder could not be listed. Opened by itself, each is told at
+// once; a walk over many (Expand) holds a BrowserOpenFailures while it runs,
+// which gathers them and tells them in one list at the walk's end: one alert
+// per file would stop the walk at every file the machine cannot open.
+class BrowserOpenFailures
+{
+public:
+    BrowserOpenFailures();
+    ~BrowserOpenFailures();
+    BrowserOpenFailures(const BrowserOpenFailures&) = delete;
+    BrowserOpenFailures& operator=(const BrowserOpenFailures&) = delete;
+
+    // `name` (as the browser lists it) cannot be listed because of `why`
+    // (a line or a few): told now, or kept for the end of the walk, once
+    // for each `node` (null: each report counts).
+    static void report(const char* name, const char* why, const BrowserNode* node = nullptr);
+    // A walk gathers the failures now: a node told this way is told again
+    // when the user opens it by itself.
+    static bool isGathering();
+    // One alert of how many, which and why; nothing when none failed.
+    void tell();
+    int32_t count() const { return int32_t(failures.size()); }
+    // The nodes gathered, for the walk to list them again when the user
+    // opens one; compared, never used: the walk may have let them go.
+    const std::vector<const BrowserNode*>& failedNodes() const { return reported; }
+
+private:
+    BrowserOpenFailures* outer;
+    std::vector<std::pair<std::string, std::string>> failures;
+    std::vector<const BrowserNode*> reported;
 };

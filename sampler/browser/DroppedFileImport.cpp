@@ -354,9 +354,16 @@ bool importBankItem(CmContainer& remaining, CmContainer&, ImportOptions& options
     const bool showWait = controller && controller->isGuiThread() && !controller->isWaitCursor();
     if (showWait)
         controller->setWaitCursor(true);
-    sampler->loadBankFile(text.text());
+    const bool loaded = sampler->loadBankFile(text.text());
     if (showWait)
         controller->setWaitCursor(false);
+    if (!loaded) {
+        const std::string told = platform::formatText(
+            translateText("Cannot load this bank:\n%s\nThe file is damaged, cut short or not one of Tessel's."),
+            text.text());
+        showAlert(told.c_str());
+        return false;
+    }
     // The bank's programs keep their own layout: a drop on a key maps nothing again.
     options.setMappingMode(ImportOptions::kMapNone);
     options.setUseRootKey(true);

@@ -415,14 +415,17 @@ void FavoritesController::handle(int32_t tag, int32_t number)
         }
         return;
     }
+    // Push buttons: their value comes back to 0 when let go, which is no second press.
     case kDelete:
-        deleteSelected();
+        if (number != 0)
+            deleteSelected();
         return;
     case kCreateFolder:
-        createFolder();
+        if (number != 0)
+            createFolder();
         return;
     case kClose:
-        if (treeView)
+        if (number != 0 && treeView)
             if (UWindow* window = treeView->getWindow())
                 if (FMessenger* messenger = FMessenger::getInstance())
                     messenger->postMessage(window, new FMessage("closeWindow"));

@@ -1,7 +1,9 @@
 #include "sampler/browser/FolderNode.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <memory>
 
 #include "framework/core/CmContainer.h"
@@ -84,6 +86,27 @@ void FolderNode::getSubNodes(CmContainer& list)
     std::unique_ptr<FFileIterator> iterator(system ? system->createIterator(path, 0) : nullptr);
     if (!iterator)
         return;
+    // The iterator gives nothing for a folder it cannot read: that would
+    // look like an empty folder.
+    if (path->isTypeOf("FNPath")) {
+        const FString full = path->getFullPathText();
+        DIR* folder = ::opendir(full.text());
+        if (!folder) {
+            const int error = errno;
+            if (!unreadableTold) {
+                // Told once, not on every listing; a walk's list names it, and opened later it says so again.
+                unreadableTold = !BrowserOpenFailures::isGathering();
+                BrowserOpenFailures::report(getName().text(),
+                                            error == EACCES || error == EPERM
+                                                ? translateText("Error: you have no permission to read this folder")
+                                                : translateText("Error: the folder cannot be read"),
+                                            this);
+            }
+            return;
+        }
+        ::closedir(folder);
+        unreadableTold = false;
+    }
     while (FPath* entry = iterator->next()) {
         if (entry->getFlags() & kPathHidden)
             continue;
@@ -112,6 +135,41 @@ void FolderNode::getSubNodes(CmContainer& list)
             file->removeReference();
         }
     }
+}
+
+bool FolderNode::hasSubNodes(bool foldersOnly) const
+{
+    if (!path || path->getKind() != kPathFolder || !path->isTypeOf("FNPath"))
+        return FileNode::hasSubNodes(foldersOnly);
+    const FString full = path->getFullPathText();
+    struct stat info {};
+    if (::stat(full.text(), &info) != 0)
+        return FileNode::hasSubNodes(foldersOnly);
+    const int64_t changed = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    if (changed != lookedAt) {
+        lookedAt = changed;
+        // A folder that cannot be read keeps its box: opened, it says why.
+        holdsEntries = holdsFolders = true;
+        if (DIR* folder = ::opendir(full.text())) {
+            holdsEntries = holdsFolders = false;
+            const int fd = ::dirfd(folder);
+            while (const dirent* item = ::readdir(folder)) {
+                // Hidden entries (and "." and "..") are not listed.
+                if (item->d_name[0] == '.')
+                    continue;
+                holdsEntries = true;
+                struct stat entry {};
+                if (item->d_type == DT_DIR ||
+                    ((item->d_type == DT_LNK || item->d_type == DT_UNKNOWN) &&
+                     ::fstatat(fd, item->d_name, &entry, 0) == 0 && S_ISDIR(entry.st_mode))) {
+                    holdsFolders = true;
+                    break;
+                }
+            }
+            ::closedir(folder);
+        }
+    }
+    return foldersOnly ? holdsFolders : holdsEntries;
 }
 
 bool FolderNode::canDrop(CmObject* dragged)

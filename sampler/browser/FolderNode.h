@@ -19,6 +19,10 @@ public:
     FolderNode(const FolderNode& other) = default;
 
     void getSubNodes(CmContainer& list) override;
+    // Looks into the folder (once for each change of it): a folder without
+    // sub-folders shows no expand box in the tree, and one that gets a
+    // sub-folder shows it again.
+    bool hasSubNodes(bool foldersOnly) const override;
     bool isExpandable() const override { return true; }
     const char* getTypeName() const override { return "Folder"; }
     bool canDrop(CmObject* dragged) override;
@@ -31,6 +35,13 @@ public:
 protected:
     // A volume's folder is named "<folder> (<kind>)" or "<folder> (<label>)".
     void applyRootName(bool driveTypeAllowed);
+
+private:
+    // The user was told that the folder cannot be read.
+    bool unreadableTold = false;
+    // What the last look into the folder found, and the folder's change time then.
+    mutable int64_t lookedAt = -1;
+    mutable bool holdsEntries = true, holdsFolders = true;
 };
 
 class DriveNode : public FolderNode

@@ -1,6 +1,10 @@
 #include "sampler/browser/ImportController.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <string>
@@ -157,6 +161,7 @@ ImportController::ImportController(VstSampler* sampler, const char* name)
         } else {
             page->setTitle(platform::formatText("Auto Browse %d", i - 3).c_str());
             page->setListsDrives(false);
+            page->setListsDatabase(true);
             page->setOpened(false);
         }
         pages[i] = page;
@@ -527,6 +532,7 @@ void ImportController::nodeSelected(BrowserNode* node, CmObject* viewer, bool se
     // An emptied selection (a name filter, a click beside the rows) shows
     // no file's facts.
     if (!node && currentNode) {
+        stopPreviewOfOther();
         if (currentSample) {
             currentSample->releaseSample(sampler);
             currentSample->release();
@@ -547,6 +553,7 @@ void ImportController::nodeSelected(BrowserNode* node, CmObject* viewer, bool se
             face->release();
         return;
     }
+    stopPreviewOfOther();
     if (currentSample) {
         currentSample->releaseSample(sampler);
         currentSample->release();
@@ -559,7 +566,7 @@ void ImportController::nodeSelected(BrowserNode* node, CmObject* viewer, bool se
     if (currentSample) {
         SampleInfo info;
         currentSample->getSampleInfo(info);
-        sampleInfo.setSampleInfo(&info, node->getName().text());
+        sampleInfo.setSampleInfo(&info, node->getName().text(), info.channels == 0 ? unreadableReason(node) : nullptr);
     } else {
         sampleInfo.setSampleInfo(nullptr, nullptr);
     }
@@ -575,7 +582,32 @@ void ImportController::refreshSampleInfo()
     currentSample->getSampleInfo(info);
     FString name;
     sampleInfo.getValueTextOf(SampleInfoController::kName, name);
-    sampleInfo.setSampleInfo(&info, name.text());
+    sampleInfo.setSampleInfo(&info, name.text(), info.channels == 0 ? unreadableReason(currentNode) : nullptr);
+}
+
+const char* ImportController::unreadableReason(BrowserNode* node)
+{
+    // Only a file of the disk can say; one whose bytes make no sample has no reason beyond that.
+    const FPath* path = FileNodeOps::nativePathOf(node);
+    if (!path)
+        return nullptr;
+    const FString full = path->getFullPathText();
+    const int fd = ::open(full.text(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return errno == EACCES || errno == EPERM ? translateText("You have no permission to read it.")
+                                             : translateText("It cannot be opened.");
+}
+
+void ImportController::stopPreviewOfOther()
+{
+    // The preview is the selected file's: another one picked, it stops,
+    // and "Play" shows that it no longer plays.
+    stopPreview();
+    if (getIntValueOf(kPlay) != 0)
+        setIntValueOf(kPlay, 0);
 }
 
 void ImportController::stopPreview()
@@ -748,7 +780,9 @@ void ImportController::chooseCategory(int32_t category)
     ImportNodeFilter* filter = getImportFilter();
     if (!filter)
         return;
-    filter->setCategory(int16_t(category));
+    // "-" is what the menu shows before any choice, when nothing is filtered:
+    // chosen again it filters nothing, rather than hiding every sample.
+    filter->setCategory(int16_t(category == 0 ? -1 : category));
     filter->setSubCategory(-1);
     filter->changed(kChanged);
 }

@@ -78,6 +78,9 @@ public:
     GTreeEntry* findTreeItem(const FPath& path, bool create);
     void showFolder(const FPath& path);
     void refreshSampleInfo();
+    // What keeps a file from being read (no permission, ...), or null when
+    // it opens and only its bytes make no sample.
+    static const char* unreadableReason(BrowserNode* node);
     void importSelection();
     void restartPreview();
     // "Repair FXP Files" and "Assign to Category" over browser nodes (FxpFileRepair.cpp):
@@ -116,6 +119,7 @@ private:
     void savePage();
     void setSortedFromPage(BrowseTree* page);
     void startPreview();
+    void stopPreviewOfOther();
     void stopPreview();
     void scanAutoBrowse();
     void chooseCategory(int32_t category);

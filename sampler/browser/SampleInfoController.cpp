@@ -28,7 +28,7 @@ SampleInfoController::SampleInfoController(CmObject* o) : owner(o)
     addStringValue(nullptr, kLoopTitle, "loopTitle");
 }
 
-void SampleInfoController::setSampleInfo(const SampleInfo* info, const char* name)
+void SampleInfoController::setSampleInfo(const SampleInfo* info, const char* name, const char* why)
 {
     int32_t state = kNoSelection;
     // Nothing of the last sample may stay under another name, or under none.
@@ -48,6 +48,7 @@ void SampleInfoController::setSampleInfo(const SampleInfo* info, const char* nam
         state = kNoSampleInfo;
         setStringValueOf(kName, name);
         clear(translateText("The file cannot be read."));
+        setStringValueOf(kTune, why ? why : "");
     } else {
         state = kSampleInfoShown;
         setStringValueOf(kName, name);

@@ -41,7 +41,8 @@ public:
 
     // Null info or name: no selection; info without channels: a selection
     // that is not a sample.
-    void setSampleInfo(const SampleInfo* info, const char* name);
+    // `why`: for a file that cannot be read, what stands in its way, when known.
+    void setSampleInfo(const SampleInfo* info, const char* name, const char* why = nullptr);
     CmObject* getOwner() const { return owner; }
 
 private:

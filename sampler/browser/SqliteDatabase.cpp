@@ -207,6 +207,11 @@ bool Connection::isDamaged() const
     return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
 }
 
+bool Connection::isReadOnly() const
+{
+    return handle && sqlite3_db_readonly(handle, "main") == 1;
+}
+
 bool Connection::execInTransactionWith(const char* beginSql, const char* sql)
 {
     if (!beginWith(beginSql))

@@ -73,6 +73,8 @@ public:
     bool isOpen() const { return handle != nullptr; }
     // The file is no database or is damaged (the last call said so).
     bool isDamaged() const;
+    // SQLite opened the file for reading only (it cannot be written), whatever was asked.
+    bool isReadOnly() const;
     bool isInTransaction() const { return inTransaction; }
     sqlite3* getHandle() const { return handle; }
 

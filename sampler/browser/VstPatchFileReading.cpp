@@ -377,7 +377,7 @@ bool readOldZoneRecordName(VstFileStream& stream, FString* name)
     return read;
 }
 
-void listBankPrograms(VstFileStream& stream, VstBankNode& bank, CmContainer& list)
+bool listBankPrograms(VstFileStream& stream, VstBankNode& bank, CmContainer& list)
 {
     // 1-2: the bank's head.
     const int64_t start = stream.tell();
@@ -385,25 +385,26 @@ void listBankPrograms(VstFileStream& stream, VstBankNode& bank, CmContainer& lis
     if (!stream.readInt32(&tag) || !isOwnBankTag(tag) || !stream.readInt32(&ignored) || !stream.readInt32(&version) ||
         version < kOldestVersion || !stream.readInt32(&ignored) || !stream.readInt32(&headLength) ||
         headLength < 48 || !skipWithin(stream, 36) || !stream.readInt32(&count) || count < 0)
-        return;
+        return false;
     const int32_t voiceGroups = chunkVoiceGroups(stream, start);
     // 3: the global section, which may hold the saved-from path.
     const int64_t global = start + int64_t(headLength) + 8;
     int32_t globalTag = 0, globalLength = 0;
     if (!seekWithin(stream, global) || !stream.readInt32(&globalTag) || globalTag != kGlobalTag ||
         !stream.readInt32(&globalLength) || globalLength < 0)
-        return;
+        return false;
     if (int64_t(globalLength) + 8 > kSavedPathInGlobal && seekWithin(stream, global + kSavedPathInGlobal))
         readSavedFromPath(bank, stream);
     // 4: the program records; a bank holds at most 128 programs.
     if (!seekWithin(stream, global + int64_t(globalLength) + 8))
-        return;
+        return false;
     for (int32_t p = 0; p < std::min(count, kMaxChildren); ++p) {
         VstPatchNode* program = listProgramRecord(stream, &bank, nullptr, voiceGroups);
         if (!program)
-            return;
+            return false;
         BrowserNode::appendNew(list, program);
     }
+    return true;
 }
 
 void readSavedFromPath(VstFileNode& node, VstFileStream& stream)

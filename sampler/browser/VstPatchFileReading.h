@@ -40,8 +40,9 @@ VstPatchNode* listProgramRecord(VstFileStream& stream, BrowserNode* owner, CmCon
 bool readZoneRecordName(VstFileStream& stream, FString* name);
 // The record forms before the length-delimited one, read field by field.
 bool readOldZoneRecordName(VstFileStream& stream, FString* name);
-// Appends one program node per program record of the bank's chunk.
-void listBankPrograms(VstFileStream& stream, VstBankNode& bank, CmContainer& list);
+// Appends one program node per program record of the bank's chunk; false
+// when the bank ended before all its programs (damaged or cut short).
+bool listBankPrograms(VstFileStream& stream, VstBankNode& bank, CmContainer& list);
 // The path the file was saved with, from a "Terp" record at the stream's position.
 void readSavedFromPath(VstFileNode& node, VstFileStream& stream);
 

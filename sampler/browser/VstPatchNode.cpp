@@ -6,6 +6,7 @@
 #include "framework/core/CmContainer.h"
 #include "framework/core/FInitializer.h"
 #include "framework/foundation/FPath.h"
+#include "framework/foundation/FTranslationHook.h"
 #include "sampler/browser/AutoBrowseDB.h"
 #include "sampler/browser/DroppedFileImport.h"
 #include "sampler/browser/FileNode.h"
@@ -378,11 +379,30 @@ VstBankNode::VstBankNode(BrowserNode* parent, FPath* path) : VstFileNode(parent,
 
 void VstBankNode::getSubNodes(CmContainer& list)
 {
-    ChunkFile file(openBankFile(*this));
-    if (!file.get())
+    bool whole = false;
+    {
+        ChunkFile file(openBankFile(*this));
+        if (file.get()) {
+            VstChunkReader reader(*file.get());
+            whole = listBankPrograms(*reader.getStream(), *this, list);
+        }
+    }
+    if (whole) {
+        damageTold = false;
         return;
-    VstChunkReader reader(*file.get());
-    listBankPrograms(*reader.getStream(), *this, list);
+    }
+    // Told once for the node, not on every listing of its children; a
+    // walk's list names it too, and opened by itself later it still says why.
+    if (damageTold)
+        return;
+    damageTold = !BrowserOpenFailures::isGathering();
+    std::string why = translateText("Error: the bank is damaged, cut short or not one of Tessel's");
+    if (list.count() > 0)
+        why += "\n" + std::string(fillPlaceholder(translateText("The browser lists the %d programs before the damage."),
+                                                   int64_t(list.count()))
+                                       .text());
+    const FPath* file = getPath();
+    BrowserOpenFailures::report(file ? file->getName().text() : getName().text(), why.c_str(), this);
 }
 
 UBitmap* VstBankNode::getIcon()

@@ -160,6 +160,10 @@ public:
     bool loadFileInto(const VstPath& path, VstSamplerPatch& program, VstSampler& sampler) override;
     // Dropped, the first bank becomes the sampler's bank and the rest of the drop stays out.
     bool importTo(CmContainer& remaining, CmContainer& next, ImportOptions& options) override;
+
+private:
+    // The user was told that the bank cannot be listed whole.
+    bool damageTold = false;
 };
 
 // A sample script of the two drum-machine instruments.

@@ -249,8 +249,11 @@ void TesselEditor::fillProgramMenu(UMenu* menu)
                     midiChannel = listening + 1;
                     break;
                 }
-        UMenuItem* item = menu->addItem(
-            programChooserText(p + 1, program ? program->getName().c_str() : "", midiChannel).c_str(), p);
+        // A menu takes "&" for the mark of its key letter: the name's own stay ampersands.
+        std::string name = program ? program->getName() : std::string();
+        for (size_t at = name.find('&'); at != std::string::npos; at = name.find('&', at + 2))
+            name.insert(at, 1, '&');
+        UMenuItem* item = menu->addItem(programChooserText(p + 1, name.c_str(), midiChannel).c_str(), p);
         if (program && program == current)
             item->setChecked(true);
     }

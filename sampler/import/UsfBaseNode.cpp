@@ -242,15 +242,14 @@ void UsfFileNode::getSubNodes(CmContainer& list)
     // node the browser lists it with, not on every listing of its children.
     if (importerHolder->wasFailureTold())
         return;
-    importerHolder->setFailureTold(true);
+    // A walk's list names the file too, but opened by itself later it still says why.
+    importerHolder->setFailureTold(!BrowserOpenFailures::isGathering());
     // The file is named as the browser lists it, beside the rows the user just opened.
     const FString name = path ? path->getName() : getName();
-    std::string message = fillPlaceholder(translateText("\"%s\" cannot be opened."), name.text()).text();
-    message += "\n";
-    message += translateText(UsfImport::getResultText(importer->getLastOpenResult()));
+    std::string why = translateText(UsfImport::getResultText(importer->getLastOpenResult()));
     if (!importer->getOpenDetail().empty())
-        message += "\n" + importer->getOpenDetail();
-    showQuestionAlert(message.c_str(), translateText("OK"), nullptr);
+        why += "\n" + importer->getOpenDetail();
+    BrowserOpenFailures::report(name.text(), why.c_str(), this);
 }
 
 const char* UsfFileNode::getIconName()

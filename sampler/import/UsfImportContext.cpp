@@ -640,14 +640,22 @@ int32_t findTargetProgram(VstSampler* sampler, int32_t& index, int32_t mode, boo
         return index++;
     case kUsfImportUseEmpty: {
         const int32_t old = index;
-        for (int32_t n = index + 1; n < kPrograms; ++n)
-            if (empty(n)) {
-                index = n;
-                break;
-            }
+        int32_t later = -1;
+        for (int32_t n = index + 1; n < kPrograms && later < 0; ++n)
+            if (empty(n))
+                later = n;
         if (!exists(old))
             return -1;
-        return empty(old) ? old : index;
+        if (empty(old)) {
+            // Past the last empty program the next one finds none, rather
+            // than this one again (filled then, and overwritten).
+            index = later >= 0 ? later : kPrograms;
+            return old;
+        }
+        if (later < 0)
+            return -1;
+        index = later;
+        return later;
     }
     default:
         return -1;

@@ -86,6 +86,9 @@ TEST(FXmlWriter, EscapesByTheEntityTable)
         {"\xAD", "&#xad;"},     {"\xBD", "&frac12;"}, {"\xBF", "&iquest;"}, {"\xC0", "&#xc0;"},
         {"\xC1", "&Agrave;"},   {"\xC2", "&Aacute;"}, {"$^`", "&dollar;&circ;&grave;"},
         {"a\r\nb", "a&cr;&nl;b"}, {"\"", "&quot;"}, {"plain text", "plain text"},
+        // Whole UTF-8 characters stay as they are; a byte that starts none is escaped alone.
+        {"M\xC3\xBCsik", "M\xC3\xBCsik"}, {"\xE6\x97\xA5\xF0\x9F\x8E\xB9", "\xE6\x97\xA5\xF0\x9F\x8E\xB9"},
+        {"\xC3x", "&Atilde;x"}, {"\xE6\x97", "&aelig;&#x97;"}, {"\xC0\xAF", "&#xc0;&macr;"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(escaped(c.text), c.form) << c.form;
@@ -273,7 +276,7 @@ int xmllint(const std::string& file)
 std::string plainDocument(Attributes& written)
 {
     WriterFixture f;
-    written = {{"quoted", "say \"<a & b>\" 'now'"}, {"high", "\x80\x9F"}, {"empty", ""}};
+    written = {{"quoted", "say \"<a & b>\" 'now'"}, {"high", "\x80\x9F"}, {"empty", ""}, {"utf8", "M\xC3\xBCsik \xE6\x97\xA5"}};
     EXPECT_TRUE(f.start("root", {{"version", "1"}}, false));
     EXPECT_TRUE(f.writer->writeComment("made by the writer test"));
     EXPECT_TRUE(f.start("item", written, true));

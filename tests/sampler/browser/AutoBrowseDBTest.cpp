@@ -19,6 +19,7 @@
 #include "sampler/browser/FileNode.h"
 #include "sampler/browser/FolderStack.h"
 #include "sampler/browser/SqliteDatabase.h"
+#include "tests/sampler/browser/FileModesHeld.h"
 #include "tests/sampler/browser/MediaDbSupport.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/ReadOnlyFolder.h"
@@ -393,7 +394,8 @@ TEST_F(AutoBrowseDBTest, AnotherProgramsFileIsMovedAsideAndMadeAnew)
     EXPECT_EQ(runTool(file(), "select count(*) from fileTypes;"), "25\n");
 }
 
-// A folder that takes no file beside the database, or a full disk: the rows
+// A folder that takes no file beside the database, a file that cannot be
+// written, or a full disk: the rows
 // are listed all the same, nothing is written, and the user is told once.
 TEST_F(AutoBrowseDBTest, AFileThatCannotBeUpdatedIsListedReadOnly)
 {
@@ -419,6 +421,18 @@ TEST_F(AutoBrowseDBTest, AFileThatCannotBeUpdatedIsListedReadOnly)
     {
         testsupport::FileSizeLimit full(1024);
         expectListedOnly("a full disk");
+    }
+    {
+        // Files of mode 444, as another user's session leaves them: SQLite opens them for reading only.
+        const auto readOnly = std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                              std::filesystem::perms::others_read;
+        std::filesystem::permissions(file(), readOnly);
+        {
+            testsupport::FileModesHeld modes;
+            ASSERT_TRUE(modes.ok());
+            expectListedOnly("a read-only file");
+        }
+        std::filesystem::permissions(file(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     }
     AutoBrowseDB again(dbPath());
     EXPECT_FALSE(again.isReadOnly());

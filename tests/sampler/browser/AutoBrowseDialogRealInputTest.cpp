@@ -406,8 +406,8 @@ TEST_F(AutoBrowseDialogRealInput, TheDatabasesTroublesAreSaidAtTheScan)
     };
     EXPECT_TRUE(scanned());
     ASSERT_EQ(questions().size(), 1u);
-    EXPECT_NE(questions()[0].text.find("the media database " + file + " was damaged; it was moved to " + file +
-                                          ".damaged, a new one is made."),
+    EXPECT_NE(questions()[0].text.find("the media database\n" + file + "\nwas damaged; it was moved to\n" + file +
+                                          ".damaged,\na new one is made."),
               std::string::npos)
         << questions()[0].text;
     EXPECT_TRUE(std::filesystem::exists(file + ".damaged"));

@@ -192,6 +192,37 @@ TEST_F(Favorites, TheTreeComesBackAfterARestart)
     controller->removeReference();
 }
 
+// A name beyond ASCII is written once, in UTF-8; a file of an earlier
+// version, which wrote each of its bytes as an entity, reads as the same name.
+TEST_F(Favorites, NamesBeyondAsciiAreWrittenOnceAndOldFilesStillRead)
+{
+    const std::string name = "M\xC3\xBCsik \xE6\x97\xA5";
+    {
+        auto* controller = new FavoritesController;
+        addFavorite(*controller, ("/srv/" + name).c_str());
+        controller->removeReference();
+    }
+    const std::string written = fileText("favorites.xml");
+    EXPECT_NE(written.find("\"" + name + "\""), std::string::npos) << written;
+    EXPECT_NE(written.find("\"/srv/\""), std::string::npos) << written;
+    EXPECT_EQ(written.find("&Atilde;"), std::string::npos) << written;
+
+    std::string old = written;
+    for (size_t at = old.find(name); at != std::string::npos; at = old.find(name))
+        old.replace(at, name.size(), "M&Atilde;&frac14;sik &aelig;&#x97;&yen;");
+    std::ofstream(folder() + "favorites.xml", std::ios::binary) << old;
+    auto* controller = new FavoritesController;
+    GTree* tree = FavoritesController::getTree();
+    auto* favorite = cmCast<Favorite>(tree->getRoot()->getChildAt(2)->getDataObject());
+    ASSERT_NE(favorite, nullptr);
+    EXPECT_EQ(std::string(favorite->getName().text()), name);
+    FString text;
+    ASSERT_NE(favorite->getPath(), nullptr);
+    favorite->getPath()->getFullPath(text);
+    EXPECT_EQ(std::string(text.text()), "/srv/" + name);
+    controller->removeReference();
+}
+
 // A root entry with flags and nothing else is a menu of its own: saved at the
 // end of a run and read at the next start, it is the same menu, not the
 // two default folders of a first start.

@@ -120,6 +120,8 @@ TEST_F(UsfImportContextTest, TargetSlotsByMode)
         {"replace past the last slot", kUsfImportReplace, 128, 0, -1, 128},
         {"use empty from a filled program", kUsfImportUseEmpty, 0, 0, 3, 3},
         {"use empty from an empty program", kUsfImportUseEmpty, 5, 0, 5, 6},
+        {"use empty from the last program", kUsfImportUseEmpty, 127, 0, 127, 128},
+        {"use empty past the last empty program", kUsfImportUseEmpty, 128, 0, -1, 128},
         {"folders stay in the program", kUsfImportReplace, 2, 1, 2, 2},
     };
     for (const Case& c : cases) {
@@ -156,6 +158,21 @@ TEST_F(UsfImportContextTest, ProgramsFillConsecutiveSlots)
     EXPECT_TRUE(fs::is_directory(samples / "Three"));
     EXPECT_EQ(std::string(sampler->getProgramPatch(7)->getFirstSample(true)->getPath()->getTextPointer()),
               (samples / "One" / "Ramp.wav").string());
+}
+
+// Into empty programs up to the last one: a filled one is passed over, and
+// the programs that find no empty one are left out and named, never put
+// over the last one filled.
+TEST_F(UsfImportContextTest, IntoEmptyProgramsTheRestIsLeftOutAndNamed)
+{
+    fill(126, "Mine");
+    const std::vector<UsfProgramItem> items = programs({"One", "Two", "Three", "Four"});
+    auto c = settle(settings(125, kUsfImportUseEmpty));
+    importUsfPrograms(*c, items, false);
+    EXPECT_EQ(sampler->getProgramPatch(125)->getName(), "One");
+    EXPECT_EQ(sampler->getProgramPatch(126)->getName(), "Mine");
+    EXPECT_EQ(sampler->getProgramPatch(127)->getName(), "Two");
+    EXPECT_EQ(c->leftOut, (std::vector<std::string>{"Three", "Four"}));
 }
 
 TEST_F(UsfImportContextTest, FoldersOfOneProgram)
@@ -222,7 +239,11 @@ TEST_F(UsfImportContextTest, ImportFailingHalfWayLeavesTheOldProgram)
         VstSamplerPatch* before = sampler->getProgramPatch(127);
         auto c = settle(settings(127, mode));
         EXPECT_FALSE(importUsfPrograms(*c, {item(program)}, false));
-        EXPECT_TRUE(c->canceled);
+        // Into empty programs it finds none: it touches none, and says so.
+        if (mode == kUsfImportUseEmpty)
+            EXPECT_EQ(c->leftOut, std::vector<std::string>{"New"});
+        else
+            EXPECT_TRUE(c->canceled);
         EXPECT_EQ(sampler->getProgramPatch(127), before);
         EXPECT_EQ(before->getName(), "Mine");
         EXPECT_EQ(zoneNames(127), "Mine");

@@ -1,0 +1,1052 @@
+// The Browser page of the built Tessel.so's editor in the test host's
+// window, used through X (XTest, with a window manager and without) over a
+// small library the test makes: what the page cannot do, it says, in an
+// alert X shows (looked at as X shows it, answered by Return), and what it
+// does lands on disk or in the views.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/draw/Bitmap.h"
+#include "platform/draw/ImageCodecs.h"
+#include "platform/vst/Vst2.h"
+#include "tests/framework/gui/controls/FieldTestSupport.h"
+#include "tests/sampler/browser/PluginBrowserPage.h"
+#include "tests/sampler/browser/SoxWaves.h"
+#include "tests/sampler/import/Sf2TestFile.h"
+#include "framework/foundation/FNPath.h"
+#include "sampler/browser/AutoBrowseDB.h"
+#include "tests/sampler/browser/FileModesHeld.h"
+#include "tests/sampler/browser/MediaDbSupport.h"
+#include "tests/sampler/browser/SmallMachine.h"
+#include "tests/support/RecordedAlerts.h"
+
+namespace browserinpluginsayswhy {
+
+namespace fs = std::filesystem;
+using namespace pluginbrowserpage;
+
+constexpr const char* kReferences = "tests/fixtures/tessel-skin";
+// The tree's tools: "Expand" beside "Up" and "Refresh".
+// The folder view's names, from their left to the scroll bar.
+constexpr int32_t kNamesLeft = kFirstFileX + 12, kNamesRight = kBodyLeft + 268 + 270;
+constexpr int32_t kExpandX = kBodyLeft + 128 + 28, kExpandY = kBodyTop + 36 + 10;
+// The alert at the end of "Expand", naming the files it could not open;
+// the alert of one compressed SoundFont opened by itself.
+constexpr const char* kExpandFailuresPicture = "plugin-expand-failures-alert.png";
+constexpr const char* kRefusedPicture = "plugin-sf3-refused-alert.png";
+// The text of the alert of a media database that cannot be updated, and
+// in it the line of the database's path (its folder named anew each run).
+constexpr const char* kReadOnlyDatabasePicture = "plugin-read-only-database-alert-text.png";
+// An alert's text from its left, where its lines start; the second line.
+constexpr int32_t kAlertTextLeft = 66, kAlertTextTop = 20, kAlertTextWidth = 244;
+constexpr int32_t kAlertLineTop = 26, kAlertLineHeight = 16;
+// The sample facts in the right column, from the corner left of the file's
+// name; what they show of a file its owner may not read.
+constexpr int32_t kFactsLeft = kBodyLeft + 572, kFactsTop = kBodyTop + 60 + 48, kFactsWidth = 204, kFactsHeight = 220;
+constexpr const char* kNoPermissionFactsPicture = "plugin-no-permission-info.png";
+constexpr uint32_t kPageGround = 0x252930;
+// The alert of a folder its owner may not read, opened in the folder view.
+constexpr const char* kNoPermissionFolderPicture = "plugin-no-permission-folder-alert.png";
+// The program-category menu along the page's top, and where it shows its choice; "Refresh".
+constexpr int32_t kCategoryX = kBodyLeft + 516 + 60, kCategoryY = kBodyTop + 9 + 9;
+constexpr int32_t kCategoryLeft = kBodyLeft + 516 + 2, kCategoryTop = kBodyTop + 9 + 2, kCategoryWidth = 100,
+                  kCategoryHeight = 14;
+// The favourites dialog's "New Folder" and "Close", in its window.
+constexpr int32_t kNewFolderX = 228 + 42, kNewFolderY = 8 + 10, kCloseY = 232 + 10;
+// The page buttons "Auto" and "Sorted" along the top; the tree's names.
+constexpr int32_t kAutoX = kBodyLeft + 320 + 28, kSortedX = kBodyLeft + 448 + 28, kPageButtonsY = kBodyTop + 8 + 10;
+constexpr int32_t kTreeNamesLeft = kBodyLeft + 8 + 4, kTreeNamesWidth = 240;
+// The page's Import button; the folder chooser's OK; in the Import dialog
+// "Use empty programs", "Create FXP files" and OK.
+constexpr int32_t kImportX = kBodyLeft + 572 + 175, kImportY = kBodyTop + 60 + 343;
+constexpr int32_t kChooserOkX = 188, kChooserOkY = 362;
+constexpr int32_t kUseEmptyX = 22, kUseEmptyY = 121, kProgramFilesX = 195, kProgramFilesY = 117, kOptionsOkX = 224,
+                  kOptionsOkY = 166;
+// The alert naming the presets that found no program.
+constexpr const char* kLeftOutPicture = "plugin-presets-left-out-alert.png";
+// The preview's "Play" in the right column.
+constexpr int32_t kPlayX = kBodyLeft + 572 + 28, kPlayY = kBodyTop + 60 + 309;
+// The damaged database's alert: narrower than this, and its first line.
+constexpr int32_t kNarrowAlert = 640;
+constexpr const char* kDamagedDatabasePicture = "plugin-damaged-database-alert-text.png";
+// The header's program name and its "..." that opens the menu of the
+// programs; the first row of that menu with a program named "Bass & Lead".
+constexpr int32_t kProgramLeft = 490, kProgramTop = 4, kProgramWidth = 92, kProgramHeight = 16, kProgramListX = 595;
+constexpr int32_t kMenuRowWidth = 160;
+constexpr const char* kAmpersandRowPicture = "plugin-program-menu-ampersand.png";
+// The folder view's row of a file named in Japanese.
+constexpr const char* kCjkNamePicture = "plugin-cjk-name-row.png";
+// In the tree of the test's small machine, the library's folders "Full"
+// (with a sub-folder) and "Plain" (a file only), from their boxes.
+constexpr int32_t kBoxRowsLeft = 66, kBoxRowsTop = 213, kBoxRowsWidth = 90, kBoxRowsHeight = 32;
+constexpr const char* kBoxRowsPicture = "plugin-tree-expand-boxes.png";
+// A menu's rows: the first one's middle below its top, and their height.
+constexpr int32_t kMenuFirstRow = 11, kMenuRowHeight = 20;
+constexpr int32_t kRefreshX = kBodyLeft + 68 + 28, kRefreshY = kBodyTop + 36 + 10;
+// With the Browser page the editor's full layout shows the keyboard this far down.
+constexpr int32_t kFullKeyboardTop = 516;
+// The alert of a bank that cannot be listed whole, opened in the folder
+// view; the text of the alert of one dropped on the keyboard.
+constexpr const char* kDamagedBankPicture = "plugin-damaged-bank-alert.png";
+constexpr const char* kDroppedBankPicture = "plugin-damaged-bank-dropped-alert-text.png";
+// The windows of the plug-in's own that are no alert.
+const std::vector<std::string> kNotAlerts = {"Expanding ...", "Auto Browse", "Import", "Import...", "Select directory"};
+// The page's "Scan..." button; in the scan dialog it opens, the start
+// folder's field and Start.
+constexpr int32_t kScanX = kBodyLeft + 380 + 28, kScanY = kBodyTop + 8 + 10;
+constexpr int32_t kStartFieldX = 8 + 160, kStartFieldY = 30 + 9, kStartFieldLeft = 8, kStartFieldTop = 30,
+                  kStartFieldWidth = 320, kStartFieldHeight = 18;
+constexpr int32_t kStartX = 244 + 40, kStartY = 122 + 10;
+
+class BrowserInPluginSaysWhy : public PluginBrowserPageOnX
+{
+protected:
+    void SetUp() override
+    {
+        // Questions show as windows of the plug-in's, answered by the keys.
+        ::setenv("QUILLMARK_NONINTERACTIVE", "0", 1);
+        PluginBrowserPageOnX::SetUp();
+    }
+    void TearDown() override
+    {
+        host.onMasterIdle = nullptr;
+        PluginEditorOnX::TearDown();
+        ::setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
+    }
+
+    // The alerts X showed while the watch ran: each looked at once painted
+    // (alike twice) and answered by Return.
+    struct Alerts
+    {
+        std::vector<platform::Bitmap> pictures;
+        std::set<Window> answered;
+        platform::Bitmap last;
+        Window looking = 0;
+    };
+    // An alert shown now: a named window of the plug-in's that is neither the
+    // host's nor one of `kNotAlerts`; 0 while none shows.
+    Window alertWindow()
+    {
+        Display* d = x.display();
+        XSync(d, False);
+        const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
+        std::vector<std::string> known = kNotAlerts;
+        char* title = nullptr;
+        if (XFetchName(d, Window(host.editorWindow()), &title) && title) {
+            known.emplace_back(title);
+            XFree(title);
+        }
+        const Window found = shownWindowNamedOtherThan(d, DefaultRootWindow(d), known);
+        XSync(d, False);
+        XSetErrorHandler(previous);
+        return found;
+    }
+    static platform::Bitmap pictureOf(Display* d, Window w)
+    {
+        XWindowAttributes a{};
+        XGetWindowAttributes(d, w, &a);
+        platform::Bitmap out(std::max(1, a.width), std::max(1, a.height));
+        if (XImage* image = XGetImage(d, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap)) {
+            for (int32_t y = 0; y < a.height; ++y)
+                for (int32_t x0 = 0; x0 < a.width; ++x0)
+                    out.at(x0, y) = uint32_t(XGetPixel(image, x0, y)) | 0xFF000000u;
+            XDestroyImage(image);
+        }
+        return out;
+    }
+    // The file picked in the folder view sent by the page's Import into
+    // empty programs, without program files (the folder chooser answered
+    // with `target`, the Import dialog's choices clicked); the alerts
+    // meanwhile kept and answered. False when `done` never came true.
+    bool importIntoEmptyPrograms(const fs::path& target, Alerts& alerts, const std::function<bool()>& done)
+    {
+        Display* d = x.display();
+        // 0: the folder chooser, 1: the Import dialog, 2: its choices made, 3: confirmed.
+        int32_t step = 0, choices = 0;
+        platform::Bitmap offered;
+        auto clicked = std::chrono::steady_clock::now();
+        host.onMasterIdle = [&] {
+            XSync(d, False);
+            XSetErrorHandler(ignoreVanishedWindows);
+            if (step == 0) {
+                const Window w = shownWindowNamed(d, DefaultRootWindow(d), "Select directory");
+                if (!w || !editortest::ownTopLevelReadyOnX(x, host))
+                    return;
+                const auto at = x.rootOrigin(w);
+                x.moveTo(at.first + kChooserOkX, at.second + kChooserOkY);
+                x.click();
+                x.sync();
+                step = 1;
+                return;
+            }
+            const Window options = shownWindowNamed(d, DefaultRootWindow(d), "Import");
+            if (step < 3) {
+                if (!options || !editortest::ownTopLevelReadyOnX(x, host))
+                    return;
+                const auto at = x.rootOrigin(options);
+                const platform::Bitmap now = pictureOf(d, options);
+                // Each choice shown before the next click, which comes past
+                // the double-click time: a click of its own.
+                const bool shownAndApart = choices > 0 && now.width() == offered.width() &&
+                                           now.height() == offered.height() &&
+                                           fieldtest::comparePictures(now, offered, 0).differing > 0 &&
+                                           std::chrono::steady_clock::now() - clicked > std::chrono::milliseconds(600);
+                if (choices == 0) {
+                    offered = now;
+                    x.moveTo(at.first + kUseEmptyX, at.second + kUseEmptyY);
+                    x.click();
+                    x.sync();
+                    clicked = std::chrono::steady_clock::now();
+                    choices = 1;
+                } else if (choices == 1 && shownAndApart) {
+                    offered = now;
+                    x.moveTo(at.first + kProgramFilesX, at.second + kProgramFilesY);
+                    x.click();
+                    x.sync();
+                    clicked = std::chrono::steady_clock::now();
+                    choices = 2;
+                    step = 2;
+                } else if (choices == 2 && shownAndApart) {
+                    x.moveTo(at.first + kOptionsOkX, at.second + kOptionsOkY);
+                    x.click();
+                    x.sync();
+                    step = 3;
+                }
+                return;
+            }
+            lookAtAlert(alerts);
+        };
+        // The chooser opens at the process's folder.
+        const fs::path folder = fs::current_path();
+        fs::current_path(target);
+        clickOnRoot(kImportX, kImportY);
+        const bool ended = testsupport::pumpUntil([&] { return step == 3 && done(); }, settled, std::chrono::seconds(120));
+        fs::current_path(folder);
+        watchAlerts(alerts);
+        EXPECT_EQ(step, 3) << "the Import dialog was not confirmed";
+        return ended;
+    }
+    // An alert shown now is kept once painted (alike twice) and answered.
+    void lookAtAlert(Alerts& alerts)
+    {
+        const Window w = alertWindow();
+        if (!w || alerts.answered.count(w) || !editortest::ownTopLevelReadyOnX(x, host))
+            return;
+        XSync(x.display(), False);
+        const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
+        const platform::Bitmap now = pictureOf(x.display(), w);
+        XSync(x.display(), False);
+        XSetErrorHandler(previous);
+        const bool still = alerts.looking == w && now.width() == alerts.last.width() &&
+                           now.height() == alerts.last.height() &&
+                           fieldtest::comparePictures(now, alerts.last, 0).differing == 0;
+        alerts.looking = w;
+        alerts.last = now;
+        if (!still)
+            return;
+        alerts.pictures.push_back(now);
+        alerts.answered.insert(w);
+        x.tapKey(XK_Return);
+        x.sync();
+    }
+    // From now on, each alert the plug-in's loops show is kept and answered.
+    void watchAlerts(Alerts& alerts)
+    {
+        host.onMasterIdle = [this, &alerts] { lookAtAlert(alerts); };
+    }
+    // A scan of `folder` from the page's "Scan...": the folder typed into
+    // the dialog's start field, then Start; the alerts meanwhile kept and
+    // answered. False when the dialog never showed or never ended.
+    bool scanFrom(const fs::path& folder, Alerts& alerts)
+    {
+        Display* d = x.display();
+        // 0: the dialog to show, 1: the field clicked, 2: the folder typed, 3: Start clicked.
+        int32_t step = 0;
+        platform::Bitmap field;
+        host.onMasterIdle = [&] {
+            lookAtAlert(alerts);
+            XSetErrorHandler(ignoreVanishedWindows);
+            const Window w = shownWindowNamed(d, DefaultRootWindow(d), "Auto Browse");
+            if (step == 3 || !w || !testsupport::shownOnX(d, w))
+                return;
+            const auto [left, top] = x.rootOrigin(w);
+            const auto fieldNow = [&] {
+                const platform::Bitmap whole = pictureOf(d, w);
+                platform::Bitmap out(kStartFieldWidth, kStartFieldHeight);
+                for (int32_t y = 0; y < kStartFieldHeight; ++y)
+                    for (int32_t x0 = 0; x0 < kStartFieldWidth; ++x0)
+                        out.at(x0, y) = whole.width() > kStartFieldLeft + x0 && whole.height() > kStartFieldTop + y
+                                            ? whole.at(kStartFieldLeft + x0, kStartFieldTop + y)
+                                            : 0u;
+                return out;
+            };
+            if (step == 0) {
+                field = fieldNow();
+                x.moveTo(left + kStartFieldX, top + kStartFieldY);
+                x.click();
+                x.sync();
+                step = 1;
+            } else if (step == 1) {
+                if (!testsupport::windowManagerName().empty() && !testsupport::hasFocusOnX(d, w))
+                    return;
+                x.tapKey(XK_End);
+                for (int i = 0; i < 100; ++i)
+                    x.tapKey(XK_BackSpace);
+                EXPECT_TRUE(x.typeText(folder.string()));
+                x.sync();
+                step = 2;
+            } else if (step == 2 && fieldtest::comparePictures(fieldNow(), field, 0).differing > 0) {
+                x.moveTo(left + kStartX, top + kStartY);
+                x.click();
+                x.sync();
+                step = 3;
+            }
+        };
+        const auto origin = x.rootOrigin(Window(host.editorWindow()));
+        x.waitPointerFree();
+        x.moveTo(origin.first + kScanX, origin.second + kScanY);
+        settled();
+        x.click();
+        x.sync();
+        const bool ended = testsupport::pumpUntil(
+            [&] {
+                XSetErrorHandler(ignoreVanishedWindows);
+                return step == 3 && !shownWindowNamed(d, DefaultRootWindow(d), "Auto Browse") && !alertWindow();
+            },
+            settled);
+        watchAlerts(alerts);
+        EXPECT_TRUE(ended) << "the scan dialog never ended (step " << step << ")";
+        return ended;
+    }
+    void click(int32_t px, int32_t py) { clickOnRoot(px, py); }
+    // An alert's text from its left part (where a longer line would widen
+    // it), the lines of a path named anew each run blanked.
+    static platform::Bitmap alertText(const platform::Bitmap& alert, int32_t height, int32_t blankTop,
+                                      int32_t blankHeight)
+    {
+        platform::Bitmap text(kAlertTextWidth, height);
+        for (int32_t y = 0; y < text.height(); ++y)
+            for (int32_t x0 = 0; x0 < text.width(); ++x0) {
+                const int32_t ax = kAlertTextLeft + x0, ay = kAlertTextTop + y;
+                const bool blank = ay >= blankTop && ay < blankTop + blankHeight;
+                text.at(x0, y) = ax < alert.width() && ay < alert.height() && !blank ? alert.at(ax, ay) : alert.at(1, 1);
+            }
+        return text;
+    }
+    // The bank the plug-in holds now, as a bank file holds it.
+    std::string bankFile()
+    {
+        void* chunk = nullptr;
+        const intptr_t size = host.dispatch(vst::effGetChunk, 0, 0, &chunk);
+        std::string bytes;
+        const auto put = [&](uint32_t value) {
+            for (int shift = 24; shift >= 0; shift -= 8)
+                bytes.push_back(char(value >> shift));
+        };
+        const auto tag = [&](const char* four) { bytes.append(four, 4); };
+        tag("CcnK");
+        put(uint32_t(160 - 8 + size));
+        tag("FBCh");
+        put(2);
+        tag("Qz7k");
+        put(1);
+        put(128);
+        bytes.append(128, '\0');
+        put(uint32_t(size));
+        if (chunk && size > 0)
+            bytes.append(static_cast<const char*>(chunk), size_t(size));
+        return bytes;
+    }
+    void delivered() { editortest::delivered(x, settled); }
+    // The folder view's row `row` (0 the first) opened by a double click on its icon.
+    void openRow(int32_t row)
+    {
+        x.waitPointerFree();
+        const auto origin = x.rootOrigin(Window(host.editorWindow()));
+        x.moveTo(origin.first + kFirstFileX, origin.second + kFirstFileY + row * kRowHeight);
+        x.doubleClick();
+        x.sync();
+    }
+    // The menu X shows now (a pop-up window taller than a tip); 0 while none is.
+    Window menuWindow()
+    {
+        Display* d = x.display();
+        XSync(d, False);
+        const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
+        Window root = 0, parent = 0, *children = nullptr, found = 0;
+        unsigned count = 0;
+        if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+            for (unsigned i = 0; i < count && !found; ++i) {
+                XWindowAttributes a{};
+                if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && a.override_redirect &&
+                    a.height > 40)
+                    found = children[i];
+            }
+            if (children)
+                XFree(children);
+        }
+        XSync(d, False);
+        XSetErrorHandler(previous);
+        return found;
+    }
+    // The menu at the point (in the editor) opened by a click, then its
+    // entry `row` (0 the first, its rows kMenuRowHeight high) clicked once X
+    // shows the menu still.
+    void chooseMenuRow(int32_t px, int32_t py, int32_t row)
+    {
+        bool chosen = false;
+        platform::Bitmap last;
+        host.onMasterIdle = [&] {
+            const Window menu = chosen ? 0 : menuWindow();
+            if (!menu)
+                return;
+            const platform::Bitmap now = pictureOf(x.display(), menu);
+            const bool still = now.width() == last.width() && now.height() == last.height() &&
+                               fieldtest::comparePictures(now, last, 0).differing == 0;
+            last = now;
+            if (!still)
+                return;
+            chosen = true;
+            const auto [left0, top0] = x.rootOrigin(menu);
+            x.moveTo(left0 + 30, top0 + kMenuFirstRow + row * kMenuRowHeight);
+            x.click();
+            x.sync();
+        };
+        clickOnRoot(px, py);
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return chosen && !menuWindow(); }, settled)) << "no menu";
+        host.onMasterIdle = nullptr;
+        delivered();
+    }
+    // The part of the editor X shows at the rectangle.
+    platform::Bitmap shownPart(int32_t left0, int32_t top0, int32_t width, int32_t height)
+    {
+        const platform::Bitmap whole = shown();
+        platform::Bitmap part(width, height);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x0 = 0; x0 < width; ++x0)
+                part.at(x0, y) = left0 + x0 < whole.width() && top0 + y < whole.height()
+                                     ? whole.at(left0 + x0, top0 + y) | 0xFF000000u
+                                     : 0u;
+        return part;
+    }
+    // A file clicked on its icon: its row becomes the focus, as X shows it.
+    void pickRow(int32_t row)
+    {
+        const platform::Bitmap before = rowBand(shown(), row);
+        clickOnRoot(kFirstFileX, kFirstFileY + row * kRowHeight);
+        testsupport::pumpUntil([&] { return !fieldtest::comparePictures(rowBand(shown(), row), before, 0).withinTolerance(); },
+                               settled, std::chrono::seconds(3));
+        delivered();
+    }
+    // The folder view's row `row` as X shows it: its name's band.
+    platform::Bitmap rowBand(const platform::Bitmap& whole, int32_t row)
+    {
+        const int32_t top = kFirstFileY + row * kRowHeight - kRowHeight / 2;
+        platform::Bitmap band(kNamesRight - kNamesLeft, kRowHeight);
+        for (int32_t y = 0; y < kRowHeight; ++y)
+            for (int32_t x0 = 0; x0 < band.width(); ++x0)
+                band.at(x0, y) = whole.width() > kNamesLeft + x0 && whole.height() > top + y
+                                     ? whole.at(kNamesLeft + x0, top + y) | 0xFF000000u
+                                     : 0u;
+        return band;
+    }
+    platform::Bitmap shown()
+    {
+        int32_t w = 0, h = 0;
+        const std::vector<uint32_t> pixels = host.captureEditor(w, h);
+        return editortest::toBitmap(pixels, w, h);
+    }
+    // A name is drawn in the row: more than a few pixels differ from the band's commonest colour.
+    static bool hasText(const platform::Bitmap& band)
+    {
+        std::map<uint32_t, int32_t> counts;
+        int32_t most = 0;
+        for (int32_t y = 0; y < band.height(); ++y)
+            for (int32_t x0 = 0; x0 < band.width(); ++x0)
+                most = std::max(most, ++counts[band.at(x0, y)]);
+        return band.width() * band.height() - most > 30;
+    }
+    // The rows of the folder view that show a name.
+    int32_t rowsShown()
+    {
+        const platform::Bitmap whole = shown();
+        int32_t rows = 0;
+        while (rows < 20 && hasText(rowBand(whole, rows)))
+            ++rows;
+        return rows;
+    }
+    // The folders of the small machine a walk over the whole tree covers:
+    // the test's home, and the fonts that the alerts draw with.
+    std::vector<fs::path> machineFolders() const
+    {
+        std::vector<fs::path> kept = {fs::path(home.path())};
+        for (const char* fonts : {"/usr/share/fonts", "/etc/fonts", "/proc"})
+            if (fs::exists(fonts))
+                kept.emplace_back(fonts);
+        return kept;
+    }
+};
+
+class BrowserInPluginSaysWhyReadOnlyDatabase : public BrowserInPluginSaysWhy
+{
+protected:
+    std::string database() const { return home.path() + "/Tessel/autobrowse2.db"; }
+    void fillLibrary() override
+    {
+        ASSERT_EQ(soxwaves::soxTone(library / "tone.wav", 0.1), 0);
+        // A database made as Tessel makes it, then its files made read-only.
+        fs::create_directories(fs::path(home.path()) / "Tessel");
+        {
+            AutoBrowseDB made(FNPath(database().c_str(), kPathFile));
+        }
+        for (const char* suffix : {"", "-wal", "-shm"})
+            if (fs::exists(database() + suffix))
+                fs::permissions(database() + suffix, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        modes.emplace();
+    }
+    void TearDown() override
+    {
+        BrowserInPluginSaysWhy::TearDown();
+        modes.reset();
+    }
+    std::optional<testsupport::FileModesHeld> modes;
+};
+
+// A library of files and a folder its owner may not read, as another user's
+// are: the test's thread obeys the modes while it runs.
+class BrowserInPluginSaysWhyUnreadable : public BrowserInPluginSaysWhy
+{
+protected:
+    void fillLibrary() override
+    {
+        fs::create_directories(library / "Locked");
+        for (const fs::path& wave : {library / "Locked" / "inside.wav", library / "locked.wav", library / "open.wav"})
+            ASSERT_EQ(soxwaves::soxTone(wave, 0.1), 0);
+        fs::permissions(library / "Locked", fs::perms::none);
+        fs::permissions(library / "locked.wav", fs::perms::none);
+        modes.emplace();
+    }
+    void TearDown() override
+    {
+        BrowserInPluginSaysWhy::TearDown();
+        modes.reset();
+        fs::permissions(library / "Locked", fs::perms::owner_all);
+    }
+    // The sample facts in the right column, from the corner left of the file's name.
+    platform::Bitmap facts()
+    {
+        const platform::Bitmap whole = shown();
+        platform::Bitmap part(kFactsWidth, kFactsHeight);
+        for (int32_t y = 0; y < kFactsHeight; ++y)
+            for (int32_t x0 = 0; x0 < kFactsWidth; ++x0)
+                part.at(x0, y) = kFactsLeft + x0 < whole.width() && kFactsTop + y < whole.height()
+                                     ? whole.at(kFactsLeft + x0, kFactsTop + y) | 0xFF000000u
+                                     : 0u;
+        return part;
+    }
+    std::optional<testsupport::FileModesHeld> modes;
+};
+
+// A media database whose bytes are no database, as a crash or a full disk
+// can leave it.
+class BrowserInPluginSaysWhyDamagedDatabase : public BrowserInPluginSaysWhy
+{
+protected:
+    void fillLibrary() override
+    {
+        ASSERT_EQ(soxwaves::soxTone(library / "tone.wav", 0.1), 0);
+        fs::create_directories(fs::path(home.path()) / "Tessel");
+        std::string garbage;
+        for (int32_t i = 0; i < 8192; ++i)
+            garbage.push_back(char((i * 7919) >> 3));
+        testsupport::writeFile(home.path() + "/Tessel/autobrowse2.db", garbage);
+    }
+};
+
+// "Expand" over a library that holds compressed SoundFonts in two folders:
+// the walk goes on to its end, then one alert names the files and why; a
+// file then opened by itself still says why at once.
+TEST_F(BrowserInPluginSaysWhy, RealInputExpandTellsTheFilesItCannotOpenInOneListAtItsEnd)
+{
+    sf2test::File packed;
+    packed.major = 3;
+    fs::create_directories(library / "Fonts" / "More");
+    for (const char* name : {"Fonts/packed.sf3", "Fonts/other.sf3", "Fonts/More/third.sf3"})
+        sf2test::writeFile(library.string(), name, packed.build());
+    ASSERT_EQ(soxwaves::soxTone(library / "tone.wav", 0.1), 0);
+    // The walk covers the whole tree: here a machine of the test's home.
+    auto machine = std::make_unique<testsupport::SmallMachine>(machineFolders());
+    ASSERT_TRUE(machine->ok());
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    Alerts alerts;
+    watchAlerts(alerts);
+    click(kExpandX, kExpandY);
+    // The walk's end: its dialog gone, the list answered.
+    const auto walked = [&] {
+        XSetErrorHandler(ignoreVanishedWindows);
+        return !alerts.pictures.empty() && !alertWindow() &&
+               !shownWindowNamed(x.display(), DefaultRootWindow(x.display()), "Expanding ...");
+    };
+    ASSERT_TRUE(testsupport::pumpUntil(walked, settled)) << "no alert";
+    machine.reset();
+    EXPECT_EQ(alerts.pictures.size(), 1u) << "an alert for each file";
+    fieldtest::matchReferencePicture(alerts.pictures.front(), kExpandFailuresPicture,
+                                     alerts.pictures.front().at(1, 1) & 0xFFFFFF, kReferences);
+
+    // Fonts opened in the folder view, then the SoundFont: its own alert at once.
+    delivered();
+    openRow(0);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 3; }, settled)) << "Fonts did not open";
+    delivered();
+    openRow(2); // More, other.sf3, packed.sf3
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return alerts.pictures.size() == 2 && !alertWindow(); }, settled))
+        << "the file opened by itself says nothing";
+    ASSERT_EQ(alerts.pictures.size(), 2u);
+    fieldtest::matchReferencePicture(alerts.pictures.back(), kRefusedPicture, alerts.pictures.back().at(1, 1) & 0xFFFFFF,
+                                     kReferences);
+}
+
+
+// The media database's files read-only, as a person's earlier session or
+// another user left them: a scan says that the database cannot be updated
+// (once), and the file stays as it was.
+TEST_F(BrowserInPluginSaysWhyReadOnlyDatabase, RealInputAScanIntoAReadOnlyDatabaseSaysItCannotBeUpdated)
+{
+    ASSERT_TRUE(modes && modes->ok());
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    Alerts alerts;
+    ASSERT_TRUE(scanFrom(library, alerts));
+    testsupport::pumpUntil([&] { return !alerts.pictures.empty() && !alertWindow(); }, settled);
+    ASSERT_EQ(alerts.pictures.size(), 1u) << "the scan says nothing, or says it twice";
+    // Its text, the database's path blanked.
+    const platform::Bitmap& alert = alerts.pictures[0];
+    fieldtest::matchReferencePicture(alertText(alert, 80, kAlertLineTop + kAlertLineHeight, kAlertLineHeight),
+                                     kReadOnlyDatabasePicture, alert.at(1, 1) & 0xFFFFFF, kReferences);
+    EXPECT_EQ(mediadbtest::runTool(database(), "select count(*) from files where filename like '%.wav';"), "0\n");
+}
+
+// A bank cut short: opened in the folder view, an alert names it and says
+// why (its head read, it lists no program); dropped on the keyboard, an
+// alert says that it cannot be loaded, and the plug-in's bank stays.
+TEST_F(BrowserInPluginSaysWhy, RealInputABankCutShortSaysWhyOpenedAndDropped)
+{
+    const std::string whole = bankFile();
+    ASSERT_GT(whole.size(), 400u);
+    testsupport::writeFile((library / "cut.fxb").string(), whole.substr(0, whole.size() / 2));
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    Alerts alerts;
+    watchAlerts(alerts);
+    openRow(0);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return alerts.pictures.size() == 1 && !alertWindow(); }, settled))
+        << "opened, the bank says nothing";
+    fieldtest::matchReferencePicture(alerts.pictures[0], kDamagedBankPicture, alerts.pictures[0].at(1, 1) & 0xFFFFFF,
+                                     kReferences);
+    EXPECT_EQ(rowsShown(), 0);
+
+    char before[64] = {};
+    host.dispatch(vst::effGetProgramName, 0, 0, before);
+    const auto origin = x.rootOrigin(Window(host.editorWindow()));
+    ASSERT_TRUE(dropFiles({(library / "cut.fxb").string()}, left + 290,
+                           origin.second + kFullKeyboardTop + plugindrop::kBelowBlackKeys));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return alerts.pictures.size() == 2 && !alertWindow(); }, settled))
+        << "dropped, the bank says nothing";
+    const platform::Bitmap& dropped = alerts.pictures[1];
+    fieldtest::matchReferencePicture(alertText(dropped, 64, kAlertLineTop + kAlertLineHeight, kAlertLineHeight),
+                                     kDroppedBankPicture, dropped.at(1, 1) & 0xFFFFFF, kReferences);
+    char after[64] = {};
+    host.dispatch(vst::effGetProgramName, 0, 0, after);
+    EXPECT_STREQ(after, before) << "the bank was replaced";
+}
+
+// A file its owner may not read, picked: the facts say that it cannot be
+// read and why. A folder alike, opened: an alert names it and says why,
+// where it listed as empty; listing the folder that holds them says nothing.
+TEST_F(BrowserInPluginSaysWhyUnreadable, RealInputAFileOrFolderWithoutPermissionSaysWhy)
+{
+    ASSERT_TRUE(modes && modes->ok());
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    Alerts alerts;
+    watchAlerts(alerts);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 3; }, settled)) << rowsShown() << " rows";
+    // Locked, locked.wav, open.wav
+    ASSERT_NO_FATAL_FAILURE(pickRow(2));
+    ASSERT_NO_FATAL_FAILURE(pickRow(1));
+    const platform::Bitmap told =
+        editortest::takenLike([&] { return facts(); }, settled, kNoPermissionFactsPicture, kPageGround, kReferences);
+    fieldtest::matchReferencePicture(told, kNoPermissionFactsPicture, kPageGround, kReferences);
+    EXPECT_TRUE(alerts.pictures.empty()) << "an alert for a listing";
+
+    openRow(0);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return alerts.pictures.size() == 1 && !alertWindow(); }, settled))
+        << "the folder opened says nothing";
+    fieldtest::matchReferencePicture(alerts.pictures[0], kNoPermissionFolderPicture,
+                                     alerts.pictures[0].at(1, 1) & 0xFFFFFF, kReferences);
+    EXPECT_EQ(rowsShown(), 0);
+}
+
+// The program-category menu: "All" lists the folder's samples, and "-",
+// chosen again, lists them as it did before any choice (also after Refresh),
+// where it hid every one.
+TEST_F(BrowserInPluginSaysWhy, RealInputChoosingTheCategoryDashAgainListsWhatItListedAtFirst)
+{
+    for (int32_t i = 0; i < 5; ++i)
+        ASSERT_EQ(soxwaves::soxTone(library / ("tone" + std::to_string(i) + ".wav"), 0.05), 0);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 5; }, settled)) << rowsShown() << " rows";
+    const auto menuShows = [&] { return shownPart(kCategoryLeft, kCategoryTop, kCategoryWidth, kCategoryHeight); };
+    const platform::Bitmap dash = menuShows();
+    // "All" (the menu's first row) shows another choice; "-" (the second) the first one.
+    chooseMenuRow(kCategoryX, kCategoryY, 0);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return fieldtest::comparePictures(menuShows(), dash, 0).differing > 0; },
+                                       settled))
+        << "the menu does not show All";
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 5; }, settled)) << rowsShown() << " rows with All";
+    chooseMenuRow(kCategoryX, kCategoryY, 1);
+    EXPECT_TRUE(testsupport::pumpUntil(
+        [&] { return fieldtest::comparePictures(menuShows(), dash, 0).differing == 0; }, settled))
+        << "the menu does not show -";
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 5; }, settled)) << rowsShown() << " rows with -";
+    clickOnRoot(kRefreshX, kRefreshY);
+    delivered();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 5; }, settled)) << rowsShown() << " rows after Refresh";
+}
+
+// A folder reached both as itself and by a link in another folder (a
+// folder lists its entries in an order of its own: three pairs of names, so
+// that links come first in some): the scan records the folder's files under
+// its own path, none under the link's.
+TEST_F(BrowserInPluginSaysWhy, RealInputAScanRecordsALinkedFolderUnderItsOwnPath)
+{
+    const std::vector<std::pair<std::string, std::string>> sets = {
+        {"Links", "Rates"}, {"Alias", "Sounds"}, {"Zlinks", "Arates"}};
+    for (const auto& [links, real] : sets) {
+        fs::create_directories(library / links);
+        fs::create_directories(library / real);
+        for (int32_t i = 0; i < 3; ++i)
+            ASSERT_EQ(soxwaves::soxTone(library / real / ("r" + std::to_string(i) + ".wav"), 0.05), 0);
+        fs::create_directory_symlink("../" + real, library / links / (real + "Link"));
+    }
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    Alerts alerts;
+    ASSERT_TRUE(scanFrom(library, alerts));
+    EXPECT_TRUE(alerts.pictures.empty()) << "the scan said something";
+    const std::string database = home.path() + "/Tessel/autobrowse2.db";
+    for (const auto& [links, real] : sets) {
+        SCOPED_TRACE(real);
+        const auto count = [&](const std::string& folder) {
+            return mediadbtest::runTool(database, "select count(*) from files where path like '" +
+                                                      (library / folder).string() + "/%';");
+        };
+        EXPECT_EQ(count(real), "3\n");
+        EXPECT_EQ(count(links), "0\n");
+    }
+}
+
+// A folder named with letters beyond ASCII added to the favourites: the
+// file holds each character once, as UTF-8 (the document's encoding), so
+// another XML reader (xmllint) reads the name as it is.
+TEST_F(BrowserInPluginSaysWhy, RealInputAFavouritesNameIsStoredOnceInTheDocumentsEncoding)
+{
+    const std::string name = "M\xC3\xBCsik \xE6\x97\xA5";
+    fs::create_directories(library / name);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    ASSERT_NO_FATAL_FAILURE(pickRow(0));
+    chooseFavoritesEntry(1); // "Add to Favorites": the folder picked
+    delivered();
+    const std::string file = home.path() + "/Tessel/favorites.xml";
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] { return testsupport::readFile(file).find("\"" + name + "\"") != std::string::npos; }, settled))
+        << testsupport::readFile(file);
+    EXPECT_EQ(testsupport::readFile(file).find("&Atilde;"), std::string::npos);
+    EXPECT_EQ(mediadbtest::commandOutput("xmllint --xpath 'string((//obj[@class=\"Favorite\"])[2]/string[@name=\"name\"]/@value)' '" +
+                                         file + "' 2>&1"),
+              name + "\n");
+}
+
+// "Organize Favorites...", then one click on its "New Folder": one new
+// folder, named on Return and kept by Close, is in the file, not two nested.
+TEST_F(BrowserInPluginSaysWhy, RealInputOneClickOnNewFolderMakesOneFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    Display* d = x.display();
+    // 0: the dialog to show, 1: "New Folder" clicked, 2: the name taken by Return, 3: Close clicked.
+    int32_t step = 0;
+    platform::Bitmap before;
+    const auto drive = [&] {
+        XSetErrorHandler(ignoreVanishedWindows);
+        const Window w = shownWindowNamed(d, DefaultRootWindow(d), "Organize Favorites");
+        if (step == 3 || !w || !testsupport::shownOnX(d, w) || !editortest::ownTopLevelReadyOnX(x, host))
+            return;
+        const auto [left0, top0] = x.rootOrigin(w);
+        const platform::Bitmap now = pictureOf(d, w);
+        if (step == 0) {
+            before = now;
+            x.moveTo(left0 + kNewFolderX, top0 + kNewFolderY);
+            x.click();
+            x.sync();
+            step = 1;
+        } else if (step == 1 && fieldtest::comparePictures(now, before, 0).differing > 0) {
+            // The new folder's name open for typing: kept as it is.
+            x.tapKey(XK_Return);
+            x.sync();
+            before = now;
+            step = 2;
+        } else if (step == 2 && fieldtest::comparePictures(now, before, 0).differing > 0) {
+            x.moveTo(left0 + kNewFolderX, top0 + kCloseY);
+            x.click();
+            x.sync();
+            step = 3;
+        }
+    };
+    chooseFavoritesEntry(2, drive); // "Organize Favorites ..."
+    host.onMasterIdle = drive;
+    EXPECT_TRUE(testsupport::pumpUntil(
+        [&] {
+            XSetErrorHandler(ignoreVanishedWindows);
+            return step == 3 && !shownWindowNamed(d, DefaultRootWindow(d), "Organize Favorites");
+        },
+        settled))
+        << "the dialog never closed (step " << step << ")";
+    host.onMasterIdle = nullptr;
+    const std::string file = home.path() + "/Tessel/favorites.xml";
+    const auto folders = [&] {
+        const std::string text = testsupport::readFile(file);
+        int32_t count = 0;
+        for (size_t at = text.find("\"New Folder\""); at != std::string::npos; at = text.find("\"New Folder\"", at + 1))
+            ++count;
+        return count;
+    };
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return folders() > 0; }, settled)) << testsupport::readFile(file);
+    EXPECT_EQ(folders(), 1) << testsupport::readFile(file);
+}
+
+// The Auto view of a scanned library: its top folder stays listed after
+// "Sorted" is switched off and on, and after Refresh, while the database
+// holds its rows.
+TEST_F(BrowserInPluginSaysWhy, RealInputTheAutoViewKeepsItsTopFolderThroughSortedAndRefresh)
+{
+    ASSERT_EQ(soxwaves::soxTone(library / "tone.wav", 0.1), 0);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    Alerts alerts;
+    ASSERT_TRUE(scanFrom(library, alerts));
+    const auto treeRow = [&](int32_t row) {
+        return shownPart(kTreeNamesLeft, kFirstFileY + row * kRowHeight - kRowHeight / 2, kTreeNamesWidth, kRowHeight);
+    };
+    // The tree lists a top folder: the row below the page's own holds a name.
+    const auto listed = [&] { return hasText(treeRow(1)); };
+    clickOnRoot(kAutoX, kPageButtonsY);
+    delivered();
+    ASSERT_TRUE(testsupport::pumpUntil(listed, settled)) << "the Auto view lists nothing after the scan";
+    const platform::Bitmap top = treeRow(1);
+    // Listed once: the row below is another one's.
+    const auto once = [&] { return !fieldtest::comparePictures(treeRow(2), top, 0).withinTolerance(); };
+    EXPECT_TRUE(once());
+    const struct
+    {
+        const char* what;
+        int32_t x;
+    } steps[] = {{"Sorted off", kSortedX}, {"Sorted on", kSortedX}, {"Refresh", kRefreshX}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        clickOnRoot(step.x, step.x == kRefreshX ? kRefreshY : kPageButtonsY);
+        delivered();
+        EXPECT_TRUE(testsupport::pumpUntil(
+            [&] { return fieldtest::comparePictures(treeRow(1), top, 0).withinTolerance(); }, settled))
+            << "the top folder is gone";
+        EXPECT_TRUE(once());
+    }
+    EXPECT_TRUE(alerts.pictures.empty());
+}
+
+// A whole SoundFont of 130 presets imported from the page into empty
+// programs (the Import dialog's "Use empty programs", no program files):
+// 128 fill the programs in order, and an alert names the two that found no
+// program, where they went over the last one without a word.
+TEST_F(BrowserInPluginSaysWhy, RealInputAWholeSoundFontIntoEmptyProgramsNamesThePresetsLeftOut)
+{
+    sf2test::File font;
+    font.points.assign(246, 0);
+    for (uint32_t i = 0; i < 200; ++i)
+        font.points[i] = int16_t(i % 50 < 25 ? 8000 : -8000);
+    font.samples.push_back({"tick", 0, 200, 20, 180});
+    font.instruments.push_back({"Tick", {{sf2test::keys(0, 127), {54, 1}, sf2test::sampleId(0)}}});
+    for (int32_t i = 0; i < 130; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "P%03d", int(i));
+        font.presets.push_back({name, uint16_t(i % 128), uint16_t(i / 128), {{sf2test::keys(0, 127), sf2test::instrumentId(0)}}});
+    }
+    sf2test::writeFile(library.string(), "many.sf2", font.build());
+    const fs::path target = fs::path(home.path()) / "imported";
+    fs::create_directories(target);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    ASSERT_NO_FATAL_FAILURE(pickRow(0));
+
+    Alerts alerts;
+    const bool told = importIntoEmptyPrograms(target, alerts, [&] { return !alerts.pictures.empty() && !alertWindow(); });
+    ASSERT_TRUE(told) << "nothing says which presets were left out";
+    fieldtest::matchReferencePicture(alerts.pictures.back(), kLeftOutPicture, alerts.pictures.back().at(1, 1) & 0xFFFFFF,
+                                     kReferences);
+}
+
+// A file's preview started by "Play" stops when another file is picked:
+// the output falls silent, where the first file played on.
+TEST_F(BrowserInPluginSaysWhy, RealInputAPreviewStopsWhenAnotherFileIsPicked)
+{
+    ASSERT_EQ(soxwaves::soxTone(library / "long.wav", 3.0), 0);
+    ASSERT_EQ(soxwaves::soxTone(library / "other.wav", 3.0), 0);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 2; }, settled)) << rowsShown() << " rows";
+    ASSERT_NO_FATAL_FAILURE(pickRow(0));
+    // The peak of output 1 over the next blocks.
+    const auto peak = [&](int32_t blocks) {
+        float most = 0.0f;
+        for (int32_t b = 0; b < blocks; ++b) {
+            host.render(plugindrop::kBlock);
+            for (const float sample : host.outputs()[0])
+                most = std::max(most, std::fabs(sample));
+        }
+        return most;
+    };
+    clickOnRoot(kPlayX, kPlayY);
+    delivered();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return peak(4) > 0.01f; }, settled)) << "Play plays nothing";
+    ASSERT_NO_FATAL_FAILURE(pickRow(1));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return peak(4) < 1e-4f; }, settled))
+        << "the first file's preview plays on";
+    // And stays silent: the second file was not started instead.
+    EXPECT_LT(peak(40), 1e-4f);
+}
+
+// A damaged media database, met by a scan: the alert that says it was moved
+// aside and made anew shows its paths on lines of their own, as wide as the
+// screen allows (it was one line 1,157 pixels wide).
+TEST_F(BrowserInPluginSaysWhyDamagedDatabase, RealInputTheDamagedDatabasesMessageFitsAnAlert)
+{
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    Alerts alerts;
+    ASSERT_TRUE(scanFrom(library, alerts));
+    testsupport::pumpUntil([&] { return !alerts.pictures.empty() && !alertWindow(); }, settled);
+    ASSERT_EQ(alerts.pictures.size(), 1u) << "the scan says nothing, or says it twice";
+    const platform::Bitmap& alert = alerts.pictures[0];
+    EXPECT_LT(alert.width(), kNarrowAlert) << "one long line";
+    // Its first line, before the path.
+    fieldtest::matchReferencePicture(alertText(alert, kAlertLineHeight + 6, kAlertLineTop + kAlertLineHeight, 100),
+                                     kDamagedDatabasePicture, alert.at(1, 1) & 0xFFFFFF, kReferences);
+    EXPECT_TRUE(fs::exists(home.path() + "/Tessel/autobrowse2.db.damaged"));
+}
+
+// A program named "Bass & Lead" (a SoundFont's preset imported into it)
+// shows its ampersand in the header's program menu, where the menu took it
+// for the mark of a key letter.
+TEST_F(BrowserInPluginSaysWhy, RealInputAnAmpersandOfAProgramNameShowsInTheProgramMenu)
+{
+    sf2test::File font;
+    font.points.assign(246, 0);
+    for (uint32_t i = 0; i < 200; ++i)
+        font.points[i] = int16_t(i % 50 < 25 ? 8000 : -8000);
+    font.samples.push_back({"tick", 0, 200, 20, 180});
+    font.instruments.push_back({"Tick", {{sf2test::keys(0, 127), {54, 1}, sf2test::sampleId(0)}}});
+    font.presets.push_back({"Bass & Lead", 0, 0, {{sf2test::keys(0, 127), sf2test::instrumentId(0)}}});
+    sf2test::writeFile(library.string(), "bass.sf2", font.build());
+    const fs::path target = fs::path(home.path()) / "imported";
+    fs::create_directories(target);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    ASSERT_NO_FATAL_FAILURE(pickRow(0));
+    const auto header = [&] { return shownPart(kProgramLeft, kProgramTop, kProgramWidth, kProgramHeight); };
+    const platform::Bitmap before = header();
+    Alerts alerts;
+    ASSERT_TRUE(importIntoEmptyPrograms(
+        target, alerts, [&] { return fieldtest::comparePictures(header(), before, 0).differing > 0; }))
+        << "the program's name did not change";
+    EXPECT_TRUE(alerts.pictures.empty());
+
+    // The menu opened by the "..." beside the name: its first row as X shows it.
+    platform::Bitmap row;
+    bool looked = false;
+    platform::Bitmap last;
+    host.onMasterIdle = [&] {
+        const Window menu = looked ? 0 : menuWindow();
+        if (!menu)
+            return;
+        const platform::Bitmap now = pictureOf(x.display(), menu);
+        const bool still = now.width() == last.width() && now.height() == last.height() &&
+                           fieldtest::comparePictures(now, last, 0).differing == 0;
+        last = now;
+        if (!still)
+            return;
+        row = platform::Bitmap(std::min(now.width(), kMenuRowWidth), kMenuRowHeight);
+        for (int32_t y = 0; y < row.height(); ++y)
+            for (int32_t x0 = 0; x0 < row.width(); ++x0)
+                row.at(x0, y) = now.at(x0, kMenuFirstRow - kMenuRowHeight / 2 + y);
+        looked = true;
+        x.tapKey(XK_Escape);
+        x.sync();
+    };
+    clickOnRoot(kProgramListX, kProgramTop + kProgramHeight / 2);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return looked && !menuWindow(); }, settled)) << "no program menu";
+    host.onMasterIdle = nullptr;
+    ASSERT_TRUE(looked);
+    fieldtest::matchReferencePicture(row, kAmpersandRowPicture, row.at(1, 1) & 0xFFFFFF, kReferences);
+}
+
+// A file named in Japanese shows its name's characters in the folder view,
+// where a font without them drew boxes.
+TEST_F(BrowserInPluginSaysWhy, RealInputANameInCjkShowsItsCharacters)
+{
+    ASSERT_EQ(soxwaves::soxTone(library / "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.wav", 0.05), 0);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    const platform::Bitmap name =
+        editortest::takenLike([&] { return rowBand(shown(), 0); }, settled, kCjkNamePicture, kPageGround, kReferences);
+    fieldtest::matchReferencePicture(name, kCjkNamePicture, kPageGround, kReferences);
+}
+
+// In the tree, a folder without sub-folders shows no expand box, one with a
+// sub-folder shows it.
+TEST_F(BrowserInPluginSaysWhy, RealInputOnlyFoldersWithSubFoldersShowAnExpandBox)
+{
+    fs::create_directories(library / "Full" / "Inside");
+    fs::create_directories(library / "Plain");
+    ASSERT_EQ(soxwaves::soxTone(library / "Plain" / "tone.wav", 0.05), 0);
+    // A machine of the test's home: the tree is short enough to show the library's folders.
+    auto machine = std::make_unique<testsupport::SmallMachine>(machineFolders());
+    ASSERT_TRUE(machine->ok());
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 2; }, settled)) << rowsShown() << " rows";
+    // The library's two rows in the tree, with their boxes: the source's
+    // pictures are read outside the small machine.
+    const auto rows = [&] { return shownPart(kBoxRowsLeft, kBoxRowsTop, kBoxRowsWidth, kBoxRowsHeight); };
+    platform::Bitmap shownRows;
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            const platform::Bitmap now = rows();
+            const bool still = now.width() == shownRows.width() &&
+                               fieldtest::comparePictures(now, shownRows, 0).differing == 0;
+            shownRows = now;
+            return still;
+        },
+        settled));
+    machine.reset();
+    fieldtest::matchReferencePicture(shownRows, kBoxRowsPicture, kPageGround, kReferences);
+}
+
+} // namespace browserinpluginsayswhy
