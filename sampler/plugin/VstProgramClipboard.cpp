@@ -342,6 +342,15 @@ void VstSamplerClipboard::takeUndoSnapshot(VstSamplerPatch* patch)
     }
 }
 
+void VstSamplerClipboard::forgetUndo()
+{
+    ++undoGeneration;
+    undoProgram = -1;
+    undoSnapshot = std::make_unique<VstSamplerPatch>("Default", nullptr, sampler ? sampler->getSamplesPool() : nullptr);
+    if (VstSamplerPatch* root = sampler ? sampler->getRootPatch() : nullptr)
+        undoSnapshot->setOutputChannelCount(root->getOutputChannelCount());
+}
+
 bool VstSamplerClipboard::undo()
 {
     if (!sampler || undoProgram < 0 || !undoSnapshot || !sampler->getProgramPatch(undoProgram))

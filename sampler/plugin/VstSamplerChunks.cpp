@@ -29,6 +29,7 @@
 #include "sampler/kernels/VstSamplerVoices.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstPreparedPatchFile.h"
+#include "sampler/plugin/VstProgramClipboard.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 
 namespace {
@@ -468,6 +469,8 @@ void VstSampler::takePrograms(std::unique_ptr<VstSamplerPatch> newRoot)
     // the new one is published first and the old one freed after the block.
     for (int32_t p = 0; p < newRoot->getChildCount(); ++p)
         applyEffectsRate(*newRoot->getChild(p));
+    if (clipboard)
+        clipboard->forgetUndo();
     std::unique_ptr<VstSamplerPatch> old = std::move(root);
     root = std::move(newRoot);
     for (int32_t p = 0; p < kNumPrograms; ++p)
@@ -692,6 +695,9 @@ VstSamplerPatch* VstSampler::replaceProgram(int32_t number, std::unique_ptr<VstS
     VstSamplerPatch* target = getProgramPatch(number);
     if (!target || !patch)
         return target;
+    // The undo copy was taken of what this replaces.
+    if (clipboard)
+        clipboard->forgetUndo();
     swapProgram(number, std::move(patch)).reset();
     changed = true;
     return getProgramPatch(number);

@@ -1,0 +1,281 @@
+// The program menu's zone commands in the built Tessel.so, chosen as a person
+// does on the key-zone page (Ctrl+A, a right click on the map's edge strip,
+// the menu walked by keys), with a window manager and without: what each
+// command leaves is heard in the rendered notes and read back from the bank.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/gui/Window.h"
+#include "sampler/editor/VsKeyZonesController.h"
+#include "tests/host/VstTestHost.h"
+#include "tests/sampler/editor/EditorTestSupport.h"
+#include "tests/sampler/plugin/PlainZoneChunk.h"
+#include "tests/support/Signal.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/XTestInput.h"
+
+namespace zonemenurealinput {
+
+using namespace plugintest;
+
+constexpr int32_t kBlock = 512;
+constexpr double kRate = 44100.0;
+// The map of the key-zone page at 148, 88 of the editor, 624 x 380; the page's button in the header.
+constexpr int32_t kMapLeft = 148, kMapTop = 88, kMapWidth = 624, kMapHeight = 380;
+constexpr int32_t kPageButtonX = 108, kPageButtonY = 12;
+// From key 12 at the middle scale: a C every 140 pixels, 2.95 pixels a velocity.
+constexpr int32_t kFirstKey = 12, kOctave = 140;
+constexpr uint32_t kSelectedFrame = 0xFF9C13;
+
+struct ZoneSpec
+{
+    const char* name;
+    int32_t keyLow, keyHigh;
+    double hertz;
+};
+
+struct Ranges
+{
+    int32_t keyLow = -1, keyHigh = -1, velocityLow = -1, velocityHigh = -1, root = -1;
+    int32_t switchSource = -1, switchKey = -1;
+};
+
+// Where a command sits in the program menu, walked by keys: Up from the
+// bottom (below "Map Selected" come three sub-menus and the three info
+// rows), then Right into the sub-menu, whose first entry is then lit.
+struct MenuPath
+{
+    int32_t upsFromBottom, downsInSubMenu;
+};
+constexpr MenuPath kMapChromatic{7, 1}, kFillGapsPitch{7, 4};
+
+class ZoneMenuRealInput : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!x.ok())
+            GTEST_SKIP() << "no X display with the XTest extension";
+        host.canDos.push_back("sizeWindow");
+        ASSERT_TRUE(host.load()) << host.error();
+        host.start(float(kRate), kBlock);
+    }
+    void TearDown() override
+    {
+        host.onMasterIdle = nullptr;
+        if (host.editorWindow())
+            host.closeEditor();
+    }
+
+    // A bank whose program 0 holds the zones, each on a sine of its own with its root at its low key.
+    std::vector<uint8_t> bankOf(const std::vector<ZoneSpec>& specs, bool bank = true)
+    {
+        for (const ZoneSpec& z : specs) {
+            const double f = z.hertz;
+            writeBytes(wave(z.name), waveBytes(44100, 44100, [f](int32_t n) {
+                           return int16_t(std::lround(std::sin(2.0 * M_PI * f * n / kRate) * 12000.0));
+                       }));
+            hertzOfZone[z.name] = z.hertz;
+        }
+        return plainZoneChunk(wave(specs[0].name), bank,
+                              [&](VstSamplerEdit& maker, VstSamplerPatch& program, VstSample& first) {
+                                  program.removeSample(&first, true);
+                                  for (const ZoneSpec& z : specs) {
+                                      VstSample* zone =
+                                          newPlainZone(maker, &program, wave(z.name), z.keyLow, z.keyHigh, z.keyLow);
+                                      zone->setName(z.name);
+                                      EXPECT_TRUE(program.addSample(zone));
+                                  }
+                                  double* area = VsKeyZonesController::storedArea(&program);
+                                  area[0] = double(kFirstKey) / 128;
+                                  area[1] = 1.0;
+                                  area[2] = 0.5;
+                                  area[3] = 1.0;
+                              });
+    }
+    std::filesystem::path wave(const std::string& name) const
+    {
+        return std::filesystem::path(home.path()) / (name + ".wav");
+    }
+    // The host restores the bank; returns once the first zone plays.
+    void loadBank(const std::vector<uint8_t>& bank, int32_t playableKey, bool wholeBank = true)
+    {
+        ASSERT_EQ(host.dispatch(vst::effSetChunk, wholeBank ? 0 : 1, intptr_t(bank.size()), const_cast<uint8_t*>(bank.data())), 1);
+        ASSERT_TRUE(editortest::playsSoon([&] { return hertzOf(playableKey) > 0.0; })) << "the bank never played";
+    }
+    // The editor in the host's window on the key-zone page.
+    void openKeyZonesPage()
+    {
+        ASSERT_EQ(host.openEditor(), 1);
+        ASSERT_TRUE(editortest::waitUntilHostWindowShows(x, host, settled)) << "the host's window never showed";
+        const auto origin = x.rootOrigin(Window(host.editorWindow()));
+        editorLeft = origin.first;
+        editorTop = origin.second;
+        ASSERT_NO_FATAL_FAILURE(showKeyZonesPage());
+    }
+    // A bank brings the page it was saved on: the page's button brings the map back.
+    void showKeyZonesPage()
+    {
+        x.waitPointerFree();
+        x.moveTo(editorLeft + kPageButtonX, editorTop + kPageButtonY);
+        x.click();
+        x.sync();
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return shownAt(kMapLeft, kMapTop + 10) == 0x4A525E; }, settled))
+            << "the key-zone page never showed its map";
+        ASSERT_TRUE(testsupport::pumpUntil(
+            [&] { return testsupport::hasFocusOnX(x.display(), editortest::hostedRootOnX(x, host)); }, settled))
+            << "the click never gave the editor the keyboard";
+    }
+
+    double hertzOf(int32_t key, int32_t velocity = 100) { return heardHertz(host, key, velocity, kBlock, kRate); }
+    static double pitch(double hertz, int32_t semitones) { return hertz * std::pow(2.0, semitones / 12.0); }
+    // A note of the zone on a key sounds its sine moved from its root.
+    double expectedHertz(const std::string& zone, int32_t key)
+    {
+        return pitch(hertzOfZone[zone], key - zones()[zone].root);
+    }
+    std::map<std::string, Ranges> zones()
+    {
+        void* data = nullptr;
+        const intptr_t size = host.dispatch(vst::effGetChunk, 0, 0, &data);
+        EXPECT_GT(size, 0);
+        VstSamplerEdit reader(quietHost);
+        reader.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+        std::vector<uint8_t> bytes(static_cast<uint8_t*>(data),
+                                   static_cast<uint8_t*>(data) + std::max<intptr_t>(size, 0));
+        reader.dispatcher(vst::effSetChunk, 0, intptr_t(bytes.size()), bytes.data(), 0);
+        std::map<std::string, Ranges> out;
+        if (VstSamplerPatch* program = reader.getProgramPatch(0))
+            for (int32_t i = 0; i < program->getSampleCount(); ++i) {
+                VstSample* z = program->getSample(i);
+                char name[128] = {};
+                z->getName(name);
+                out[name] = Ranges{z->keyLow,
+                                   z->keyHigh,
+                                   z->velocityLow,
+                                   z->velocityHigh,
+                                   z->rootKey,
+                                   int32_t(std::lround(z->getParameter(218) * 123)),
+                                   int32_t(std::lround(z->getParameter(212) * 127))};
+            }
+        reader.dispatcher(vst::effClose, 0, 0, nullptr, 0);
+        return out;
+    }
+    std::string keysOf(const std::map<std::string, Ranges>& all)
+    {
+        std::string text;
+        for (const auto& [name, r] : all)
+            text += name + ":" + std::to_string(r.keyLow) + "-" + std::to_string(r.keyHigh) + " ";
+        return text;
+    }
+
+    uint32_t shownAt(int32_t ex, int32_t ey)
+    {
+        int32_t w = 0, h = 0;
+        const std::vector<uint32_t> px = host.captureEditor(w, h);
+        const int64_t at = int64_t(ey) * w + ex;
+        return ex < w && ey < h && at < int64_t(px.size()) ? px[size_t(at)] & 0xFFFFFF : 0u;
+    }
+    static int32_t xOfKey(int32_t key) { return int32_t(std::lround((key - kFirstKey) * kOctave / 12.0)); }
+    // Ctrl+A selects every zone: the zone on the key shows its selection frame.
+    void selectAll(int32_t shownKey)
+    {
+        x.tapKey(XK_a, ControlMask);
+        x.sync();
+        ASSERT_TRUE(testsupport::pumpUntil(
+            [&] { return shownAt(kMapLeft + xOfKey(shownKey) + 6, kMapTop + 3) == kSelectedFrame; }, settled))
+            << "Ctrl+A never showed the zones selected";
+    }
+    void undo()
+    {
+        x.tapKey(XK_z, ControlMask);
+        x.sync();
+        editortest::delivered(x, settled);
+    }
+    // A right click on the map's edge strip opens the program's menu; the keys walk it from its loop.
+    void choose(MenuPath path)
+    {
+        int32_t idles = 0;
+        bool chosen = false;
+        host.onMasterIdle = [&] {
+            if (chosen || ++idles < 20)
+                return;
+            for (int32_t i = 0; i < path.upsFromBottom; ++i)
+                x.tapKey(XK_Up);
+            x.tapKey(XK_Right);
+            for (int32_t i = 0; i < path.downsInSubMenu; ++i)
+                x.tapKey(XK_Down);
+            x.tapKey(XK_Return);
+            x.sync();
+            chosen = true;
+        };
+        x.moveTo(editorLeft + kMapLeft + kMapWidth - 5, editorTop + kMapTop + kMapHeight / 2);
+        editortest::delivered(x, settled);
+        x.click(3);
+        x.sync();
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return chosen; }, settled)) << "no menu ran";
+        host.onMasterIdle = nullptr;
+        editortest::delivered(x, settled);
+    }
+
+    std::function<void()> settled = [this] {
+        host.idleEditor();
+        platform::sleepMilliseconds(2);
+    };
+    editortest::NoPluginGlobals noGlobals;
+    testsupport::TempHome home;
+    testsupport::XTestInput x;
+    VstTestHost host;
+    std::map<std::string, double> hertzOfZone;
+    int32_t editorLeft = 0, editorTop = 0;
+};
+
+const std::vector<ZoneSpec> kGappedZones = {
+    {"A", 24, 35, 200.0}, {"B", 40, 51, 300.0}, {"C", 56, 67, 400.0}, {"D", 72, 83, 500.0}};
+
+// Fill gaps, undone; the host loads the bank again; Map Chromatic then maps
+// the loaded zones (the undo copy of before the load no longer exists).
+TEST_F(ZoneMenuRealInput, RealInputAZoneCommandAfterTheBankIsLoadedAgainMapsTheLoadedZones)
+{
+    const std::vector<uint8_t> bank = bankOf(kGappedZones);
+    ASSERT_NO_FATAL_FAILURE(loadBank(bankOf(kGappedZones, false), 30, false));
+    ASSERT_NO_FATAL_FAILURE(openKeyZonesPage());
+    ASSERT_NO_FATAL_FAILURE(selectAll(24));
+    ASSERT_NO_FATAL_FAILURE(choose(kFillGapsPitch));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return zones()["A"].keyLow == 0; }, settled)) << keysOf(zones());
+    EXPECT_EQ(zones()["D"].keyHigh, 127);
+    undo();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return zones()["A"].keyLow == 24; }, settled)) << keysOf(zones());
+    EXPECT_EQ(hertzOf(10), 0.0) << "the gaps are back";
+
+    ASSERT_NO_FATAL_FAILURE(loadBank(bank, 30));
+    ASSERT_NO_FATAL_FAILURE(showKeyZonesPage());
+    // No key is marked: the mapping starts at C3.
+    ASSERT_NO_FATAL_FAILURE(selectAll(24));
+    ASSERT_NO_FATAL_FAILURE(choose(kMapChromatic));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return zones()["A"].keyLow == 48; }, settled)) << keysOf(zones());
+    EXPECT_EQ(keysOf(zones()), "A:48-48 B:49-49 C:50-50 D:51-51 ");
+    for (const auto& [name, key] : std::map<std::string, int32_t>{{"A", 48}, {"B", 49}, {"C", 50}, {"D", 51}}) {
+        const double expected = expectedHertz(name, key);
+        EXPECT_NEAR(hertzOf(key), expected, expected / 100) << name << " on " << key;
+    }
+    EXPECT_EQ(hertzOf(30), 0.0) << "A left its old keys";
+    // Undo goes back to the bank as loaded, not to what the load replaced.
+    undo();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return zones()["A"].keyLow == 24; }, settled)) << keysOf(zones());
+    EXPECT_EQ(keysOf(zones()), "A:24-35 B:40-51 C:56-67 D:72-83 ");
+    EXPECT_NEAR(hertzOf(30), expectedHertz("A", 30), 3.0);
+}
+
+} // namespace zonemenurealinput
