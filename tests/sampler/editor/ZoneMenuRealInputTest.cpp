@@ -43,6 +43,7 @@ struct ZoneSpec
     const char* name;
     int32_t keyLow, keyHigh;
     double hertz;
+    int32_t velocityHigh = 127;
 };
 
 struct Ranges
@@ -59,6 +60,7 @@ struct MenuPath
     int32_t upsFromBottom, downsInSubMenu;
 };
 constexpr MenuPath kMapChromatic{7, 1}, kFillGapsPitch{7, 4};
+constexpr MenuPath kKeySwitchesPerSample{4, 4};
 
 class ZoneMenuRealInput : public ::testing::Test
 {
@@ -95,6 +97,7 @@ protected:
                                       VstSample* zone =
                                           newPlainZone(maker, &program, wave(z.name), z.keyLow, z.keyHigh, z.keyLow);
                                       zone->setName(z.name);
+                                      zone->velocityHigh = z.velocityHigh;
                                       EXPECT_TRUE(program.addSample(zone));
                                   }
                                   double* area = VsKeyZonesController::storedArea(&program);
@@ -189,12 +192,13 @@ protected:
     }
     static int32_t xOfKey(int32_t key) { return int32_t(std::lround((key - kFirstKey) * kOctave / 12.0)); }
     // Ctrl+A selects every zone: the zone on the key shows its selection frame.
-    void selectAll(int32_t shownKey)
+    void selectAll(int32_t shownKey, int32_t topVelocity = 127)
     {
+        const int32_t top = int32_t(kMapHeight - (topVelocity + 1) * 2.95) + 1;
         x.tapKey(XK_a, ControlMask);
         x.sync();
         ASSERT_TRUE(testsupport::pumpUntil(
-            [&] { return shownAt(kMapLeft + xOfKey(shownKey) + 6, kMapTop + 3) == kSelectedFrame; }, settled))
+            [&] { return shownAt(kMapLeft + xOfKey(shownKey) + 6, kMapTop + top) == kSelectedFrame; }, settled))
             << "Ctrl+A never showed the zones selected";
     }
     void undo()
@@ -261,21 +265,66 @@ TEST_F(ZoneMenuRealInput, RealInputAZoneCommandAfterTheBankIsLoadedAgainMapsTheL
 
     ASSERT_NO_FATAL_FAILURE(loadBank(bank, 30));
     ASSERT_NO_FATAL_FAILURE(showKeyZonesPage());
-    // No key is marked: the mapping starts at C3.
+    // The mapping starts at the key the editor marked last (the notes heard): one key each from there.
     ASSERT_NO_FATAL_FAILURE(selectAll(24));
     ASSERT_NO_FATAL_FAILURE(choose(kMapChromatic));
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return zones()["A"].keyLow == 48; }, settled)) << keysOf(zones());
-    EXPECT_EQ(keysOf(zones()), "A:48-48 B:49-49 C:50-50 D:51-51 ");
-    for (const auto& [name, key] : std::map<std::string, int32_t>{{"A", 48}, {"B", 49}, {"C", 50}, {"D", 51}}) {
-        const double expected = expectedHertz(name, key);
-        EXPECT_NEAR(hertzOf(key), expected, expected / 100) << name << " on " << key;
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return zones()["A"].keyHigh == zones()["A"].keyLow; }, settled))
+        << keysOf(zones());
+    const int32_t start = zones()["A"].keyLow;
+    ASSERT_LE(start, 124);
+    int32_t k = start;
+    for (const char* name : {"A", "B", "C", "D"}) {
+        EXPECT_EQ(zones()[name].keyLow, k) << keysOf(zones());
+        EXPECT_EQ(zones()[name].keyHigh, k) << keysOf(zones());
+        const double expected = expectedHertz(name, k);
+        EXPECT_NEAR(hertzOf(k), expected, expected / 100) << name << " on " << k;
+        ++k;
     }
-    EXPECT_EQ(hertzOf(30), 0.0) << "A left its old keys";
+    const int32_t oldKey = start <= 44 && 44 <= start + 3 ? 26 : 44;
+    EXPECT_EQ(hertzOf(oldKey), 0.0) << "the zones left their old keys";
     // Undo goes back to the bank as loaded, not to what the load replaced.
     undo();
     ASSERT_TRUE(testsupport::pumpUntil([&] { return zones()["A"].keyLow == 24; }, settled)) << keysOf(zones());
     EXPECT_EQ(keysOf(zones()), "A:24-35 B:40-51 C:56-67 D:72-83 ");
     EXPECT_NEAR(hertzOf(30), expectedHertz("A", 30), 3.0);
+}
+
+// Key switches for zones that leave only keys 120 and up unplayed land
+// there: each switch key then brings its own zone, the others stay silent.
+// (The zones end at velocity 100: the map's top lane is empty, as the page's check needs.)
+TEST_F(ZoneMenuRealInput, RealInputKeySwitchesPerSampleLandOnUnplayedKeysAndEachBringsItsZone)
+{
+    const std::vector<ZoneSpec> layered = {
+        {"A", 0, 49, 200.0, 100}, {"B", 50, 73, 300.0, 100}, {"C", 74, 97, 400.0, 100}, {"D", 98, 119, 500.0, 100}};
+    ASSERT_NO_FATAL_FAILURE(loadBank(bankOf(layered, false), 30, false));
+    ASSERT_NO_FATAL_FAILURE(openKeyZonesPage());
+    ASSERT_NO_FATAL_FAILURE(selectAll(12, 100));
+    ASSERT_NO_FATAL_FAILURE(choose(kKeySwitchesPerSample));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return zones()["A"].switchSource == 122; }, settled));
+    const auto all = zones();
+    std::string switches;
+    for (const auto& [name, r] : all)
+        switches += name + ":" + std::to_string(r.switchKey) + " ";
+    EXPECT_EQ(switches, "A:120 B:121 C:122 D:123 ");
+    const auto switchTo = [&](int32_t key) {
+        host.sendMidi({{0, 0x90, uint8_t(key), 100}});
+        host.render(kBlock);
+        host.sendMidi({{0, 0x80, uint8_t(key), 0}});
+        host.render(kBlock);
+    };
+    const std::pair<int32_t, const char*> keysOfZones[] = {{30, "A"}, {60, "B"}, {80, "C"}, {110, "D"}};
+    for (int32_t s = 0; s < 4; ++s) {
+        SCOPED_TRACE(120 + s);
+        switchTo(120 + s);
+        for (int32_t z = 0; z < 4; ++z) {
+            const auto [key, name] = keysOfZones[z];
+            const double heard = hertzOf(key);
+            if (z == s)
+                EXPECT_NEAR(heard, expectedHertz(name, key), expectedHertz(name, key) / 100) << name;
+            else
+                EXPECT_EQ(heard, 0.0) << name << " sounds without its switch";
+        }
+    }
 }
 
 } // namespace zonemenurealinput
