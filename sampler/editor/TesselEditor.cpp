@@ -1100,6 +1100,10 @@ void TesselEditor::onProgramChanged(int32_t code)
     if (code == kVsEditZoneChanged && sampler && sampler->isLoading())
         return;
     refreshEditorValues(code);
+    // A command on the program (a mapping, a fill, a paste) may have changed
+    // the edited zone too: the header shows it as it is now.
+    if (code == kVsProgramChanged && !(sampler && sampler->isLoading()))
+        refreshEditorValues(kVsEditZoneChanged);
     changed(code);
 }
 

@@ -14,10 +14,12 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/gui/Window.h"
 #include "sampler/editor/VsKeyZonesController.h"
+#include "sampler/plugin/VstSampler.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/sampler/editor/EditorTestSupport.h"
 #include "tests/sampler/plugin/PlainZoneChunk.h"
@@ -141,7 +143,19 @@ protected:
             << "the click never gave the editor the keyboard";
     }
 
-    double hertzOf(int32_t key, int32_t velocity = 100) { return heardHertz(host, key, velocity, kBlock, kRate); }
+    // Blocks render on a thread of their own, as hosts render them: on the
+    // GUI's thread the plug-in takes the calls for the audio thread's.
+    void rendering(const std::function<void()>& blocks)
+    {
+        std::thread audio(blocks);
+        audio.join();
+    }
+    double hertzOf(int32_t key, int32_t velocity = 100)
+    {
+        double heard = 0.0;
+        rendering([&] { heard = heardHertz(host, key, velocity, kBlock, kRate); });
+        return heard;
+    }
     static double pitch(double hertz, int32_t semitones) { return hertz * std::pow(2.0, semitones / 12.0); }
     // A note of the zone on a key sounds its sine moved from its root.
     double expectedHertz(const std::string& zone, int32_t key)
@@ -233,6 +247,26 @@ protected:
         editortest::delivered(x, settled);
     }
 
+    // The header's boxes of the edited zone (name, keys, velocities, root) as X shows them.
+    std::vector<uint32_t> headerBoxes()
+    {
+        int32_t w = 0, h = 0;
+        const std::vector<uint32_t> px = host.captureEditor(w, h);
+        std::vector<uint32_t> out;
+        for (int32_t y = 29; y < 47 && y < h; ++y)
+            for (int32_t ex : {10, 417, 453, 489, 525, 561})
+                for (int32_t dx = 0; dx < 30 && ex + dx < w; ++dx)
+                    out.push_back(px[size_t(y) * size_t(w) + size_t(ex + dx)] & 0xFFFFFF);
+        return out;
+    }
+    // What the host shows for the edited zone's low key (channel 1's block).
+    std::string hostsNoteLowText()
+    {
+        char text[64] = {};
+        host.dispatch(vst::effGetParamDisplay, VstSampler::kFirstZoneParameter + 76, 0, text);
+        return text;
+    }
+
     std::function<void()> settled = [this] {
         host.idleEditor();
         platform::sleepMilliseconds(2);
@@ -289,6 +323,30 @@ TEST_F(ZoneMenuRealInput, RealInputAZoneCommandAfterTheBankIsLoadedAgainMapsTheL
     EXPECT_NEAR(hertzOf(30), expectedHertz("A", 30), 3.0);
 }
 
+// The header shows the edited zone as each command leaves it: the mapping
+// moves its keys there at once, and Undo brings back what the header showed
+// before, the host's texts too.
+TEST_F(ZoneMenuRealInput, RealInputTheHeaderFollowsAMappingAndItsUndo)
+{
+    ASSERT_NO_FATAL_FAILURE(loadBank(bankOf(kGappedZones, false), 30, false));
+    ASSERT_NO_FATAL_FAILURE(openKeyZonesPage());
+    ASSERT_NO_FATAL_FAILURE(selectAll(24));
+    editortest::delivered(x, settled);
+    const std::vector<uint32_t> before = headerBoxes();
+    const std::string hostBefore = hostsNoteLowText();
+    ASSERT_NE(hostBefore, "?");
+    ASSERT_NO_FATAL_FAILURE(choose(kMapChromatic));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return zones()["A"].keyHigh == zones()["A"].keyLow; }, settled));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return headerBoxes() != before; }, settled))
+        << "the header still shows the zone's old keys";
+    EXPECT_NE(hostsNoteLowText(), hostBefore);
+    undo();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return zones()["A"].keyLow == 24; }, settled));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return headerBoxes() == before; }, settled))
+        << "the header does not show the zone as Undo brought it back";
+    EXPECT_EQ(hostsNoteLowText(), hostBefore);
+}
+
 // Key switches for zones that leave only keys 120 and up unplayed land
 // there: each switch key then brings its own zone, the others stay silent.
 // (The zones end at velocity 100: the map's top lane is empty, as the page's check needs.)
@@ -307,10 +365,12 @@ TEST_F(ZoneMenuRealInput, RealInputKeySwitchesPerSampleLandOnUnplayedKeysAndEach
         switches += name + ":" + std::to_string(r.switchKey) + " ";
     EXPECT_EQ(switches, "A:120 B:121 C:122 D:123 ");
     const auto switchTo = [&](int32_t key) {
-        host.sendMidi({{0, 0x90, uint8_t(key), 100}});
-        host.render(kBlock);
-        host.sendMidi({{0, 0x80, uint8_t(key), 0}});
-        host.render(kBlock);
+        rendering([&] {
+            host.sendMidi({{0, 0x90, uint8_t(key), 100}});
+            host.render(kBlock);
+            host.sendMidi({{0, 0x80, uint8_t(key), 0}});
+            host.render(kBlock);
+        });
     };
     const std::pair<int32_t, const char*> keysOfZones[] = {{30, "A"}, {60, "B"}, {80, "C"}, {110, "D"}};
     for (int32_t s = 0; s < 4; ++s) {
