@@ -21,6 +21,7 @@
 #include "sampler/editor/VsKeyZonesController.h"
 #include "sampler/plugin/VstSampler.h"
 #include "tests/host/VstTestHost.h"
+#include "tests/platform/gui/WindowManagerSupport.h"
 #include "tests/sampler/editor/EditorTestSupport.h"
 #include "tests/sampler/plugin/PlainZoneChunk.h"
 #include "tests/support/Signal.h"
@@ -385,6 +386,87 @@ TEST_F(ZoneMenuRealInput, RealInputKeySwitchesPerSampleLandOnUnplayedKeysAndEach
                 EXPECT_EQ(heard, 0.0) << name << " sounds without its switch";
         }
     }
+}
+
+// The question before a Delete opens centred on the editor, where the host's
+// window shows it; Escape answers "Cancel" and the zones stay.
+TEST_F(ZoneMenuRealInput, RealInputTheDeleteQuestionOpensCentredOnTheEditor)
+{
+    // Questions show on X here rather than being answered on stderr.
+    ::setenv("QUILLMARK_NONINTERACTIVE", "0", 1);
+    struct Headless
+    {
+        ~Headless() { ::setenv("QUILLMARK_NONINTERACTIVE", "1", 1); }
+    } headless;
+    ASSERT_NO_FATAL_FAILURE(loadBank(bankOf(kGappedZones, false), 30, false));
+    ASSERT_NO_FATAL_FAILURE(openKeyZonesPage());
+    ASSERT_NO_FATAL_FAILURE(selectAll(24));
+    Display* d = x.display();
+    // Our viewable window that is transient for another: the question.
+    const auto question = [d]() -> Window {
+        Window found = None;
+        const Atom transient = XInternAtom(d, "WM_TRANSIENT_FOR", False);
+        std::function<void(Window, int)> walk = [&](Window w, int depth) {
+            Window root = None, parent = None, *children = nullptr;
+            unsigned count = 0;
+            if (found || !XQueryTree(d, w, &root, &parent, &children, &count))
+                return;
+            for (unsigned i = 0; i < count && !found; ++i) {
+                XWindowAttributes a{};
+                if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable || a.override_redirect)
+                    continue;
+                Atom type = None;
+                int format = 0;
+                unsigned long n = 0, left = 0;
+                unsigned char* data = nullptr;
+                if (XGetWindowProperty(d, children[i], transient, 0, 1, False, AnyPropertyType, &type, &format, &n,
+                                       &left, &data) == Success && data) {
+                    XFree(data);
+                    if (n > 0) {
+                        found = children[i];
+                        break;
+                    }
+                }
+                if (depth < 2)
+                    walk(children[i], depth + 1);
+            }
+            if (children)
+                XFree(children);
+        };
+        walk(DefaultRootWindow(d), 0);
+        return found;
+    };
+    int32_t dx = 9999, dy = 9999;
+    bool answered = false;
+    host.onMasterIdle = [&] {
+        if (answered)
+            return;
+        const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        const Window w = question();
+        XWindowAttributes a{};
+        int qx = 0, qy = 0, ex = 0, ey = 0;
+        Window child = None;
+        if (w && XGetWindowAttributes(d, w, &a) &&
+            XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &qx, &qy, &child) &&
+            XTranslateCoordinates(d, Window(host.editorWindow()), DefaultRootWindow(d), 0, 0, &ex, &ey, &child) &&
+            (testsupport::windowManagerName().empty() || testsupport::hasFocusOnX(d, w))) {
+            dx = (qx + a.width / 2) - (ex + 800 / 2);
+            dy = (qy + a.height / 2) - (ey + 580 / 2);
+            answered = true;
+            x.moveTo(qx + a.width / 2, qy + a.height / 2);
+            x.sync();
+            x.tapKey(XK_Escape);
+            x.sync();
+        }
+        XSetErrorHandler(previous);
+    };
+    x.tapKey(XK_Delete);
+    x.sync();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return answered && !question(); }, settled)) << "no question showed";
+    host.onMasterIdle = nullptr;
+    EXPECT_LE(std::abs(dx), 2) << "the question's centre lies " << dx << ", " << dy << " from the editor's";
+    EXPECT_LE(std::abs(dy), 2) << "the question's centre lies " << dx << ", " << dy << " from the editor's";
+    EXPECT_EQ(keysOf(zones()), "A:24-35 B:40-51 C:56-67 D:72-83 ") << "Cancel deletes nothing";
 }
 
 } // namespace zonemenurealinput
