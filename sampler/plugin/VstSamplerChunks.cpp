@@ -695,9 +695,6 @@ VstSamplerPatch* VstSampler::replaceProgram(int32_t number, std::unique_ptr<VstS
     VstSamplerPatch* target = getProgramPatch(number);
     if (!target || !patch)
         return target;
-    // The undo copy was taken of what this replaces.
-    if (clipboard)
-        clipboard->forgetUndo();
     swapProgram(number, std::move(patch)).reset();
     changed = true;
     return getProgramPatch(number);
@@ -891,6 +888,9 @@ int32_t VstSampler::setChunk(void* data, int32_t size, bool isPreset)
     }
     if (!ok)
         return 0;
+    // The host restored its own state: the user's last edit is not there to undo.
+    if (clipboard)
+        clipboard->forgetUndo();
     // Hosts start notes in the first block after a restore.
     awaitPlayedSamples(kPreloadWaitMs);
     if (IVsEditor* controller = getEditorController()) {

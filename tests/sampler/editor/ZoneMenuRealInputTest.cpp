@@ -404,6 +404,8 @@ TEST_F(ZoneMenuRealInput, RealInputTheDeleteQuestionOpensCentredOnTheEditor)
     Display* d = x.display();
     // Our viewable window that is transient for another: the question.
     const auto question = [d]() -> Window {
+        // Windows of the host and of the question come and go while we look.
+        XSetErrorHandler(testsupport::ignoreVanishedWindows);
         Window found = None;
         const Atom transient = XInternAtom(d, "WM_TRANSIENT_FOR", False);
         std::function<void(Window, int)> walk = [&](Window w, int depth) {
@@ -441,7 +443,6 @@ TEST_F(ZoneMenuRealInput, RealInputTheDeleteQuestionOpensCentredOnTheEditor)
     host.onMasterIdle = [&] {
         if (answered)
             return;
-        const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         const Window w = question();
         XWindowAttributes a{};
         int qx = 0, qy = 0, ex = 0, ey = 0;
@@ -458,7 +459,6 @@ TEST_F(ZoneMenuRealInput, RealInputTheDeleteQuestionOpensCentredOnTheEditor)
             x.tapKey(XK_Escape);
             x.sync();
         }
-        XSetErrorHandler(previous);
     };
     x.tapKey(XK_Delete);
     x.sync();
