@@ -644,14 +644,19 @@ TESSEL_IDLE_PATH int32_t TesselEditor::notify(FMessage& message)
     if (message.isNamed("setEditor")) {
         const int32_t page = message.getIntAttribute("select");
         UController* c = UController::getInstance();
+        auto* panels = page == kImportPage ? cmCast<VstPanelController>(findController("panels")) : nullptr;
         if (page == kImportPage && c && (c->getModifiers() & kModifierCtrl)) {
-            // The browser opens as a floating panel; the page stays.
-            if (auto* panels = cmCast<VstPanelController>(findController("panels")))
+            // The browser opens as a floating panel, the page staying; a
+            // second Ctrl+click closes it again.
+            if (panels && !panels->closePanel("importBrowserWindow"))
                 panels->showPanel("importBrowserWindow");
             if (UValue* button = values.getValueByTag(kPageButtonTag + kImportPage))
                 button->setValue(currentPage == kImportPage ? 1 : 0);
             return 1;
         }
+        // The Browser page takes the browser back from its floating panel.
+        if (panels)
+            panels->closePanel("importBrowserWindow");
         showPage(page);
         return 1;
     }
@@ -1107,6 +1112,10 @@ void TesselEditor::onProgramChanged(int32_t code)
     if (code == kVsEditZoneChanged && sampler && sampler->isLoading())
         return;
     refreshEditorValues(code);
+    // A command on the program (a mapping, a fill, a paste) may have changed
+    // the edited zone too: the header shows it as it is now.
+    if (code == kVsProgramChanged && !(sampler && sampler->isLoading()))
+        refreshEditorValues(kVsEditZoneChanged);
     changed(code);
 }
 

@@ -138,37 +138,83 @@ void setKeySwitch(VstSample* zone, int32_t key)
     zone->setParameter(kConditionReserved, 0.0f);
 }
 
-// One key per zone (per sample) or per top folder, from `key` up; the work
-// ends with the zone that took key 127.
-void assignKeySwitches(VstSamplerPatch* patch, int32_t key, bool perSample)
+// The zones that share a key switch: one zone each per sample, a top folder's
+// zones (or its own folders' when it has none) per folder; without folders the
+// selected zones of the patch.
+std::vector<std::vector<VstSample*>> keySwitchGroups(VstSamplerPatch* patch, bool perSample)
 {
-    bool full = false;
-    auto give = [&](VstSample* zone) {
-        if (full)
-            return;
-        setKeySwitch(zone, key);
-        if (perSample && ++key > 127)
-            full = true;
-    };
-    auto giveOwn = [&](VstSamplerPatch* node, bool selectedOnly) {
-        for (int32_t i = 0; i < node->getSampleCount() && !full; ++i)
-            if (VstSample* zone = node->getSample(i); zone && (!selectedOnly || zone->isSelected()))
-                give(zone);
+    std::vector<std::vector<VstSample*>> groups;
+    auto take = [&](VstSamplerPatch* node, bool selectedOnly, std::vector<VstSample*>& into) {
+        for (int32_t i = 0; i < node->getSampleCount(); ++i)
+            if (VstSample* zone = node->getSample(i); zone && (!selectedOnly || zone->isSelected())) {
+                if (perSample)
+                    groups.push_back({zone});
+                else
+                    into.push_back(zone);
+            }
     };
     if (patch->getChildCount() == 0) {
-        giveOwn(patch, true);
-        return;
+        std::vector<VstSample*> all;
+        take(patch, true, all);
+        if (!perSample && !all.empty())
+            groups.push_back(std::move(all));
+        return groups;
     }
-    for (int32_t f = 0; f < patch->getChildCount() && !full; ++f) {
+    for (int32_t f = 0; f < patch->getChildCount(); ++f) {
         VstSamplerPatch* folder = patch->getChild(f);
+        std::vector<VstSample*> own;
         if (folder->getSampleCount() > 0)
-            giveOwn(folder, false);
+            take(folder, false, own);
         else
-            for (int32_t g = 0; g < folder->getChildCount() && !full; ++g)
-                giveOwn(folder->getChild(g), false);
-        if (!perSample && ++key > 127)
-            full = true;
+            for (int32_t g = 0; g < folder->getChildCount(); ++g)
+                take(folder->getChild(g), false, own);
+        if (!perSample)
+            groups.push_back(std::move(own));
     }
+    return groups;
+}
+
+// The most selected zones that lie directly in one patch of the tree.
+int32_t mostSelectedInOnePatch(VstSamplerPatch* patch, int32_t depth = 0)
+{
+    int32_t own = 0;
+    for (int32_t i = 0; i < patch->getSampleCount(); ++i)
+        own += patch->getSample(i)->isSelected() ? 1 : 0;
+    for (int32_t c = 0; c < patch->getChildCount() && depth < 64; ++c)
+        own = std::max(own, mostSelectedInOnePatch(patch->getChild(c), depth + 1));
+    return own;
+}
+
+// The keys no zone of the program plays, in order: a switch on a played key
+// would start that key's zones instead of switching.
+std::vector<int32_t> unplayedKeys(VstSamplerPatch* program)
+{
+    bool played[128] = {};
+    eachZoneBelow(program, [&](VstSample* zone) {
+        for (int32_t k = std::max(0, zone->keyLow); k <= std::min(127, zone->keyHigh); ++k)
+            played[k] = true;
+    });
+    std::vector<int32_t> keys;
+    for (int32_t k = 0; k < 128; ++k)
+        if (!played[k])
+            keys.push_back(k);
+    return keys;
+}
+
+// One unplayed key per group, in order, from `key` up; a run that would pass
+// the last unplayed key ends on it instead. False when there are fewer
+// unplayed keys than groups: then nothing changes.
+bool assignKeySwitches(const std::vector<std::vector<VstSample*>>& groups, const std::vector<int32_t>& keys,
+                       int32_t key)
+{
+    if (groups.size() > keys.size())
+        return false;
+    size_t first = size_t(std::lower_bound(keys.begin(), keys.end(), key) - keys.begin());
+    first = std::min(first, keys.size() - groups.size());
+    for (size_t g = 0; g < groups.size(); ++g)
+        for (VstSample* zone : groups[g])
+            setKeySwitch(zone, keys[first + g]);
+    return true;
 }
 
 // A search or replacement with a folder separator would move the files
@@ -389,6 +435,17 @@ bool TesselEditor::onProgramMenu(VstSamplerPatch* patch, const char* category, c
         }
     if (is(name, "Expand") || is(name, "Map Chromatic") || is(name, "Map on Black Keys") ||
         is(name, "Map on White Keys") || is(name, "Map Velocity")) {
+        // Each folder is mapped from the same key: the fullest one must fit.
+        const int32_t keysThere = is(name, "Map Chromatic") ? 128 : is(name, "Map on White Keys") ? 75
+                                  : is(name, "Map on Black Keys")                      ? 53
+                                                                                       : 0;
+        if (const int32_t count = mostSelectedInOnePatch(patch); keysThere > 0 && count > keysThere) {
+            showAlert(platform::formatText(translatedText("%d selected zones do not fit on the %d keys of this "
+                                                          "mapping, one key each."),
+                                           count, keysThere)
+                          .c_str());
+            return true;
+        }
         if (is(name, "Expand")) {
             patch->fillKeyGapsOfSelected(sampler);
         } else if (is(name, "Map Chromatic")) {
@@ -465,10 +522,19 @@ bool TesselEditor::onProgramMenu(VstSamplerPatch* patch, const char* category, c
         return true;
     }
     if (is(name, "Create KeySwitches per Sample") || is(name, "Create KeySwitches per Folder")) {
+        const int32_t first = marked >= 0 && marked < 128 ? marked : kNoMarkedSwitchKey;
+        const auto groups = keySwitchGroups(patch, is(name, "Create KeySwitches per Sample"));
+        const std::vector<int32_t> keys = unplayedKeys(program ? program : patch);
+        if (groups.size() > keys.size()) {
+            showAlert(platform::formatText(translatedText("%d key switches need as many keys that no zone plays; "
+                                                          "this program leaves %d such keys."),
+                                           int32_t(groups.size()), int32_t(keys.size()))
+                          .c_str());
+            return true;
+        }
         if (clipboard && program)
             clipboard->takeUndoSnapshot(program);
-        const int32_t first = marked >= 0 && marked < 128 ? marked : kNoMarkedSwitchKey;
-        assignKeySwitches(patch, first, is(name, "Create KeySwitches per Sample"));
+        assignKeySwitches(groups, keys, first);
         // Rebuilding the maps finds each channel's lowest mapped key again.
         sampler->programChanged(patch, false);
         announce(kVsEditZoneChanged);

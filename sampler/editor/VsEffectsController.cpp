@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FMessenger.h"
@@ -20,6 +21,8 @@
 #include "sampler/effects/VsEffectPreset.h"
 #include "sampler/effects/VsEffectRegistry.h"
 #include "sampler/effects/VsEffectSlots.h"
+#include "sampler/engine/PatchTreeNode.h"
+#include "sampler/engine/VstSample.h"
 #include "sampler/files/PresetTable.h"
 #include "sampler/files/VstPlatformHelpers.h"
 #include "sampler/plugin/VstSampler.h"
@@ -164,6 +167,8 @@ VsEffectsController::VsEffectsController(TesselEditor* owner, int32_t panelKind)
     if (kind == kProgramEffects)
         for (int32_t s = 1; s <= kSlots; ++s)
             addExistingValue(this, kSendLevelTag + s - 1, fxNumbered("sendLevel", s).c_str(), new UIntDefValue(0, 100, 0));
+    if (kind == kInsertEffects)
+        addStringValue(nullptr, kRoutingTag, "fxRouting");
     refreshAll();
 }
 
@@ -358,6 +363,33 @@ void VsEffectsController::refreshAll()
         for (int32_t j = 0; j < kSlots; ++j)
             if (UValue* level = getValueByTag(kSendLevelTag + j))
                 level->setNormalized(row ? row->getSendLevel(j) : 0.0f);
+    refreshRouting();
+}
+
+void VsEffectsController::refreshRouting()
+{
+    if (kind != kInsertEffects || !getValueByTag(kRoutingTag))
+        return;
+    // A zone plays into insert slot j when its output is "Ins.(j+1) FX":
+    // an effect there hears nothing until one does. The row is read from the
+    // program itself: a notice may come while a load has replaced it.
+    bool fed[kSlots] = {};
+    VstSampler* s = sampler();
+    VstSamplerPatch* edited = s ? s->getEditPatch() : nullptr;
+    VstSamplerPatch* program = edited ? edited->getProgramPatch() : nullptr;
+    VsEffectSlots* slots = program ? program->getSendEffects(false) : nullptr;
+    if (slots) {
+        VstSampleIterator walk(program);
+        while (VstSample* zone = walk.next())
+            if (const int32_t bus = -1 - zone->output; bus >= 0 && bus / 2 < kSlots)
+                fed[bus / 2] = true;
+    }
+    std::string text;
+    for (int32_t j = 0; slots && j < kSlots && j < slots->getSlotCount() && text.empty(); ++j)
+        if (VsEffect* effect = slots->getEffect(j); effect && effect->isActive() && !fed[j])
+            text = platform::formatText(translatedText("Ins.%d FX hears no zone: choose \"Ins.%d FX\" as a zone's Output."),
+                                        j + 1, j + 1);
+    setStringValueOf(kRoutingTag, text.c_str());
 }
 
 void VsEffectsController::refreshSlot(int32_t j)
@@ -432,6 +464,7 @@ void VsEffectsController::refreshActiveStates()
         setValueEnabled(kActiveTag + j, effect != nullptr);
         setIntValueOf(kActiveTag + j, effect && effect->isActive() ? 1 : 0);
     }
+    refreshRouting();
 }
 
 void VsEffectsController::clearAllSlots()
@@ -460,6 +493,8 @@ void VsEffectsController::update(CmObject* sender, int32_t code)
         refreshAll();
         return;
     }
+    if (code == kVsEditZoneChanged)
+        refreshRouting();
     VsEditorController::update(sender, code);
 }
 
@@ -557,6 +592,7 @@ void VsEffectsController::effectsChanged()
 {
     if (VstSampler* s = sampler())
         s->updateEffectFlags();
+    refreshRouting();
 }
 
 void VsEffectsController::tellQuickControls()

@@ -73,6 +73,7 @@ public:
         kOutputTag = 120,
         kSendLevelTag = 124,
         kParamTag = 128,
+        kRoutingTag = 200,
     };
     static constexpr int32_t kSlots = 4;
     static constexpr int32_t kParamsPerSlot = 12;
@@ -108,6 +109,8 @@ public:
 
     void refreshAll();
     void refreshSlot(int32_t j);
+    // The insert row's word on a slot that plays but that no zone feeds.
+    void refreshRouting();
     void showSlot(int32_t j);
 
 protected:

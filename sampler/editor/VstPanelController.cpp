@@ -14,6 +14,7 @@
 #include "framework/gui/window/UPluginEditor.h"
 #include "framework/gui/window/UScheme.h"
 #include "framework/gui/window/UWindow.h"
+#include "platform/gui/Keys.h"
 #include "platform/gui/Window.h"
 #include "sampler/editor/TesselEditor.h"
 
@@ -31,6 +32,12 @@ bool isKeyMessage(uint32_t message)
 platform::LResult panelProcedure(platform::WindowHandle hwnd, uint32_t message, platform::WParam wParam,
                                  platform::LParam lParam)
 {
+    // Escape closes the panel: without a window manager nothing else on
+    // the screen would (no title bar, no close button).
+    if (message == platform::WM_KEYDOWN && wParam == platform::VK_ESCAPE) {
+        platform::postMessage(hwnd, platform::WM_CLOSE, 0, 0);
+        return 0;
+    }
     if (isKeyMessage(message))
         if (UController* c = UController::getInstance()) {
             platform::Message m = platform::currentMessage();
@@ -313,6 +320,15 @@ bool VstPanelController::showPanel(const char* name)
         return false;
     if (!item->isOpen())
         openItem(item);
+    return true;
+}
+
+bool VstPanelController::closePanel(const char* name)
+{
+    PanelItem* item = findPanel(name);
+    if (!item || !item->isOpen())
+        return false;
+    closeItem(item, false);
     return true;
 }
 

@@ -74,6 +74,8 @@ public:
     void addPanel(const char* name, IController* controller, int32_t style);
     // Opens the panel when it is closed; false when there is no such panel.
     bool showPanel(const char* name);
+    // Closes the panel when it is open; false when it was not.
+    bool closePanel(const char* name);
     // With pump, pending messages are dispatched after each closed panel.
     void closeAllPanels(bool pump);
 

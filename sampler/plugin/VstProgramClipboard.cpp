@@ -50,6 +50,34 @@ void copyEffectSlots(VsEffectSlots& source, const Make& makeTarget)
     }
 }
 
+// The place of a zone in a program, own zones before each folder's; -1 when
+// it is not there. A copy of the program has the same zone at the same place.
+int32_t zoneOrdinal(const VstSamplerPatch& patch, const VstSample* zone, int32_t& counted, int32_t depth = 0)
+{
+    if (depth > kMaxCopyDepth)
+        return -1;
+    for (int32_t i = 0; i < patch.getSampleCount(); ++i, ++counted)
+        if (patch.getSample(i) == zone)
+            return counted;
+    for (int32_t i = 0; i < patch.getChildCount(); ++i)
+        if (const int32_t found = zoneOrdinal(*patch.getChild(i), zone, counted, depth + 1); found >= 0)
+            return found;
+    return -1;
+}
+
+VstSample* zoneAtOrdinal(const VstSamplerPatch& patch, int32_t& left, int32_t depth = 0)
+{
+    if (depth > kMaxCopyDepth)
+        return nullptr;
+    if (left < patch.getSampleCount())
+        return patch.getSample(left);
+    left -= patch.getSampleCount();
+    for (int32_t i = 0; i < patch.getChildCount(); ++i)
+        if (VstSample* found = zoneAtOrdinal(*patch.getChild(i), left, depth + 1))
+            return found;
+    return nullptr;
+}
+
 } // namespace
 
 // ---- PlatformClipboard ---------------------------------------------------------------
@@ -342,19 +370,42 @@ void VstSamplerClipboard::takeUndoSnapshot(VstSamplerPatch* patch)
     }
 }
 
+void VstSamplerClipboard::forgetUndo()
+{
+    ++undoGeneration;
+    undoProgram = -1;
+    undoSnapshot = std::make_unique<VstSamplerPatch>("Default", nullptr, sampler ? sampler->getSamplesPool() : nullptr);
+    if (VstSamplerPatch* root = sampler ? sampler->getRootPatch() : nullptr)
+        undoSnapshot->setOutputChannelCount(root->getOutputChannelCount());
+}
+
 bool VstSamplerClipboard::undo()
 {
     if (!sampler || undoProgram < 0 || !undoSnapshot || !sampler->getProgramPatch(undoProgram))
         return false;
     ++undoGeneration;
     sampler->refreshEditor();
+    // The edited zone goes with the program it lies in: its copy in the
+    // restored program takes its place, so the header keeps showing a zone.
+    int32_t counted = 0;
+    const int32_t editedAt = sampler->getEditSample()
+                                 ? zoneOrdinal(*sampler->getProgramPatch(undoProgram), sampler->getEditSample(), counted)
+                                 : -1;
     // Its zones get their audio before the audio thread can start them.
     undoSnapshot->loadSamples(false, false);
     std::unique_ptr<VstSamplerPatch> replaced = sampler->swapProgram(undoProgram, std::move(undoSnapshot));
     // The program that was replaced becomes the snapshot, so a second undo goes back again.
     undoSnapshot = replaced ? std::move(replaced) : std::make_unique<VstSamplerPatch>("Default", nullptr, sampler->getSamplesPool());
-    if (VstSamplerPatch* installed = sampler->getProgramPatch(undoProgram))
+    if (VstSamplerPatch* installed = sampler->getProgramPatch(undoProgram)) {
         sampler->programChanged(installed, true);
+        if (editedAt >= 0 && !sampler->getEditSample()) {
+            int32_t left = editedAt;
+            if (VstSample* same = zoneAtOrdinal(*installed, left))
+                sampler->setEditSample(same);
+            else
+                sampler->chooseEditZone();
+        }
+    }
     sampler->refreshEditor();
     return true;
 }

@@ -57,6 +57,8 @@ public:
     bool resetZone(VstSample* zone);
     void takeUndoSnapshot(VstSamplerPatch* patch);
     bool undo();
+    // A load replaced what the undo copy was taken of: there is nothing left to undo.
+    void forgetUndo();
     // Changes with every snapshot taken or undone, so a taker can tell
     // whether the undo copy is still its own.
     uint64_t getUndoGeneration() const { return undoGeneration; }

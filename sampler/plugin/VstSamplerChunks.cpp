@@ -31,6 +31,7 @@
 #include "sampler/kernels/VstSamplerVoices.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstPreparedPatchFile.h"
+#include "sampler/plugin/VstProgramClipboard.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 
 namespace {
@@ -483,6 +484,8 @@ void VstSampler::takePrograms(std::unique_ptr<VstSamplerPatch> newRoot)
     // the new one is published first and the old one freed after the block.
     for (int32_t p = 0; p < newRoot->getChildCount(); ++p)
         applyEffectsRate(*newRoot->getChild(p));
+    if (clipboard)
+        clipboard->forgetUndo();
     std::unique_ptr<VstSamplerPatch> old = std::move(root);
     root = std::move(newRoot);
     for (int32_t p = 0; p < kNumPrograms; ++p)
@@ -911,6 +914,9 @@ int32_t VstSampler::setChunk(void* data, int32_t size, bool isPreset)
             translateText(loadRefusal ? loadRefusal : kRefusedIncomplete)));
         return 0;
     }
+    // The host restored its own state: the user's last edit is not there to undo.
+    if (clipboard)
+        clipboard->forgetUndo();
     // Hosts start notes in the first block after a restore.
     awaitPlayedSamples(kPreloadWaitMs);
     if (IVsEditor* controller = getEditorController()) {

@@ -407,7 +407,8 @@ void VstSampler::updateEffectFlags()
         // A program's send levels feed the send effects even with its own effects off.
         const bool insertActive = insert && (insert->hasActiveEffect() || insert->hasSendLevel());
         const bool sendActive = send && send->hasActiveEffect();
-        active = active || insertActive || program->hasZoneWithSends();
+        // Zones on an effect bus are heard only through the block's effect pass.
+        active = active || insertActive || program->hasZoneWithSends() || (sendActive && program->hasZoneOnEffectBus());
         sends = sends || sendActive;
         any = any || sendActive || insertActive || program->hasZoneOnEffectBus();
     }

@@ -984,5 +984,7 @@ std::unique_ptr<VstSamplerPatch> VstSamplerPatch::replaceChild(int32_t index, st
     patch->parent = this;
     std::swap(children[size_t(index)], patch);
     rebindUserParamSet();
+    // The patch that leaves may outlive this tree (an undo keeps it): it must not reach back into it.
+    patch->parent = nullptr;
     return patch;
 }

@@ -385,7 +385,11 @@ void VstSamplerPatch::mapSelectedChromatic(int32_t startKey, int32_t width, VstS
     width = std::max(width, 1);
     for (const auto& child : children)
         child->mapSelectedChromatic(startKey, width, nullptr);
-    int32_t key = startKey;
+    const int32_t count = int32_t(std::count_if(zones.begin(), zones.end(), [](VstSample* z) { return z->isSelected(); }));
+    // A run past the top key starts lower, so every zone keeps keys of its own.
+    int32_t key = std::clamp(startKey, 0, 127);
+    if (int64_t(key) + int64_t(count) * width > 128)
+        key = int32_t(std::max<int64_t>(0, 128 - int64_t(count) * width));
     for (VstSample* zone : zones) {
         if (!zone->isSelected())
             continue;
@@ -410,7 +414,22 @@ int32_t nextWhiteKey(int32_t k)
 
 void mapOneKeyEach(std::vector<VstSample*>& zones, int32_t startKey, int32_t (*next)(int32_t))
 {
-    int32_t key = startKey;
+    // A walk past the top key starts whole octaves lower: the same kind of
+    // key, and every zone keeps a key of its own.
+    const auto lastKey = [&](int32_t from) {
+        int32_t k = from;
+        bool first = true;
+        for (VstSample* zone : zones)
+            if (zone->isSelected()) {
+                if (!first)
+                    k = next(k);
+                first = false;
+            }
+        return k;
+    };
+    int32_t key = std::clamp(startKey, 0, 127);
+    while (key >= 12 && lastKey(key) > 127)
+        key -= 12;
     for (VstSample* zone : zones) {
         if (!zone->isSelected())
             continue;

@@ -157,6 +157,33 @@ bool aboveTopmostOfOurs(platform::WindowHandle alert)
 
 // ---- UAlert ----
 
+// A plug-in's question belongs to its editor, wherever the host placed it
+// on the screen: it opens centred there (and on that screen), the host's
+// window its owner, rather than in the middle of the first screen.
+void UAlert::centreOverHostedEditor(UController& c)
+{
+    if (c.getMode() != UController::kHostedMode || !getHandle())
+        return;
+    UWindow* editor = c.getActiveWindow();
+    if (!editor && c.getDesktop())
+        editor = c.getDesktop()->getFrontDocWindow();
+    platform::WindowHandle over = editor ? editor->getHandle() : nullptr;
+    while (over && (platform::getStyle(over) & platform::WS_CHILD))
+        over = platform::getParent(over);
+    if (!over || over == getHandle() || !platform::isVisible(over))
+        return;
+    platform::setOwner(getHandle(), over);
+    const platform::IPoint origin = platform::clientToScreen(over, {0, 0});
+    const platform::IRect area = platform::getClientRect(over);
+    const platform::IPoint ours = platform::clientToScreen(getHandle(), {0, 0});
+    const platform::IRect outer = platform::getWindowRect(getHandle());
+    const int32_t dx = origin.x + (area.right - getWidth()) / 2 - ours.x;
+    const int32_t dy = origin.y + (area.bottom - getHeight()) / 2 - ours.y;
+    platform::moveWindow(getHandle(), {outer.left + dx, outer.top + dy, outer.right + dx, outer.bottom + dy});
+    // Kept on the screen it is shown on.
+    moveOnScreen();
+}
+
 UAlert::UAlert(int32_t* resultVariable, const char* text, const char* button1, const char* button2,
                const char* button3, bool* flag, int32_t style)
     : UModalDialog(URect(150, 150, 450, 300), style | kAlertAddedStyle, nullptr), result(resultVariable),
@@ -203,6 +230,7 @@ UAlert::UAlert(int32_t* resultVariable, const char* text, const char* button1, c
     if (UController* c = UController::getInstance(); c && c->getDesktop()) {
         const URect centred = c->getDesktop()->fitToScreen(getSize());
         setFrame(UPoint(centred.left, centred.top));
+        centreOverHostedEditor(*c);
     }
 
     auto* frame = new UFrame(textRect, UFrame::kGroupFrame, FString(""));

@@ -15,6 +15,8 @@
 #include "framework/gui/controls/UModalDialog.h"
 #include "framework/gui/value/UValueContainer.h"
 
+class UController;
+
 class UAlert : public UModalDialog
 {
     CM_DECLARE_CLASS(UAlert, UModalDialog)
@@ -70,6 +72,8 @@ protected:
     bool* dontAskFlag = nullptr;
 
 private:
+    void centreOverHostedEditor(UController& controller);
+
     FString shownMessage; // the message as the text view shows it
     URect textRect;
 };

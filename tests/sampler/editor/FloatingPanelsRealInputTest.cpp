@@ -289,4 +289,42 @@ TEST_F(FloatingPanelsInTessel, RealInputEachPanelOpensBesideTheEditorWhereTheHos
     }
 }
 
+// The floating browser closes from the editor and from itself, with a window
+// manager and without one (where nothing on the screen gives it a close
+// button): a second Ctrl+click on the Browser button, Escape in the panel, and
+// a plain click on the Browser button, which shows the browser as the page.
+TEST_F(FloatingPanelsInTessel, RealInputTheFloatingBrowserClosesByCtrlClickEscapeAndTheBrowserPage)
+{
+    const auto gone = [&] {
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return !named("Browser").has_value(); }, settled))
+            << "the floating browser stays open";
+        editortest::delivered(x, settled);
+    };
+    openPanel(kBrowserToggle, "Browser", true);
+    ctrlClickBrowserButton();
+    gone();
+
+    // Escape with the panel in front: a click into it gives it the keys.
+    const Rect panel = openPanel(kBrowserToggle, "Browser", true);
+    x.waitPointerFree();
+    x.moveTo(panel.left + 8, panel.bottom - 8);
+    editortest::delivered(x, settled);
+    x.click();
+    editortest::delivered(x, settled);
+    x.tapKey(XK_Escape);
+    x.sync();
+    gone();
+
+    openPanel(kBrowserToggle, "Browser", true);
+    const Rect e = editorOnRoot();
+    x.waitPointerFree();
+    x.moveTo(e.left + kBrowserButtonX, e.top + kHeaderY);
+    editortest::delivered(x, settled);
+    x.click();
+    x.sync();
+    gone();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return editortest::fullLayoutShown(x, host); }, settled))
+        << "the Browser page did not show";
+}
+
 } // namespace floatingpanelsrealinput

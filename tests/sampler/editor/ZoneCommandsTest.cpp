@@ -19,6 +19,7 @@
 #include "framework/gui/window/UController.h"
 #include "framework/persistence/FAlertHook.h"
 #include "platform/gui/Window.h"
+#include "sampler/editor/KeyboardView.h"
 #include "sampler/editor/TesselEditor.h"
 #include "sampler/engine/ParameterMapping.h"
 #include "sampler/engine/Voicer.h"
@@ -466,50 +467,64 @@ TEST_F(ZoneCommands, ImportSampleOpensTheImportForTheCommandsPatch)
     }
 }
 
-TEST_F(ZoneCommands, KeySwitchesStopAtKey127)
+// Key switches go to keys that no zone plays (a switch on a played key
+// starts that key's zones instead of switching), from the first key up, a
+// run that would pass the last such key ending on it; with too few such keys
+// the user is told and nothing changes.
+TEST_F(ZoneCommands, KeySwitchesLandOnKeysNoZonePlays)
 {
     const auto source = [](VstSample* zone) { return normalizedToInt(zone->getParameter(218), 0, 123); };
     const auto key = [](VstSample* zone) { return normalizedToInt(zone->getParameter(212), 0, 127); };
     const struct
     {
         const char* command;
-        int32_t folders;      // the zones lie in this many folders (0: in the program, selected)
-        int32_t switched;     // zones that got a key switch
-        int32_t lastKey;      // the key of the last of them
+        std::vector<std::pair<int32_t, int32_t>> ranges; // each zone's keys
+        int32_t folders;                                  // the zones spread over this many folders (0: selected in the program)
+        std::vector<int32_t> switches;                    // each zone's key switch, -1 for none
     } cases[] = {
-        {"Create KeySwitches per Sample", 2, 127, 127},
-        {"Create KeySwitches per Sample", 0, 127, 127},
-        {"Create KeySwitches per Folder", 2, 130, 2},
-        {"Create KeySwitches per Folder", 0, 130, 1},
+        // Without a marked key the run starts at key 1, inside the lowest zone: it moves to the free keys above.
+        {"Create KeySwitches per Sample", {{0, 49}, {50, 73}, {74, 97}, {98, 119}}, 0, {120, 121, 122, 123}},
+        // Free keys from 0 to 23: the run from key 1 stays there.
+        {"Create KeySwitches per Sample", {{24, 49}, {50, 73}, {74, 97}, {98, 127}}, 0, {1, 2, 3, 4}},
+        // Only the keys 124 to 127 are free: the run of four ends on the last.
+        {"Create KeySwitches per Sample", {{0, 49}, {50, 73}, {74, 97}, {98, 123}}, 0, {124, 125, 126, 127}},
+        // Per folder: one key for each folder's zones.
+        {"Create KeySwitches per Folder", {{0, 49}, {50, 73}, {74, 97}, {98, 119}}, 2, {120, 120, 121, 121}},
+        {"Create KeySwitches per Sample", {{0, 49}, {50, 73}, {74, 97}, {98, 119}}, 2, {120, 121, 122, 123}},
+        // Every key is played: nothing to switch with.
+        {"Create KeySwitches per Sample", {{0, 49}, {50, 73}, {74, 97}, {98, 127}}, 0, {-1, -1, -1, -1}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.command) + (c.folders ? " in folders" : " in the program"));
+        SCOPED_TRACE(std::string(c.command) + " over " + std::to_string(c.folders) + " folders, first " +
+                     std::to_string(c.ranges[0].second) + " last " + std::to_string(c.ranges.back().second));
         sampler->setEditSample(nullptr);
         program->clearAll();
+        questions() = {};
         std::vector<VstSample*> zones;
         VstSamplerPatch* holders[2] = {program, program};
         if (c.folders) {
             holders[0] = program->addFolder();
             holders[1] = program->addFolder();
         }
-        for (int32_t i = 0; i < 130; ++i) {
-            VstSample* zone = addZone(holders[i < 65 ? 0 : 1], "z", i % 128, i % 128);
+        for (size_t i = 0; i < c.ranges.size(); ++i) {
+            VstSample* zone = addZone(holders[i < c.ranges.size() / 2 ? 0 : 1], "z", c.ranges[i].first, c.ranges[i].second);
             zone->setSelected(true);
             zones.push_back(zone);
         }
         editor->notices.clear();
         ASSERT_TRUE(editor->onProgramMenu(program, "Program", c.command));
-        int32_t switched = 0, last = -1;
+        std::vector<int32_t> got;
         for (VstSample* zone : zones)
-            if (source(zone) == 122) {
-                ++switched;
-                last = key(zone);
-                EXPECT_EQ(normalizedToInt(zone->getParameter(215), 0, 127), last);
-                EXPECT_EQ(normalizedToInt(zone->getParameter(222), 0, 7), 5);
-            }
-        EXPECT_EQ(switched, c.switched);
-        EXPECT_EQ(last, c.lastKey);
-        EXPECT_EQ(key(zones[0]), 1) << "without a marked key the first key is 1";
+            got.push_back(source(zone) == 122 ? key(zone) : -1);
+        EXPECT_EQ(got, c.switches);
+        if (c.switches[0] < 0) {
+            ASSERT_EQ(questions().asked.size(), 1u);
+            EXPECT_EQ(questions().asked[0],
+                      "4 key switches need as many keys that no zone plays; this program leaves 0 such keys.");
+            EXPECT_TRUE(editor->notices.empty());
+            continue;
+        }
+        EXPECT_TRUE(questions().asked.empty());
         EXPECT_EQ(editor->notices, Texts{"announce 1000"});
         // One undo copy: the program before the switches.
         ASSERT_TRUE(sampler->getClipboard()->undo());
@@ -518,6 +533,57 @@ TEST_F(ZoneCommands, KeySwitchesStopAtKey127)
         ASSERT_TRUE(first);
         EXPECT_NE(source(first), 122);
     }
+}
+
+// A mapping from a key near the top that would run past key 127 starts
+// lower instead, every zone on a key of its own (of the same colour for the
+// white and black walks); more zones than the mapping has keys are refused
+// with a word, the zones untouched.
+TEST_F(ZoneCommands, MappingsNearTheTopGiveEveryZoneItsOwnKey)
+{
+    ASSERT_EQ(host.openEditor(), 1);
+    editor->showPage(TesselEditor::kKeyzonesPage);
+    pump();
+    ASSERT_TRUE(editor->getKeyboardView());
+    const struct
+    {
+        const char* command;
+        int32_t marked, zones;
+        std::string keys; // each zone's low key, or the refusal
+    } cases[] = {
+        {"Map Chromatic", 127, 4, "124 125 126 127"},
+        {"Map Chromatic", 60, 4, "60 61 62 63"},
+        {"Map on White Keys", 127, 4, "115 117 119 120"},
+        {"Map on Black Keys", 126, 3, "114 116 118"},
+        {"Map Chromatic", 0, 129, "129 selected zones do not fit on the 128 keys of this mapping, one key each."},
+        {"Map on White Keys", 0, 76, "76 selected zones do not fit on the 75 keys of this mapping, one key each."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " from " + std::to_string(c.marked));
+        sampler->setEditSample(nullptr);
+        program->clearAll();
+        questions() = {};
+        std::vector<VstSample*> zones;
+        for (int32_t i = 0; i < c.zones; ++i) {
+            zones.push_back(addZone(program, "z", 10, 20));
+            zones.back()->setSelected(true);
+        }
+        editor->getKeyboardView()->setShownKey(c.marked);
+        ASSERT_TRUE(editor->onProgramMenu(program, "Program", c.command));
+        std::string got;
+        if (!questions().asked.empty()) {
+            got = questions().asked[0];
+            for (VstSample* zone : zones)
+                EXPECT_EQ(keys(zone), "10-20") << "refused: untouched";
+        } else {
+            for (VstSample* zone : zones) {
+                got += (got.empty() ? "" : " ") + std::to_string(zone->keyLow);
+                EXPECT_EQ(zone->keyLow, zone->keyHigh);
+            }
+        }
+        EXPECT_EQ(got, c.keys);
+    }
+    host.closeEditor();
 }
 
 // A zone of program 0 on a sine, then replaced from the file dialog.

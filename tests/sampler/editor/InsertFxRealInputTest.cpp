@@ -1,0 +1,165 @@
+// A zone's Insert FX slot in the built Tessel.so, on the Sound page's
+// Effects area reached by the real pointer (with a window manager and
+// without): a delay there echoes a zone's note when the zone plays into that
+// slot, and when no zone does the panel says so under the slots' rows.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sampler/effects/VsEffect.h"
+#include "sampler/effects/VsEffectRegistry.h"
+#include "sampler/effects/VsEffectSlots.h"
+#include "tests/host/VstTestHost.h"
+#include "tests/sampler/editor/EditorTestSupport.h"
+#include "tests/sampler/plugin/PlainZoneChunk.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/XTestInput.h"
+
+namespace insertfxrealinput {
+
+using namespace plugintest;
+
+constexpr int32_t kBlock = 512;
+constexpr double kRate = 44100.0;
+// The Sound page's button in the header, its "Effects" area button, the
+// Insert FX button, and the panel's line under the four slot rows.
+constexpr int32_t kSoundButtonX = 244, kSoundButtonY = 12;
+constexpr int32_t kEffectsButtonX = 356, kEffectsButtonY = 72;
+constexpr int32_t kInsertButtonX = 60, kInsertButtonY = 98;
+constexpr int32_t kNoticeLeft = 16, kNoticeTop = 260, kNoticeWidth = 380, kNoticeHeight = 18;
+constexpr uint32_t kNoticeGround = 0x252930;
+
+class InsertFxRealInput : public ::testing::Test, protected editortest::TesselInHost
+{
+protected:
+    void SetUp() override
+    {
+        if (!x.ok())
+            GTEST_SKIP() << "no X display with the XTest extension";
+        host.canDos.push_back("sizeWindow");
+        ASSERT_TRUE(host.load()) << host.error();
+        host.start(float(kRate), kBlock);
+    }
+    void TearDown() override
+    {
+        if (host.editorWindow())
+            host.closeEditor();
+    }
+    // Program 0: a 1 kHz sine over every key, a delay in Insert FX slot 1;
+    // the zone's output as given (-1 is "Ins.1 FX").
+    void loadProgram(int32_t zoneOutput)
+    {
+        const auto wave = std::filesystem::path(home.path()) / "sine.wav";
+        writeBytes(wave, waveBytes(44100, 44100, [](int32_t n) {
+                       return int16_t(std::lround(std::sin(2.0 * M_PI * 1000.0 * n / kRate) * 8000.0));
+                   }));
+        const std::vector<uint8_t> chunk =
+            plainZoneChunk(wave, false, [&](VstSamplerEdit&, VstSamplerPatch& program, VstSample& zone) {
+                zone.output = zoneOutput;
+                VsEffect* delay = VsEffectRegistry::createEffectByName("Delay");
+                ASSERT_NE(delay, nullptr);
+                delay->setActive(true);
+                program.getInsertEffects(true);
+                program.getSendEffects(true)->setEffect(0, delay);
+            });
+        ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
+    }
+    struct Heard
+    {
+        bool sounded = false;
+        int32_t blocksAfterEnd = 0; // blocks still sounding once the voice has ended
+    };
+    // A short note of key 60 on a thread of its own, as hosts render.
+    Heard note()
+    {
+        Heard heard;
+        std::thread audio([&] {
+            auto peak = [&] {
+                float p = 0.0f;
+                for (float v : host.outputs()[0])
+                    p = std::max(p, std::fabs(v));
+                return p;
+            };
+            host.sendMidi({{0, 0x90, 60, 100}});
+            for (int32_t b = 0; b < 4; ++b) {
+                host.render(kBlock);
+                heard.sounded = heard.sounded || peak() > 0.01f;
+            }
+            host.sendMidi({{0, 0x80, 60, 0}});
+            // The plain zone ends at once on its release; echoes go on.
+            for (int32_t b = 0; b < 10; ++b)
+                host.render(kBlock);
+            for (int32_t b = 0; b < 40; ++b) {
+                host.render(kBlock);
+                heard.blocksAfterEnd += peak() > 1e-4f ? 1 : 0;
+            }
+            for (int32_t b = 0; b < 400; ++b)
+                host.render(kBlock);
+        });
+        audio.join();
+        return heard;
+    }
+    void clickAt(int32_t ex, int32_t ey)
+    {
+        const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
+        x.waitPointerFree();
+        x.moveTo(left + ex, top + ey);
+        editortest::delivered(x, settled);
+        x.click();
+        x.sync();
+        editortest::delivered(x, settled);
+    }
+    // The Insert FX panel on X: the Sound page, its Effects area, then Insert FX.
+    void openInsertPanel()
+    {
+        ASSERT_EQ(host.openEditor(), 1);
+        ASSERT_TRUE(editortest::waitUntilHostWindowShows(x, host, settled));
+        clickAt(kSoundButtonX, kSoundButtonY);
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return editortest::fullLayoutShown(x, host); }, settled));
+        clickAt(kEffectsButtonX, kEffectsButtonY);
+        clickAt(kInsertButtonX, kInsertButtonY);
+    }
+    // Pixels of the notice's line that are not its ground.
+    int32_t inkedNotice()
+    {
+        int32_t w = 0, h = 0;
+        const std::vector<uint32_t> px = host.captureEditor(w, h);
+        int32_t inked = 0;
+        for (int32_t y = kNoticeTop; y < kNoticeTop + kNoticeHeight && y < h; ++y)
+            for (int32_t ex = kNoticeLeft; ex < kNoticeLeft + kNoticeWidth && ex < w; ++ex)
+                inked += (px[size_t(y) * size_t(w) + size_t(ex)] & 0xFFFFFF) != kNoticeGround ? 1 : 0;
+        return inked;
+    }
+};
+
+TEST_F(InsertFxRealInput, RealInputAZoneOnTheSlotIsEchoedAndASlotNoZoneFeedsSaysSo)
+{
+    // The zone plays into Insert FX 1: it sounds, and its echoes outlast it.
+    ASSERT_NO_FATAL_FAILURE(loadProgram(-1));
+    Heard heard;
+    ASSERT_TRUE(editortest::playsSoon([&] { return (heard = note()).sounded; })) << "the zone on Ins.1 FX is silent";
+    EXPECT_GT(heard.blocksAfterEnd, 4) << "the delay was not heard";
+    ASSERT_NO_FATAL_FAILURE(openInsertPanel());
+    editortest::delivered(x, settled);
+    EXPECT_EQ(inkedNotice(), 0) << "a fed slot has nothing to say";
+    host.closeEditor();
+
+    // The zone plays into the main outputs: no echoes, and the panel says why.
+    ASSERT_NO_FATAL_FAILURE(loadProgram(0));
+    ASSERT_TRUE(editortest::playsSoon([&] { return (heard = note()).sounded; })) << "the zone never played";
+    EXPECT_EQ(heard.blocksAfterEnd, 0);
+    ASSERT_NO_FATAL_FAILURE(openInsertPanel());
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return inkedNotice() > 40; }, settled))
+        << "the slot that hears no zone says nothing";
+}
+
+} // namespace insertfxrealinput
