@@ -386,10 +386,13 @@ void VstSamplerPatch::mapSelectedChromatic(int32_t startKey, int32_t width, VstS
     for (const auto& child : children)
         child->mapSelectedChromatic(startKey, width, nullptr);
     const int32_t count = int32_t(std::count_if(zones.begin(), zones.end(), [](VstSample* z) { return z->isSelected(); }));
-    // A run past the top key starts lower, so every zone keeps keys of its own.
+    // A run past the top key that the keys can hold starts lower, so every
+    // zone keeps keys of its own; a longer one (a drop of wide spans) starts
+    // where it was asked and ends at the top.
     int32_t key = std::clamp(startKey, 0, 127);
-    if (int64_t(key) + int64_t(count) * width > 128)
-        key = int32_t(std::max<int64_t>(0, 128 - int64_t(count) * width));
+    const int64_t span = int64_t(count) * width;
+    if (key + span > 128 && span <= 128)
+        key = int32_t(128 - span);
     for (VstSample* zone : zones) {
         if (!zone->isSelected())
             continue;
