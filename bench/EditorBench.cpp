@@ -248,10 +248,21 @@ struct IdleFigures
     double percent = -1.0, perCallUs = -1.0;
 };
 
-IdleFigures idleCpuOnce(const std::string& path, bool editor)
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2.0;
+}
+
+// `warm`, when given, is the plug-in's QUILLMARK_IDLE_WARM in the child.
+IdleFigures idleCpuOnce(const std::string& path, bool editor, const char* warm)
 {
     return inChildOf<IdleFigures>(
         [&] {
+            if (warm)
+                ::setenv("QUILLMARK_IDLE_WARM", warm, 1);
+            else
+                ::unsetenv("QUILLMARK_IDLE_WARM");
             VstTestHost host;
             if (!openHost(host, path))
                 return IdleFigures{};
@@ -261,20 +272,20 @@ IdleFigures idleCpuOnce(const std::string& path, bool editor)
             }
             const double c0 = cpuSeconds();
             const auto t0 = Clock::now();
-            double inIdle = 0.0;
-            int32_t calls = 0;
+            std::vector<double> inIdle;
+            inIdle.reserve(200);
             while (Clock::now() - t0 < std::chrono::seconds(3)) {
                 if (editor) {
                     const double before = threadCpuSeconds();
                     host.idleEditor();
-                    inIdle += threadCpuSeconds() - before;
-                    ++calls;
+                    inIdle.push_back(threadCpuSeconds() - before);
                 }
                 std::this_thread::sleep_for(kIdlePeriod);
             }
             IdleFigures figures;
             figures.percent = (cpuSeconds() - c0) / (msSince(t0) / 1000.0) * 100.0;
-            figures.perCallUs = calls > 0 ? inIdle / calls * 1e6 : 0.0;
+            // The median: a call the machine's other work preempted says nothing of ours.
+            figures.perCallUs = inIdle.empty() ? 0.0 : median(inIdle) * 1e6;
             if (editor)
                 host.closeEditor();
             host.unload();
@@ -283,60 +294,94 @@ IdleFigures idleCpuOnce(const std::string& path, bool editor)
         IdleFigures{});
 }
 
-double median(std::vector<double> v)
+// One instance the idle rounds measure: its name in the results, its module
+// and what of the idle warm it keeps (null: the plug-in's default).
+struct IdleCase
 {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2.0;
-}
+    std::string name;
+    std::string path;
+    const char* warm = nullptr;
+};
 
-// Tessel and amsynth in turn, `kRounds` times, so both meet the same load
-// (the machine's load drifts over a run, and a single pair of 4-s samples
-// differed by half between runs): the medians of each and of the rounds'
-// ratios, the load beside each round.
-void idleCpuPair(benchmark::State& state, bool editor)
+// The cases in turn, `kRounds` times, so all meet the same load (the
+// machine's load drifts over a run, and a single pair of 4-s samples
+// differed by half between runs): the medians of each and of each round's
+// ratio to the last case (amsynth), the load beside each round. With the
+// editors open, Tessel runs with and without the idle warm (the code marked
+// for the idle path, the controller's objects, each alone), and the
+// medians of each round's ratios to Tessel without it show what it saves.
+void idleCpuRounds(benchmark::State& state, bool editor)
 {
-    constexpr int32_t kRounds = 7;
-    const char* tessel = editor ? "Tessel" : "Tessel closed";
-    const char* amsynth = editor ? "amsynth" : "amsynth closed";
-    std::vector<double> t, a, ratios, tCall, aCall;
+    const int32_t kRounds = editor ? 15 : 7;
+    uint32_t shuffle = 1;
+    const std::string tessel = VstTestHost::defaultModulePath();
+    std::vector<IdleCase> cases;
+    if (editor)
+        cases = {{"Tessel", tessel, nullptr},
+                 {"Tessel no warm", tessel, "none"},
+                 {"Tessel code warm", tessel, "code"},
+                 {"Tessel objects warm", tessel, "objects"},
+                 {"amsynth", kAmsynth, nullptr}};
+    else
+        cases = {{"Tessel closed", tessel, nullptr}, {"amsynth closed", kAmsynth, nullptr}};
+    const size_t n = cases.size(), peer = n - 1, bare = 1;
+    std::vector<std::vector<double>> percent(n), perCall(n), ratio(n), toBare(n), callToBare(n);
     for (auto _ : state) {
         for (int32_t round = 0; round < kRounds; ++round) {
-            // Which goes first alternates: neither always follows the other's child.
-            const bool tesselFirst = round % 2 == 0;
-            const IdleFigures first = idleCpuOnce(tesselFirst ? VstTestHost::defaultModulePath() : kAmsynth, editor);
-            const IdleFigures second = idleCpuOnce(tesselFirst ? kAmsynth : VstTestHost::defaultModulePath(), editor);
-            const IdleFigures& tf = tesselFirst ? first : second;
-            const IdleFigures& af = tesselFirst ? second : first;
-            if (tf.percent <= 0.0 || af.percent <= 0.0) {
-                state.SkipWithError("an instance never opened");
-                return;
+            // A new order each round: no case always follows the same other
+            // one (a module the child before had loaded may still be cached).
+            std::vector<size_t> order(n);
+            for (size_t k = 0; k < n; ++k)
+                order[k] = k;
+            for (size_t k = n - 1; k > 0; --k) {
+                shuffle = shuffle * 214013u + 2531011u;
+                std::swap(order[k], order[((shuffle >> 16) & 0x7fff) % (k + 1)]);
             }
-            t.push_back(tf.percent), a.push_back(af.percent), ratios.push_back(tf.percent / af.percent);
-            tCall.push_back(tf.perCallUs), aCall.push_back(af.perCallUs);
-            std::printf("  idle %s round %d: Tessel %.3f %%, amsynth %.3f %%, ratio %.2f", editor ? "open" : "closed",
-                        round + 1, tf.percent, af.percent, tf.percent / af.percent);
-            if (editor)
-                std::printf("; in each idle call %.1f us against %.1f us", tf.perCallUs, af.perCallUs);
-            std::printf(" (%s)\n", benchrun::loadAverage().c_str());
+            std::vector<IdleFigures> f(n);
+            for (const size_t i : order) {
+                f[i] = idleCpuOnce(cases[i].path, editor, cases[i].warm);
+                if (f[i].percent <= 0.0) {
+                    state.SkipWithError("an instance never opened");
+                    return;
+                }
+            }
+            std::printf("  idle %s round %d:", editor ? "open" : "closed", round + 1);
+            for (size_t i = 0; i < n; ++i) {
+                percent[i].push_back(f[i].percent);
+                perCall[i].push_back(f[i].perCallUs);
+                ratio[i].push_back(f[i].percent / f[peer].percent);
+                std::printf(" %s %.3f %%", cases[i].name.c_str(), f[i].percent);
+                if (editor) {
+                    toBare[i].push_back(f[i].percent / f[bare].percent);
+                    callToBare[i].push_back(f[i].perCallUs / f[bare].perCallUs);
+                    std::printf(" (%.1f us a call)", f[i].perCallUs);
+                }
+                std::printf(i + 1 < n ? "," : ";");
+            }
+            std::printf(" Tessel to amsynth %.2f (%s)\n", f[0].percent / f[peer].percent, benchrun::loadAverage().c_str());
         }
-        state.SetIterationTime(6.0 * kRounds);
+        state.SetIterationTime(4.0 * double(n) * kRounds);
     }
-    state.counters["tessel_percent"] = median(t);
-    state.counters["amsynth_percent"] = median(a);
-    state.counters["ratio"] = median(ratios);
-    results[std::string("idle ") + tessel] = median(t);
-    results[std::string("idle ") + amsynth] = median(a);
-    results[std::string("idle ratio ") + tessel] = median(ratios);
-    results[std::string("idle call ") + tessel] = median(tCall);
-    results[std::string("idle call ") + amsynth] = median(aCall);
+    state.counters["tessel_percent"] = median(percent[0]);
+    state.counters["amsynth_percent"] = median(percent[peer]);
+    state.counters["ratio"] = median(ratio[0]);
+    for (size_t i = 0; i < n; ++i) {
+        results["idle " + cases[i].name] = median(percent[i]);
+        results["idle ratio " + cases[i].name] = median(ratio[i]);
+        results["idle call " + cases[i].name] = median(perCall[i]);
+        if (editor) {
+            results["idle to bare " + cases[i].name] = median(toBare[i]);
+            results["idle call to bare " + cases[i].name] = median(callToBare[i]);
+        }
+    }
 }
 
 void BM_SettleTessel(benchmark::State& state) { settle(state, VstTestHost::defaultModulePath(), "Tessel"); }
 void BM_SettleAmsynth(benchmark::State& state) { settle(state, kAmsynth, "amsynth"); }
-void BM_IdleCpu(benchmark::State& state) { idleCpuPair(state, true); }
+void BM_IdleCpu(benchmark::State& state) { idleCpuRounds(state, true); }
 // The instances alone, their editors closed and the host idle: what of the
 // above the editors add.
-void BM_IdleCpuClosed(benchmark::State& state) { idleCpuPair(state, false); }
+void BM_IdleCpuClosed(benchmark::State& state) { idleCpuRounds(state, false); }
 
 // Clicks the page buttons of the full layout in turn, `kSwitches` times, and
 // answers the median, over the clicks on the buttons `counted` marks, of the
@@ -439,6 +484,10 @@ int main(int argc, char** argv)
     const std::string& home = benchrun::scratchFolder("tessel-editor-bench");
     ::setenv("HOME", home.c_str(), 1);
     std::filesystem::create_directories(home + "/.local/share");
+    // A connection of the run's own, open to its end: xvfb-run's server
+    // resets when its last client goes (a desktop's never does), and a
+    // measuring child that started meanwhile found no display.
+    Display* session = XOpenDisplay(nullptr);
     ::benchmark::Initialize(&argc, argv);
     std::printf("before the runs: %s\n", benchrun::loadAverage().c_str());
     ::benchmark::RunSpecifiedBenchmarks();
@@ -465,7 +514,14 @@ int main(int argc, char** argv)
                 idleT, idleA, ratio, ratio > 0 && ratio <= 1.0 ? "met" : "missed");
     std::printf("the host thread's CPU in each idle call, medians: Tessel %.1f us, amsynth %.1f us\n",
                 get("idle call Tessel"), get("idle call amsynth"));
+    for (const char* name : {"Tessel", "Tessel code warm", "Tessel objects warm", "Tessel no warm"})
+        std::printf("  %s: host CPU %.3f %% (to amsynth %.2f, to no warm %.3f), %.1f us a call (to no warm %.3f)\n", name,
+                    get((std::string("idle ") + name).c_str()), get((std::string("idle ratio ") + name).c_str()),
+                    get((std::string("idle to bare ") + name).c_str()), get((std::string("idle call ") + name).c_str()),
+                    get((std::string("idle call to bare ") + name).c_str()));
     std::printf("idle host CPU with the editor closed, medians: Tessel %.3f %%, amsynth %.3f %%, ratio %.2f\n",
                 get("idle Tessel closed"), get("idle amsynth closed"), get("idle ratio Tessel closed"));
+    if (session)
+        XCloseDisplay(session);
     return 0;
 }

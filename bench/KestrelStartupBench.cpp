@@ -2,9 +2,11 @@
 // not the first start), from the program's spawn to its first audio block
 // in Pellow's virtual output, against fluidsynth's command line from its
 // spawn to its first audio in its file driver's output, in the same run.
-// Limit: Kestrel under 200 ms. Needs a display (xvfb-run).
+// Limit: Kestrel under 200 ms. Needs a display (xvfb-run); a connection of
+// the run's own stays open on it, as a desktop's clients do.
 #include <benchmark/benchmark.h>
 
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -86,9 +88,40 @@ void end(Spawned& s)
     s = {};
 }
 
+// The run's own connection to the X server, open from before the first
+// start to the end. xvfb-run's server resets when its last client goes (a
+// desktop's never does), and a start meanwhile loses its connection or
+// finds a server that is not there yet.
+Display* session()
+{
+    static Display* display = XOpenDisplay(nullptr);
+    return display;
+}
+
+// Kestrel's claim on the one instance of a session, as its start makes it
+// (the program's name, " Standalone", the frame's class).
+constexpr const char* kKestrelInstance = "TESSEL_INSTANCE_Kestrel StandaloneFrameWindowClass";
+
+// Waits (up to five seconds) until the X server has let go of the instance a
+// killed Kestrel claimed. The server first works through the requests the
+// process sent before it died, tens of milliseconds on a busy machine; a
+// start meanwhile finds the claim still held, hands over to the dead one and
+// ends without playing.
+void awaitInstanceReleased()
+{
+    Display* display = session();
+    if (!display)
+        return;
+    const Atom claim = XInternAtom(display, kKestrelInstance, False);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (XGetSelectionOwner(display, claim) != None && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 // Seconds from the spawn to the first audio in `wav`; -1 when the program
-// ended or ten seconds passed first.
-double toFirstAudio(const std::vector<std::string>& args, const std::string& wav, bool keepInput)
+// ended or ten seconds passed first. A Kestrel ended, the next start waits
+// until X no longer holds its instance.
+double toFirstAudio(const std::vector<std::string>& args, const std::string& wav, bool keepInput, bool kestrel)
 {
     std::filesystem::remove(wav);
     const auto start = std::chrono::steady_clock::now();
@@ -108,17 +141,19 @@ double toFirstAudio(const std::vector<std::string>& args, const std::string& wav
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     end(s);
+    if (kestrel)
+        awaitInstanceReleased();
     return seconds;
 }
 
 // Each iteration's time to the first audio, and their mean; -1 (the
 // benchmark skipped) when a run did not play.
 double meanToFirstAudio(benchmark::State& state, const std::vector<std::string>& args, const std::string& wav,
-                        bool keepInput, const char* failure)
+                        bool keepInput, bool kestrel, const char* failure)
 {
     double total = 0.0;
     for (auto _ : state) {
-        const double seconds = toFirstAudio(args, wav, keepInput);
+        const double seconds = toFirstAudio(args, wav, keepInput, kestrel);
         if (seconds < 0) {
             state.SkipWithError(failure);
             return -1.0;
@@ -143,7 +178,7 @@ struct KestrelSetup
         ok = reg.pid > 0 && ::waitpid(reg.pid, &status, 0) == reg.pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
         // The first start opens the Preferences and writes the first
         // settings: `make run` starts like every start after it.
-        ok = ok && toFirstAudio({KESTREL_PROGRAM}, wav, false) > 0;
+        ok = ok && toFirstAudio({KESTREL_PROGRAM}, wav, false, true) > 0;
     }
     ~KestrelSetup()
     {
@@ -159,12 +194,16 @@ void BM_KestrelToFirstAudioBlock(benchmark::State& state)
         state.SkipWithError("needs a display: run under xvfb-run");
         return;
     }
+    if (!session()) {
+        state.SkipWithError("cannot connect to the display");
+        return;
+    }
     KestrelSetup setup;
     if (!setup.ok) {
         state.SkipWithError("Kestrel did not play");
         return;
     }
-    kestrelSeconds = meanToFirstAudio(state, {KESTREL_PROGRAM}, setup.wav, false, "Kestrel did not play");
+    kestrelSeconds = meanToFirstAudio(state, {KESTREL_PROGRAM}, setup.wav, false, true, "Kestrel did not play");
     if (kestrelSeconds < 0)
         return;
     state.counters["ms"] = kestrelSeconds * 1000.0;
@@ -184,7 +223,7 @@ void BM_FluidsynthToFirstAudio(benchmark::State& state)
         state.SkipWithError("fluidsynth or TimGM6mb missing");
         return;
     }
-    fluidSeconds = meanToFirstAudio(state, args, wav, true, "fluidsynth did not play");
+    fluidSeconds = meanToFirstAudio(state, args, wav, true, false, "fluidsynth did not play");
     if (fluidSeconds < 0)
         return;
     state.counters["ms"] = fluidSeconds * 1000.0;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 #include "platform/Resources.h"
@@ -47,10 +49,20 @@ IdlePathCode idlePathCode()
 
 void warmIdlePath()
 {
-    const IdlePathCode code = idlePathCode();
-    warmMemory(code.begin, code.end - code.begin);
-    for (int i = 0, count = warmerCount.load(); i < count; ++i)
-        warmers[i]();
+    // QUILLMARK_IDLE_WARM=none, code or objects: what the editor bench compares.
+    static const int parts = [] {
+        const char* e = std::getenv("QUILLMARK_IDLE_WARM");
+        if (!e)
+            return 3;
+        return std::strcmp(e, "none") == 0 ? 0 : std::strcmp(e, "code") == 0 ? 1 : std::strcmp(e, "objects") == 0 ? 2 : 3;
+    }();
+    if (parts & 1) {
+        const IdlePathCode code = idlePathCode();
+        warmMemory(code.begin, code.end - code.begin);
+    }
+    if (parts & 2)
+        for (int i = 0, count = warmerCount.load(); i < count; ++i)
+            warmers[i]();
 }
 
 } // namespace platform
