@@ -1,7 +1,8 @@
 // The built Tessel.so's editor in the test host's window: on its Browser
 // page a person's right click on the tree's drive row opens that node's menu,
 // as X shows it (compared with its picture), not the editor's general menu;
-// Escape closes it. With a window manager and without.
+// Escape closes it. A click on a row of the folder view shows it selected at
+// once; a double click opens the folder. With a window manager and without.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/sampler/editor/EditorTestSupport.h"
+#include "tests/sampler/editor/PictureWatch.h"
 #include "tests/support/XTestInput.h"
 
 namespace pluginbrowsermenu {
@@ -28,6 +30,13 @@ constexpr const char* kPicture = "plugin-drive-menu.png";
 // The header's Browser button; the tree's second row ("/ (Harddisk)").
 constexpr int32_t kBrowserButtonX = 311, kHeaderButtonY = 11;
 constexpr int32_t kDriveRowX = 95, kDriveRowY = 173;
+// The folder view right of the tree: its title strip, its rows of 16 pixels
+// (the drive's folders once the drive row is clicked); a selected row is
+// framed in the skin's orange from 282 pixels in.
+constexpr int32_t kFolderTitleLeft = 279, kFolderTitleTop = 124, kFolderRowTop = 148, kFolderRowHeight = 16;
+constexpr int32_t kFolderNameX = 340, kFolderFrameX = 282;
+constexpr uint32_t kFolderSelection = 0xE8A23A;
+int32_t folderRowY(int32_t row) { return kFolderRowTop + kFolderRowHeight * row + kFolderRowHeight / 2; }
 
 // The mapped windows X shows that a window manager does not frame (menus).
 std::set<Window> popups(Display* d)
@@ -187,6 +196,72 @@ TEST_F(PluginBrowserMenuRealInput, ARightClickOnTheDriveRowShowsTheNodesMenu)
     ASSERT_TRUE(looked);
     EXPECT_TRUE(closed) << "Escape left the menu open";
     fieldtest::matchReferencePicture(shown, kPicture, shown.at(1, 1) & 0xFFFFFF, kReferences);
+}
+
+// A click on a row of the folder view shows it selected at once, though the
+// press then waits out the double-click time for a second click; a double
+// click on a folder's row still opens it.
+TEST_F(PluginBrowserMenuRealInput, AClickOnAFolderRowShowsItSelectedAtOnce)
+{
+    clickAt(kBrowserButtonX, kHeaderButtonY);
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            int32_t w = 0, h = 0;
+            return host.editorWindowSize(w, h) && h > kDriveRowY + 100 && editortest::hostedEditorShown(x, host) &&
+                   rowDrawn(kDriveRowX, kDriveRowY);
+        },
+        settle))
+        << "the tree never showed the drive's row";
+    // And the page done with its layout: the picture stands still.
+    editortest::shownInHost(host, settle);
+    clickAt(kDriveRowX, kDriveRowY);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowDrawn(kFolderNameX, folderRowY(2)); }, settle))
+        << "the folder view never listed the drive";
+    editortest::shownInHost(host, settle);
+    const auto shownAt = [&](int32_t ex, int32_t ey) {
+        int32_t w = 0, h = 0;
+        const std::vector<uint32_t> px = host.captureEditor(w, h);
+        return ex < w && ey < h ? px[size_t(ey) * size_t(w) + size_t(ex)] & 0xFFFFFF : 0u;
+    };
+    const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
+    for (const int32_t row : {1, 2, 1}) {
+        const int32_t frameY = folderRowY(row) - 2;
+        ASSERT_NE(shownAt(kFolderFrameX, frameY), kFolderSelection) << "row " << row << " selected before the click";
+        x.waitPointerFree();
+        x.moveTo(left + kFolderNameX, top + folderRowY(row));
+        x.sync();
+        editortest::delivered(x, settle);
+        const auto start = editortest::PictureWatch::Clock::now();
+        editortest::PictureWatch watch(
+            Window(host.editorWindow()), kFolderFrameX, frameY, 1, 1,
+            [](const std::vector<uint32_t>& px, int32_t, int32_t) { return px[0] == kFolderSelection; }, start);
+        x.click();
+        x.sync();
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return watch.done(); }, settle));
+        editortest::delivered(x, settle);
+        const double ms = watch.elapsedMs();
+        EXPECT_GE(ms, 0.0) << "row " << row << " never showed selected: " << std::hex << shownAt(kFolderFrameX, frameY);
+        // Far below the double-click time the press waits out after.
+        EXPECT_LT(ms, 150.0) << "row " << row;
+    }
+    // The double click opens the folder: the view's title names it.
+    const auto title = [&] {
+        int32_t w = 0, h = 0;
+        const std::vector<uint32_t> px = host.captureEditor(w, h);
+        std::vector<uint32_t> strip;
+        for (int32_t ey = kFolderTitleTop; ey < kFolderTitleTop + 14 && ey < h; ++ey)
+            for (int32_t ex = kFolderTitleLeft; ex < kFolderTitleLeft + 250 && ex < w; ++ex)
+                strip.push_back(px[size_t(ey) * size_t(w) + size_t(ex)]);
+        return strip;
+    };
+    const std::vector<uint32_t> drive = title();
+    x.waitPointerFree();
+    x.moveTo(left + kFolderNameX, top + folderRowY(2));
+    x.sync();
+    editortest::delivered(x, settle);
+    x.doubleClick();
+    x.sync();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return title() != drive; }, settle)) << "the folder never opened";
 }
 
 } // namespace pluginbrowsermenu
