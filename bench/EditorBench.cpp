@@ -742,22 +742,28 @@ void BM_ZoneClickTessel(benchmark::State& state)
 
 // The Browser page: the tree's drive row ("/ (Harddisk)"), and the rows of
 // the folder view right of the tree, which then lists the drive's folders.
-constexpr int32_t kDriveRowX = 95, kDriveRowY = 173;
+constexpr int32_t kDriveRowX = 95, kDriveRowY = 173, kTreeRow = 16;
 constexpr int32_t kFolderRowX = 340, kFolderTop = 148, kFolderRow = 16;
 
-// On the Browser page, the drive opened in the tree: the folder view's
-// second and third rows clicked in turn, `kClicks` times; the median of the
-// time from a click to the first change of the page's frame, and to its
-// last (the wait for a second click included).
-std::pair<double, double> browserClicks()
+// On the Browser page: the tree's drive row and the one below it clicked in
+// turn, then, the drive listed, the folder view's second and third rows in
+// turn, `kClicks` times; the medians of the time from a click to the first
+// change of the page's frame, and for the folder view to its last (the wait
+// for a second click included).
+struct BrowserFigures
 {
-    return inChildOf<std::pair<double, double>>(
+    double first = -1.0, settled = -1.0, tree = -1.0;
+};
+
+BrowserFigures browserClicks()
+{
+    return inChildOf<BrowserFigures>(
         [] {
-            constexpr int32_t kClicks = 10;
+            constexpr int32_t kClicks = 10, kTreeClicks = 6;
             testsupport::XTestInput x;
             VstTestHost host;
             if (!x.ok() || !openHost(host, VstTestHost::defaultModulePath()))
-                return std::pair<double, double>{-1.0, -1.0};
+                return BrowserFigures{};
             host.openEditor();
             key(host, 0x70 + 5); // F6: the Global page, the full layout
             lastChange(host, Clock::now(), std::chrono::seconds(5));
@@ -779,7 +785,13 @@ std::pair<double, double> browserClicks()
                 return last;
             };
             clickAt(kBrowserButton, kHeaderY, nullptr);
-            clickAt(kDriveRowX, kDriveRowY, nullptr);
+            // The tree's row below the drive's and the drive's in turn, the drive's last.
+            std::vector<double> trees;
+            for (int32_t i = 0; i < kTreeClicks; ++i) {
+                double first = -1.0;
+                clickAt(kDriveRowX, kDriveRowY + (i % 2 ? 0 : kTreeRow), &first);
+                trees.push_back(first);
+            }
             std::vector<double> firsts, settles;
             for (int32_t i = 0; i < kClicks; ++i) {
                 double first = -1.0;
@@ -788,29 +800,32 @@ std::pair<double, double> browserClicks()
             }
             host.closeEditor();
             host.unload();
-            const std::pair<double, double> f{medianOf(firsts), medianOf(settles)};
-            std::fprintf(stderr, "browser list clicks: first change %.1f ms, settled %.1f ms (medians of %d)\n", f.first,
-                         f.second, kClicks);
+            const BrowserFigures f{medianOf(firsts), medianOf(settles), medianOf(trees)};
+            std::fprintf(stderr, "browser list clicks: first change %.1f ms, settled %.1f ms (medians of %d); tree "
+                                 "clicks: first change %.1f ms (median of %d)\n",
+                         f.first, f.settled, kClicks, f.tree, kTreeClicks);
             return f;
         },
-        std::pair<double, double>{-1.0, -1.0});
+        BrowserFigures{});
 }
 
 void BM_BrowserListClickTessel(benchmark::State& state)
 {
-    std::pair<double, double> f{-1.0, -1.0};
+    BrowserFigures f;
     for (auto _ : state) {
         f = browserClicks();
-        if (f.first < 0.0) {
+        if (f.first < 0.0 || f.tree < 0.0) {
             state.SkipWithError("no XTest display, no Tessel.so, or a click showed nothing");
             return;
         }
         state.SetIterationTime(f.first / 1000.0);
     }
     state.counters["first_ms"] = f.first;
-    state.counters["settled_ms"] = f.second;
+    state.counters["settled_ms"] = f.settled;
+    state.counters["tree_ms"] = f.tree;
     results["browser click first"] = f.first;
-    results["browser click settled"] = f.second;
+    results["browser click settled"] = f.settled;
+    results["browser tree click first"] = f.tree;
 }
 
 struct LayoutFigures
@@ -940,10 +955,13 @@ int main(int argc, char** argv)
                 zoneMap / kClickLimitMs, zoneList / kClickLimitMs, get("zone click list settled"), zonePage,
                 zonePage > 0 ? zoneList / zonePage : -1.0, benchrun::loadAverage().c_str());
     const double browser = get("browser click first");
-    std::printf("Browser list click, click to the first change: %.1f ms median (limit %.0f ms: %s, ratio %.2f); to the "
-                "settled picture %.1f ms; %s\n",
-                browser, kClickLimitMs, browser >= 0 && browser <= kClickLimitMs ? "met" : "missed",
-                browser / kClickLimitMs, get("browser click settled"), benchrun::loadAverage().c_str());
+    const double tree = get("browser tree click first");
+    std::printf("Browser click, click to the first change: folder list %.1f ms, tree %.1f ms median (limit %.0f ms: "
+                "%s, ratios %.2f and %.2f); the folder list's click settled %.1f ms; %s\n",
+                browser, tree, kClickLimitMs,
+                browser >= 0 && tree >= 0 && std::max(browser, tree) <= kClickLimitMs ? "met" : "missed",
+                browser / kClickLimitMs, tree / kClickLimitMs, get("browser click settled"),
+                benchrun::loadAverage().c_str());
     const double comeBack = get("zone click come back");
     std::printf("first list click after coming back to the key-zone page, to the first change: %.1f ms median, worst %.1f ms "
                 "(limit %.0f ms: %s, ratio %.2f)\n",
