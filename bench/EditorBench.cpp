@@ -6,7 +6,14 @@
 //   times a second, as hosts do (limit: no more than with amsynth's editor,
 //   the median of rounds that run the two in turn);
 // - from effEditOpen to the last change of the picture (limit: 100 ms),
-//   amsynth's beside it.
+//   amsynth's beside it;
+// - a click on a zone of the Key Zones page and on a file of the Browser
+//   page's list, from the click to the first change of the picture (limit:
+//   20 ms; the press waits for a second click meanwhile), the first zone
+//   click after coming back to the page apart, and page switches of the same
+//   run beside them;
+// - a switch between the compact and the full layout, each way, from the
+//   click to the last change of the picture (limit: 50 ms).
 // Needs a display (xvfb-run). A picture counts as settled after 500 ms
 // without a change; captures run between the host's idle calls.
 #include <benchmark/benchmark.h>
@@ -18,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +38,12 @@
 #include <vector>
 
 #include "bench/BenchRun.h"
+#include "bench/BenchWave.h"
+#include "sampler/engine/VstSample.h"
+#include "sampler/engine/VstSamplesPool.h"
+#include "sampler/files/VstPath.h"
+#include "sampler/plugin/VstSampler.h"
+#include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/support/XTestInput.h"
 
@@ -61,20 +75,23 @@ double cpuSeconds()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
-// Rows [first, last) of what X shows of the host's window, read straight
-// from the image (a pixel-by-pixel read would cost more than the editor's work).
-std::vector<uint32_t> rows(VstTestHost& host, int32_t first, int32_t last)
+// Rows [first, last) of what X shows of the window, read straight from the
+// image (a pixel-by-pixel read would cost more than the editor's work), on
+// the given connection; `width` gets the window's width.
+std::vector<uint32_t> rowsOn(Display* display, Window window, int32_t first, int32_t last, int32_t& width,
+                             int32_t& height)
 {
-    static Display* display = XOpenDisplay(nullptr);
     XWindowAttributes a{};
-    if (!display || !host.editorWindow() || !XGetWindowAttributes(display, Window(host.editorWindow()), &a))
+    width = height = 0;
+    if (!display || !window || !XGetWindowAttributes(display, window, &a))
         return {};
+    width = a.width;
+    height = a.height;
     first = std::clamp(first, 0, a.height);
     last = std::clamp(last, first, a.height);
     if (last <= first)
         return {};
-    XImage* image = XGetImage(display, Window(host.editorWindow()), 0, first, unsigned(a.width), unsigned(last - first),
-                              AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display, window, 0, first, unsigned(a.width), unsigned(last - first), AllPlanes, ZPixmap);
     if (!image)
         return {};
     std::vector<uint32_t> out(size_t(a.width) * size_t(last - first));
@@ -85,12 +102,32 @@ std::vector<uint32_t> rows(VstTestHost& host, int32_t first, int32_t last)
     return out;
 }
 
+// The same of the host's window, on the bench's own connection.
+std::vector<uint32_t> rows(VstTestHost& host, int32_t first, int32_t last)
+{
+    static Display* display = XOpenDisplay(nullptr);
+    int32_t width = 0, height = 0;
+    return rowsOn(display, Window(host.editorWindow()), first, last, width, height);
+}
+
 // A part of the window a measure leaves out: live figures that change on
 // their own, not as the page settles.
 struct Mask
 {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
+    // Left out only while the window is this tall (0: at any height).
+    int32_t whenHeight = 0;
 };
+
+void blankOf(std::vector<uint32_t>& pixels, int32_t width, int32_t height, int32_t first, Mask mask)
+{
+    if (mask.right <= mask.left || width <= 0 || (mask.whenHeight && mask.whenHeight != height))
+        return;
+    for (int32_t y = std::max(mask.top, first); y < mask.bottom; ++y)
+        for (int32_t x = mask.left; x < std::min(mask.right, width); ++x)
+            if (const size_t i = size_t(y - first) * size_t(width) + size_t(x); i < pixels.size())
+                pixels[i] = 0;
+}
 
 void blank(std::vector<uint32_t>& pixels, VstTestHost& host, int32_t first, Mask mask)
 {
@@ -98,11 +135,7 @@ void blank(std::vector<uint32_t>& pixels, VstTestHost& host, int32_t first, Mask
     XWindowAttributes a{};
     if (mask.right <= mask.left || !display || !XGetWindowAttributes(display, Window(host.editorWindow()), &a))
         return;
-    const size_t width = size_t(a.width);
-    for (int32_t y = std::max(mask.top, first); y < mask.bottom; ++y)
-        for (int32_t x = mask.left; x < std::min(mask.right, a.width); ++x)
-            if (const size_t i = size_t(y - first) * width + size_t(x); i < pixels.size())
-                pixels[i] = 0;
+    blankOf(pixels, a.width, a.height, first, mask);
 }
 
 // What changed, for a reader of the trace: the time and the changed pixels' box.
@@ -144,7 +177,7 @@ void traceChange(double at, const std::vector<uint32_t>& before, const std::vect
 // to that change: the editor's own share of it.
 double lastChange(VstTestHost& host, Clock::time_point t0, std::chrono::milliseconds limit,
                   std::vector<uint32_t> before = {}, int32_t first = 0, int32_t last = 1 << 20,
-                  double* inIdle = nullptr, Mask mask = {})
+                  double* inIdle = nullptr, Mask mask = {}, Mask second = {})
 {
     double lastAt = -1.0, idleMs = 0.0;
     auto stillSince = Clock::now();
@@ -154,6 +187,7 @@ double lastChange(VstTestHost& host, Clock::time_point t0, std::chrono::millisec
         idleMs += msSince(idleStart);
         std::vector<uint32_t> now = rows(host, first, last);
         blank(now, host, first, mask);
+        blank(now, host, first, second);
         if (!now.empty() && now != before) {
             lastAt = msSince(t0);
             if (inIdle)
@@ -168,6 +202,50 @@ double lastChange(VstTestHost& host, Clock::time_point t0, std::chrono::millisec
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return lastAt;
+}
+
+// The time (from t0) at which rows [first, last) of what X shows first
+// differ from `before`, or -1 when they did not within `limit`. Watched on
+// a connection and a thread of their own while this thread idles the editor
+// as a host does: a press that waits for a second click holds the host's
+// thread inside one idle call, and what it shows meanwhile counts.
+double firstChange(VstTestHost& host, Clock::time_point t0, std::chrono::milliseconds limit,
+                   const std::vector<uint32_t>& before, int32_t first, int32_t last, Mask mask = {})
+{
+    std::atomic<double> at{-1.0};
+    std::atomic<bool> done{false};
+    const Window window = Window(host.editorWindow());
+    std::thread watcher([&] {
+        Display* own = XOpenDisplay(nullptr);
+        while (own && !done.load() && Clock::now() - t0 < limit) {
+            int32_t width = 0, height = 0;
+            std::vector<uint32_t> now = rowsOn(own, window, first, last, width, height);
+            blankOf(now, width, height, first, mask);
+            if (!now.empty() && now != before) {
+                at = msSince(t0);
+                // For a reader of the trace: the changed pixels' box.
+                if (std::getenv("EDITOR_BENCH_TRACE") && now.size() == before.size() && width > 0) {
+                    int32_t l = 1 << 20, t = 1 << 20, r = -1, b = -1;
+                    for (size_t i = 0; i < now.size(); ++i)
+                        if (now[i] != before[i]) {
+                            const int32_t px = int32_t(i % size_t(width)), py = int32_t(i / size_t(width)) + first;
+                            l = std::min(l, px), r = std::max(r, px), t = std::min(t, py), b = std::max(b, py);
+                        }
+                    std::fprintf(stderr, "first change at %.1f ms (%d,%d)-(%d,%d)\n", at.load(), l, t, r, b);
+                }
+                break;
+            }
+        }
+        if (own)
+            XCloseDisplay(own);
+        done = true;
+    });
+    while (!done.load()) {
+        host.idleEditor();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    watcher.join();
+    return at.load();
 }
 
 // Runs `measure` in a child process of its own and answers its figures (-1
@@ -427,7 +505,7 @@ void pageBench(benchmark::State& state, const std::vector<int32_t>& centres, con
 
 // The page buttons' centres in the full layout.
 constexpr int32_t kGlobalButton = 40, kKeyzonesButton = 108, kLoopButton = 176, kSoundButton = 244,
-                  kOptionsButton = 380;
+                  kBrowserButton = 312, kOptionsButton = 380;
 
 // Between the Global, Key Zones, Wave Loop and Sound pages.
 void BM_PageSwitchTessel(benchmark::State& state)
@@ -446,10 +524,370 @@ void BM_OptionsPageTessel(benchmark::State& state)
     pageBench(state, {kOptionsButton, kGlobalButton}, {true, false}, "options page Tessel", Mask{596, 268, 800, 292});
 }
 
+// ---- clicks that wait for a second click, and the layout switch ----
+
+// The page buttons of the header, in either layout.
+constexpr int32_t kHeaderY = 12, kMacroButton = 448;
+// The rows of the page's frame in the full layout, and the key-zone map in it.
+constexpr int32_t kFrameTop = 52, kFrameBottom = 504;
+constexpr int32_t kMapLeft = 148, kMapTop = 88;
+constexpr double kClickLimitMs = 20.0, kLayoutLimitMs = 50.0;
+
+// A private folder for the bench's samples.
+const std::string& sampleFolder() { return benchrun::scratchFolder("tessel-editor-bench-samples"); }
+
+std::string toneFile(const char* name, int32_t period)
+{
+    const std::string path = sampleFolder() + "/" + name + ".wav";
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out)
+        return path;
+    constexpr uint32_t kFrames = 4410;
+    benchwave::writePcm16Header(out, 1, 44100, kFrames);
+    std::vector<int16_t> data(kFrames);
+    for (uint32_t i = 0; i < kFrames; ++i)
+        data[i] = int16_t(int32_t(i % uint32_t(period)) * 30000 / period - 15000);
+    std::fwrite(data.data(), 2, kFrames, out);
+    std::fclose(out);
+    return path;
+}
+
+// Program 0 with three zones, made in-process: A over keys 12 to 23 in the
+// lower velocities, B over 36 to 47, E over 60 to 72 in the upper ones; the
+// map starts at key 12 at its middle scale (an octave 140 pixels, 2.95
+// pixels a velocity), as the key-zone page's real-input test has it.
+std::vector<uint8_t> zonesChunk()
+{
+    struct Zone
+    {
+        const char* name;
+        int32_t keyLow, keyHigh, velocityLow, velocityHigh, period;
+    };
+    const Zone zones[] = {{"A", 12, 23, 0, 63, 100}, {"B", 36, 47, 0, 127, 80}, {"E", 60, 72, 64, 127, 60}};
+    VstSamplerEdit maker(benchrun::quietHost);
+    maker.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+    VstSamplerPatch* program = maker.getProgramPatch(0);
+    std::vector<uint8_t> chunk;
+    if (program) {
+        for (const Zone& z : zones) {
+            VstSample* zone = maker.getSamplesPool()->newSample(program);
+            VstPath path(toneFile(z.name, z.period).c_str());
+            zone->setPath(&path);
+            zone->setKeyRange(z.keyLow, z.keyHigh);
+            zone->rootKey = z.keyLow;
+            zone->velocityLow = z.velocityLow;
+            zone->velocityHigh = z.velocityHigh;
+            zone->setName(z.name);
+            program->addSample(zone);
+        }
+        // The key-zone page's stored view area: first key, velocity top, the two zooms.
+        constexpr int32_t kViewAreaGroup = 1;
+        double* area = program->settingGroups[kViewAreaGroup];
+        area[0] = 12.0 / 128;
+        area[1] = 1.0;
+        area[2] = 0.5;
+        area[3] = 1.0;
+        maker.loadPlayedPrograms();
+        void* data = nullptr;
+        const int32_t size = maker.getChunk(&data, true);
+        if (size > 0)
+            chunk.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    }
+    maker.dispatcher(vst::effClose, 0, 0, nullptr, 0);
+    return chunk;
+}
+
+// Zone A's and zone B's points on the map (key 15, velocity 30; key 39, velocity 60).
+constexpr std::pair<int32_t, int32_t> kZoneA{40, 380 - int32_t(30 * 2.95)}, kZoneB{320, 380 - int32_t(60 * 2.95)};
+
+struct ClickFigures
+{
+    double map = -1.0, list = -1.0, listSettled = -1.0, comeBack = -1.0, comeBackWorst = -1.0, page = -1.0;
+};
+
+double medianOf(std::vector<double> v) { return median(std::move(v)); }
+
+// The program list's rows on the key-zone page: 12 pixels each from the
+// list's top, program 1's expand box at its left; with program 1 open its
+// zones A and B are the second and third rows.
+constexpr int32_t kListTop = 88, kListRow = 12, kListText = 60, kExpandBox = 19;
+int32_t listRowY(int32_t row) { return kListTop + kListRow * row + kListRow / 2; }
+
+// On the key-zone page: zones A and B clicked in turn on the map, then in
+// the program list; then the first click on a list row after the page was
+// left for the Global page or the macro page (the compact layout) and shown
+// again. The medians of the time from a click to the first change of the
+// page's frame (and for the list to its last: the wait for a second click
+// included), and of the page switches on the way.
+ClickFigures zoneClicks()
+{
+    return inChildOf<ClickFigures>(
+        [] {
+            constexpr int32_t kClicks = 10, kComebacks = 6;
+            testsupport::XTestInput x;
+            VstTestHost host;
+            std::vector<uint8_t> chunk = zonesChunk();
+            if (!x.ok() || chunk.empty() || !openHost(host, VstTestHost::defaultModulePath()) ||
+                host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), chunk.data()) != 1)
+                return ClickFigures{};
+            host.openEditor();
+            key(host, 0x70 + 5); // F6: the Global page, the full layout
+            lastChange(host, Clock::now(), std::chrono::seconds(5));
+            const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
+            const auto clickAt = [&](int32_t ex, int32_t ey, double* first, double* settled) {
+                x.moveTo(left + ex, top + ey);
+                x.sync();
+                host.idleEditor();
+                const std::vector<uint32_t> before = rows(host, kFrameTop, kFrameBottom);
+                const auto t0 = Clock::now();
+                x.click();
+                x.sync();
+                if (first)
+                    *first = firstChange(host, t0, std::chrono::seconds(5), before, kFrameTop, kFrameBottom);
+                const double last = lastChange(host, t0, std::chrono::seconds(8), before, kFrameTop, kFrameBottom);
+                if (settled)
+                    *settled = last;
+                if (std::getenv("EDITOR_BENCH_TRACE"))
+                    std::fprintf(stderr, "click at %d, %d: first change %.1f ms, settled %.1f ms\n", ex, ey,
+                                 first ? *first : -1.0, last);
+            };
+            std::vector<double> maps, lists, listSettles, comebacks, pages;
+            double page = 0.0;
+            clickAt(kKeyzonesButton, kHeaderY, nullptr, &page);
+            for (int32_t i = 0; i < kClicks; ++i) {
+                const auto [mx, my] = i % 2 ? kZoneB : kZoneA;
+                double first = -1.0;
+                clickAt(kMapLeft + mx, kMapTop + my, &first, nullptr);
+                maps.push_back(first);
+            }
+            clickAt(kExpandBox, listRowY(0), nullptr, nullptr);
+            for (int32_t i = 0; i < kClicks; ++i) {
+                double first = -1.0, settled = -1.0;
+                clickAt(kListText, listRowY(1 + i % 2), &first, &settled);
+                lists.push_back(first);
+                listSettles.push_back(settled);
+            }
+            for (int32_t i = 0; i < kComebacks; ++i) {
+                const int32_t away[] = {kGlobalButton, kMacroButton, kLoopButton, kSoundButton, kBrowserButton, kOptionsButton};
+                clickAt(away[i % 6], kHeaderY, nullptr, &page);
+                pages.push_back(page);
+                clickAt(kKeyzonesButton, kHeaderY, nullptr, &page);
+                pages.push_back(page);
+                double first = -1.0;
+                clickAt(kListText, listRowY(1 + i % 2), &first, nullptr);
+                comebacks.push_back(first);
+            }
+            host.closeEditor();
+            host.unload();
+            ClickFigures f;
+            f.map = medianOf(maps);
+            f.list = medianOf(lists);
+            f.listSettled = medianOf(listSettles);
+            f.comeBack = medianOf(comebacks);
+            f.comeBackWorst = *std::max_element(comebacks.begin(), comebacks.end());
+            f.page = medianOf(pages);
+            std::fprintf(stderr, "zone clicks, first change: on the map %.1f ms, in the list %.1f ms (settled %.1f ms), "
+                                 "medians of %d; first list click after coming back %.1f ms (worst %.1f ms of %d); "
+                                 "page switches %.1f ms\n",
+                         f.map, f.list, f.listSettled, kClicks, f.comeBack, f.comeBackWorst, kComebacks, f.page);
+            return f;
+        },
+        ClickFigures{});
+}
+
+void BM_ZoneClickTessel(benchmark::State& state)
+{
+    ClickFigures f;
+    for (auto _ : state) {
+        f = zoneClicks();
+        if (f.map < 0.0 || f.list < 0.0 || f.comeBack < 0.0) {
+            state.SkipWithError("no XTest display, no Tessel.so, or a click showed nothing");
+            return;
+        }
+        state.SetIterationTime(std::max(f.map, f.list) / 1000.0);
+    }
+    state.counters["map_ms"] = f.map;
+    state.counters["list_ms"] = f.list;
+    state.counters["come_back_ms"] = f.comeBack;
+    results["zone click map"] = f.map;
+    results["zone click list"] = f.list;
+    results["zone click list settled"] = f.listSettled;
+    results["zone click come back"] = f.comeBack;
+    results["zone click come back worst"] = f.comeBackWorst;
+    results["zone click page"] = f.page;
+}
+
+// The Browser page: the tree's drive row ("/ (Harddisk)"), and the rows of
+// the folder view right of the tree, which then lists the drive's folders.
+constexpr int32_t kDriveRowX = 95, kDriveRowY = 173, kTreeRow = 16;
+constexpr int32_t kFolderRowX = 340, kFolderTop = 148, kFolderRow = 16;
+
+// On the Browser page: the tree's drive row and the one below it clicked in
+// turn, then, the drive listed, the folder view's second and third rows in
+// turn, `kClicks` times; the medians of the time from a click to the first
+// change of the page's frame, and for the folder view to its last (the wait
+// for a second click included).
+struct BrowserFigures
+{
+    double first = -1.0, settled = -1.0, tree = -1.0;
+};
+
+BrowserFigures browserClicks()
+{
+    return inChildOf<BrowserFigures>(
+        [] {
+            constexpr int32_t kClicks = 10, kTreeClicks = 6;
+            testsupport::XTestInput x;
+            VstTestHost host;
+            if (!x.ok() || !openHost(host, VstTestHost::defaultModulePath()))
+                return BrowserFigures{};
+            host.openEditor();
+            key(host, 0x70 + 5); // F6: the Global page, the full layout
+            lastChange(host, Clock::now(), std::chrono::seconds(5));
+            const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
+            const auto clickAt = [&](int32_t ex, int32_t ey, double* first) {
+                x.moveTo(left + ex, top + ey);
+                x.sync();
+                host.idleEditor();
+                const std::vector<uint32_t> before = rows(host, kFrameTop, kFrameBottom);
+                const auto t0 = Clock::now();
+                x.click();
+                x.sync();
+                if (first)
+                    *first = firstChange(host, t0, std::chrono::seconds(5), before, kFrameTop, kFrameBottom);
+                const double last = lastChange(host, t0, std::chrono::seconds(8), before, kFrameTop, kFrameBottom);
+                if (std::getenv("EDITOR_BENCH_TRACE"))
+                    std::fprintf(stderr, "click at %d, %d: first change %.1f ms, settled %.1f ms\n", ex, ey,
+                                 first ? *first : -1.0, last);
+                return last;
+            };
+            clickAt(kBrowserButton, kHeaderY, nullptr);
+            // The tree's row below the drive's and the drive's in turn, the drive's last.
+            std::vector<double> trees;
+            for (int32_t i = 0; i < kTreeClicks; ++i) {
+                double first = -1.0;
+                clickAt(kDriveRowX, kDriveRowY + (i % 2 ? 0 : kTreeRow), &first);
+                trees.push_back(first);
+            }
+            std::vector<double> firsts, settles;
+            for (int32_t i = 0; i < kClicks; ++i) {
+                double first = -1.0;
+                settles.push_back(clickAt(kFolderRowX, kFolderTop + kFolderRow * (1 + i % 2) + kFolderRow / 2, &first));
+                firsts.push_back(first);
+            }
+            host.closeEditor();
+            host.unload();
+            const BrowserFigures f{medianOf(firsts), medianOf(settles), medianOf(trees)};
+            std::fprintf(stderr, "browser list clicks: first change %.1f ms, settled %.1f ms (medians of %d); tree "
+                                 "clicks: first change %.1f ms (median of %d)\n",
+                         f.first, f.settled, kClicks, f.tree, kTreeClicks);
+            return f;
+        },
+        BrowserFigures{});
+}
+
+void BM_BrowserListClickTessel(benchmark::State& state)
+{
+    BrowserFigures f;
+    for (auto _ : state) {
+        f = browserClicks();
+        if (f.first < 0.0 || f.tree < 0.0) {
+            state.SkipWithError("no XTest display, no Tessel.so, or a click showed nothing");
+            return;
+        }
+        state.SetIterationTime(f.first / 1000.0);
+    }
+    state.counters["first_ms"] = f.first;
+    state.counters["settled_ms"] = f.settled;
+    state.counters["tree_ms"] = f.tree;
+    results["browser click first"] = f.first;
+    results["browser click settled"] = f.settled;
+    results["browser tree click first"] = f.tree;
+}
+
+struct LayoutFigures
+{
+    double toFull = -1.0, toCompact = -1.0, first = -1.0;
+};
+
+// From the macro page (800 x 400) the editor opens on to the Key Zones page
+// (800 x 580), the full layout's first build, then to the macro page and
+// back, each by a click on its page button, `kSwitches` times: the medians
+// of the time from the click to the last change of what X shows below the
+// header's buttons (the track ball's corner apart: it turns after a
+// switch, and its one-time spin plays on the first page shown after the
+// open), the window's new size included.
+LayoutFigures layoutSwitches()
+{
+    return inChildOf<LayoutFigures>(
+        [] {
+            constexpr int32_t kSwitches = 6;
+            testsupport::XTestInput x;
+            VstTestHost host;
+            if (!x.ok() || !openHost(host, VstTestHost::defaultModulePath()))
+                return LayoutFigures{};
+            host.openEditor(); // on the macro page, the compact layout
+            lastChange(host, Clock::now(), std::chrono::seconds(5));
+            const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
+            // The track ball in either layout: its one-time spin plays on
+            // the first page shown after the open, the first switch here.
+            constexpr Mask kCompactBall{8, 336, 64, 392, 400}, kFullBall{8, 516, 64, 572, 580};
+            constexpr int32_t kBelowButtons = 24, kAll = 1 << 20;
+            const auto switchTo = [&](int32_t button) {
+                x.moveTo(left + button, top + kHeaderY);
+                x.sync();
+                host.idleEditor();
+                std::vector<uint32_t> before = rows(host, kBelowButtons, kAll);
+                blank(before, host, kBelowButtons, kCompactBall);
+                blank(before, host, kBelowButtons, kFullBall);
+                const auto t0 = Clock::now();
+                x.click();
+                x.sync();
+                return lastChange(host, t0, std::chrono::seconds(5), before, kBelowButtons, kAll, nullptr, kCompactBall,
+                                  kFullBall);
+            };
+            const double first = switchTo(kKeyzonesButton);
+            std::vector<double> toCompact, toFull;
+            for (int32_t i = 0; i < kSwitches; ++i) {
+                toCompact.push_back(switchTo(kMacroButton));
+                toFull.push_back(switchTo(kKeyzonesButton));
+            }
+            host.closeEditor();
+            host.unload();
+            LayoutFigures f{medianOf(toFull), medianOf(toCompact), first};
+            std::fprintf(stderr, "layout switches: the first to the full layout %.1f ms; then to the full layout %.1f ms, "
+                                 "to the compact one %.1f ms (medians of %d)\n",
+                         f.first, f.toFull, f.toCompact, kSwitches);
+            return f;
+        },
+        LayoutFigures{});
+}
+
+void BM_LayoutSwitchTessel(benchmark::State& state)
+{
+    LayoutFigures f;
+    for (auto _ : state) {
+        f = layoutSwitches();
+        if (f.toFull < 0.0 || f.toCompact < 0.0) {
+            state.SkipWithError("no XTest display or no Tessel.so");
+            return;
+        }
+        state.SetIterationTime(std::max(f.toFull, f.toCompact) / 1000.0);
+    }
+    state.counters["to_full_ms"] = f.toFull;
+    state.counters["to_compact_ms"] = f.toCompact;
+    results["layout to full"] = f.toFull;
+    results["layout to compact"] = f.toCompact;
+    results["layout first"] = f.first;
+}
+
 BENCHMARK(BM_SettleTessel)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SettleAmsynth)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageSwitchTessel)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OptionsPageTessel)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoneClickTessel)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrowserListClickTessel)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayoutSwitchTessel)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleCpuClosed)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -485,6 +923,37 @@ int main(int argc, char** argv)
                 "settles in %.1f ms, ratio %.2f\n",
                 options, kPageSwitchLimitMs, options >= 0 && options <= kPageSwitchLimitMs ? "met" : "missed", settleA,
                 settleA > 0 ? options / settleA : -1.0);
+    const double zoneMap = get("zone click map"), zoneList = get("zone click list"), zonePage = get("zone click page");
+    std::printf("zone click, click to the first change: on the map %.1f ms, in the program list %.1f ms median (limit "
+                "%.0f ms: %s, ratios %.2f and %.2f); the list's click settled %.1f ms; page switches of the same run "
+                "%.1f ms (list to them %.2f); %s\n",
+                zoneMap, zoneList, kClickLimitMs,
+                zoneMap >= 0 && zoneList >= 0 && std::max(zoneMap, zoneList) <= kClickLimitMs ? "met" : "missed",
+                zoneMap / kClickLimitMs, zoneList / kClickLimitMs, get("zone click list settled"), zonePage,
+                zonePage > 0 ? zoneList / zonePage : -1.0, benchrun::loadAverage().c_str());
+    const double browser = get("browser click first");
+    const double tree = get("browser tree click first");
+    std::printf("Browser click, click to the first change: folder list %.1f ms, tree %.1f ms median (limit %.0f ms: "
+                "%s, ratios %.2f and %.2f); the folder list's click settled %.1f ms; %s\n",
+                browser, tree, kClickLimitMs,
+                browser >= 0 && tree >= 0 && std::max(browser, tree) <= kClickLimitMs ? "met" : "missed",
+                browser / kClickLimitMs, tree / kClickLimitMs, get("browser click settled"),
+                benchrun::loadAverage().c_str());
+    const double comeBack = get("zone click come back");
+    std::printf("first list click after coming back to the key-zone page, to the first change: %.1f ms median, worst %.1f ms "
+                "(limit %.0f ms: %s, ratio %.2f)\n",
+                comeBack, get("zone click come back worst"), kClickLimitMs,
+                comeBack >= 0 && comeBack <= kClickLimitMs ? "met" : "missed", comeBack / kClickLimitMs);
+    const double toFull = get("layout to full"), toCompact = get("layout to compact");
+    const double firstSwitch = get("layout first");
+    std::printf("layout switch, click to settled picture: to the full layout %.1f ms, to the compact one %.1f ms, the "
+                "first after opening %.1f ms (limit %.0f ms: %s, ratios %.2f, %.2f and %.2f)\n",
+                toFull, toCompact, firstSwitch, kLayoutLimitMs,
+                toFull >= 0 && toCompact >= 0 && firstSwitch >= 0 &&
+                        std::max({toFull, toCompact, firstSwitch}) <= kLayoutLimitMs
+                    ? "met"
+                    : "missed",
+                toFull / kLayoutLimitMs, toCompact / kLayoutLimitMs, firstSwitch / kLayoutLimitMs);
     const double ratio = get("idle ratio Tessel");
     std::printf("idle host CPU with the editor open, medians of the rounds: Tessel %.3f %%, amsynth %.3f %%, ratio %.2f "
                 "(limit 1: %s)\n",

@@ -598,17 +598,21 @@ bool GFolderViewer::onMouseDown(const UPoint& p)
     URect dragArea = label;
     if (editable)
         dragArea.right = dragArea.left + iconCellWidth(entry);
+    // The row is selected before the wait for a second click, which draws
+    // it: the click shows at once. Either way below selects it first.
+    bool selectionTracked = isSelected(entry);
+    if (!selectionTracked)
+        selectRowState(row, label, true);
     const bool doubleClick = controller && controller->isDoubleClick();
     if (entry->isMovable() && !informer->isMoveForbidden() &&
         ((options & kWideDrag) ? true : dragArea.contains(p))) {
-        if (!isSelected(entry))
-            selectRowState(row, label, true);
+        selectionTracked = true;
         if (controller && controller->waitForDrag()) {
             dragSelection();
             return true;
         }
     }
-    if (!isSelected(entry) && trackSelection(p))
+    if (!selectionTracked && trackSelection(p))
         return true;
     if ((options & kDefaultButton) && doubleClick) {
         pressDefaultButton();

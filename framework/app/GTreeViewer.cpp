@@ -1563,9 +1563,14 @@ bool GTreeViewer::onMouseDown(const UPoint& p)
     const int32_t column = columnAt(p.x);
     URect text = label;
     text.left += iconCellWidth(entry);
+    const bool wasSelected = isSelected(entry);
+    // A row of a selectable column is selected before the wait for a second
+    // click, which draws it: the click shows at once. Each way below
+    // selects it first.
+    if (!wasSelected && informer && informer->isColumnSelectable(column))
+        selectRowState(row, label, true);
     const bool doubleClick = isDoubleClick();
     const int32_t treeColumn = informer ? informer->getTreeColumn() : 0;
-    const bool wasSelected = isSelected(entry);
     if (informer && informer->isColumnSelectable(column)) {
         URect band(0, label.top, getWidth(), label.bottom);
         if (entry->isMovable() && !informer->isMoveForbidden() &&

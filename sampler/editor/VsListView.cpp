@@ -463,12 +463,11 @@ void VsListView::mouse(CDrawContext* context, UPoint& where)
     if (zoneRow && !zone)
         return;
     const URect& v = getSize();
-
-    if (context->isDoubleClick()) {
-        VstSamplerPatch* edited = sampler->getEditPatch();
+    VstSamplerPatch* const editedAtPress = sampler->getEditPatch();
+    const auto doubleClicked = [&] {
         // An empty program opens where the edited one is shown, when there is one.
-        if (edited && patch != edited && patch->getSampleCount() == 0)
-            if (double* from = VsKeyZonesController::storedArea(edited))
+        if (editedAtPress && patch != editedAtPress && patch->getSampleCount() == 0)
+            if (double* from = VsKeyZonesController::storedArea(editedAtPress))
                 std::copy(from, from + 4, VsKeyZonesController::storedArea(patch));
         sampler->setEditPatch(program);
         if (editor) {
@@ -480,12 +479,24 @@ void VsListView::mouse(CDrawContext* context, UPoint& where)
             }
         }
         setDirty(true);
-        return;
-    }
+    };
 
     // The expand box: the drawn box and a pixel to its right.
     const int32_t boxLeft = v.left + kIndent * row.depth;
-    if (!zoneRow && where.x >= boxLeft && where.x <= boxLeft + 7) {
+    const bool onBox = !zoneRow && where.x >= boxLeft && where.x <= boxLeft + 7;
+    const int32_t held = b & (kLButton | kMButton | kRButton | kShift | kControl | kAlt | kApple);
+    // A plain left press selects its row alone, whatever the row held: it
+    // selects first and asks about a second click after, so the wait for it
+    // draws the selection and the click shows at once. Other presses may
+    // take selections away or open menus, which a double click must not
+    // have done: they ask first.
+    const bool selectsFirst = held == kLButton && !onBox;
+    if (!selectsFirst && context->isDoubleClick()) {
+        doubleClicked();
+        return;
+    }
+
+    if (onBox) {
         if (b & kAlt) {
             const bool open = !patch->isExpanded();
             VstSamplerPatch* root = sampler->getRootPatch();
@@ -505,7 +516,6 @@ void VsListView::mouse(CDrawContext* context, UPoint& where)
         return;
     }
 
-    const int32_t held = b & (kLButton | kMButton | kRButton | kShift | kControl | kAlt | kApple);
     if (zoneRow && (held == kLButton || held == (kLButton | kControl) || held == (kLButton | kAlt)) &&
         context->detectDrag()) {
         CmObject* pack = gListDragHandler && isLiveZone(zone) ? gListDragHandler->packSelectedZones(patch) : nullptr;
@@ -619,6 +629,8 @@ void VsListView::mouse(CDrawContext* context, UPoint& where)
     }
     tellListener();
     setDirty(true);
+    if (selectsFirst && context->isDoubleClick())
+        doubleClicked();
 }
 
 bool VsListView::onWheel(CDrawContext*, const UPoint&, float distance)

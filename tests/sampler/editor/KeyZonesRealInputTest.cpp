@@ -3,6 +3,8 @@
 // without): zones of sines at distinct pitches are moved, resized, selected
 // and split on the map, and what the program then plays is heard in the
 // rendered blocks; the ranges are read back from the plug-in's bank chunk.
+// A click on a zone, on the map or in the program list, shows it selected
+// at once (watched on X while the press waits for a second click).
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,7 @@
 #include "sampler/editor/VsKeyZonesController.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/sampler/editor/EditorTestSupport.h"
+#include "tests/sampler/editor/PictureWatch.h"
 #include "tests/sampler/plugin/PlainZoneChunk.h"
 #include "tests/support/Signal.h"
 #include "tests/support/TempHome.h"
@@ -39,13 +42,18 @@ constexpr double kRate = 44100.0;
 constexpr int32_t kMapLeft = 148, kMapTop = 88, kMapWidth = 624, kMapHeight = 380;
 // A point on the keyboard strip's keys, below the page.
 constexpr int32_t kKeyboardY = 545;
-// The header's "Key Zones" page button.
-constexpr int32_t kPageButtonX = 108, kPageButtonY = 12;
+// The header's "Key Zones" page button; its "Global" and "Macro" ones.
+constexpr int32_t kPageButtonX = 108, kPageButtonY = 12, kGlobalButtonX = 40, kMacroButtonX = 448;
 // The program shows the map from key 12 at the middle key scale (an octave 140
 // pixels, a C at every multiple of 140) and every velocity (2.95 pixels each).
 constexpr int32_t kOctave = 140;
 constexpr double kPixelsPerVelocity = 2.95;
 constexpr uint32_t kSelectedFrame = 0xFF9C13;
+// The program list left of the map: 12-pixel rows from its top; a zone row's
+// fill (the selection colour when the zone is selected) from 14 pixels in.
+constexpr int32_t kListLeft = 16, kListTop = 88, kListRow = 12, kListZoneFill = kListLeft + 16;
+constexpr uint32_t kListSelection = 0x4E6B95;
+int32_t listRowY(int32_t row) { return kListTop + kListRow * row + kListRow / 2; }
 
 constexpr int32_t kFirstKey = 12;
 int32_t xOfC(int32_t key) { return (key - kFirstKey) / 12 * kOctave; }
@@ -185,6 +193,30 @@ protected:
         x.sync();
     }
     void delivered() { editortest::delivered(x, settled); }
+    // What X shows of a row of the program list.
+    std::vector<uint32_t> listRow(int32_t row)
+    {
+        int32_t w = 0, h = 0;
+        const std::vector<uint32_t> px = host.captureEditor(w, h);
+        const int32_t y = listRowY(row);
+        if (y >= h || kListLeft + 100 > w)
+            return {};
+        const auto from = px.begin() + int64_t(y) * w + kListLeft;
+        return std::vector<uint32_t>(from, from + 100);
+    }
+    // Program 1 opened in the list by a click on its expand box: its folder,
+    // then its zones A, B and E are the rows below it.
+    void openProgramInList()
+    {
+        const std::vector<uint32_t> second = listRow(1);
+        x.moveTo(editorLeft + kListLeft + 3, editorTop + listRowY(0));
+        x.sync();
+        delivered();
+        x.click();
+        x.sync();
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return listRow(1) != second; }, settled)) << "program 1 never opened";
+        delivered();
+    }
     void click(int32_t mx, int32_t my)
     {
         moveOnMap(mx, my);
@@ -488,6 +520,101 @@ TEST_F(KeyZonesRealInput, RealInputRightClicksOpenTheZonesOrTheProgramsMenu)
     chooseByRightClick(kMapWidth - 5, yOfVelocity(100), 2);
     EXPECT_EQ(folders(), 3);
     EXPECT_NEAR(hertzOf(62, 100), pitch(400.0, 2), 2.0) << "E was muted";
+}
+
+// A click on a zone shows it selected at once, on the map and in the program
+// list, though the press then waits out the double-click time for a second
+// click: also the first click in the list after the page was left for the
+// other page of its layout or for the compact layout's, and shown again.
+TEST_F(KeyZonesRealInput, RealInputAClickShowsItsZoneSelectedAtOnce)
+{
+    const auto mapShown = [&] { return shownAt(kMapLeft, kMapTop + 10) == 0x4A525E; };
+    const auto clickHeader = [&](int32_t button) {
+        x.moveTo(editorLeft + button, editorTop + kPageButtonY);
+        x.sync();
+        delivered();
+        x.click();
+        x.sync();
+    };
+    const auto showAgainFrom = [&](int32_t otherButton) {
+        clickHeader(otherButton);
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return !mapShown(); }, settled)) << "the page never went";
+        clickHeader(kPageButtonX);
+        ASSERT_TRUE(testsupport::pumpUntil(mapShown, settled)) << "the key-zone page never came back";
+    };
+    openProgramInList();
+    struct Case
+    {
+        const char* what;
+        std::function<void()> before;
+        int32_t ex, ey;                       // where the click goes
+        int32_t px, py;                       // the pixel that shows the selection
+        uint32_t selected;
+    };
+    const int32_t aLeft = xOfC(12), aTop = yOfVelocity(64), bLeft = xOfC(36), bTop = yOfVelocity(128);
+    const Case cases[] = {
+        {"A on the map", [] {}, kMapLeft + aLeft + 40, kMapTop + yOfVelocity(30), kMapLeft + aLeft + 6, kMapTop + aTop + 1,
+         kSelectedFrame},
+        {"B on the map", [] {}, kMapLeft + bLeft + 40, kMapTop + yOfVelocity(60), kMapLeft + bLeft + 6, kMapTop + bTop + 1,
+         kSelectedFrame},
+        {"A in the list", [] {}, kListLeft + 40, listRowY(2), kListZoneFill, listRowY(2) - 3, kListSelection},
+        {"B in the list after the Global page", [&] { showAgainFrom(kGlobalButtonX); }, kListLeft + 40, listRowY(3),
+         kListZoneFill, listRowY(3) - 3, kListSelection},
+        {"A in the list after the macro page", [&] { showAgainFrom(kMacroButtonX); }, kListLeft + 40, listRowY(2),
+         kListZoneFill, listRowY(2) - 3, kListSelection},
+    };
+    for (const Case& c : cases) {
+        c.before();
+        ASSERT_NE(shownAt(c.px, c.py), c.selected) << c.what << ": selected before the click";
+        x.moveTo(editorLeft + c.ex, editorTop + c.ey);
+        x.sync();
+        delivered();
+        const auto start = editortest::PictureWatch::Clock::now();
+        const uint32_t selected = c.selected;
+        editortest::PictureWatch watch(
+            Window(host.editorWindow()), c.px, c.py, 1, 1,
+            [selected](const std::vector<uint32_t>& px, int32_t, int32_t) { return px[0] == selected; }, start);
+        x.click();
+        x.sync();
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return watch.done(); }, settled));
+        delivered();
+        const double ms = watch.elapsedMs();
+        EXPECT_GE(ms, 0.0) << c.what << ": never shown selected, " << std::hex << shownAt(c.px, c.py);
+        // Far below the double-click time the press waits out after.
+        EXPECT_LT(ms, 150.0) << c.what;
+    }
+}
+
+// A double click on a zone's row in the program list still asks for its new
+// name, and the zone takes it.
+TEST_F(KeyZonesRealInput, RealInputADoubleClickOnAListRowRenamesTheZone)
+{
+    openProgramInList();
+    bool typed = false;
+    host.onMasterIdle = [&] {
+        if (typed || !editortest::ownTopLevelReadyOnX(x, host))
+            return;
+        x.tapKey(XK_End);
+        for (int32_t i = 0; i < 4; ++i)
+            x.tapKey(XK_BackSpace);
+        x.typeText("Bee");
+        x.tapKey(XK_Return);
+        x.sync();
+        typed = true;
+    };
+    x.moveTo(editorLeft + kListLeft + 40, editorTop + listRowY(3));
+    x.sync();
+    delivered();
+    x.doubleClick();
+    x.sync();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return typed; }, settled)) << "no name was asked for";
+    host.onMasterIdle = nullptr;
+    delivered();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return zones().count("Bee") == 1; }, settled));
+    const auto all = zones();
+    EXPECT_EQ(all.count("B"), 0u);
+    ASSERT_EQ(all.count("Bee"), 1u);
+    EXPECT_EQ(all.at("Bee").keyLow, 36) << "the renamed zone is B";
 }
 
 } // namespace keyzonesrealinput

@@ -1,7 +1,9 @@
 // The built Tessel.so's editor in the test host's window: on its Browser
 // page a person's right click on the tree's drive row opens that node's menu,
 // as X shows it (compared with its picture), not the editor's general menu;
-// Escape closes it. With a window manager and without.
+// Escape closes it. A click on a row of the tree or the folder view shows it
+// selected at once; a double click opens the folder. With a window manager
+// and without.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@
 #include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/sampler/editor/EditorTestSupport.h"
+#include "tests/sampler/editor/PictureWatch.h"
 #include "tests/support/XTestInput.h"
 
 namespace pluginbrowsermenu {
@@ -28,6 +31,16 @@ constexpr const char* kPicture = "plugin-drive-menu.png";
 // The header's Browser button; the tree's second row ("/ (Harddisk)").
 constexpr int32_t kBrowserButtonX = 311, kHeaderButtonY = 11;
 constexpr int32_t kDriveRowX = 95, kDriveRowY = 173;
+// The tree's rows of 16 pixels; a selected one is filled from 63 pixels in.
+constexpr int32_t kTreeRowHeight = 16, kTreeFillX = 64;
+constexpr uint32_t kTreeSelection = 0x695334;
+// The folder view right of the tree: its title strip, its rows of 16 pixels
+// (the drive's folders once the drive row is clicked); a selected row is
+// framed in the skin's orange from 282 pixels in.
+constexpr int32_t kFolderTitleLeft = 279, kFolderTitleTop = 124, kFolderRowTop = 148, kFolderRowHeight = 16;
+constexpr int32_t kFolderNameX = 340, kFolderFrameX = 282;
+constexpr uint32_t kFolderSelection = 0xE8A23A;
+int32_t folderRowY(int32_t row) { return kFolderRowTop + kFolderRowHeight * row + kFolderRowHeight / 2; }
 
 // The mapped windows X shows that a window manager does not frame (menus).
 std::set<Window> popups(Display* d)
@@ -187,6 +200,84 @@ TEST_F(PluginBrowserMenuRealInput, ARightClickOnTheDriveRowShowsTheNodesMenu)
     ASSERT_TRUE(looked);
     EXPECT_TRUE(closed) << "Escape left the menu open";
     fieldtest::matchReferencePicture(shown, kPicture, shown.at(1, 1) & 0xFFFFFF, kReferences);
+}
+
+// A click on the tree's drive row, then on rows of the folder view, shows
+// each selected at once, though the press then waits out the double-click
+// time for a second click; a double click on a folder's row still opens it.
+TEST_F(PluginBrowserMenuRealInput, AClickOnAFolderRowShowsItSelectedAtOnce)
+{
+    clickAt(kBrowserButtonX, kHeaderButtonY);
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            int32_t w = 0, h = 0;
+            return host.editorWindowSize(w, h) && h > kDriveRowY + 100 && editortest::hostedEditorShown(x, host) &&
+                   rowDrawn(kDriveRowX, kDriveRowY);
+        },
+        settle))
+        << "the tree never showed the drive's row";
+    // And the page done with its layout: the picture stands still.
+    editortest::shownInHost(host, settle);
+    const auto shownAt = [&](int32_t ex, int32_t ey) {
+        int32_t w = 0, h = 0;
+        const std::vector<uint32_t> px = host.captureEditor(w, h);
+        return ex < w && ey < h ? px[size_t(ey) * size_t(w) + size_t(ex)] & 0xFFFFFF : 0u;
+    };
+    const std::pair<int, int> origin = x.rootOrigin(Window(host.editorWindow()));
+    const int32_t left = origin.first, top = origin.second;
+    // The time from a click at (ex, ey) to X showing `selected` at (px, py).
+    const auto clickShows = [&](int32_t ex, int32_t ey, int32_t px, int32_t py, uint32_t selected) {
+        EXPECT_NE(shownAt(px, py), selected) << "selected before the click";
+        x.waitPointerFree();
+        x.moveTo(left + ex, top + ey);
+        x.sync();
+        editortest::delivered(x, settle);
+        const auto start = editortest::PictureWatch::Clock::now();
+        editortest::PictureWatch watch(
+            Window(host.editorWindow()), px, py, 1, 1,
+            [selected](const std::vector<uint32_t>& shown, int32_t, int32_t) { return shown[0] == selected; }, start);
+        x.click();
+        x.sync();
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return watch.done(); }, settle));
+        editortest::delivered(x, settle);
+        return watch.elapsedMs();
+    };
+    // In the tree the row below the drive's, then the drive's, which lists
+    // the drive's folders.
+    for (const int32_t treeY : {kDriveRowY + kTreeRowHeight, kDriveRowY}) {
+        const double ms = clickShows(kDriveRowX, treeY, kTreeFillX, treeY - 6, kTreeSelection);
+        EXPECT_GE(ms, 0.0) << "the tree's row at " << treeY << " never showed selected: " << std::hex
+                           << shownAt(kTreeFillX, treeY - 6);
+        // Far below the double-click time the press waits out after.
+        EXPECT_LT(ms, 150.0) << "the tree's row at " << treeY;
+    }
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowDrawn(kFolderNameX, folderRowY(2)); }, settle))
+        << "the folder view never listed the drive";
+    editortest::shownInHost(host, settle);
+    for (const int32_t row : {1, 2, 1}) {
+        const int32_t frameY = folderRowY(row) - 2;
+        const double ms = clickShows(kFolderNameX, folderRowY(row), kFolderFrameX, frameY, kFolderSelection);
+        EXPECT_GE(ms, 0.0) << "row " << row << " never showed selected: " << std::hex << shownAt(kFolderFrameX, frameY);
+        EXPECT_LT(ms, 150.0) << "row " << row;
+    }
+    // The double click opens the folder: the view's title names it.
+    const auto title = [&] {
+        int32_t w = 0, h = 0;
+        const std::vector<uint32_t> px = host.captureEditor(w, h);
+        std::vector<uint32_t> strip;
+        for (int32_t ey = kFolderTitleTop; ey < kFolderTitleTop + 14 && ey < h; ++ey)
+            for (int32_t ex = kFolderTitleLeft; ex < kFolderTitleLeft + 250 && ex < w; ++ex)
+                strip.push_back(px[size_t(ey) * size_t(w) + size_t(ex)]);
+        return strip;
+    };
+    const std::vector<uint32_t> drive = title();
+    x.waitPointerFree();
+    x.moveTo(left + kFolderNameX, top + folderRowY(2));
+    x.sync();
+    editortest::delivered(x, settle);
+    x.doubleClick();
+    x.sync();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return title() != drive; }, settle)) << "the folder never opened";
 }
 
 } // namespace pluginbrowsermenu

@@ -1,0 +1,76 @@
+#pragma once
+// Watches what X shows of an area of a window, on a connection and a thread
+// of its own, until a test on the picture holds: a press that waits for a
+// second click holds the host's thread inside one idle call, and what X
+// shows meanwhile is what the user sees.
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace editortest {
+
+class PictureWatch
+{
+public:
+    using Clock = std::chrono::steady_clock;
+    // The area's pixels (0xRRGGBB, row by row), its width and height.
+    using Test = std::function<bool(const std::vector<uint32_t>&, int32_t, int32_t)>;
+
+    // Watches (left, top, width, height) of the window from now on, for at
+    // most `limit`; times count from `start`.
+    PictureWatch(Window window, int32_t left, int32_t top, int32_t width, int32_t height, Test test, Clock::time_point start,
+                 std::chrono::milliseconds limit = std::chrono::seconds(10))
+        : start(start)
+    {
+        thread = std::thread([=, this] {
+            Display* display = XOpenDisplay(nullptr);
+            std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+            while (display && !stopped.load() && Clock::now() - this->start < limit) {
+                if (XImage* image = XGetImage(display, window, left, top, unsigned(width), unsigned(height), AllPlanes,
+                                              ZPixmap)) {
+                    for (int32_t y = 0; y < height; ++y)
+                        for (int32_t x = 0; x < width; ++x)
+                            pixels[size_t(y) * size_t(width) + size_t(x)] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
+                    XDestroyImage(image);
+                    if (test(pixels, width, height)) {
+                        elapsed = std::chrono::duration<double, std::milli>(Clock::now() - this->start).count();
+                        break;
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            if (display)
+                XCloseDisplay(display);
+            finished = true;
+        });
+    }
+    ~PictureWatch()
+    {
+        stopped = true;
+        thread.join();
+    }
+    PictureWatch(const PictureWatch&) = delete;
+    PictureWatch& operator=(const PictureWatch&) = delete;
+
+    // The test held, or the watch gave up.
+    bool done() const { return finished.load(); }
+    // The time from the start to the first picture the test held for, in
+    // ms; -1 while it did not.
+    double elapsedMs() const { return finished.load() ? elapsed.load() : -1.0; }
+
+private:
+    Clock::time_point start;
+    std::atomic<bool> stopped{false}, finished{false};
+    std::atomic<double> elapsed{-1.0};
+    std::thread thread;
+};
+
+} // namespace editortest
