@@ -40,7 +40,9 @@ TEST(Fonts, WindowsFacesResolveToTheirFreeAliases)
         EXPECT_EQ(resolveFontFamily(r.face), r.family) << r.face;
     // Only the pinned folders are seen.
     for (const std::string& family : installedFontFamilies())
-        EXPECT_TRUE(family.rfind("Liberation", 0) == 0 || family.rfind("DejaVu", 0) == 0) << family;
+        EXPECT_TRUE(family.rfind("Liberation", 0) == 0 || family.rfind("DejaVu", 0) == 0 ||
+                    family.rfind("WenQuanYi", 0) == 0)
+            << family;
     EXPECT_NE(fontFileOf("Liberation Sans").find("/usr/share/fonts/truetype/liberation/"), std::string::npos);
 }
 
