@@ -633,7 +633,8 @@ ClickFigures zoneClicks()
             host.openEditor();
             key(host, 0x70 + 5); // F6: the Global page, the full layout
             lastChange(host, Clock::now(), std::chrono::seconds(5));
-            const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
+            const std::pair<int, int> origin = x.rootOrigin(Window(host.editorWindow()));
+            const int left = origin.first, top = origin.second;
             const auto clickAt = [&](int32_t ex, int32_t ey, double* first, double* settled) {
                 x.moveTo(left + ex, top + ey);
                 x.sync();
@@ -744,7 +745,8 @@ BrowserFigures browserClicks()
             host.openEditor();
             key(host, 0x70 + 5); // F6: the Global page, the full layout
             lastChange(host, Clock::now(), std::chrono::seconds(5));
-            const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
+            const std::pair<int, int> origin = x.rootOrigin(Window(host.editorWindow()));
+            const int left = origin.first, top = origin.second;
             const auto clickAt = [&](int32_t ex, int32_t ey, double* first) {
                 x.moveTo(left + ex, top + ey);
                 x.sync();
@@ -828,7 +830,8 @@ LayoutFigures layoutSwitches()
                 return LayoutFigures{};
             host.openEditor(); // on the macro page, the compact layout
             lastChange(host, Clock::now(), std::chrono::seconds(5));
-            const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
+            const std::pair<int, int> origin = x.rootOrigin(Window(host.editorWindow()));
+            const int left = origin.first, top = origin.second;
             // The track ball in either layout: its one-time spin plays on
             // the first page shown after the open, the first switch here.
             constexpr Mask kCompactBall{8, 336, 64, 392, 400}, kFullBall{8, 516, 64, 572, 580};
