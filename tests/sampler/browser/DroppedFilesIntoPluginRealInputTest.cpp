@@ -46,8 +46,8 @@ TEST_F(DroppedFilesIntoPlugin, RealInputWavesDroppedOnAKeyPlayThereAtTheirOwnPit
             changeRate(at);
         EXPECT_NEAR(playedHertz(60, 30), 441.0, 4.0);
         EXPECT_NEAR(playedHertz(60, 110), 882.0, 8.0);
-        EXPECT_EQ(playedHertz(62, 110, 5), 0.0) << "D3 got no file";
-        EXPECT_EQ(playedHertz(59, 110, 5), 0.0) << "B2 got no file";
+        EXPECT_EQ(playedHertz(62, 110), 0.0) << "D3 got no file";
+        EXPECT_EQ(playedHertz(59, 110), 0.0) << "B2 got no file";
     }
 }
 

@@ -14,9 +14,13 @@
 #include <cmath>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "sampler/engine/VstSample.h"
+#include "sampler/files/SampleAudioFileNewDs.h"
+#include "sampler/plugin/AudioEffect.h"
+#include "sampler/plugin/VstSampler.h"
+#include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/sampler/browser/SoxWaves.h"
 #include "tests/sampler/editor/EditorTestSupport.h"
@@ -108,38 +112,76 @@ protected:
         return wanted && accepted;
     }
 
-    // Output 1 over `blocks` blocks from a note on the key at the velocity,
-    // tried again while the audio comes in (the samples load behind the
-    // drop): for 20 seconds, or `attempts` times when given (a key that is
-    // to stay silent); empty when it stays silent. The note is then let die away.
-    std::vector<float> playKey(int32_t key, int32_t velocity, int32_t blocks, int32_t attempts = 0)
+    // True once the played program has zones, each with its file open and
+    // the frames a note starts from in memory; the host's idle runs meanwhile
+    // (the drop's import and the files' loading happen there). A note started
+    // earlier plays silence where its pages have not arrived.
+    bool programInMemory()
     {
+        auto* sampler = static_cast<VstSampler*>(AudioEffect::fromRecord(host.effect()));
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (int tries = 0; attempts ? tries < attempts : std::chrono::steady_clock::now() < end; ++tries) {
+        for (;;) {
+            // Read right after an idle call: the plug-in's own idle thread
+            // works only once the host's calls have stopped for a while.
+            if (VstSamplerPatch* program = sampler ? sampler->getProgramPatch(sampler->getProgram()) : nullptr;
+                program && zonesInMemory(*program, true))
+                return true;
+            if (std::chrono::steady_clock::now() > end)
+                return false;
             settled();
-            host.sendMidi({{0, 0x90, uint8_t(key), uint8_t(velocity)}});
-            std::vector<float> played;
-            for (int b = 0; b < blocks; ++b) {
-                host.render(kBlock);
-                played.insert(played.end(), host.outputs()[0].begin(), host.outputs()[0].end());
-            }
-            host.sendMidi({{0, 0x80, uint8_t(key), 0}});
-            for (int b = 0; b < 100; ++b)
-                host.render(kBlock);
-            float peak = 0.0f;
-            for (float s : played)
-                peak = std::max(peak, std::fabs(s));
-            if (peak > 0.01f)
-                return played;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        return {};
+    }
+    // Every zone of the program and of its folders; none counts as not yet.
+    static bool zonesInMemory(const VstSamplerPatch& program, bool top)
+    {
+        int32_t zones = program.getSampleCount();
+        for (int32_t z = 0; z < program.getSampleCount(); ++z) {
+            VstSample* zone = program.getSample(z);
+            SampleAudioFileNewDs* file = zone && zone->loaded ? zone->getAudioFile() : nullptr;
+            if (!file || !file->arePinnedPagesCached())
+                return false;
+        }
+        for (int32_t c = 0; c < program.getChildCount(); ++c) {
+            const VstSamplerPatch* child = program.getChild(c);
+            if (child && !zonesInMemory(*child, false))
+                return false;
+            zones += child ? child->getSampleCount() : 0;
+        }
+        return !top || zones > 0;
+    }
+    static float peakOf(const std::vector<float>& played)
+    {
+        float peak = 0.0f;
+        for (float s : played)
+            peak = std::max(peak, std::fabs(s));
+        return peak;
+    }
+
+    // Output 1 over `blocks` blocks from one note on the key at the velocity,
+    // once the program is in memory; empty when it is not. The note is then
+    // let die away.
+    std::vector<float> playKey(int32_t key, int32_t velocity, int32_t blocks)
+    {
+        if (!programInMemory()) {
+            ADD_FAILURE() << "the program's samples never reached memory";
+            return {};
+        }
+        host.sendMidi({{0, 0x90, uint8_t(key), uint8_t(velocity)}});
+        std::vector<float> played;
+        for (int b = 0; b < blocks; ++b) {
+            host.render(kBlock);
+            played.insert(played.end(), host.outputs()[0].begin(), host.outputs()[0].end());
+        }
+        host.sendMidi({{0, 0x80, uint8_t(key), 0}});
+        for (int b = 0; b < 100; ++b)
+            host.render(kBlock);
+        return played;
     }
     // The pitch key `key` plays at the velocity, 0 when silent.
-    double playedHertz(int32_t key, int32_t velocity, int32_t attempts = 0)
+    double playedHertz(int32_t key, int32_t velocity)
     {
-        const std::vector<float> played = playKey(key, velocity, 16, attempts);
-        const double period = played.empty() ? 0.0 : testsupport::measurePeriod(played);
+        const std::vector<float> played = playKey(key, velocity, 16);
+        const double period = peakOf(played) > 0.01f ? testsupport::measurePeriod(played) : 0.0;
         return period > 0.0 ? rate / period : 0.0;
     }
 

@@ -84,7 +84,7 @@ protected:
     void expectPlaysSlice(int32_t key, int32_t slice)
     {
         const std::vector<float> played = playKey(key, 127, int32_t(sliceFrames / kBlock) + 4);
-        ASSERT_FALSE(played.empty()) << "key " << key << " stays silent";
+        ASSERT_GT(peakOf(played), 0.01f) << "key " << key << " stays silent";
         const auto begin = frames.begin() + slice * sliceFrames;
         const std::vector<float> cut(begin, begin + sliceFrames);
         ASSERT_GT(played.size(), cut.size() + kBlock);
@@ -117,8 +117,8 @@ TEST_P(GrooveDropIntoPlugin, RealInputAGrooveDroppedOnAKeyPlaysItsSlicesOnConsec
         SCOPED_TRACE(testing::Message() << "slice " << s << " at " << kTones[s] << " Hz");
         expectPlaysSlice(c.dropKey + s, s);
     }
-    EXPECT_TRUE(playKey(c.dropKey - 1, 127, 4, 5).empty()) << "the key below the slices got one";
-    EXPECT_TRUE(playKey(c.dropKey + kSlices, 127, 4, 5).empty()) << "the key above the slices got one";
+    EXPECT_LT(peakOf(playKey(c.dropKey - 1, 127, 4)), 0.01f) << "the key below the slices got one";
+    EXPECT_LT(peakOf(playKey(c.dropKey + kSlices, 127, 4)), 0.01f) << "the key above the slices got one";
 }
 
 // The keyboard's mapping lays the slices out anew from the key of the drop,
