@@ -981,10 +981,10 @@ std::unique_ptr<VstSamplerPatch> VstSamplerPatch::replaceChild(int32_t index, st
 {
     if (index < 0 || index >= getChildCount() || !patch)
         return patch;
-    patch->parent = this;
+    storeShared(patch->parent, this);
     std::swap(children[size_t(index)], patch);
     rebindUserParamSet();
     // The patch that leaves may outlive this tree (an undo keeps it): it must not reach back into it.
-    patch->parent = nullptr;
+    storeShared(patch->parent, nullptr);
     return patch;
 }

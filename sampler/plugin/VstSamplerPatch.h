@@ -13,6 +13,7 @@
 
 #include "sampler/effects/VsEffectSlots.h"
 #include "sampler/engine/PatchTreeNode.h"
+#include "sampler/engine/SharedFields.h"
 #include "sampler/plugin/VsUserParamSet.h"
 
 class Alternate;
@@ -44,7 +45,9 @@ public:
 
     const std::string& getName() const { return name; }
     void setName(const char* text);
-    VstSamplerPatch* getParent() const override { return parent; }
+    // A note start on the audio thread walks up from a program that a load
+    // or an undo is taking out of the tree, which detaches it.
+    VstSamplerPatch* getParent() const override { return loadShared(parent); }
     // One of the 128 programs, not a folder or the root.
     bool isProgram() const { return parent && !parent->parent; }
     VstSamplesPool* getPool() const { return pool; }
