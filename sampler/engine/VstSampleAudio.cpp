@@ -65,8 +65,9 @@ void VstSample::giveFileBack()
         return;
     SampleAudioFile* file = audioFile;
     storeShared(audioFile, nullptr);
+    // A note starting on the zone may have just read the pointer.
     if (pool)
-        pool->releaseAudioFile(file);
+        pool->retireAudioFile(file);
 }
 
 void VstSample::reloadAfterRange()

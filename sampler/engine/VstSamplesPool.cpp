@@ -5,6 +5,7 @@
 #include <string>
 
 #include "framework/foundation/FPath.h"
+#include "sampler/engine/AudioEpoch.h"
 #include "sampler/engine/PatchTreeNode.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/files/ResourceOverloadHandler.h"
@@ -36,10 +37,75 @@ VstSamplesPool::VstSamplesPool(PatchTreeNode* root) : rootPatch(root) {}
 
 VstSamplesPool::~VstSamplesPool()
 {
+    // Whoever still holds the pool here runs no blocks on its zones.
+    for (const RetiredFile& retired : retiredFiles)
+        retired.file->release();
+    retiredFiles.clear();
     for (auto& entry : paths)
         delete entry.second;
     paths.clear();
     pathCount = 0;
+}
+
+void VstSamplesPool::setAudioEpoch(AudioEpoch* epoch)
+{
+    releaseRetiredFiles(true);
+    std::lock_guard<std::mutex> guard(retiredLock);
+    audioEpoch = epoch;
+}
+
+void VstSamplesPool::retireAudioFile(SampleAudioFile*& file)
+{
+    if (!file)
+        return;
+    SampleAudioFile* held = file;
+    uint64_t mark = 0;
+    {
+        std::lock_guard<std::mutex> guard(retiredLock);
+        if (audioEpoch)
+            mark = audioEpoch->mark();
+        if (audioEpoch && !audioEpoch->passed(mark)) {
+            // Our own reference keeps the object alive; the manager forgets
+            // it (path, pins, file id) now, as it would without a note running.
+            held->addRef();
+            retiredFiles.push_back({held, mark});
+        } else {
+            held = nullptr;
+        }
+    }
+    releaseAudioFile(file);
+    // A bank of many zones has its files freed in batches as blocks pass,
+    // not one wait per zone; a long list means one block ran long.
+    if (held)
+        releaseRetiredFiles(retiredFileCount() >= 1024);
+}
+
+void VstSamplesPool::releaseRetiredFiles(bool wait)
+{
+    std::vector<SampleAudioFile*> freed;
+    {
+        std::lock_guard<std::mutex> guard(retiredLock);
+        if (retiredFiles.empty())
+            return;
+        if (wait && audioEpoch)
+            audioEpoch->synchronize();
+        size_t kept = 0;
+        for (const RetiredFile& retired : retiredFiles) {
+            if (wait || !audioEpoch || audioEpoch->passed(retired.mark))
+                freed.push_back(retired.file);
+            else
+                retiredFiles[kept++] = retired;
+        }
+        retiredFiles.resize(kept);
+    }
+    for (SampleAudioFile* file : freed)
+        file->release();
+}
+
+int32_t VstSamplesPool::retiredFileCount()
+{
+    std::lock_guard<std::mutex> guard(retiredLock);
+    return int32_t(retiredFiles.size());
 }
 
 void VstSamplesPool::setBlockSize(int32_t size)

@@ -7,10 +7,13 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
+#include <vector>
 
 #include "sampler/engine/IProgressVST.h"
 #include "sampler/files/VstPlugObject.h"
 
+class AudioEpoch;
 class AudioFile;
 class SampleAudioFile;
 class FPath;
@@ -73,6 +76,17 @@ public:
     virtual SampleAudioFile* openAudioFile(FPath* location, VstSample* zone) = 0;
     // Gives the file back and clears the pointer.
     virtual void releaseAudioFile(SampleAudioFile*& file) = 0;
+    // The block bracket of the audio thread that starts notes on this pool's
+    // zones; null when none does. Clearing it gives back every retired file.
+    void setAudioEpoch(AudioEpoch* epoch);
+    // A zone's file that a note start may still have read from the zone:
+    // given back to the manager at once, the object itself freed once the
+    // audio thread has left the blocks that may have seen it.
+    void retireAudioFile(SampleAudioFile*& file);
+    // Frees the retired files the audio thread has moved past; with `wait`,
+    // all of them, after one wait for the running block.
+    void releaseRetiredFiles(bool wait);
+    int32_t retiredFileCount();
     virtual uint32_t getCacheSizeMb() { return 0; }
     virtual uint32_t getTotalMemoryMb() { return 0; }
     virtual void setMemoryLimits(uint32_t totalMb, uint32_t cacheMb) {}
@@ -110,6 +124,16 @@ private:
     };
     // Keyed by the path's own text buffer; the map holds no reference.
     std::map<const char*, VstPath*, TextLess> paths;
+
+    struct RetiredFile
+    {
+        SampleAudioFile* file;
+        uint64_t mark;
+    };
+    // Loads, edits and idle work may give files back from different threads.
+    std::mutex retiredLock;
+    std::vector<RetiredFile> retiredFiles;
+    AudioEpoch* audioEpoch = nullptr;
 };
 
 // The pool the sampler uses: audio through the disk-streaming manager.

@@ -445,6 +445,7 @@ void VstSampler::resetPrograms()
     if (samplesPool) {
         samplesPool->setSampleRate(sampleRate);
         samplesPool->setBlockSize(blockSize);
+        samplesPool->setAudioEpoch(&audioEpoch);
     }
     auto fresh = makeRoot();
     for (int32_t p = 0; p < kNumPrograms; ++p) {
@@ -545,6 +546,9 @@ void VstSampler::releaseContents()
     dropTemplateZone();
     liveGlobalSends.store(nullptr, std::memory_order_release);
     globalSends.reset();
+    // Zones that outlive the pool's owner give their files back at once.
+    if (samplesPool)
+        samplesPool->setAudioEpoch(nullptr);
     VstSamplesPoolMock::destroyPool(samplesPool);
 }
 
@@ -755,6 +759,8 @@ TESSEL_IDLE_PATH int32_t VstSampler::processIdle()
     applyPendingParameterChanges();
     if (samplerVoices)
         samplerVoices->idle();
+    if (samplesPool)
+        samplesPool->releaseRetiredFiles(false);
     if (const double rate = requestedEffectRate.exchange(-1.0, std::memory_order_acq_rel); rate >= 0.0)
         setEffectsSampleRate(rate);
     uint32_t mask = voices ? voices->takeProgramChangedMask() : 0;

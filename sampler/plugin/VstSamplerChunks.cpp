@@ -906,6 +906,9 @@ int32_t VstSampler::setChunk(void* data, int32_t size, bool isPreset)
         else if (!programName[0])
             std::snprintf(programName, sizeof programName, "Tessel");
     }
+    // The files the load's zones gave back go after one wait for the running block.
+    if (samplesPool)
+        samplesPool->releaseRetiredFiles(true);
     if (!ok) {
         // A project that does not restore opens with what Tessel had: the user hears why.
         reportRefusedLoad(platform::formatText(

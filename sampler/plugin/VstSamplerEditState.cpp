@@ -341,6 +341,8 @@ void VstSampler::loadPlayedPrograms()
         if (program && (played[p] || program->alwaysPreload))
             program->loadSamples();
     }
+    // The files the zones gave back go after one wait for the running block.
+    samplesPool->releaseRetiredFiles(true);
 }
 
 void VstSampler::markPlayablePrograms(bool* played) const

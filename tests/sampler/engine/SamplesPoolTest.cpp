@@ -1,5 +1,7 @@
 #include "EngineTestSupport.h"
 
+#include "sampler/engine/AudioEpoch.h"
+#include "sampler/engine/SharedFields.h"
 #include "sampler/files/ResourceOverloadHandler.h"
 #include "sampler/files/SampleAudioFileNewDsManager.h"
 #include "sampler/files/VstPath.h"
@@ -265,6 +267,54 @@ TEST_F(StreamingPool, OneFileForTwoZonesReleasedWithTheLast)
         EXPECT_EQ(StreamingManager::instance().getUseCount(id), 0);
         EXPECT_EQ(pool->pathCount, 0);
     }
+}
+
+TEST_F(StreamingPool, AFileGivenBackDuringABlockIsFreedOnceTheBlockEnds)
+{
+    AudioEpoch epoch;
+    pool->setAudioEpoch(&epoch);
+    // The fixture's zones go after the epoch.
+    struct Unset
+    {
+        VstSamplesPool* pool;
+        ~Unset() { pool->setAudioEpoch(nullptr); }
+    } unset{pool};
+    const std::string name = dir.path() + "/played.wav";
+    ASSERT_TRUE(writeWave(name, 2000, false));
+    VstSample* zone = addZone(name);
+    ASSERT_TRUE(zone->loadSample(false));
+    ASSERT_NE(zone->audioFile, nullptr);
+
+    // A block starts a note on the zone and reads its file...
+    epoch.enter();
+    auto* file = static_cast<SampleAudioFileNewDs*>(loadShared(zone->audioFile));
+    const int32_t id = file->getFileId();
+    // ...while the zone gives it back: the manager forgets it at once, the
+    // object lives on for the block.
+    zone->releaseAudio(false);
+    EXPECT_EQ(zone->audioFile, nullptr);
+    EXPECT_EQ(StreamingManager::instance().getUseCount(id), 0);
+    EXPECT_EQ(file->getChannels(), 1);
+    EXPECT_EQ(file->getFrames(), 2000);
+    pool->releaseRetiredFiles(false);
+    EXPECT_EQ(pool->retiredFileCount(), 1);
+    epoch.leave();
+    pool->releaseRetiredFiles(false);
+    EXPECT_EQ(pool->retiredFileCount(), 0);
+
+    // With no block running a file goes at once.
+    ASSERT_TRUE(zone->loadSample(false));
+    zone->releaseAudio(false);
+    EXPECT_EQ(pool->retiredFileCount(), 0);
+
+    // What is still retired when the owner clears the epoch goes then.
+    ASSERT_TRUE(zone->loadSample(false));
+    epoch.enter();
+    zone->releaseAudio(false);
+    EXPECT_EQ(pool->retiredFileCount(), 1);
+    epoch.leave();
+    pool->setAudioEpoch(nullptr);
+    EXPECT_EQ(pool->retiredFileCount(), 0);
 }
 
 TEST_F(StreamingPool, RenderModeFollowsChannelsAndFilter)

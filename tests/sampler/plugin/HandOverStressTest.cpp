@@ -246,3 +246,74 @@ TEST(HandOverStress, ProgramSettingsChangedWhileNotesPlay)
     EXPECT_EQ(program->getInsertEffects(false)->getSampleRate(), float(sampler.voicesRate()));
     sampler.dispatcher(vst::effClose, 0, 0, nullptr, 0);
 }
+
+// A zone whose file is missing opens it anew at every load and gives it back
+// at once; notes starting on the zone meanwhile must never read a freed file.
+TEST(HandOverStress, BankWithMissingSampleLoadedWhileNotesPlay)
+{
+    testsupport::TempHome home;
+    registerZlibEngine();
+    // effClose through the entry deletes the plug-in, as hosts expect.
+    auto* sampler = new VstSamplerEdit(quietHost);
+    vst::AEffect* effect = sampler->getAeffect();
+    effect->dispatcher(effect, vst::effOpen, 0, 0, nullptr, 0);
+    effect->dispatcher(effect, vst::effMainsChanged, 0, 1, nullptr, 0);
+    VstSamplerPatch* program = sampler->getProgramPatch(0);
+    // Layered zones: every note starts each of them.
+    for (int32_t i = 0; i < 8; ++i) {
+        VstSample* zone = sampler->getSamplesPool()->newSample(program);
+        VstPath path("/nowhere/missing.wav");
+        zone->setPath(&path);
+        zone->setKeyRange(0, 127);
+        ASSERT_TRUE(program->addSample(zone));
+    }
+    sampler->programChanged(program, false);
+    void* data = nullptr;
+    const int32_t size = int32_t(effect->dispatcher(effect, vst::effGetChunk, 0, 0, &data, 0));
+    ASSERT_GT(size, 0);
+    std::vector<uint8_t> bank(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> blocks{0};
+    std::thread audio([&] {
+        std::vector<std::vector<float>> buffers(size_t(effect->numOutputs), std::vector<float>(32));
+        std::vector<float*> outputs;
+        for (auto& b : buffers)
+            outputs.push_back(b.data());
+        vst::VstMidiEvent note{};
+        note.type = vst::kVstMidiType;
+        note.byteSize = 24;
+        vst::VstEvents list{};
+        list.numEvents = 1;
+        list.events[0] = reinterpret_cast<vst::VstEvent*>(&note);
+        for (int32_t i = 0; !done.load(std::memory_order_relaxed); ++i) {
+            note.midiData[0] = char(i % 2 ? 0x80 : 0x90);
+            note.midiData[1] = char(40 + (i / 2) % 30);
+            note.midiData[2] = 100;
+            effect->dispatcher(effect, vst::effProcessEvents, 0, 0, &list, 0);
+            effect->processReplacing(effect, nullptr, outputs.data(), 32);
+            blocks.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    // The loads start once blocks run (a loaded machine may start the thread late).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (blocks.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_GT(blocks.load(), 0);
+    const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    int32_t loads = 0;
+    int64_t blocksDuringLoads = 0;
+    while (std::chrono::steady_clock::now() < stop) {
+        const int64_t before = blocks.load();
+        EXPECT_EQ(effect->dispatcher(effect, vst::effSetChunk, 0, intptr_t(bank.size()), bank.data(), 0), 1);
+        blocksDuringLoads += blocks.load() - before;
+        ++loads;
+        // Every retired file was freed by the end of its load.
+        EXPECT_EQ(sampler->getSamplesPool()->retiredFileCount(), 0);
+    }
+    done = true;
+    audio.join();
+    EXPECT_GT(loads, 10);
+    EXPECT_GT(blocksDuringLoads, 0) << "notes played while the bank loaded";
+    effect->dispatcher(effect, vst::effClose, 0, 0, nullptr, 0);
+}
