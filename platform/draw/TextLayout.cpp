@@ -386,6 +386,7 @@ void TextLayout::observeText(TextObserver observer, const IRect& inkRect, const 
     drawn.cut = inkRect.left < visible.left || inkRect.top < visible.top || inkRect.right > visible.right ||
                 inkRect.bottom > visible.bottom;
     const IRect under = common(inkRect, visible);
+    drawn.shown = under;
     if (dc.getBackgroundMode() == BackgroundMode::Opaque) {
         drawn.ground = dc.resolve(dc.getBackgroundColor()) & 0xFFFFFF;
     } else if (!under.empty()) {

@@ -26,6 +26,7 @@ struct DrawnText
     std::string text;
     Pixel colour = 0, ground = 0;
     IRect ink;
+    IRect shown; // the part of the ink inside the clip
     bool cut = false;
 };
 using TextObserver = void (*)(const DrawnText&);

@@ -22,7 +22,7 @@ namespace tesselscheme {
 constexpr int32_t kScrollBarControl = 4;
 // A skin's bar needs the arrows, tracks and thumbs of both directions.
 constexpr int32_t kFewestScrollBarParts = 12;
-constexpr int32_t kColorWindowBack = 17, kColorListSelect = 30, kColorListSelectText = 31;
+constexpr int32_t kColorDataFieldBack = 12, kColorWindowBack = 17, kColorListSelect = 30, kColorListSelectText = 31;
 constexpr int32_t kFontData = 4;
 // The window system's colours and the scheme's entries they take: the menus
 // (option menus, pop-up menus) and the common dialogs (file dialogs, the
@@ -143,10 +143,27 @@ void TesselScheme::drawProgressBar(UDrawPort& port, const URect& r, float fracti
     if (split < r.right && sourceSplit < w)
         port.drawBitmap(bitmap, URect(sourceSplit, 0, w, half), URect(split, r.top, r.right, r.bottom),
                         UBitmap::kModePlainCopy);
-    if (text) {
+    if (!text)
+        return;
+    // The light text is unreadable on the bright done part: over it the text
+    // takes the empty part's dark colour, each half clipped at the split.
+    URect clip;
+    port.getClipRect(clip);
+    URect empty(split, r.top, r.right, r.bottom), done(r.left, r.top, split, r.bottom);
+    if (empty.intersect(clip)) {
+        port.setClipRect(empty);
         port.setFont(font);
         port.drawStringAligned(text, r, 0, 0);
     }
+    if (done.intersect(clip)) {
+        UFont onDone(font);
+        onDone.setColor(getColor(kColorDataFieldBack));
+        port.setClipRect(done);
+        port.setFont(onDone);
+        port.drawStringAligned(text, r, 0, 0);
+        port.setFont(font);
+    }
+    port.setClipRect(clip);
 }
 
 void TesselScheme::drawMenuItem(UMenuItem& item, UDrawPort& port, const URect& r, int32_t state)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "framework/gui/value/UIntValue.h"
 #include "framework/gui/window/UDrawPort.h"
 #include "platform/draw/ImageCodecs.h"
+#include "platform/draw/TextLayout.h"
 #include "sampler/editor/TesselScheme.h"
 #include "tests/framework/gui/skin/WizardFixture.h"
 #include "tests/support/TempHome.h"
@@ -175,6 +177,59 @@ TEST_F(TesselSchemeTest, ProgressBarShowsTheDonePartFromTheLowerHalf)
     // A negative fraction clears the bar with the window background.
     const platform::Bitmap cleared = drawnProgress(-1.0f);
     EXPECT_EQ(cleared.at(20, 4) & 0xFFFFFF, scheme->getColor(17).getRGB() & 0xFFFFFF);
+}
+
+std::vector<platform::DrawnText> drawnTexts;
+void recordText(const platform::DrawnText& t) { drawnTexts.push_back(t); }
+
+// Its figure stays whole and readable wherever the split falls: the part over
+// the bright done part in the dark colour of the empty part, the rest light.
+TEST_F(TesselSchemeTest, ProgressFigureIsWholeAndStandsOutOnBothParts)
+{
+    writeProgressPicture(dir.path() + "/progress.png");
+    loadSkin(0, "<bitmap name='progressBar' path='progress.png'/>");
+    // The skin's colours: light selection text, dark data fields.
+    struct SkinColours : TesselScheme
+    {
+        void set(int32_t entry, uint32_t rgb)
+        {
+            UColor c;
+            c.setRGB(int32_t(rgb));
+            setEntryColor(entry, c);
+        }
+    };
+    auto* skinned = new SkinColours;
+    skinned->loadSystemColors();
+    skinned->loadSystemMetrics();
+    constexpr uint32_t light = 0xDCE2EA, dark = 0x14171B;
+    skinned->set(31, light);
+    skinned->set(12, dark);
+    for (const float fraction : {0.0f, 0.45f, 0.5f, 0.55f, 1.0f}) {
+        SCOPED_TRACE(fraction);
+        auto* target = new UBitmap(platform::Bitmap(120, 14));
+        drawnTexts.clear();
+        platform::setTextObserver(&recordText);
+        {
+            UOffscreen device(target);
+            UDrawPort port(&device, URect(0, 0, 120, 14));
+            skinned->drawProgressBar(port, URect(0, 0, 120, 14), fraction, "50 %");
+        }
+        platform::setTextObserver(nullptr);
+        target->release();
+        ASSERT_FALSE(drawnTexts.empty());
+        const platform::IRect ink = drawnTexts.front().ink;
+        std::vector<bool> covered(size_t((ink.right - ink.left) * (ink.bottom - ink.top)), false);
+        for (const platform::DrawnText& t : drawnTexts) {
+            EXPECT_EQ(t.text, "50 %");
+            const bool onDone = t.ground == kFullLeft || t.ground == kFullRight;
+            EXPECT_EQ(t.colour, onDone ? dark : light) << std::hex << t.ground;
+            for (int32_t y = t.shown.top; y < t.shown.bottom; ++y)
+                for (int32_t x = t.shown.left; x < t.shown.right; ++x)
+                    covered[size_t((y - ink.top) * (ink.right - ink.left) + x - ink.left)] = true;
+        }
+        EXPECT_TRUE(std::all_of(covered.begin(), covered.end(), [](bool b) { return b; })) << "part of the figure missing";
+    }
+    skinned->release();
 }
 
 TEST_F(TesselSchemeTest, WithoutThePictureTheBarIsTheSchemesInTheSelectionColour)

@@ -116,6 +116,23 @@ protected:
         });
         return all;
     }
+    // A text drawn in clipped parts (each in the colour that stands out where
+    // it lies) is whole when its parts together cover its ink.
+    static bool wholeInParts(const std::vector<platform::DrawnText>& texts, const platform::DrawnText& t)
+    {
+        const platform::IRect& ink = t.ink;
+        const int32_t w = ink.right - ink.left, h = ink.bottom - ink.top;
+        std::vector<bool> covered(size_t(std::max(w, 0) * std::max(h, 0)), false);
+        for (const platform::DrawnText& part : texts) {
+            if (part.target != t.target || part.text != t.text || part.ink.left != ink.left || part.ink.top != ink.top ||
+                part.ink.right != ink.right || part.ink.bottom != ink.bottom)
+                continue;
+            for (int32_t y = std::max(part.shown.top, ink.top); y < std::min(part.shown.bottom, ink.bottom); ++y)
+                for (int32_t x = std::max(part.shown.left, ink.left); x < std::min(part.shown.right, ink.right); ++x)
+                    covered[size_t((y - ink.top) * w + x - ink.left)] = true;
+        }
+        return std::all_of(covered.begin(), covered.end(), [](bool b) { return b; });
+    }
     // Each text that is not readable on its ground or not whole, once per text and colours.
     static std::vector<std::string> faults(const std::vector<platform::DrawnText>& texts)
     {
@@ -126,7 +143,7 @@ protected:
             if (blank || (t.colour & 0xFFFFFF) == kDisabled || (t.colour & 0xFFFFFF) == kVelocityLabels)
                 continue;
             const double c = contrast(t.colour, t.ground);
-            if (c >= 4.5 && !t.cut)
+            if (c >= 4.5 && (!t.cut || wholeInParts(texts, t)))
                 continue;
             std::ostringstream line;
             line << '"' << t.text << "\" " << hex(t.colour) << " on " << hex(t.ground) << " (" << std::round(c * 10) / 10
