@@ -1,10 +1,9 @@
 // The first file dragged from the Browser page's folder list onto the
 // keyboard of an empty Tessel (the built Tessel.so in the test host's
 // window, through X, with a window manager and without) lands on the key the
-// keyboard showed under the pointer at the release, though the editor then
-// lays itself out anew for its first zone: the zone holds that key alone,
-// rooted there, so the key plays the file at its own pitch and the keys a
-// whole tone beside stay silent.
+// keyboard showed under the pointer at the release: the zone holds that key
+// alone, rooted there, so the key plays the file at its own pitch and the
+// keys a whole tone beside stay silent.
 
 #include <gtest/gtest.h>
 
