@@ -51,4 +51,21 @@ TEST_F(DroppedFilesIntoPlugin, RealInputWavesDroppedOnAKeyPlayThereAtTheirOwnPit
     }
 }
 
+// One file, the first zone of an empty Tessel, below the black keys: the zone is
+// the key shown under the drop, A3, alone.
+TEST_F(DroppedFilesIntoPlugin, RealInputTheFirstFileDroppedOnAnEmptyTesselLandsOnTheKeyShown)
+{
+    const std::string tone = wave("tone.wav", 441, 60);
+    ASSERT_TRUE(dropFiles({tone}, left + 380 + 10, top + kBelowBlackKeys)) << "A3 took no drop";
+    auto* sampler = static_cast<VstSampler*>(AudioEffect::fromRecord(host.effect()));
+    ASSERT_TRUE(programInMemory());
+    VstSamplerPatch* program = sampler->getProgramPatch(sampler->getProgram());
+    ASSERT_EQ(program->getSampleCount(), 1);
+    const VstSample* zone = program->getSample(0);
+    EXPECT_EQ(zone->keyLow, 69);
+    EXPECT_EQ(zone->keyHigh, 69);
+    EXPECT_NEAR(playedHertz(69, 100), 441.0, 4.0);
+    EXPECT_EQ(playedHertz(71, 100), 0.0) << "B3 got the file";
+}
+
 } // namespace droppedfilesintoplugin
