@@ -77,14 +77,5 @@ void VstAboutDialog::placeOver(UWindow* owner)
     if (!over || !getHandle())
         return;
     platform::setOwner(getHandle(), platform::getTopLevel(over));
-    // Client areas centred on each other, where the owner shows on the
-    // screen (a hosted root's origin follows its host's window).
-    const platform::IPoint origin = platform::clientToScreen(over, {0, 0});
-    const platform::IRect area = platform::getClientRect(over);
-    const platform::IPoint ours = platform::clientToScreen(getHandle(), {0, 0});
-    const platform::IRect outer = platform::getWindowRect(getHandle());
-    const int32_t dx = origin.x + (area.right - getWidth()) / 2 - ours.x;
-    const int32_t dy = origin.y + (area.bottom - getHeight()) / 2 - ours.y;
-    platform::moveWindow(getHandle(), {outer.left + dx, outer.top + dy, outer.right + dx, outer.bottom + dy});
-    static_cast<UWindow*>(this)->moveOnScreen();
+    static_cast<UWindow*>(this)->centreOver(over);
 }

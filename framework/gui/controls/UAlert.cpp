@@ -173,15 +173,7 @@ void UAlert::centreOverHostedEditor(UController& c)
     if (!over || over == getHandle() || !platform::isVisible(over))
         return;
     platform::setOwner(getHandle(), over);
-    const platform::IPoint origin = platform::clientToScreen(over, {0, 0});
-    const platform::IRect area = platform::getClientRect(over);
-    const platform::IPoint ours = platform::clientToScreen(getHandle(), {0, 0});
-    const platform::IRect outer = platform::getWindowRect(getHandle());
-    const int32_t dx = origin.x + (area.right - getWidth()) / 2 - ours.x;
-    const int32_t dy = origin.y + (area.bottom - getHeight()) / 2 - ours.y;
-    platform::moveWindow(getHandle(), {outer.left + dx, outer.top + dy, outer.right + dx, outer.bottom + dy});
-    // Kept on the screen it is shown on.
-    moveOnScreen();
+    centreOver(over);
 }
 
 UAlert::UAlert(int32_t* resultVariable, const char* text, const char* button1, const char* button2,

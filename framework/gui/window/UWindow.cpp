@@ -1497,6 +1497,18 @@ bool UWindow::setSize(const URect& outer, bool)
     return true;
 }
 
+void UWindow::centreOver(platform::WindowHandle over)
+{
+    const platform::IPoint origin = platform::clientToScreen(over, {0, 0});
+    const platform::IRect area = platform::getClientRect(over);
+    const platform::IPoint ours = platform::clientToScreen(getHandle(), {0, 0});
+    const platform::IRect outer = platform::getWindowRect(getHandle());
+    const int32_t dx = origin.x + (area.right - getWidth()) / 2 - ours.x;
+    const int32_t dy = origin.y + (area.bottom - getHeight()) / 2 - ours.y;
+    platform::moveWindow(getHandle(), {outer.left + dx, outer.top + dy, outer.right + dx, outer.bottom + dy});
+    moveOnScreen();
+}
+
 void UWindow::moveOnScreen()
 {
     URect r = size;

@@ -229,6 +229,10 @@ public:
     virtual void centerOnScreen();
     // Fitted onto the monitor that holds its top-left corner (else the main one) and moved there.
     virtual void moveOnScreen();
+    // Centres this window's client area on `over`'s where that shows on the
+    // screen (a hosted root's origin follows its host's window), then keeps
+    // it on the screen.
+    void centreOver(platform::WindowHandle over);
     bool positionChanged() override;
     bool resizeSubViews(const URect& oldClient) override;
     void updateSize() override;
