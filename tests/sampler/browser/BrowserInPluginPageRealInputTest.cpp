@@ -29,6 +29,7 @@
 #include "tests/sampler/browser/PluginBrowserPage.h"
 #include "tests/sampler/browser/SoxWaves.h"
 #include "tests/sampler/import/Sf2TestFile.h"
+#include "tests/sampler/browser/SmallMachine.h"
 #include "tests/support/RecordedAlerts.h"
 
 namespace browserinpluginpage {
@@ -691,6 +692,10 @@ TEST_F(BrowserInPluginPage, RealInputAScanLeavesTheTreeOpenAtTheFolderItShowed)
 {
     // As a person runs it: the scan dialog shows.
     ::setenv("QUILLMARK_NONINTERACTIVE", "0", 1);
+    // The tree shows the library's parents and what they hold: on the whole
+    // machine other tests change those folders meanwhile.
+    testsupport::SmallMachine machine(machineFolders());
+    ASSERT_TRUE(machine.ok());
     openLibrary();
     platform::Bitmap before, last;
     ASSERT_TRUE(testsupport::pumpUntil(

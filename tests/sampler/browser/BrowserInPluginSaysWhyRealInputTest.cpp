@@ -492,14 +492,6 @@ protected:
     }
     // The folders of the small machine a walk over the whole tree covers:
     // the test's home, and the fonts that the alerts draw with.
-    std::vector<fs::path> machineFolders() const
-    {
-        std::vector<fs::path> kept = {fs::path(home.path())};
-        for (const char* fonts : {"/usr/share/fonts", "/etc/fonts", "/proc"})
-            if (fs::exists(fonts))
-                kept.emplace_back(fonts);
-        return kept;
-    }
 };
 
 class BrowserInPluginSaysWhyReadOnlyDatabase : public BrowserInPluginSaysWhy

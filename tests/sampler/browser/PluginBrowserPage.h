@@ -129,6 +129,16 @@ protected:
         PluginEditorOnX::SetUp();
     }
     virtual void fillLibrary() {}
+    // What a SmallMachine keeps for the editor to run: the test's home, the
+    // fonts and /proc. The tree then shows no folder that other processes change.
+    std::vector<std::filesystem::path> machineFolders() const
+    {
+        std::vector<std::filesystem::path> kept = {std::filesystem::path(home.path())};
+        for (const char* fonts : {"/usr/share/fonts", "/etc/fonts", "/proc"})
+            if (std::filesystem::exists(fonts))
+                kept.emplace_back(fonts);
+        return kept;
+    }
 
     void clickOnRoot(int32_t px, int32_t py, unsigned button = 1)
     {
