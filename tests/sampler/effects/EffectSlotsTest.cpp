@@ -309,6 +309,31 @@ TEST_F(EffectSection, UnknownEffectLeavesItsSlotEmpty)
     EXPECT_TRUE(row.hasSendLevel());
 }
 
+// A distortion stored without its Out and Tone (three values) comes back at
+// its defaults, which pass half the input: never the silence that the stored
+// wet-only mix with no output level would make.
+TEST_F(EffectSection, ADistortionStoredWithoutOutAndToneRestoresItsDefaults)
+{
+    Bytes s;
+    s.u32(0x56734678).u32(0).i32(1).i32(1);
+    s.i32(1).str("Distortion").i32(1).u32(0x50727374).str("Distortion").i32(3);
+    s.f32(1.0f).f32(0.8f).f32(0.2f).i32(0);
+    s.i32(0).i32(0).i32(0);
+    VsEffectSlots row(4, 0);
+    ASSERT_TRUE(restore(row, s.section()));
+    VsEffect* distortion = row.getEffect(0);
+    ASSERT_NE(distortion, nullptr);
+    EXPECT_TRUE(distortion->isActive());
+    ASSERT_EQ(distortion->getNumParameters(), 5);
+    const float defaults[] = {0.5f, 0.5f, 0.5f, 0.0f, 0.0f};
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(distortion->getParameter(i), defaults[i]) << "parameter " << i + 1;
+    Pair pair(0.5f, -0.25f);
+    row.processAll(pair.ptr(), nullptr, 8, 120.0, 0.0);
+    EXPECT_NEAR(pair.left[7], 0.25f, 1e-6f);
+    EXPECT_NEAR(pair.right[7], -0.125f, 1e-6f);
+}
+
 TEST_F(EffectSection, WrongTagsAndTruncation)
 {
     // Another section tag: false, the row empty, the stream just behind the tag.
