@@ -832,8 +832,12 @@ IPoint rootPosition(Window x, IPoint otherwise)
 void configured(WindowObject* w, const XConfigureEvent& e)
 {
     if (w->insideOwner || w->hosted) {
-        // Placed by us alone: the owner's window carries the strip, the host's our root.
+        // Sized by us alone: the owner's window carries the strip. The host
+        // may place our root anywhere in its window (centred, under a bar of
+        // its own): the screen position is read again.
         w->geometriesAsked.clear();
+        if (w->hosted && !e.send_event)
+            followHost(w);
         return;
     }
     // Made before X handled our last request (the notice of an earlier one,
@@ -901,8 +905,12 @@ void followHost(WindowObject* w)
             XSelectInput(dpy, up, StructureNotifyMask);
         x = up;
     }
-    if (parent != None)
-        w->hostOrigin = rootPosition(parent, w->hostOrigin);
+    // Where X has our root, wherever in its window the host put it: the
+    // rectangle's own offset counts on top of this.
+    if (parent != None) {
+        const IPoint at = rootPosition(w->xwin, {w->hostOrigin.x + w->rect.left, w->hostOrigin.y + w->rect.top});
+        w->hostOrigin = {at.x - w->rect.left, at.y - w->rect.top};
+    }
 }
 
 void hostMoved()
@@ -1479,11 +1487,16 @@ void xb::setGeometry(WindowObject* w, IRect rect)
     if (w->geometriesAsked.size() >= 16)
         w->geometriesAsked.erase(w->geometriesAsked.begin());
     w->geometriesAsked.push_back(g);
+    const bool moves = g.left != w->xGeometry.left || g.top != w->xGeometry.top;
     w->xGeometry = g;
     if (!w->hosted && !w->insideOwner)
         setSizeHints(w, g);
     w->geometrySerial = NextRequest(dpy);
-    XMoveResizeWindow(dpy, w->xwin, g.left, g.top, unsigned(g.right), unsigned(g.bottom));
+    // A hosted root keeps the place the host gave it in its window.
+    if (w->hosted && !moves)
+        XResizeWindow(dpy, w->xwin, unsigned(g.right), unsigned(g.bottom));
+    else
+        XMoveResizeWindow(dpy, w->xwin, g.left, g.top, unsigned(g.right), unsigned(g.bottom));
     // A new frame moves the client within the outline.
     if (w->shaped)
         applyShape(w);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "framework/gui/controls/UBaseView.h"
@@ -70,15 +71,29 @@ int64_t overlap(const platform::IRect& a, const platform::IRect& b)
     return w > 0 && h > 0 ? w * h : 0;
 }
 
+// The keyboard strip along the bottom of both layouts: a panel never covers it.
+constexpr int32_t kKeyboardStripHeight = 76;
+
+// Where a panel opens, and at which height.
+struct PanelPlace
+{
+    UPoint at;
+    int32_t height = 0;
+};
+
 // Where a panel of the size opens: the place it remembers while that is on
 // a screen and covers neither the editor's window (as the host placed it on
 // the screen: the hosted root counts from the host's window, whose place X
-// tells, at the full layout's height at least) nor an open panel; else right of the editor, below, left or above
-// it, then beside the open panels, the first such place that is free. Where
-// no place is free, the one that covers the least of them, the editor
-// counting before the panels. Null without a screen it fits on.
-std::optional<UPoint> panelPlace(const URect& size, const UPoint* remembered, platform::WindowHandle editor,
-                                 const std::vector<platform::IRect>& taken)
+// tells, at the full layout's height at least) nor an open panel; else right
+// of the editor, below, left or above it, then beside the open panels, the
+// first such place that is free. Sizes are the frame's. A
+// panel that may be sized (minHeight above 0) and finds no such place at its
+// height is made lower, down to minHeight, to fit above or below the editor.
+// Where no place is free, the one that covers the least of them, the editor
+// counting before the panels; a sizable panel then ends above the editor's
+// keyboard where it can. Null without a screen it fits on.
+std::optional<PanelPlace> panelPlace(const URect& size, const UPoint* remembered, platform::WindowHandle editor,
+                                     const std::vector<platform::IRect>& taken, int32_t minHeight)
 {
     const platform::IPoint origin = platform::clientToScreen(editor, {0, 0});
     const platform::IRect client = platform::getClientRect(editor);
@@ -100,7 +115,7 @@ std::optional<UPoint> panelPlace(const URect& size, const UPoint* remembered, pl
             const platform::IRect& a = m.workArea;
             if (there.left >= a.left && there.top >= a.top && there.right <= a.right && there.bottom <= a.bottom &&
                 cost(there) == 0)
-                return *remembered;
+                return PanelPlace{*remembered, h};
         }
     }
     std::vector<platform::IPoint> places{{e.right, e.top}, {e.left, e.bottom}, {e.left - w, e.top}, {e.left, e.top - h}};
@@ -109,7 +124,7 @@ std::optional<UPoint> panelPlace(const URect& size, const UPoint* remembered, pl
         places.push_back({t.right, t.top});
         places.push_back({t.left, t.top - h});
     }
-    std::optional<UPoint> best;
+    std::optional<PanelPlace> best;
     int64_t bestCost = 0;
     for (const platform::Monitor& m : monitors) {
         const platform::IRect& a = m.workArea;
@@ -120,31 +135,90 @@ std::optional<UPoint> panelPlace(const URect& size, const UPoint* remembered, pl
             const platform::IPoint at{std::clamp(want.x, a.left, a.right - w), std::clamp(want.y, a.top, a.bottom - h)};
             const int64_t c = cost({at.x, at.y, at.x + w, at.y + h});
             if (!best || c < bestCost) {
-                best = UPoint(at.x, at.y);
+                best = PanelPlace{UPoint(at.x, at.y), h};
                 bestCost = c;
             }
         }
+    }
+    if (minHeight <= 0 || minHeight >= h || (best && bestCost == 0))
+        return best;
+    // Lower, in the room above or below the editor: the highest that is free.
+    for (const platform::Monitor& m : monitors) {
+        const platform::IRect& a = m.workArea;
+        if (a.right - a.left < w)
+            continue;
+        const int32_t x = std::clamp(e.left, a.left, a.right - w);
+        for (const bool below : {true, false}) {
+            const int32_t room = below ? a.bottom - std::max(e.bottom, a.top) : std::min(e.top, a.bottom) - a.top;
+            const int32_t lower = std::min(h, room);
+            if (lower < minHeight)
+                continue;
+            const int32_t y = below ? std::max(e.bottom, a.top) : std::min(e.top, a.bottom) - lower;
+            const int64_t c = cost({x, y, x + w, y + lower});
+            if (!best || c < bestCost || (c == bestCost && lower > best->height)) {
+                best = PanelPlace{UPoint(x, y), lower};
+                bestCost = c;
+            }
+        }
+    }
+    if (!best)
+        return best;
+    // Over the editor after all: not over its keyboard, in this layout or the full one.
+    for (const int32_t bottom : {origin.y + client.bottom, e.bottom}) {
+        const int32_t stripTop = bottom - kKeyboardStripHeight;
+        const platform::IRect strip{e.left, stripTop, e.right, bottom};
+        const platform::IRect there{best->at.x, best->at.y, best->at.x + w, best->at.y + best->height};
+        if (overlap(there, strip) > 0 && there.top < stripTop && stripTop - there.top >= minHeight)
+            best->height = stripTop - there.top;
     }
     return best;
 }
 
 // Opens the panel's window at its place beside the editor. A window that
-// remembers its place takes it when first shown: it is given this one.
-void placeBeside(UWindow* panel, platform::WindowHandle editor, const std::vector<platform::IRect>& taken)
+// remembers its place takes it when first shown: it is given this one. A
+// sizable panel made lower to fit answers the size it wanted and the height it got.
+std::optional<std::pair<UPoint, int32_t>> placeBeside(UWindow* panel, platform::WindowHandle editor,
+                                                      const std::vector<platform::IRect>& taken)
 {
     FDefaultPool* pool = getDefaultPool();
-    FDefaults* group = pool && (panel->getStyle() & UWindow::kRememberPos)
+    const int32_t style = panel->getStyle();
+    FDefaults* group = pool && (style & (UWindow::kRememberPos | UWindow::kRememberSize))
                            ? pool->getDefaults(panel->getSettingsName().text(), panel->getSettingsVersion(), true)
                            : nullptr;
-    const auto* remembered = group ? static_cast<UPoint*>(group->getObject("Location", "UPoint")) : nullptr;
-    const std::optional<UPoint> at = panelPlace(panel->getSize(), remembered, editor, taken);
-    if (!at) {
+    const auto* remembered = group && (style & UWindow::kRememberPos)
+                                 ? static_cast<UPoint*>(group->getObject("Location", "UPoint"))
+                                 : nullptr;
+    // Placed by its frame, sized by its client: the title and borders lie between.
+    const platform::WindowHandle handle = panel->getHandle();
+    const platform::IRect outerNow = platform::getWindowRect(handle), clientNow = platform::getClientRect(handle);
+    const int32_t extraWidth = (outerNow.right - outerNow.left) - clientNow.right;
+    const int32_t extraHeight = (outerNow.bottom - outerNow.top) - clientNow.bottom;
+    // The client it shows: the one it remembers, when it does.
+    UPoint client(clientNow.right, clientNow.bottom);
+    if (const auto* sized = group && (style & UWindow::kRememberSize)
+                                ? static_cast<UPoint*>(group->getObject("Size", "UPoint"))
+                                : nullptr)
+        client = *sized;
+    const URect outer(0, 0, client.x + extraWidth, client.y + extraHeight);
+    URect limits;
+    panel->getSizeLimits(limits);
+    const int32_t minHeight = (style & UWindow::kSizable) ? std::max(limits.top, int32_t(1)) + extraHeight : 0;
+    const std::optional<PanelPlace> place = panelPlace(outer, remembered, editor, taken, minHeight);
+    if (!place) {
         panel->moveOnScreen();
-        return;
+        return std::nullopt;
     }
-    panel->setFrame(*at);
-    if (group)
-        group->setObject("Location", new UPoint(*at));
+    panel->setFrame(place->at);
+    if (group && (style & UWindow::kRememberPos))
+        group->setObject("Location", new UPoint(place->at));
+    if (place->height == outer.getHeight())
+        return std::nullopt;
+    const UPoint lower(client.x, place->height - extraHeight);
+    if (group && (style & UWindow::kRememberSize))
+        group->setObject("Size", new UPoint(lower));
+    else
+        panel->setWindowSize(lower);
+    return std::make_pair(client, lower.y);
 }
 
 UIWizard* currentWizard()
@@ -212,7 +286,12 @@ bool PanelItem::open()
         UWindow* editorWindow = owner && owner->getEditor() ? owner->getEditor()->getWindow() : nullptr;
         if (editorWindow && editorWindow->getHandle()) {
             platform::setOwner(handle, editorWindow->getHandle());
-            placeBeside(w, editorWindow->getHandle(), owner->openPanelRects());
+            if (const auto lowered = placeBeside(w, editorWindow->getHandle(), owner->openPanelRects())) {
+                shrunk = true;
+                wantedSize = lowered->first;
+                shrunkHeight = lowered->second;
+                settingsName = w->getSettingsName();
+            }
         } else {
             w->moveOnScreen();
         }
@@ -228,7 +307,8 @@ bool PanelItem::open()
 void PanelItem::close(bool releaseLater)
 {
     UWindow* w = getWindow();
-    forgetWindow();
+    view = nullptr;
+    window = nullptr;
     if (!w)
         return;
     UController* c = releaseLater ? UController::getInstance() : nullptr;
@@ -237,12 +317,29 @@ void PanelItem::close(bool releaseLater)
     w->destroy();
     if (c)
         c->releaseLater(w);
+    keepWantedSize();
 }
 
 void PanelItem::forgetWindow()
 {
     view = nullptr;
     window = nullptr;
+    keepWantedSize();
+}
+
+void PanelItem::keepWantedSize()
+{
+    if (!shrunk)
+        return;
+    shrunk = false;
+    // Made lower only to fit beside the editor there: the next opening,
+    // perhaps with room, starts from the height it wanted, unless the user
+    // gave it another since.
+    FDefaultPool* pool = getDefaultPool();
+    FDefaults* group = pool ? pool->getDefaults(settingsName.text(), 0, false) : nullptr;
+    const auto* stored = group ? static_cast<UPoint*>(group->getObject("Size", "UPoint")) : nullptr;
+    if (stored && stored->x == wantedSize.x && stored->y < wantedSize.y && shrunkHeight == stored->y)
+        group->setObject("Size", new UPoint(wantedSize));
 }
 
 // ---- VstPanelController ---------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/core/FString.h"
+#include "framework/gui/draw/URect.h"
 #include "framework/gui/value/IController.h"
 #include "platform/draw/Bitmap.h"
 
@@ -50,6 +51,9 @@ public:
     void forgetWindow();
 
 private:
+    // A panel made lower to fit beside the editor remembers the height it wanted.
+    void keepWantedSize();
+
     VstPanelController* owner;
     FString name;
     IController* controller;
@@ -57,6 +61,10 @@ private:
     UValue* value;
     UBaseView* view = nullptr;
     UWindow* window = nullptr;
+    bool shrunk = false;
+    UPoint wantedSize;
+    int32_t shrunkHeight = 0;
+    FString settingsName;
 };
 
 class VstPanelController : public FController

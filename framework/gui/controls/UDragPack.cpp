@@ -395,6 +395,8 @@ void UDragPack::updateDrag(const UPoint& screen)
         return;
     UPoint inWindow = screen;
     targetWindow->screenToLocal(inWindow);
+    // A view found shows its feedback here.
+    position = screen;
     findTarget(targetWindow, inWindow);
 }
 
@@ -451,8 +453,6 @@ bool UDragPack::findTarget(UView* view, const UPoint& p)
         setTargetView(view);
         if (view->onDragEnter(p, this) && targetView == view) {
             setFlag(kCanDrop, view->onDragOver(p, this));
-            if (UController* controller = UController::getInstance())
-                controller->getMousePosition(position);
             if ((flags & kCanDrop) && feedback && !(flags & kFeedbackShown) && targetView) {
                 feedback->show(this, targetView);
                 flags |= kFeedbackShown;

@@ -16,13 +16,27 @@ UStandardDragFeedback::UStandardDragFeedback()
     }
 }
 
+// The feedback is where the drag is, as its package was last told (the drag
+// loop's point, another program's XDND position): the polled pointer may be
+// ahead of queued input, or stale while another program holds the pointer,
+// and a drop takes what the feedback shows.
+static UPoint dragPointIn(UDragPack* pack, UView* view, const UPoint* screen)
+{
+    UPoint p;
+    if (screen)
+        p = *screen;
+    else if (pack)
+        pack->getPosition(p);
+    else
+        return view->getMousePosition(p);
+    return view->screenToLocal(p);
+}
+
 void UStandardDragFeedback::show(UDragPack* pack, UView* view)
 {
     if (!view)
         return;
-    UPoint p;
-    view->getMousePosition(p);
-    updateFeedback(pack, view, p);
+    updateFeedback(pack, view, dragPointIn(pack, view, nullptr));
 }
 
 void UStandardDragFeedback::hide(UDragPack*, UView* view)
@@ -32,7 +46,7 @@ void UStandardDragFeedback::hide(UDragPack*, UView* view)
     drawnArea = URect();
 }
 
-void UStandardDragFeedback::move(UDragPack* pack, UView* view, const UPoint&)
+void UStandardDragFeedback::move(UDragPack* pack, UView* view, const UPoint& point)
 {
     if (!view)
         return;
@@ -46,8 +60,7 @@ void UStandardDragFeedback::move(UDragPack* pack, UView* view, const UPoint&)
         if (window->getHandle())
             platform::updateWindow(window->getHandle());
     }
-    UPoint p;
-    view->getMousePosition(p);
+    const UPoint p = dragPointIn(pack, view, &point);
     drawnArea = URect();
     updateFeedback(pack, view, p);
     drawText(p, view);

@@ -68,4 +68,57 @@ TEST_F(DroppedFilesIntoPlugin, RealInputTheFirstFileDroppedOnAnEmptyTesselLandsO
     EXPECT_EQ(playedHertz(71, 100), 0.0) << "B3 got the file";
 }
 
+// A file manager holds the pointer for its drag: the editor hears no motion,
+// only the positions the file manager sends. The host has put the editor 20
+// pixels into its window, and moves it on between the last position and the
+// drop. The pointer rested on B3 before the drag; the drag comes to rest on
+// A3: X shows the drop's outline on A3, and the file lands there alone.
+TEST_F(DroppedFilesIntoPlugin, RealInputADropFromAProgramHoldingThePointerLandsOnTheKeyShownAtItsLastPosition)
+{
+    const std::string tone = wave("tone.wav", 441, 60);
+    const Window root = editortest::hostedRootOnX(x, host);
+    ASSERT_NE(root, Window(None));
+    // The host places the editor in its window, as a host centring it under a bar of its own does.
+    const auto placeEditor = [&](int32_t at) {
+        XMoveWindow(x.display(), root, at, 0);
+        x.sync();
+        settled();
+        settled();
+    };
+    constexpr int32_t kPlaced = 20, kA3 = 380, kB3 = 400;
+    placeEditor(kPlaced);
+    x.waitPointerFree();
+    x.moveTo(left + kPlaced + kB3 + 10, top + kBelowBlackKeys);
+    editortest::delivered(x, settled);
+    // Pixels of the drop's outline colour X shows over the keyboard between the two x (in the keyboard).
+    const auto outlined = [&](int32_t from, int32_t to) {
+        int32_t width = 0, height = 0;
+        const std::vector<uint32_t> shown = host.captureEditor(width, height);
+        const auto [hostLeft, hostTop] = x.rootOrigin(Window(host.editorWindow()));
+        int32_t count = 0;
+        for (int32_t y = top - hostTop; y < top - hostTop + 56 && y < height; ++y)
+            for (int32_t at = left - hostLeft + kPlaced + from; at < left - hostLeft + kPlaced + to && at < width; ++at)
+                count += y >= 0 && at >= 0 && (shown[size_t(y) * size_t(width) + size_t(at)] & 0xFFFFFF) == 0xFF9C13;
+        return count;
+    };
+    int32_t onA3 = 0, onB3 = 0;
+    ASSERT_TRUE(dropFilesAs({tone}, left + kPlaced + kA3 + 10, top + kBelowBlackKeys, true, [&] {
+        onA3 = outlined(kA3, kA3 + 20);
+        onB3 = outlined(kB3, kB3 + 20);
+        placeEditor(kPlaced + 40);
+    })) << "A3 took no drop";
+    EXPECT_GT(onA3, 0) << "X shows no outline on A3 under the drag";
+    EXPECT_EQ(onB3, 0) << "X shows the outline on B3, where the pointer rested before the drag";
+    auto* sampler = static_cast<VstSampler*>(AudioEffect::fromRecord(host.effect()));
+    ASSERT_TRUE(programInMemory());
+    VstSamplerPatch* program = sampler->getProgramPatch(sampler->getProgram());
+    ASSERT_EQ(program->getSampleCount(), 1);
+    const VstSample* zone = program->getSample(0);
+    EXPECT_EQ(zone->keyLow, 69);
+    EXPECT_EQ(zone->keyHigh, 69);
+    EXPECT_NEAR(playedHertz(69, 100), 441.0, 4.0);
+    EXPECT_EQ(playedHertz(71, 100), 0.0) << "B3 got the file";
+    EXPECT_EQ(playedHertz(67, 100), 0.0) << "G3 got the file";
+}
+
 } // namespace droppedfilesintoplugin

@@ -69,9 +69,25 @@ protected:
     // there; false when the editor took no drop.
     bool dropFiles(const std::vector<std::string>& paths, int32_t rootX, int32_t rootY)
     {
+        return dropFilesAs(paths, rootX, rootY, false, {});
+    }
+    // The same as a file manager that holds the pointer for its drag (the
+    // editor then hears no motion, only the positions it is sent), when
+    // `holdPointer`; `beforeDrop` runs between the last position and the drop.
+    bool dropFilesAs(const std::vector<std::string>& paths, int32_t rootX, int32_t rootY, bool holdPointer,
+                     const std::function<void()>& beforeDrop)
+    {
         testsupport::XDndPeer peer(0, 0, 8, 8);
         if (!peer.d)
             return false;
+        if (holdPointer) {
+            x.waitPointerFree();
+            EXPECT_EQ(XGrabPointer(peer.d, peer.window, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                                   GrabModeAsync, None, None, CurrentTime),
+                      GrabSuccess)
+                << "the file manager could not hold the pointer";
+            XSync(peer.d, False);
+        }
         const Window target = testsupport::xdndAwareWindowAt(peer.d, rootX, rootY);
         EXPECT_NE(target, Window(0)) << "no window takes drops there";
         if (!target)
@@ -106,9 +122,15 @@ protected:
             EXPECT_TRUE(testsupport::pumpUntil([&] { return statusSeen > seen; }, settled)) << "no status";
         }
         const bool wanted = accepted;
+        if (beforeDrop)
+            beforeDrop();
         peer.send(target, peer.drop, long(peer.window), 0, CurrentTime, 0, 0);
         EXPECT_TRUE(testsupport::pumpUntil([&] { return finished.load(); }, settled)) << "the drop never finished";
         peer.stop();
+        if (holdPointer) {
+            XUngrabPointer(peer.d, CurrentTime);
+            XSync(peer.d, False);
+        }
         return wanted && accepted;
     }
 

@@ -327,4 +327,106 @@ TEST_F(FloatingPanelsInTessel, RealInputTheFloatingBrowserClosesByCtrlClickEscap
         << "the Browser page did not show";
 }
 
+// The floating browser, opened by Ctrl with the header's Browser button while
+// the full layout shows and the screen has no room for its whole height
+// below the editor, leaves the editor's keyboard as X showed it before, and
+// a click on a key there plays its note.
+TEST_F(FloatingPanelsInTessel, RealInputTheFloatingBrowserLeavesTheKeyboardWholeAndPlaying)
+{
+    moveHostTo(40, 40);
+    // The Key Zones page: the full layout, its keyboard strip 76 high at the bottom.
+    constexpr int32_t kKeyZonesButtonX = 76 + 32, kStripTop = 504, kStripHeight = 76;
+    constexpr int32_t kKeyboardLeft = 72, kKeyboardTop = 516, kC3 = 280;
+    x.waitPointerFree();
+    {
+        const Rect e = editorOnRoot();
+        x.moveTo(e.left + kKeyZonesButtonX, e.top + kHeaderY);
+    }
+    editortest::delivered(x, settled);
+    x.click();
+    x.sync();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return editortest::fullLayoutShown(x, host); }, settled))
+        << "the Key Zones page did not show";
+    editortest::delivered(x, settled);
+    const Rect e = editorOnRoot();
+    const Rect strip{e.left, e.top + kStripTop, e.left + 800, e.top + kStripTop + kStripHeight};
+    // What the screen shows of the strip right of the track ball (which spins
+    // once after the layout switch): the keyboard with the strip's frame.
+    constexpr int32_t kRightOfBall = 64, kShownWidth = 800 - kRightOfBall;
+    const auto shownOnScreen = [&] {
+        std::vector<uint32_t> pixels;
+        XImage* image = XGetImage(x.display(), DefaultRootWindow(x.display()), strip.left + kRightOfBall, strip.top,
+                                  kShownWidth, unsigned(kStripHeight), AllPlanes, ZPixmap);
+        if (!image)
+            return pixels;
+        for (int32_t y = 0; y < kStripHeight; ++y)
+            for (int32_t at = 0; at < kShownWidth; ++at)
+                pixels.push_back(uint32_t(XGetPixel(image, at, y)) & 0xFFFFFF);
+        XDestroyImage(image);
+        return pixels;
+    };
+    // Once the track ball's one spin after the layout switch has ended: two looks alike.
+    const auto settledOnScreen = [&] {
+        std::vector<uint32_t> last, now;
+        EXPECT_TRUE(testsupport::pumpUntil(
+            [&] {
+                now = shownOnScreen();
+                const bool same = !now.empty() && now == last;
+                last = now;
+                return same;
+            },
+            settled))
+            << "the keyboard strip never came to rest";
+        return now;
+    };
+    const std::vector<uint32_t> before = settledOnScreen();
+    ASSERT_FALSE(before.empty());
+    const Rect browser = openPanel(kBrowserToggle, "Browser", true);
+    EXPECT_TRUE(inside(browser, screen())) << browser;
+    EXPECT_FALSE(browser.overlaps(strip)) << browser << " over the keyboard at " << strip;
+    EXPECT_GE(browser.bottom - browser.top, 340) << "the browser was made lower than its limit";
+    editortest::delivered(x, settled);
+    const std::vector<uint32_t> after = settledOnScreen();
+    int32_t differing = 0, first = -1;
+    for (size_t i = 0; i < std::min(before.size(), after.size()); ++i)
+        if (before[i] != after[i] && differing++ == 0)
+            first = int32_t(i);
+    EXPECT_EQ(differing, 0) << "the keyboard does not show whole beside the floating browser: first at "
+                            << kRightOfBall + first % kShownWidth << ", " << first / kShownWidth << " " << std::hex << before[size_t(std::max(first, 0))]
+                            << " now " << after[size_t(std::max(first, 0))];
+
+    // A press on C3 plays it: the host renders while the keyboard's loop holds the button.
+    float peak = 0.0f;
+    int32_t blocks = 0;
+    bool letGo = false;
+    host.onMasterIdle = [&] {
+        if (letGo)
+            return;
+        host.render(512);
+        for (float v : host.outputs()[0])
+            peak = std::max(peak, std::fabs(v));
+        if (peak > 0.01f || ++blocks >= 400) {
+            letGo = true;
+            x.buttonUp();
+            x.sync();
+        }
+    };
+    x.waitPointerFree();
+    x.moveTo(e.left + kKeyboardLeft + kC3 + 10, e.top + kKeyboardTop + 40);
+    editortest::delivered(x, settled);
+    x.buttonDown();
+    x.sync();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return letGo; }, settled)) << "the keyboard's loop never ran";
+    if (!letGo) {
+        x.buttonUp();
+        x.sync();
+    }
+    settled();
+    host.onMasterIdle = nullptr;
+    EXPECT_GT(peak, 0.01f) << "C3 played nothing";
+    ctrlClickBrowserButton();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return !named("Browser").has_value(); }, settled))
+        << "the floating browser stays open";
+}
+
 } // namespace floatingpanelsrealinput

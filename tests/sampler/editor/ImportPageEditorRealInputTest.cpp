@@ -400,6 +400,21 @@ TEST_F(ImportPageEditorRealInput, DiscSearchesTheDrivesAndThePageShowsTheSampler
 TEST_F(ImportPageEditorRealInput, CtrlWithTheBrowserButtonOpensTheBrowserWindowWithAPageOfItsOwn)
 {
     openOnX();
+    // The editor's top 440 down the screen: the browser has no room for its
+    // whole height below the editor's full layout, and is made lower to the
+    // 440 above it, title and borders included, the same with a window manager and without.
+    const Window hostWindow = Window(host.editorWindow());
+    const auto editorTop = [&] { return x.rootOrigin(hostedRootOnX(x, host)).second; };
+    // A window manager puts the frame where asked: the editor lands lower by its title, asked again.
+    for (int32_t asked = 440, move = 0; move < 3 && editorTop() != 440; ++move) {
+        const int32_t before = editorTop();
+        XMoveWindow(x.display(), hostWindow, 100, asked);
+        x.sync();
+        waitFor([&] { return editorTop() != before; });
+        asked += 440 - editorTop();
+    }
+    ASSERT_EQ(editorTop(), 440) << "the host's window did not go where it was moved";
+    delivered();
     const int32_t shownPage = editor->getCurrentPageIndex();
     // A click into the editor first: it takes the keyboard, so it hears Ctrl go down.
     ASSERT_NO_FATAL_FAILURE(clickForKeys(onRoot(kBrowserButtonX + 230, kHeaderButtonY)));
