@@ -144,12 +144,7 @@ TEST_F(KestrelDriverPanel, TheDialogShowsCentredWhileKestrelPaintsCancelKeepsAnd
     const Window preferences = e2e::awaitTitled(d, "Preferences", std::chrono::seconds(120));
     ASSERT_NE(preferences, 0u) << e2e::readText(log);
     ASSERT_TRUE(e2e::awaitManaged(d, preferences));
-    {
-        XWindowAttributes a{};
-        XGetWindowAttributes(d, preferences, &a);
-        const auto [x, y] = input.rootOrigin(preferences);
-        clickAt(x + 6, y + a.height - 70);
-    }
+    ASSERT_TRUE(e2e::toFront(input, preferences)) << "the Preferences stay behind the editor";
     const std::string settingsBefore = testsupport::dumpRegistryTree("SOFTWARE\\ASIO");
     ASSERT_FALSE(settingsBefore.empty());
 
@@ -310,6 +305,7 @@ TEST_F(KestrelDriverPanel, RealInputHelpWithoutABrowserSaysWhereThePageIs)
     const Window preferences = e2e::awaitTitled(d, "Preferences", std::chrono::seconds(120));
     ASSERT_NE(preferences, 0u) << e2e::readText(log);
     ASSERT_TRUE(e2e::awaitManaged(d, preferences));
+    ASSERT_TRUE(e2e::toFront(input, preferences)) << "the Preferences stay behind the editor";
     const Window dialog = openControlPanel(preferences);
     ASSERT_NE(dialog, 0u) << e2e::readText(log);
     ASSERT_TRUE(e2e::awaitManaged(d, dialog));

@@ -150,34 +150,9 @@ protected:
         return window && e2e::awaitManaged(input.display(), window) ? window : 0;
     }
 
-    // Brings the dialog before the plug-in's editor with a click on its empty lower left.
     void toFront(Window dialog)
     {
-        XWindowAttributes a{};
-        XGetWindowAttributes(input.display(), dialog, &a);
-        const auto [x, y] = input.rootOrigin(dialog);
-        input.moveTo(x + 6, y + a.height - 70);
-        input.click();
-        input.sync();
-        EXPECT_TRUE(e2e::awaitStackedAbove(input.display(), dialog, kestrelWindow(dialog)))
-            << "the dialog stays behind the editor";
-    }
-
-    // Kestrel's own window, the editor within it: the largest shown but the dialog.
-    Window kestrelWindow(Window dialog)
-    {
-        Window largest = 0;
-        long area = 0;
-        for (Window top : e2e::shownTopLevels(input.display())) {
-            const Window client = e2e::clientOf(input.display(), top);
-            XWindowAttributes a{};
-            if (client != dialog && XGetWindowAttributes(input.display(), client, &a)
-                && long(a.width) * a.height > area) {
-                area = long(a.width) * a.height;
-                largest = client;
-            }
-        }
-        return largest;
+        EXPECT_TRUE(e2e::toFront(input, dialog)) << "the dialog stays behind the editor";
     }
 
     // A click on the "MIDI Input" choice; the popup it opens, 0 when none does.

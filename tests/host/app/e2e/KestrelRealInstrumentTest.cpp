@@ -91,12 +91,7 @@ TEST(KestrelRealInstrument, AmsynthShowsItsEditorAndPlays)
         const Window dialog = e2e::awaitTitled(input.display(), "Preferences");
         ASSERT_NE(dialog, 0u) << e2e::readText(log);
         ASSERT_TRUE(e2e::awaitManaged(input.display(), dialog));
-        XWindowAttributes a{};
-        XGetWindowAttributes(input.display(), dialog, &a);
-        const auto [dx, dy] = input.rootOrigin(dialog);
-        input.moveTo(dx + 6, dy + a.height - 70);
-        input.click();
-        input.sync();
+        ASSERT_TRUE(e2e::toFront(input, dialog)) << "the Preferences stay behind the editor";
         // amsynth describes no pins: both rows carry "M" on white. Down the
         // output column, below the driver's box, each row is a white run a
         // row high between the grid's lines, up to the list's empty rest.

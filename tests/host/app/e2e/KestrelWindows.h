@@ -193,6 +193,36 @@ inline bool awaitStackedAbove(Display* display, Window upper, Window lower)
     return awaitState([&] { return stackedAbove(display, upper, lower); });
 }
 
+// Kestrel's own window, the editor within it: the largest shown but `dialog`.
+inline Window kestrelWindow(Display* display, Window dialog)
+{
+    Window largest = 0;
+    long area = 0;
+    for (Window top : shownTopLevels(display)) {
+        const Window client = clientOf(display, top);
+        XWindowAttributes a{};
+        if (client != dialog && XGetWindowAttributes(display, client, &a) && long(a.width) * a.height > area) {
+            area = long(a.width) * a.height;
+            largest = client;
+        }
+    }
+    return largest;
+}
+
+// Brings a dialog before the plug-in's editor with a click on its empty
+// lower left, and waits until it stands there: a click meant for the dialog
+// would otherwise reach the editor over it. False when it stays behind.
+inline bool toFront(testsupport::XTestInput& input, Window dialog)
+{
+    XWindowAttributes a{};
+    XGetWindowAttributes(input.display(), dialog, &a);
+    const auto [x, y] = input.rootOrigin(dialog);
+    input.moveTo(x + 6, y + a.height - 70);
+    input.click();
+    input.sync();
+    return awaitStackedAbove(input.display(), dialog, kestrelWindow(input.display(), dialog));
+}
+
 // Until the window manager has framed the client window, shown it and told
 // its frame's size (a click before that may go to the manager alone, or to a
 // place the window then leaves); at once without one. False after kStateLimit.
