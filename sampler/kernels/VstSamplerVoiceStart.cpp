@@ -386,6 +386,7 @@ void VstSamplerVoice::fillWindow(double start)
     rs.readWindowFrames(int32_t(start), rs.keptFrames + rs.windowFrames, 0, nullptr);
     rs.flags &= ~VoiceFlags::fadeOut;
     rs.shaperState[0] = rs.shaperState[1] = 0.0f;
+    std::fill(std::begin(rs.inputPeak), std::end(rs.inputPeak), 0.0f);
     rs.smoothingRate = 1.0f / float(double(rs.shared->maxFadeTime) * rs.shared->sampleRate);
 }
 
@@ -397,7 +398,8 @@ void VstSamplerVoice::chooseRoutine()
         const ZoneNoteSettings& n = noteSettings;
         double g = (1.0 - (1.0 - velocity * velocity) * n.velocityAmount) *
                    (double(rs.noteLevel) * host->getMasterVolume() * n.outputGain) * rs.levelScale;
-        g *= render::gainCeilingScale(host->getMasterVolume(), n.outputGain, n.pan, rs.panGain);
+        g *= render::gainCeilingScale(host->getMasterVolume() * n.outputGain * double(rs.levelScale), n.pan,
+                                      rs.panGain, render::sidesShareOutput(rs));
         rs.smoothedGainLeft = float((1.0 - n.pan) * g * rs.panGain[0]);
         rs.smoothedGainRight = float(g * rs.panGain[1] * n.pan);
     };
