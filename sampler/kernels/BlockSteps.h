@@ -4,6 +4,9 @@
 // first-block set-up and the end check.
 // The per-sample pieces are in SampleSteps.h.
 
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -59,13 +62,11 @@ inline void limitGainTargets(const VoiceRenderState& v, float& left, float& righ
 
 // The waveshaper's running memory and a filter's resonance lift a wave far
 // over its input: the processed sample times its gain is held to what the
-// gain ceiling gives a full-scale sample, or the input's recent peak where
-// that is louder (`peak`, followed here), so neither takes a note past what
-// the gain settings give alone. Below the ceiling nothing changes. `gain` is
-// the larger side's gain, or both sides' sum on one output.
-inline constexpr float kPeakHold = 0.99995f; // per frame: held over the slowest waves the octaves reach
-
-inline float roomOf(float peak, float ceiling) { return (peak > 1.0f ? peak : 1.0f) * ceiling; }
+// gain ceiling gives a full-scale sample, or the input where that is louder,
+// so neither takes a note past what the gain settings give alone. Below the
+// ceiling nothing changes. `gain` is the larger side's gain, or both sides'
+// sum on one output.
+inline float roomOf(float inputPeak, float ceiling) { return (inputPeak > 1.0f ? inputPeak : 1.0f) * ceiling; }
 
 inline float sideGain(float left, float right, bool oneOutput)
 {
@@ -73,42 +74,66 @@ inline float sideGain(float left, float right, bool oneOutput)
     return oneOutput ? l + r : l > r ? l : r;
 }
 
-inline float limitProcessed(float processed, float input, float gain, float ceiling, float& peak)
+inline float limitProcessed(float processed, float input, float gain, float ceiling)
 {
-    const float a = std::fabs(input), held = peak * kPeakHold;
-    peak = a > held ? a : held;
-    const float room = roomOf(peak, ceiling);
+    const float room = roomOf(std::fabs(input), ceiling);
     if (!(std::fabs(processed) * gain > room))
         return processed;
     return std::copysign(room / gain, processed);
 }
 
-// The same over a chunk: the follower moved over the input frames (right
-// null for one channel), then the processed frames held with their gains.
-inline float followPeak(float peak, const float* left, const float* right, int32_t n)
+// The same over a chunk: the peak of its input frames (right null for one
+// channel), then the processed frames held with their gains. The check runs
+// four frames at a time; only a chunk past the room is mended frame by frame.
+inline float chunkPeak(const float* left, const float* right, int32_t n)
 {
-    float top = 0.0f;
-    for (int32_t i = 0; i < n; ++i) {
-        const float l = std::fabs(left[i]);
-        top = l > top ? l : top;
-        if (right) {
-            const float r = std::fabs(right[i]);
-            top = r > top ? r : top;
-        }
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128 top = _mm_setzero_ps();
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        top = _mm_max_ps(top, _mm_and_ps(_mm_loadu_ps(left + i), magnitude));
+        if (right)
+            top = _mm_max_ps(top, _mm_and_ps(_mm_loadu_ps(right + i), magnitude));
     }
-    const float held = peak * std::pow(kPeakHold, float(n));
-    return top > held ? top : held;
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, top);
+    float peak = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+    for (; i < n; ++i) {
+        peak = std::max(peak, std::fabs(left[i]));
+        if (right)
+            peak = std::max(peak, std::fabs(right[i]));
+    }
+    return peak;
 }
 
 inline void limitProcessedFrames(float* left, float* right, const float* gainL, const float* gainR, int32_t n,
                                  float room, bool oneOutput)
 {
-    for (int32_t i = 0; i < n; ++i) {
-        const float g = sideGain(gainL[i], gainR[i], oneOutput);
-        if (std::fabs(left[i]) * g > room)
-            left[i] = std::copysign(room / g, left[i]);
-        if (right && std::fabs(right[i]) * g > room)
-            right[i] = std::copysign(room / g, right[i]);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 limit = _mm_set1_ps(room);
+    __m128 over = _mm_setzero_ps();
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 l = _mm_and_ps(_mm_loadu_ps(gainL + i), magnitude);
+        const __m128 r = _mm_and_ps(_mm_loadu_ps(gainR + i), magnitude);
+        const __m128 g = oneOutput ? _mm_add_ps(l, r) : _mm_max_ps(l, r);
+        over = _mm_or_ps(over, _mm_cmpgt_ps(_mm_mul_ps(_mm_and_ps(_mm_loadu_ps(left + i), magnitude), g), limit));
+        if (right)
+            over = _mm_or_ps(over, _mm_cmpgt_ps(_mm_mul_ps(_mm_and_ps(_mm_loadu_ps(right + i), magnitude), g), limit));
+    }
+    bool mend = _mm_movemask_ps(over) != 0;
+    for (int32_t j = i; j < n && !mend; ++j) {
+        const float g = sideGain(gainL[j], gainR[j], oneOutput);
+        mend = std::fabs(left[j]) * g > room || (right && std::fabs(right[j]) * g > room);
+    }
+    if (!mend)
+        return;
+    for (int32_t j = 0; j < n; ++j) {
+        const float g = sideGain(gainL[j], gainR[j], oneOutput);
+        if (std::fabs(left[j]) * g > room)
+            left[j] = std::copysign(room / g, left[j]);
+        if (right && std::fabs(right[j]) * g > room)
+            right[j] = std::copysign(room / g, right[j]);
     }
 }
 

@@ -345,10 +345,8 @@ void plainFrames(VoiceRenderState& v, PlainRun& run, int32_t frames, int32_t adv
         run.fraction = last - float(int32_t(last));
         // A filter stage: the frames it takes set the room its output has.
         [[maybe_unused]] float room = 0.0f;
-        if constexpr (!std::is_same_v<Stage, NoStage>) {
-            v.inputPeak[0] = followPeak(v.inputPeak[0], outL, Channels > 1 ? outR : nullptr, n);
-            room = roomOf(v.inputPeak[0], v.gainCeiling);
-        }
+        if constexpr (!std::is_same_v<Stage, NoStage>)
+            room = roomOf(chunkPeak(outL, Channels > 1 ? outR : nullptr, n), v.gainCeiling);
         uint8_t stageCounter = counter;
         stage(outL, outR, n, done, stageCounter);
         if constexpr (Stage::kKeeps) {
@@ -1290,11 +1288,8 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
     const float fixedTargetR = float(double(1.0f * baseR) * (double(panBlock) + 1.0));
 
     float shaperMem[kLayoutChannels<L>];
-    float inputPeak[kLayoutChannels<L>];
-    for (int32_t j = 0; j < kLayoutChannels<L>; ++j) {
+    for (int32_t j = 0; j < kLayoutChannels<L>; ++j)
         shaperMem[j] = v.shaperState[j];
-        inputPeak[j] = v.inputPeak[j];
-    }
 
     // Filter states in locals.
     [[maybe_unused]] float svfBand[kLayoutChannels<L>];
@@ -1656,9 +1651,9 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
             }
             if (shaperOn || F != RenderFilter::none) {
                 const float gain = sideGain(gL, gR, oneOutput);
-                sL = limitProcessed(sL, inL, gain, ceiling, inputPeak[0]);
+                sL = limitProcessed(sL, inL, gain, ceiling);
                 if constexpr (kStereo)
-                    sR = limitProcessed(sR, inR, gain, ceiling, inputPeak[1]);
+                    sR = limitProcessed(sR, inR, gain, ceiling);
             }
             output = sL;
             if constexpr (N > 0)
@@ -1707,7 +1702,7 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
                     }
                 }
                 if (shaperOn || F != RenderFilter::none)
-                    s = limitProcessed(s, in, std::fabs((j & 1) ? gR : gL), ceiling, inputPeak[j]);
+                    s = limitProcessed(s, in, std::fabs((j & 1) ? gR : gL), ceiling);
                 output = s;
                 // Each channel takes the gain of its side of the output pair
                 // it belongs to, so the zone's pan balances the channels
@@ -1755,10 +1750,8 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
         v.pitchMod = pitchMod;
         v.modulationGain = product;
     }
-    for (int32_t j = 0; j < kLayoutChannels<L>; ++j) {
+    for (int32_t j = 0; j < kLayoutChannels<L>; ++j)
         v.shaperState[j] = shaperMem[j];
-        v.inputPeak[j] = inputPeak[j];
-    }
     if constexpr (F == RenderFilter::twoPole) {
         for (int32_t c = 0; c < channels; ++c) {
             v.svfState[kSvfNotch][c] = svfNotch[c];

@@ -170,9 +170,6 @@ struct VoiceRenderState
     float velocityPower = 0.5f;
     float ladderState[10][kMaxRenderChannels] = {};
     float shaperState[kMaxRenderChannels] = {};
-    // The input's recent peak per channel: past full scale the shaped and
-    // filtered output may reach it at the gain ceiling.
-    float inputPeak[kMaxRenderChannels] = {};
     float* svfOutput[kMaxRenderChannels] = {};
     VoiceFilter* filters = nullptr; // kVoiceFilterCount objects
 

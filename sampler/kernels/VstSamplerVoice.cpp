@@ -149,7 +149,6 @@ void VstSamplerVoice::updateFilter(const ZoneFilterSettings& zone)
     } else {
         for (int32_t ch = 0; ch < c && ch < kMaxRenderChannels; ++ch) {
             rs.shaperState[ch] = 0.0f;
-            rs.inputPeak[ch] = 0.0f;
             if (on)
                 rs.svfOutput[ch] = ladder ? &rs.ladderState[8][ch] : &rs.svfState[svfRow()][ch];
         }

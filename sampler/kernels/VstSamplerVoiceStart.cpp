@@ -386,7 +386,6 @@ void VstSamplerVoice::fillWindow(double start)
     rs.readWindowFrames(int32_t(start), rs.keptFrames + rs.windowFrames, 0, nullptr);
     rs.flags &= ~VoiceFlags::fadeOut;
     rs.shaperState[0] = rs.shaperState[1] = 0.0f;
-    std::fill(std::begin(rs.inputPeak), std::end(rs.inputPeak), 0.0f);
     rs.smoothingRate = 1.0f / float(double(rs.shared->maxFadeTime) * rs.shared->sampleRate);
 }
 
