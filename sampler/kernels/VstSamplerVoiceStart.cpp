@@ -397,7 +397,8 @@ void VstSamplerVoice::chooseRoutine()
         const ZoneNoteSettings& n = noteSettings;
         double g = (1.0 - (1.0 - velocity * velocity) * n.velocityAmount) *
                    (double(rs.noteLevel) * host->getMasterVolume() * n.outputGain) * rs.levelScale;
-        g *= render::gainCeilingScale(host->getMasterVolume(), n.outputGain, n.pan, rs.panGain);
+        g *= render::gainCeilingScale(host->getMasterVolume() * n.outputGain * double(rs.levelScale), n.pan,
+                                      rs.panGain, render::sidesShareOutput(rs));
         rs.smoothedGainLeft = float((1.0 - n.pan) * g * rs.panGain[0]);
         rs.smoothedGainRight = float(g * rs.panGain[1] * n.pan);
     };
