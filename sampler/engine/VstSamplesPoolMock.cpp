@@ -144,7 +144,10 @@ uint32_t pendingRequests()
     SampleAudioFileNewDs::StreamingScheduler* scheduler = manager.getScheduler();
     if (!scheduler)
         return 0;
+    // In the order a request moves (ring, dispatch, job queue, executer):
+    // one that moves on while we look is seen at its next stage.
     uint32_t pending = scheduler->getRing().getQueued();
+    pending += uint32_t(std::max(0, scheduler->getDispatching()));
     if (synthcommon::Scheduler::JobSchedulerImp* jobs = scheduler->getJobScheduler())
         pending += uint32_t(std::max(0, jobs->getQueuedJobCount()));
     pending += uint32_t(std::max(0, synthcommon::Scheduler::JobSchedulerImp::gLockToStopExecution.getInside()));

@@ -220,8 +220,10 @@ uint32_t SampleAudioFileNewDs::StreamingScheduler::run()
     int32_t emptyPolls = 0;
     for (;;) {
         releaseDeferred();
+        dispatching.fetch_add(1);
         StreamRequest request = ring->pop();
         if (!request.file) {
+            dispatching.fetch_sub(1);
             if (stopFlag.load())
                 break;
             // An idle instance's thread sleeps until something is posted: a
@@ -236,6 +238,7 @@ uint32_t SampleAudioFileNewDs::StreamingScheduler::run()
         }
         emptyPolls = 0;
         dispatch(request);
+        dispatching.fetch_sub(1);
         request.file->release();
     }
     threadActive.store(false);

@@ -92,6 +92,10 @@ public:
     int32_t getExecuterCount();
     synthcommon::Scheduler::JobSchedulerImp* getJobScheduler() const { return jobScheduler; }
     RequestRing& getRing() { return *ring; }
+    // Requests taken from the ring whose jobs are not queued yet. Counted
+    // from before the take to after the jobs are added, so a reader that
+    // looks at the ring, then this, then the job queue never misses one.
+    int32_t getDispatching() const { return dispatching.load(); }
     bool isThreadActive() const { return threadActive.load(); }
 
     uint32_t run() override;
@@ -110,6 +114,7 @@ private:
     std::atomic<bool> stopFlag{false};
     std::atomic<bool> enabled{true};
     std::atomic<bool> threadActive{false};
+    std::atomic<int32_t> dispatching{0};
     // Posts ring it (never blocking the audio thread); an idle thread waits on it.
     platform::WakeSignal wake;
 };

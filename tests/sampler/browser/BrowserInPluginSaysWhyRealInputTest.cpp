@@ -649,7 +649,8 @@ TEST_F(BrowserInPluginSaysWhy, RealInputABankCutShortSaysWhyOpenedAndDropped)
         << "opened, the bank says nothing";
     fieldtest::matchReferencePicture(alerts.pictures[0], kDamagedBankPicture, alerts.pictures[0].at(1, 1) & 0xFFFFFF,
                                      kReferences);
-    EXPECT_EQ(rowsShown(), 0);
+    // The view lists the bank once the alert is answered.
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 0; }, settled)) << rowsShown() << " rows";
 
     char before[64] = {};
     host.dispatch(vst::effGetProgramName, 0, 0, before);
@@ -689,7 +690,8 @@ TEST_F(BrowserInPluginSaysWhyUnreadable, RealInputAFileOrFolderWithoutPermission
         << "the folder opened says nothing";
     fieldtest::matchReferencePicture(alerts.pictures[0], kNoPermissionFolderPicture,
                                      alerts.pictures[0].at(1, 1) & 0xFFFFFF, kReferences);
-    EXPECT_EQ(rowsShown(), 0);
+    // The view shows the folder once the alert is answered.
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 0; }, settled)) << rowsShown() << " rows";
 }
 
 // The program-category menu: "All" lists the folder's samples, and "-",

@@ -15,16 +15,26 @@ struct FormatRun
 {
     std::vector<float> out;
     int32_t viewedBlocks = 0; // voice-blocks that ended on a window in the page's format
+    bool missedPage = false;
 };
 
 // Mono and stereo notes, filtered and not, over streamed and in-memory
 // zones, low and high above their roots (steps of a quarter to seven
 // frames), zones ending inside the first blocks, notes starting inside
-// blocks and released, at one interpolation.
+// blocks and released, at one interpolation. Rendered offline: every block
+// first waits for the pages its voices asked for, so both runs play the same
+// frames however fast the disk thread is.
 FormatRun renderNotes(bool pageFormat, int32_t quality, int32_t blockSize)
 {
     FormatRun run;
+    voicetest::StreamingPool streaming;
+    if (!streaming.pool)
+        return run;
     Engine engine(48, blockSize);
+    engine.voices->killAllVoices();
+    engine.voices =
+        std::make_unique<VstSamplerVoices>(&engine.host, &engine.effect, streaming.pool, 48, 44100.0, blockSize);
+    engine.host.processLevel = vst::kVstProcessLevelOffline;
     engine.voices->setPageFormatReads(pageFormat);
     engine.voices->setResamplingQuality(quality);
     struct Zone
@@ -56,6 +66,7 @@ FormatRun renderNotes(bool pageFormat, int32_t quality, int32_t blockSize)
     engine.assign(0, &engine.program);
     if (!engine.waitPreloaded())
         return run;
+    SampleAudioFileNewDs::Manager::instance().takeOverload();
     auto playBlock = [&] {
         engine.render(blockSize);
         for (const auto& o : engine.out)
@@ -75,6 +86,8 @@ FormatRun renderNotes(bool pageFormat, int32_t quality, int32_t blockSize)
     engine.noteOff(0, keys[4], 0);
     for (int32_t b = 0; b < 40; ++b)
         playBlock();
+    // A page read before it arrived would end its voice in one run only.
+    run.missedPage = SampleAudioFileNewDs::Manager::instance().takeOverload() != 0;
     return run;
 }
 
@@ -91,6 +104,8 @@ TEST(PageFormatRead, VoicesReadingThePageRenderTheBitsOfFloatWindows)
             const FormatRun pages = renderNotes(true, quality, blockSize);
             ASSERT_FALSE(floats.out.empty());
             ASSERT_EQ(floats.out.size(), pages.out.size());
+            EXPECT_FALSE(floats.missedPage);
+            EXPECT_FALSE(pages.missedPage);
             EXPECT_EQ(floats.viewedBlocks, 0);
             if (quality == 2)
                 EXPECT_EQ(pages.viewedBlocks, 0);
