@@ -569,7 +569,8 @@ TEST_F(BrowserInPluginPage, RealInputACompressedSoundFontSaysWhyAndADlsFileOpens
     host.onMasterIdle = nullptr;
     ASSERT_TRUE(answered);
     fieldtest::matchReferencePicture(alert, kRefusedPicture, alert.at(1, 1) & 0xFFFFFF, kReferences);
-    EXPECT_EQ(rowsShown(), 0) << "a refused file lists nothing";
+    // The view shows the file once the alert is answered.
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 0; }, settled)) << "a refused file lists nothing";
 
     // Back up to the library; the DLS file lists its instrument.
     delivered();
