@@ -19,6 +19,7 @@
 #include "platform/Module.h"
 #include "platform/draw/TextLayout.h"
 #include "platform/gui/DialogBox.h"
+#include "platform/gui/Clipboard.h"
 #include "platform/gui/Window.h"
 #include "sampler/editor/TesselEditor.h"
 #include "sampler/editor/TesselScheme.h"
@@ -63,6 +64,7 @@ void lastInstanceClosed()
 {
     UPluginEditor::stopOwnIdle();
     TesselEditor::releaseProcessSkin();
+    platform::releaseClipboardService();
     if (std::exchange(displayHeld, false))
         platform::releaseDisplay();
 }
