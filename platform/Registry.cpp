@@ -647,6 +647,12 @@ std::int32_t RegistryKey::close() noexcept
 
 // ---- Registry ----
 
+void Registry::closeConnection()
+{
+    if (Database::exists())
+        Database::instance().closeNow();
+}
+
 std::int32_t Registry::openKey(const RegistryKey& parent, std::string_view subKey, std::uint32_t access,
                                RegistryKey& out)
 {

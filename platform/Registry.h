@@ -170,6 +170,11 @@ public:
 
     // Deletes a key with all its sub-keys and values, in one transaction.
     static std::int32_t deleteKeyTree(const RegistryKey& parent, std::string_view subKey);
+
+    // Closes this module's connection to the file (a plug-in whose last
+    // instance closed leaves no descriptor of it in its host); open keys stay
+    // valid and the next call opens the file again.
+    static void closeConnection();
 };
 
 } // namespace platform

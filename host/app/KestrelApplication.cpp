@@ -222,6 +222,9 @@ void requestKestrelQuit(bool atOnce) { (atOnce ? terminateSignals : quitSignals)
 KestrelApplication::KestrelApplication(const char* name)
     : GApplication(UController::kWindowMode, name, true), studio(new PStudio()), urlOpener(new GHTMLBrowser(1))
 {
+    // Kestrel holds its share of the X connection while it runs: another
+    // user letting go of its own never closes it under Kestrel's windows.
+    platform::holdDisplay();
     idle.owner = this;
     // The crash log's header names the version that crashed.
     setVersion(TESSEL_VERSION, TESSEL_BUILD);
@@ -278,6 +281,7 @@ KestrelApplication::~KestrelApplication()
     urlOpener = nullptr;
     if (ownStandardFolders)
         unregisterStandardFolders();
+    platform::releaseDisplay();
 }
 
 bool KestrelApplication::runPreInitializers()

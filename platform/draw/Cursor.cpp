@@ -100,4 +100,12 @@ bool destroyCursor(CursorHandle cursor)
 
 void setCursorDestroyHook(void (*hook)(CursorHandle)) { destroyHook = hook; }
 
+void forgetNativeCursors()
+{
+    for (int32_t id : kSystemIds)
+        loadSystemCursor(id)->native = 0;
+    for (CursorObject* c : made())
+        c->native = 0;
+}
+
 } // namespace platform

@@ -42,5 +42,8 @@ bool isCursor(CursorHandle cursor);
 
 // Told before a cursor goes: the window system frees its native form and stops showing it.
 void setCursorDestroyHook(void (*hook)(CursorHandle cursor));
+// The window system's connection closed: every cursor's native form went with
+// it, and is made again when the cursor is next shown.
+void forgetNativeCursors();
 
 } // namespace platform

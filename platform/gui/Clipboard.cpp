@@ -310,15 +310,31 @@ private:
     unsigned long ownerChanges = 0, deadAtChange = 0;
 };
 
+// The service, made on first use and again after a release.
+struct ServiceSlot
+{
+    std::mutex lock;
+    std::unique_ptr<XService> service;
+    bool tried = false;
+};
+
+ServiceSlot& serviceSlot()
+{
+    static ServiceSlot slot;
+    return slot;
+}
+
 XService* XService::instance()
 {
-    static std::unique_ptr<XService> service = [] {
+    ServiceSlot& slot = serviceSlot();
+    std::lock_guard<std::mutex> hold(slot.lock);
+    if (!slot.tried) {
+        slot.tried = true;
         auto made = std::make_unique<XService>();
-        if (!made->start())
-            made.reset();
-        return made;
-    }();
-    return service.get();
+        if (made->start())
+            slot.service = std::move(made);
+    }
+    return slot.service.get();
 }
 
 bool XService::start()
@@ -1010,6 +1026,21 @@ int32_t getPriorityClipboardFormat(const uint32_t* formats, int32_t count)
         if (std::find(available.begin(), available.end(), formats[i]) != available.end())
             return int32_t(formats[i]);
     return -1;
+}
+
+void releaseClipboardService()
+{
+    std::lock_guard<std::recursive_mutex> operation(operationLock);
+    std::unique_ptr<XService> going;
+    {
+        ServiceSlot& slot = serviceSlot();
+        std::lock_guard<std::mutex> hold(slot.lock);
+        going = std::move(slot.service);
+        slot.tried = false;
+    }
+    // What we owned is offered no more.
+    std::lock_guard<std::mutex> hold(storeLock);
+    store.clear();
 }
 
 } // namespace platform

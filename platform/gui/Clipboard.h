@@ -54,6 +54,11 @@ bool isClipboardFormatAvailable(uint32_t format);
 // -1 when it holds none of them.
 int32_t getPriorityClipboardFormat(const uint32_t* formats, int32_t count);
 
+// Ends the thread that serves our clipboard to other programs and closes its
+// X connection (a plug-in whose last instance closed); what we put there is
+// no longer offered. The next use starts it again.
+void releaseClipboardService();
+
 // How long a reader waits for each answer of another owner (milliseconds, real time).
 inline constexpr uint32_t kClipboardAnswerTimeoutMs = 1500;
 // The most bytes one read from another owner takes.

@@ -339,6 +339,12 @@ void injectKeyState(int32_t virtualKey, bool down);
 
 // False without a display (then windows still work, drawn only into their backing store).
 bool hasDisplay();
+// The X connection's users (a program's own windows, a plug-in's editors)
+// each hold a share of it while they may show windows. The connection closes
+// when the last share is given back, unless a window of ours is still on the
+// screen, and the next use opens it again.
+void holdDisplay();
+void releaseDisplay();
 // The program's name, as top-level windows tell the window manager (WM_CLASS):
 // the program file's name until the application gives its own.
 void setApplicationName(const std::string& name);

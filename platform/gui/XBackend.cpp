@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <string>
@@ -34,10 +35,15 @@ void syncModifiers(unsigned state);
 
 Display* dpy = nullptr;
 bool displayTried = false;
+// The users that keep the connection open (holdDisplay).
+std::atomic<int32_t> displayHolders{0};
 // Stopped before the connection closes, and with the module.
 SocketWatch socketWatch;
 Atom atomDelete = 0, atomProtocols = 0, atomMessage = 0;
 XErrorHandler previousErrorHandler = nullptr;
+// Ours is in Xlib's chain of handlers: installed, or left inside the chain of
+// a handler installed after ours, which passes other connections' errors on.
+bool errorHandlerInChain = false;
 
 // Xlib's default handler ends the process. Inside a host, the host may destroy
 // its window (and so our root beneath it) before it closes the editor, and our
@@ -49,6 +55,19 @@ int onXError(Display* display, XErrorEvent* error)
     if (display == dpy)
         return 0;
     return previousErrorHandler ? previousErrorHandler(display, error) : 0;
+}
+
+// Gives Xlib the handler before ours back; one installed after ours stays,
+// and ours with it inside its chain.
+void takeErrorHandlerOut()
+{
+    if (!errorHandlerInChain)
+        return;
+    const XErrorHandler current = XSetErrorHandler(previousErrorHandler);
+    if (current != onXError)
+        XSetErrorHandler(current);
+    else
+        errorHandlerInChain = false;
 }
 
 Display* display()
@@ -63,7 +82,10 @@ Display* display()
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         if (dpy) {
-            previousErrorHandler = XSetErrorHandler(onXError);
+            // Once more after a reconnection would make the chain a ring.
+            if (!errorHandlerInChain)
+                previousErrorHandler = XSetErrorHandler(onXError);
+            errorHandlerInChain = true;
             atomDelete = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
             atomProtocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
             atomMessage = XInternAtom(dpy, "TESSEL_MESSAGE", False);
@@ -1220,9 +1242,11 @@ unsigned int fontShapeOf(int32_t id)
     }
 }
 
+// Made on the connection that is open; forgotten when it closes.
+Cursor blank = 0;
+
 Cursor blankCursor(Window w)
 {
-    static Cursor blank = 0;
     if (!blank) {
         static const char none[1] = {0};
         Pixmap empty = XCreateBitmapFromData(dpy, w, none, 1, 1);
@@ -1330,12 +1354,16 @@ bool xb::connect() { return display() != nullptr; }
 void* xb::nativeDisplay() { return dpy; }
 bool xb::connected() { return dpy != nullptr; }
 
-// Only when no window of ours is left: a module that closes its connection
-// before it is unloaded, so no handler or event of it outlives its code.
+// Only when no window of ours has an X window (message-only ones never do):
+// a module that closes its connection before it is unloaded, so no handler
+// or event of it outlives its code.
 void xb::disconnect()
 {
-    if (!dpy || !sys().live.empty())
+    if (!dpy || displayHolders.load() > 0)
         return;
+    for (const WindowObject* w : sys().live)
+        if (w->xwin)
+            return;
     for (auto& [x, ic] : inputContexts)
         if (ic)
             XDestroyIC(ic);
@@ -1344,26 +1372,28 @@ void xb::disconnect()
         XCloseIM(inputMethod);
     inputMethod = nullptr;
     inputMethodTried = false;
-    // Another handler installed after ours stays.
-    const XErrorHandler current = XSetErrorHandler(previousErrorHandler);
-    if (current != onXError)
-        XSetErrorHandler(current);
     socketWatch.stop();
+    // The errors of requests still on their way come while our handler is
+    // in, and are dropped: the host may have destroyed its window, and our
+    // root with it, before our own destroy of the root reached the server.
+    XSync(dpy, False);
     XCloseDisplay(dpy);
     dpy = nullptr;
+    takeErrorHandlerOut();
     displayTried = false;
     readKnown = false;
+    quietKnown = false;
+    // The server freed what this connection made.
+    blank = 0;
+    forgetNativeCursors();
 }
 
 // A module unloaded with its display open (its host may still destroy our
 // windows through its own connection) leaves no handler of its code in Xlib.
 void xb::releaseErrorHandler()
 {
-    if (!dpy)
-        return;
-    const XErrorHandler current = XSetErrorHandler(previousErrorHandler);
-    if (current != onXError)
-        XSetErrorHandler(current);
+    if (dpy)
+        takeErrorHandlerOut();
 }
 
 bool xb::windowExists(uintptr_t x)
@@ -1761,6 +1791,17 @@ bool getWindowColorKey(WindowHandle w, ColorRef& key)
 // ---- display, monitors, hosted mode, instances ---------------------------------------------
 
 bool hasDisplay() { return display() != nullptr; }
+
+void holdDisplay() { displayHolders.fetch_add(1); }
+
+void releaseDisplay()
+{
+    int32_t held = displayHolders.load();
+    while (held > 0 && !displayHolders.compare_exchange_weak(held, held - 1)) {
+    }
+    if (held == 1)
+        xb::disconnect();
+}
 
 void setApplicationName(const std::string& name)
 {

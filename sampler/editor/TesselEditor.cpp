@@ -243,6 +243,12 @@ void TesselEditor::deferSkinLoad()
     skinLoaded = processSkinLoaded;
 }
 
+void TesselEditor::releaseProcessSkin()
+{
+    processSkinLoaded = false;
+    UIWizard::instance()->setDescription(nullptr);
+}
+
 bool TesselEditor::ensureSkinLoaded()
 {
     if (skinLoaded)

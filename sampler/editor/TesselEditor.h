@@ -202,6 +202,9 @@ public:
     // The web addresses of the global menu's web entries and the association entry's text
     // (settings "Web"; an empty one leaves its entry out).
     static std::string webSetting(const char* key);
+    // No editor is left (the last instance closed): the process's skin, and
+    // the pack it reads from, goes; the next editor loads it again.
+    static void releaseProcessSkin();
     void buildEditorView();
     // A named sub-controller's object, null without one or of another class.
     CmObject* findController(const char* name, const char* className = nullptr);

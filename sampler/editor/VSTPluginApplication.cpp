@@ -19,6 +19,9 @@
 #include "platform/Module.h"
 #include "platform/draw/TextLayout.h"
 #include "platform/gui/DialogBox.h"
+#include "platform/gui/Clipboard.h"
+#include "platform/gui/Window.h"
+#include "sampler/editor/TesselEditor.h"
 #include "sampler/editor/TesselScheme.h"
 #include "sampler/plugin/AudioEffect.h"
 #include "sampler/plugin/VstSampler.h"
@@ -30,12 +33,17 @@ VSTPluginApplication* application = nullptr;
 UIconCache* shellIcons = nullptr;
 GActionProcessor* actionProcessor = nullptr;
 
+// The plug-in's share of its X connection, from its first instance to its last.
+bool displayHeld = false;
+
 // The sampler's start-up calls these through its hooks.
 void startInstance(AudioEffect* effect)
 {
     initPluginGlobals();
     if (application)
         application->addEffect(effect);
+    if (!std::exchange(displayHeld, true))
+        platform::holdDisplay();
 }
 
 // The settings are kept when the last instance closes too: a host that ends
@@ -50,7 +58,18 @@ void stopInstance(AudioEffect* effect)
             pool->save();
 }
 
-const Tessel::GlobalsHooks hooks{&startInstance, &stopInstance, &releasePluginGlobals};
+// The host closed the last instance and keeps the module: no thread of the
+// GUI runs and nothing of it stays open until the next instance.
+void lastInstanceClosed()
+{
+    UPluginEditor::stopOwnIdle();
+    TesselEditor::releaseProcessSkin();
+    platform::releaseClipboardService();
+    if (std::exchange(displayHeld, false))
+        platform::releaseDisplay();
+}
+
+const Tessel::GlobalsHooks hooks{&startInstance, &stopInstance, &releasePluginGlobals, &lastInstanceClosed};
 [[maybe_unused]] const bool hooksInstalled = (Tessel::setGlobalsHooks(&hooks), true);
 
 } // namespace vstpluginapplication

@@ -212,6 +212,15 @@ void Manager::shutdown(bool storeSettings)
         releaseIntFloatConverter();
 }
 
+void Manager::stop()
+{
+    shutdown(false);
+    FScopedLock guard(lock);
+    if (mountTable >= 0)
+        ::close(mountTable);
+    mountTable = -1;
+}
+
 bool Manager::setPageSizeIndex(int32_t index)
 {
     if (index < 0 || index >= kPageSizeSlots)

@@ -41,6 +41,10 @@ public:
 
     void configure(int32_t totalMb, int32_t cacheMb, int32_t pageSizeIndex);
     void shutdown() { shutdown(true); }
+    // The last instance has closed: the threads end, the cache goes and the
+    // mount table closes, the settings as they were; the next pool's
+    // configure starts them again.
+    void stop();
     bool setPageSizeIndex(int32_t index);
     int32_t setMemoryLimits(int32_t totalMb, int32_t cacheMb);
     SampleAudioFileNewDs* openFile(const VstPath& path, IStreamingZone* zone);

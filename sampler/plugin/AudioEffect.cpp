@@ -14,6 +14,7 @@
 namespace {
 
 AudioEffectX::KnobModeHandler knobModeHandler = nullptr;
+AudioEffect::ClosedHook closedHook = nullptr;
 
 constexpr int32_t kIdentify = 0x4E764566; // "NvEf"
 
@@ -74,6 +75,8 @@ TESSEL_IDLE_PATH intptr_t dispatchTrampoline(vst::AEffect* effect, int32_t opcod
         object->dispatcher(opcode, index, value, ptr, opt);
         platform::awaitGuiStandIns();
         delete object;
+        if (closedHook)
+            closedHook();
         return 1;
     }
     object->sendDeferredHostCalls();
@@ -384,6 +387,8 @@ TESSEL_IDLE_PATH intptr_t AudioEffectX::dispatcher(int32_t opcode, int32_t index
 }
 
 void AudioEffectX::setKnobModeHandler(KnobModeHandler handler) { knobModeHandler = handler; }
+
+void AudioEffect::setClosedHook(ClosedHook hook) { closedHook = hook; }
 
 void AudioEffectX::resume()
 {

@@ -87,6 +87,11 @@ public:
     // The object behind a record the host passes back.
     static AudioEffect* fromRecord(vst::AEffect* effect) { return effect ? static_cast<AudioEffect*>(effect->object) : nullptr; }
 
+    // Runs after the host's effClose has deleted an instance, still under the
+    // GUI lock: the module lets go of what it holds once no instance is left.
+    using ClosedHook = void (*)();
+    static void setClosedHook(ClosedHook hook);
+
 protected:
     void setFlag(int32_t flag, bool state) { cEffect.flags = state ? (cEffect.flags | flag) : (cEffect.flags & ~flag); }
     intptr_t callHost(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);

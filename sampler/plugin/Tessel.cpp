@@ -10,6 +10,7 @@
 #include "framework/persistence/GHTMLBrowser.h"
 #include "framework/core/FString.h"
 #include "framework/foundation/FNPath.h"
+#include "platform/Registry.h"
 #include "platform/Text.h"
 #include "sampler/content/FVstFileSystem.h"
 #include "sampler/content/VsPatchCategory.h"
@@ -20,6 +21,7 @@
 #include "sampler/engine/VsParamCurve.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/files/PresetTable.h"
+#include "sampler/files/SampleAudioFileNewDsManager.h"
 #include "sampler/files/VstPath.h"
 #include "sampler/plugin/VsCondTrigPreset.h"
 #include "sampler/plugin/VsMidiControllers.h"
@@ -182,6 +184,26 @@ void stopFileSystem()
         gCategoryCache = nullptr;
     }
 }
+
+// After the host's effClose, once the instance is gone: with none left, no
+// thread of the module runs and none of its files stays open while the host
+// keeps the module loaded (a scan, a project closed). The next instance
+// starts them again: its samples pool configures the streaming, its editor
+// connects to X.
+void afterInstanceClosed()
+{
+    std::lock_guard<std::recursive_mutex> hold(gLifeLock);
+    if (gInstanceCount.load() != 0)
+        return;
+    // The instance's pool gave its files back: the streaming threads end
+    // with nothing of it queued or read.
+    SampleAudioFileNewDs::Manager::instance().stop();
+    if (gGlobalsHooks && gGlobalsHooks->lastClosed)
+        gGlobalsHooks->lastClosed();
+    // Last: what went before may still have read or stored a setting.
+    platform::Registry::closeConnection();
+}
+[[maybe_unused]] const bool closedHookInstalled = (AudioEffect::setClosedHook(&afterInstanceClosed), true);
 
 void putText(char* buffer, int capacity, std::string_view text)
 {

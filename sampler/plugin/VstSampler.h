@@ -677,6 +677,8 @@ public:
         void (*startInstance)(AudioEffect* effect);
         void (*stopInstance)(AudioEffect* effect);
         void (*release)();
+        // The host has closed the last instance; the module stays loaded.
+        void (*lastClosed)();
     };
     static void setGlobalsHooks(const GlobalsHooks* hooks);
     static const GlobalsHooks* getGlobalsHooks();

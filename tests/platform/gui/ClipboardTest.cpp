@@ -6,6 +6,8 @@
 #include <dlfcn.h>
 
 #include <chrono>
+#include <filesystem>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,6 +113,44 @@ TEST_F(ClipboardX, AnotherClientsTextReadsHere)
     peer.disown();
     EXPECT_FALSE(isClipboardFormatAvailable(CF_TEXT));
     EXPECT_EQ(takeText(CF_TEXT), "<none>");
+}
+
+// The threads and the sockets of the process.
+std::pair<int32_t, int32_t> threadsAndSockets()
+{
+    std::pair<int32_t, int32_t> counts{0, 0};
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        (void)task;
+        ++counts.first;
+    }
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code unreadable;
+        counts.second += std::filesystem::read_symlink(fd.path(), unreadable).string().rfind("socket:", 0) == 0;
+    }
+    return counts;
+}
+
+// A plug-in's last instance gives the service up: its thread ends and its
+// connection closes, and the next copy is offered to others again.
+TEST_F(ClipboardX, AReleasedServiceEndsItsThreadAndConnectionAndTheNextCopyIsOfferedAgain)
+{
+    ASSERT_TRUE(putText(CF_TEXT, "before"));
+    ASSERT_EQ(peer.read("UTF8_STRING"), "before");
+    const std::pair<int32_t, int32_t> serving = threadsAndSockets();
+    releaseClipboardService();
+    // The thread is joined; the system drops its entry a moment later.
+    std::pair<int32_t, int32_t> released = threadsAndSockets();
+    for (int i = 0; i < 200 && released.first != serving.first - 1; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        released = threadsAndSockets();
+    }
+    EXPECT_EQ(released.first, serving.first - 1);
+    EXPECT_EQ(released.second, serving.second - 1);
+    EXPECT_FALSE(peer.read("UTF8_STRING"));
+    ASSERT_TRUE(putText(CF_TEXT, "after"));
+    EXPECT_EQ(peer.read("UTF8_STRING"), "after");
+    EXPECT_EQ(threadsAndSockets(), serving);
 }
 
 TEST_F(ClipboardX, RichTextBothWays)

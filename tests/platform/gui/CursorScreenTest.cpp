@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/draw/Cursor.h"
+#include "platform/gui/DialogBox.h"
 #include "platform/gui/Window.h"
 
 namespace cursorscreentest {
@@ -98,6 +99,46 @@ TEST_F(CursorScreen, AMaskCursorShowsBlackWhiteTransparentAndInvertingAsBlack)
     for (uint32_t p : shown)
         EXPECT_EQ(p >> 24, 0u);
     showCursor(true);
+    destroyCursor(made);
+}
+
+// The connection closed while no window shows and opened again by the next
+// window: the cursors shown before (made, hidden) show again, made anew on it.
+TEST_F(CursorScreen, CursorsShowAgainOnAConnectionOpenedAnew)
+{
+    uint8_t andMask[32 * 4], xorMask[32 * 4];
+    std::fill(std::begin(andMask), std::end(andMask), 0xFF);
+    std::fill(std::begin(xorMask), std::end(xorMask), 0x00);
+    andMask[0] = 0x3F;
+    xorMask[0] = 0x40; // pixel 0 black, pixel 1 white
+    CursorHandle made = createCursor(0, 0, 32, 32, andMask, xorMask);
+    ASSERT_TRUE(made);
+    setCursor(made);
+    int32_t w = 0, h = 0;
+    ASSERT_EQ(shownImage(w, h)[1], 0xFFFFFFFFu);
+    showCursor(false);
+    showCursor(true);
+
+    destroyWindow(window);
+    closeDisplayConnection();
+    window = createWindow("CursorScreen", "again", WS_VISIBLE | WS_CAPTION, 0, {50, 50, 250, 200}, nullptr);
+    ASSERT_TRUE(window);
+    pumpPending();
+    const IPoint inside = clientToScreen(window, {40, 40});
+    XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, inside.x, inside.y);
+    XSync(display, False);
+    setCursor(made);
+    std::vector<uint32_t> shown = shownImage(w, h);
+    ASSERT_EQ(w, 32);
+    EXPECT_EQ(shown[0], 0xFF000000u);
+    EXPECT_EQ(shown[1], 0xFFFFFFFFu);
+    showCursor(false);
+    wantedWidth = 1;
+    shown = shownImage(w, h);
+    for (uint32_t p : shown)
+        EXPECT_EQ(p >> 24, 0u);
+    showCursor(true);
+    setCursor(loadSystemCursor(IDC_ARROW));
     destroyCursor(made);
 }
 

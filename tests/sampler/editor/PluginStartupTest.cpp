@@ -19,11 +19,14 @@
 
 #include "framework/foundation/FNPath.h"
 #include "framework/gui/window/UScheme.h"
+#include "platform/Registry.h"
 #include "sampler/editor/TesselScheme.h"
 #include "sampler/editor/VSTPluginApplication.h"
 #include "sampler/plugin/VstSampler.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/sampler/editor/ChildProcess.h"
+#include "tests/sampler/plugin/PlainZoneChunk.h"
+#include "tests/sampler/plugin/PluginTestSupport.h"
 #include "tests/support/TempHome.h"
 
 #include <X11/Xlib.h>
@@ -256,10 +259,8 @@ ProcessTraces tracesOf(const std::string& module)
     for (const auto& fd : fs::directory_iterator("/proc/self/fd", error)) {
         std::error_code unreadable;
         const std::string target = fs::read_symlink(fd.path(), unreadable).string();
-        // The listing's own descriptor; and sockets: the plug-in's X
-        // connection stays open after its unload (a host may still destroy
-        // the plug-in's windows through it afterwards).
-        if (target.rfind("/proc/", 0) != 0 && target.rfind("socket:", 0) != 0)
+        // The listing's own descriptor.
+        if (target.rfind("/proc/", 0) != 0)
             traces.descriptors.insert(fd.path().filename().string() + " " + target);
     }
     std::ifstream maps("/proc/self/maps");
@@ -283,6 +284,30 @@ std::vector<std::string> added(const std::set<std::string>& before, const std::s
     std::vector<std::string> more;
     std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(more));
     return more;
+}
+
+// What the plug-in added to the process since `before` once its teardown
+// has run (the module's mappings only once it is unloaded): threads end and
+// descriptors close as the teardown runs, and a leftover stays for good. A
+// leftover is printed.
+bool nothingLeftSince(const ProcessTraces& before, const std::string& module, bool unloaded, const char* when)
+{
+    ProcessTraces after;
+    const auto clean = [&] {
+        return added(before.threads, after.threads).empty() && added(before.descriptors, after.descriptors).empty() &&
+               (!unloaded || after.mappings.empty());
+    };
+    for (int32_t look = 0; look < 200; ++look) {
+        after = tracesOf(module);
+        if (clean())
+            return true;
+        usleep(10000);
+    }
+    std::fprintf(stderr, "left %s: threads%s\ndescriptors%s\nmappings%s\n", when,
+                 listed(added(before.threads, after.threads)).c_str(),
+                 listed(added(before.descriptors, after.descriptors)).c_str(),
+                 unloaded ? listed(after.mappings).c_str() : "");
+    return false;
 }
 
 // A host that scans and plays: Tessel.so loaded (without keeping it, as a
@@ -317,22 +342,7 @@ void useEditorAndUnload(int32_t rounds)
         }
         dlclose(module);
     }
-    // Threads end and descriptors close as the teardown runs; a leftover stays for good.
-    ProcessTraces after;
-    for (int32_t look = 0; look < 200; ++look) {
-        after = tracesOf(path);
-        if (added(before.threads, after.threads).empty() && added(before.descriptors, after.descriptors).empty() &&
-            after.mappings.empty())
-            break;
-        usleep(10000);
-    }
-    const std::vector<std::string> threads = added(before.threads, after.threads);
-    const std::vector<std::string> descriptors = added(before.descriptors, after.descriptors);
-    if (!threads.empty() || !descriptors.empty() || !after.mappings.empty()) {
-        std::fprintf(stderr, "left after the last instance: threads%s\ndescriptors%s\nmappings%s\n",
-                     listed(threads).c_str(), listed(descriptors).c_str(), listed(after.mappings).c_str());
-        std::_Exit(1);
-    }
+    CHILD_CHECK(nothingLeftSince(before, path, true, "after the module's unload"));
 }
 
 TEST_F(PluginStartup, NothingStaysAfterTheLastInstanceWhoseEditorWasUsed)
@@ -344,6 +354,137 @@ TEST_F(PluginStartup, NothingStaysAfterTheLastInstanceWhoseEditorWasUsed)
             // Unmapped, the module's never-freed process-wide objects read
             // as leaks; the cases that keep it mapped check its leaks.
             std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// The threads the module added since `before` whose names start so.
+size_t addedThreadsNamed(const ProcessTraces& before, const std::string& module, const std::string& name)
+{
+    size_t count = 0;
+    for (const std::string& thread : added(before.threads, tracesOf(module).threads))
+        count += thread.find(" " + name) != std::string::npos;
+    return count;
+}
+
+// What X shows of the host's window once the editor has painted into it
+// (two captures alike, not the window's own grey), idling the editor between
+// captures; empty when it never settles.
+std::vector<uint32_t> editorPicture(VstTestHost& host)
+{
+    std::vector<uint32_t> last;
+    for (int32_t pass = 0; pass < 2000; ++pass) {
+        host.idleEditor();
+        int32_t width = 0, height = 0;
+        std::vector<uint32_t> shown = host.captureEditor(width, height);
+        if (!shown.empty() && shown == last && shown[shown.size() / 2] != 0x808080)
+            return shown;
+        last = std::move(shown);
+        usleep(10000);
+    }
+    return {};
+}
+
+// A host that keeps the module loaded, as real hosts do: each round makes an
+// instance, plays a sample from disk, shows its editor and closes both. Once
+// the last instance has closed, no thread of the plug-in runs and none of its
+// descriptors (X connection, skin pack, registry, sample files) stays open;
+// the next instance streams, plays and shows its editor again, and the
+// module then unloads whole.
+TEST_F(PluginStartup, NothingRunsOrStaysOpenAfterTheLastInstanceWhileTheModuleStaysLoaded)
+{
+    EXPECT_EXIT(
+        {
+            testsupport::TempHome home;
+            const fs::path wave = fs::path(home.path()) / "sine.wav";
+            plugintest::writeBytes(wave, plugintest::sineWave(20000));
+            // Made by the test's own copy of the sampler, before the traces are
+            // taken; its registry connection closed, so that SQLite closes the
+            // module's descriptors of the file with its connection.
+            const std::vector<uint8_t> chunk = plugintest::plainZoneChunk(wave, false);
+            platform::Registry::closeConnection();
+            const std::string path = VstTestHost::defaultModulePath();
+            const ProcessTraces before = tracesOf(path);
+            void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+            CHILD_CHECK(module != nullptr);
+            auto entry = reinterpret_cast<vst::PluginEntry>(dlsym(module, "VSTPluginMain"));
+            CHILD_CHECK(entry != nullptr);
+            std::vector<uint32_t> firstPicture;
+            for (int32_t round = 0; round < 3; ++round) {
+                {
+                    VstTestHost host;
+                    vst::AEffect* effect = entry(VstTestHost::hostCallback());
+                    CHILD_CHECK(effect != nullptr);
+                    host.attach(effect);
+                    host.start();
+                    CHILD_CHECK(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()),
+                                              const_cast<uint8_t*>(chunk.data())) == 1);
+                    CHILD_CHECK(addedThreadsNamed(before, path, "TesselDS: Strea") == 1);
+                    CHILD_CHECK(addedThreadsNamed(before, path, "TesselDS: JobEx") >= 1);
+                    CHILD_CHECK(heardHertz(host, 60, 100, 512, 44100.0) > 0.0);
+                    CHILD_CHECK(host.openEditor() == 1);
+                    // The skin loaded anew shows as the first time.
+                    const std::vector<uint32_t> picture = editorPicture(host);
+                    CHILD_CHECK(!picture.empty());
+                    if (round == 0)
+                        firstPicture = picture;
+                    CHILD_CHECK(picture == firstPicture);
+                    host.closeEditor();
+                    host.dispatch(vst::effMainsChanged, 0, 0);
+                    host.dispatch(vst::effClose);
+                }
+                CHILD_CHECK(nothingLeftSince(before, path, false, "after the last instance"));
+            }
+            dlclose(module);
+            CHILD_CHECK(nothingLeftSince(before, path, true, "after the module's unload"));
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A host that destroys its window before it closes the editor, as Kestrel's
+// quit may (its request can reach the server before the editor's own): the
+// editor's destroy of its root then fails on the plug-in's connection, and
+// that error, read as the last instance closes the connection, stays the
+// plug-in's. The host's X error handler (Xlib's default one ends the
+// process) hears only of its own connection.
+Display* hostDisplay = nullptr;
+int foreignErrors = 0;
+
+int countForeignErrors(Display* display, XErrorEvent*)
+{
+    if (display != hostDisplay)
+        ++foreignErrors;
+    return 0;
+}
+
+TEST_F(PluginStartup, AHostWindowDestroyedBeforeTheEditorClosesGivesTheHostNoErrorOfThePlugIn)
+{
+    EXPECT_EXIT(
+        {
+            testsupport::TempHome home;
+            hostDisplay = XOpenDisplay(nullptr);
+            CHILD_CHECK(hostDisplay != nullptr);
+            XSetErrorHandler(&countForeignErrors);
+            const Window window = XCreateSimpleWindow(hostDisplay, DefaultRootWindow(hostDisplay), 0, 0, 800, 580, 0,
+                                                      0, 0x808080);
+            XMapWindow(hostDisplay, window);
+            XSync(hostDisplay, False);
+            VstTestHost host;
+            CHILD_CHECK(host.load());
+            host.start();
+            CHILD_CHECK(host.dispatch(vst::effEditOpen, 0, 0, reinterpret_cast<void*>(window)) == 1);
+            for (int32_t i = 0; i < 5; ++i)
+                host.dispatch(vst::effEditIdle);
+            XDestroyWindow(hostDisplay, window);
+            XSync(hostDisplay, False);
+            host.dispatch(vst::effEditClose);
+            host.dispatch(vst::effMainsChanged, 0, 0);
+            host.dispatch(vst::effClose);
+            host.unload();
+            XSync(hostDisplay, False);
+            CHILD_CHECK(foreignErrors == 0);
+            std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
 }
