@@ -487,18 +487,31 @@ double pageSwitches(const std::vector<int32_t>& centres, const std::vector<bool>
     });
 }
 
+// Each iteration measures once: its time is what `millis` reads of the
+// figures, negative when the measure failed (the run then says `error`).
+template <class Figures, class Measure, class Millis>
+bool timeEach(benchmark::State& state, Figures& f, Measure measure, Millis millis, const char* error)
+{
+    for (auto _ : state) {
+        f = measure();
+        const double ms = millis(f);
+        if (ms < 0.0) {
+            state.SkipWithError(error);
+            return false;
+        }
+        state.SetIterationTime(ms / 1000.0);
+    }
+    return true;
+}
+
 void pageBench(benchmark::State& state, const std::vector<int32_t>& centres, const std::vector<bool>& counted,
                const char* name, Mask mask = {})
 {
     double median = -1.0;
-    for (auto _ : state) {
-        median = pageSwitches(centres, counted, name, mask);
-        if (median < 0.0) {
-            state.SkipWithError("no XTest display or no Tessel.so");
-            return;
-        }
-        state.SetIterationTime(median / 1000.0);
-    }
+    if (!timeEach(
+            state, median, [&] { return pageSwitches(centres, counted, name, mask); }, [](double m) { return m; },
+            "no XTest display or no Tessel.so"))
+        return;
     state.counters["median_ms"] = median;
     results[name] = median;
 }
@@ -699,14 +712,11 @@ ClickFigures zoneClicks()
 void BM_ZoneClickTessel(benchmark::State& state)
 {
     ClickFigures f;
-    for (auto _ : state) {
-        f = zoneClicks();
-        if (f.map < 0.0 || f.list < 0.0 || f.comeBack < 0.0) {
-            state.SkipWithError("no XTest display, no Tessel.so, or a click showed nothing");
-            return;
-        }
-        state.SetIterationTime(std::max(f.map, f.list) / 1000.0);
-    }
+    if (!timeEach(
+            state, f, zoneClicks,
+            [](const ClickFigures& z) { return std::min({z.map, z.list, z.comeBack}) < 0.0 ? -1.0 : std::max(z.map, z.list); },
+            "no XTest display, no Tessel.so, or a click showed nothing"))
+        return;
     state.counters["map_ms"] = f.map;
     state.counters["list_ms"] = f.list;
     state.counters["come_back_ms"] = f.comeBack;
@@ -791,14 +801,10 @@ BrowserFigures browserClicks()
 void BM_BrowserListClickTessel(benchmark::State& state)
 {
     BrowserFigures f;
-    for (auto _ : state) {
-        f = browserClicks();
-        if (f.first < 0.0 || f.tree < 0.0) {
-            state.SkipWithError("no XTest display, no Tessel.so, or a click showed nothing");
-            return;
-        }
-        state.SetIterationTime(f.first / 1000.0);
-    }
+    if (!timeEach(
+            state, f, browserClicks, [](const BrowserFigures& b) { return b.tree < 0.0 ? -1.0 : b.first; },
+            "no XTest display, no Tessel.so, or a click showed nothing"))
+        return;
     state.counters["first_ms"] = f.first;
     state.counters["settled_ms"] = f.settled;
     state.counters["tree_ms"] = f.tree;
@@ -869,14 +875,11 @@ LayoutFigures layoutSwitches()
 void BM_LayoutSwitchTessel(benchmark::State& state)
 {
     LayoutFigures f;
-    for (auto _ : state) {
-        f = layoutSwitches();
-        if (f.toFull < 0.0 || f.toCompact < 0.0) {
-            state.SkipWithError("no XTest display or no Tessel.so");
-            return;
-        }
-        state.SetIterationTime(std::max(f.toFull, f.toCompact) / 1000.0);
-    }
+    if (!timeEach(
+            state, f, layoutSwitches,
+            [](const LayoutFigures& l) { return std::min(l.toFull, l.toCompact) < 0.0 ? -1.0 : std::max(l.toFull, l.toCompact); },
+            "no XTest display or no Tessel.so"))
+        return;
     state.counters["to_full_ms"] = f.toFull;
     state.counters["to_compact_ms"] = f.toCompact;
     results["layout to full"] = f.toFull;
