@@ -1,5 +1,6 @@
 #include "sampler/browser/AutoBrowseController.h"
 
+#include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -45,6 +46,7 @@
 #include "sampler/content/ArchiveInfoCache.h"
 #include "sampler/content/FVstFileSystem.h"
 #include "sampler/content/VsPatchCategory.h"
+#include "sampler/editor/VSTPluginApplication.h"
 #include "sampler/files/VstPath.h"
 #include "sampler/plugin/VstSampler.h"
 
@@ -64,6 +66,9 @@ std::mutex gScanning;
 // interrupt the connection's statement then, and no other scan's.
 std::mutex gScanActiveLock;
 const AutoBrowseController* gScanActive = nullptr;
+// The controllers whose worker has started and has not been joined yet.
+std::mutex gWorkersLock;
+std::vector<AutoBrowseController*> gWorkers;
 
 constexpr const char* kArchivePrefix = "archive://";
 
@@ -407,13 +412,37 @@ bool AutoBrowseController::startScan()
         running.store(false, std::memory_order_release);
         return false;
     }
+    std::lock_guard<std::mutex> guard(gWorkersLock);
+    gWorkers.push_back(this);
     return true;
 }
 
 void AutoBrowseController::waitForScan()
 {
-    if (worker.joinable())
-        worker.join();
+    if (!worker.joinable())
+        return;
+    worker.join();
+    std::lock_guard<std::mutex> guard(gWorkersLock);
+    gWorkers.erase(std::remove(gWorkers.begin(), gWorkers.end(), this), gWorkers.end());
+}
+
+void AutoBrowseController::endScans()
+{
+    std::vector<AutoBrowseController*> scans;
+    {
+        std::lock_guard<std::mutex> guard(gWorkersLock);
+        scans = gWorkers;
+    }
+    for (AutoBrowseController* scan : scans)
+        scan->cancel();
+    {
+        std::lock_guard<std::mutex> guard(gScanActiveLock);
+        if (gScanActive && gScanActive->database)
+            gScanActive->database->interrupt();
+    }
+    // Their "threadFinished" stays queued: the dialog, if any, ends as after a cancel.
+    for (AutoBrowseController* scan : scans)
+        scan->waitForScan();
 }
 
 int32_t AutoBrowseController::notify(FMessage& message)
@@ -1042,5 +1071,15 @@ bool installArchiveScan()
 }
 
 FInitializer gArchiveScanHook(&installArchiveScan, "AutoBrowseArchiveScan");
+
+// The host closed the last instance: no scan runs on and the media
+// database's files close; the next Browser page opens them again.
+void closeMediaDatabase()
+{
+    AutoBrowseController::endScans();
+    AutoBrowseDB::closeInstance();
+}
+
+[[maybe_unused]] const bool closeHookInstalled = (VSTPluginApplication::setLastInstanceHook(&closeMediaDatabase), true);
 
 } // namespace

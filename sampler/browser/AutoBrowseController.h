@@ -103,6 +103,9 @@ public:
     bool isRunning() const { return running.load(std::memory_order_acquire); }
     // GUI thread: the worker's end (its "threadFinished" may still be queued).
     void waitForScan();
+    // GUI thread: every scan of the process stops and its worker ends (the
+    // last instance closes the media database next).
+    static void endScans();
     // "threadEntry" (worker); "scanProgress", "threadFinished", "restore",
     // "scanFolder" and "MsgCloseRequest" (-1 while running) on the GUI thread.
     int32_t notify(FMessage& message) override;

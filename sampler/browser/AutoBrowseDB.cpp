@@ -187,9 +187,33 @@ bool AutoBrowseDB::Cursor::next(Row& row)
 
 AutoBrowseDB* AutoBrowseDB::getInstance()
 {
-    if (!gInstance)
+    if (!gInstance) {
         gInstance = new (std::nothrow) AutoBrowseDB(FNPath("autobrowse2.db", kFolderUserData, kPathFile, nullptr, true));
+    } else if (gInstance->closed) {
+        gInstance->closed = false;
+        gInstance->notice.clear();
+        gInstance->untold.clear();
+        gInstance->open(FNPath("autobrowse2.db", kFolderUserData, kPathFile, nullptr, true));
+    }
     return gInstance;
+}
+
+void AutoBrowseDB::closeInstance()
+{
+    if (gInstance && !gInstance->closed)
+        gInstance->close();
+}
+
+void AutoBrowseDB::close()
+{
+    scanInsert.reset();
+    scanStamp.reset();
+    scanFolderId.reset();
+    scanRows.reset();
+    if (database)
+        database->disconnect(connection);
+    batchDepth = 0;
+    closed = true;
 }
 
 bool AutoBrowseDB::destroyInstance()
@@ -207,12 +231,7 @@ AutoBrowseDB::AutoBrowseDB(const FPath& file)
 
 AutoBrowseDB::~AutoBrowseDB()
 {
-    scanInsert.reset();
-    scanStamp.reset();
-    scanFolderId.reset();
-    scanRows.reset();
-    if (database)
-        database->disconnect(connection);
+    close();
 }
 
 void AutoBrowseDB::open(const FPath& file)

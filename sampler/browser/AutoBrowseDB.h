@@ -69,8 +69,14 @@ public:
         std::string parentText;
     };
 
+    // Opens the file again when the last instance closed it.
     static AutoBrowseDB* getInstance();
     static bool destroyInstance();
+    // The host closed the last instance and keeps the module: the file (with
+    // its WAL files) closes, no scan may run then. The object stays, as long-lived
+    // holders keep it, and reads as a database that could not be opened until
+    // the next getInstance opens the file again.
+    static void closeInstance();
 
     bool beginBatch();
     bool endBatch();
@@ -165,6 +171,7 @@ public:
 
 private:
     void open(const FPath& file);
+    void close();
     bool isHealthy();
     // Tables of our names without our columns: another program's file.
     bool isForeign();
@@ -195,6 +202,7 @@ private:
     std::vector<std::string> archiveNames;
     int32_t kindCodes[31] = {}; // by kind (FileNode::kMaxKinds)
     int32_t batchDepth = 0;
+    bool closed = false;
 };
 
 // Removes the rows of a content archive that is no longer installed.

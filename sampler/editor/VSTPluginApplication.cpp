@@ -58,10 +58,15 @@ void stopInstance(AudioEffect* effect)
             pool->save();
 }
 
+// What the libraries above the editor close with the last instance.
+void (*lastInstanceHook)() = nullptr;
+
 // The host closed the last instance and keeps the module: no thread of the
 // GUI runs and nothing of it stays open until the next instance.
 void lastInstanceClosed()
 {
+    if (lastInstanceHook)
+        lastInstanceHook();
     UPluginEditor::stopOwnIdle();
     TesselEditor::releaseProcessSkin();
     platform::releaseClipboardService();
@@ -85,6 +90,11 @@ VSTPluginApplication::~VSTPluginApplication()
 {
     if (application == this)
         application = nullptr;
+}
+
+void VSTPluginApplication::setLastInstanceHook(void (*hook)())
+{
+    lastInstanceHook = hook;
 }
 
 VSTPluginApplication* VSTPluginApplication::getInstance()

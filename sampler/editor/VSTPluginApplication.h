@@ -25,6 +25,10 @@ public:
     ~VSTPluginApplication() override;
     // The process's one, or null.
     static VSTPluginApplication* getInstance();
+    // Runs when the host has closed the last instance and keeps the module,
+    // before the editor's own threads and X connection go (the browser ends
+    // its scans and closes the media database).
+    static void setLastInstanceHook(void (*hook)());
 
     // The first registered instance sends the host its idle call.
     void idleHost() override;

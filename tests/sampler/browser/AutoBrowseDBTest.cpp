@@ -90,6 +90,49 @@ TEST_F(AutoBrowseDBTest, NewFileUnderTheUserFolderHasTheSchemaAndTheKindCodes)
     unregisterStandardFolders();
 }
 
+// The descriptors of the process open on the file or its WAL files.
+int32_t descriptorsOn(const std::string& file)
+{
+    int32_t count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code unreadable;
+        const std::string target = std::filesystem::read_symlink(entry.path(), unreadable).string();
+        count += !unreadable && target.rfind(file, 0) == 0;
+    }
+    return count;
+}
+
+// The last instance closes the file; whoever kept the object still reads
+// through it, leaving nothing open, and the next getInstance writes again.
+TEST_F(AutoBrowseDBTest, TheInstanceClosedLeavesNothingOpenAndOpensAgainOnTheNextCall)
+{
+    testsupport::TempHome home;
+    ASSERT_TRUE(registerStandardFolders("Tessel"));
+    const std::string file = home.path() + "/Tessel/autobrowse2.db";
+    const std::string top = home.path() + "/lib";
+    AutoBrowseDB* held = AutoBrowseDB::getInstance();
+    ASSERT_NE(held, nullptr);
+    FolderStack stack(FNPath(top.c_str(), kPathFolder));
+    held->addFile(FNPath((top + "/a.wav").c_str(), kPathFile), -1, stack);
+    EXPECT_GT(descriptorsOn(file), 0);
+
+    AutoBrowseDB::closeInstance();
+    EXPECT_EQ(descriptorsOn(file), 0);
+    EXPECT_GT(held->getFileId(FNPath((top + "/a.wav").c_str(), kPathFile)), 0);
+    EXPECT_EQ(descriptorsOn(file), 0);
+    AutoBrowseDB::closeInstance();
+
+    ASSERT_EQ(AutoBrowseDB::getInstance(), held);
+    EXPECT_GT(descriptorsOn(file), 0);
+    EXPECT_EQ(held->getCodeForExtension("wav"), 32);
+    held->addFile(FNPath((top + "/b.wav").c_str(), kPathFile), -1, stack);
+    EXPECT_GT(held->getFileId(FNPath((top + "/b.wav").c_str(), kPathFile)), 0);
+    AutoBrowseDB::destroyInstance();
+    EXPECT_EQ(descriptorsOn(file), 0);
+    unregisterStandardFolders();
+}
+
 TEST_F(AutoBrowseDBTest, KindsMissingFromAnOlderFileGetTheNextFreeBits)
 {
     runTool(file(), "create table files (id INTEGER PRIMARY KEY, parent INTEGER, folder INTEGER, path TEXT, categ "

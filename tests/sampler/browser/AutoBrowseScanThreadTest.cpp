@@ -1,7 +1,8 @@
 // The media scan on its worker thread: the GUI thread sees its progress
 // through posted messages (at most 20 a second), a second scan in the process
 // waits for the first and says so, a controller destroyed in the middle of
-// its scan stops and waits for its worker first, and closing the window that
+// its scan stops and waits for its worker first, the last instance's close
+// ends every scan first, and closing the window that
 // owns a scan is clean whether the scan walks or waits for another
 // connection's batch. Also run under ThreadSanitizer.
 
@@ -130,6 +131,52 @@ TEST_F(AutoBrowseScanThread, ASecondScanWaitsForTheFirstAndSaysSo)
     EXPECT_TRUE(waited);
     EXPECT_EQ(second.getFilesFound(), 40);
     EXPECT_EQ(first.getFilesFound(), 60 * 40);
+}
+
+// The last instance's close ends every scan of the process before the
+// database closes: the one walking, one waiting for it, one waiting for
+// another connection's batch. Their workers have ended when it returns.
+TEST_F(AutoBrowseScanThread, EndingTheScansStopsAndJoinsEveryWorkerWhateverItWaitsFor)
+{
+    for (const bool otherBatch : {false, true}) {
+        SCOPED_TRACE(otherBatch ? "another connection holds the write lock" : "walking");
+        std::unique_ptr<AutoBrowseDB> other;
+        if (otherBatch) {
+            other = std::make_unique<AutoBrowseDB>(FNPath((dir.path() + "/a.db").c_str(), kPathFile));
+            ASSERT_TRUE(other->beginBatch());
+            FolderStack stack(FNPath((top + "/held").c_str(), kPathFolder));
+            other->addFile(FNPath((top + "/held/h.wav").c_str(), kPathFile), -1, stack);
+        }
+        AutoBrowseController first(database.get()), second(database.get());
+        first.addScanFolder(top.c_str());
+        second.addScanFolder((top + "/set3").c_str());
+        ASSERT_TRUE(first.startScan());
+        if (!otherBatch)
+            while (first.getFilesRead() < 100 && first.isRunning())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(second.startScan());
+        const Clock::time_point asked = Clock::now();
+        AutoBrowseController::endScans();
+        EXPECT_LT(Clock::now() - asked, std::chrono::seconds(1));
+        const int64_t read = first.getFilesRead() + second.getFilesRead();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(first.getFilesRead() + second.getFilesRead(), read) << "a worker runs on";
+        // What they posted ends their scans as a cancel does.
+        deliverUntilDone(first);
+        deliverUntilDone(second);
+        EXPECT_FALSE(first.isRunning());
+        EXPECT_FALSE(second.isRunning());
+        if (other) {
+            EXPECT_TRUE(other->endBatch());
+        }
+        other.reset();
+        EXPECT_EQ(mediadbIntegrityOf(dir.path() + "/a.db"), "ok");
+    }
+    // The database is free for the next scan, which records everything.
+    AutoBrowseController next(database.get());
+    next.addScanFolder(top.c_str());
+    next.scan();
+    EXPECT_EQ(next.getFilesFound(), 60 * 40);
 }
 
 TEST_F(AutoBrowseScanThread, DestroyingTheControllerMidScanStopsAndJoinsItsWorker)

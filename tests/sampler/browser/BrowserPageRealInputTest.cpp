@@ -17,6 +17,7 @@
 #include "framework/foundation/FDefaults.h"
 #include "framework/gui/value/UValue.h"
 #include "platform/gui/DragDrop.h"
+#include "platform/gui/Keys.h"
 #include "platform/gui/Window.h"
 #include "tests/platform/gui/WindowManagerSupport.h"
 #include "tests/sampler/browser/RealInputPageSupport.h"
