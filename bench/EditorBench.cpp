@@ -626,6 +626,37 @@ double medianOf(std::vector<double> v) { return median(std::move(v)); }
 constexpr int32_t kListTop = 88, kListRow = 12, kListText = 60, kExpandBox = 19;
 int32_t listRowY(int32_t row) { return kListTop + kListRow * row + kListRow / 2; }
 
+// The editor opened and shown on the Global page, the full layout, once its
+// picture settled: where X has its origin.
+std::pair<int, int> openOnGlobalPage(testsupport::XTestInput& x, VstTestHost& host)
+{
+    host.openEditor();
+    key(host, 0x70 + 5); // F6
+    lastChange(host, Clock::now(), std::chrono::seconds(5));
+    return x.rootOrigin(Window(host.editorWindow()));
+}
+
+// A click at the editor's point (ex, ey): the time from it to the last change
+// of the page's frame, and to the first one into `first` when given.
+double timedClick(testsupport::XTestInput& x, VstTestHost& host, std::pair<int, int> origin, int32_t ex, int32_t ey,
+                  double* first)
+{
+    x.moveTo(origin.first + ex, origin.second + ey);
+    x.sync();
+    host.idleEditor();
+    const std::vector<uint32_t> before = rows(host, kFrameTop, kFrameBottom);
+    const auto t0 = Clock::now();
+    x.click();
+    x.sync();
+    if (first)
+        *first = firstChange(host, t0, std::chrono::seconds(5), before, kFrameTop, kFrameBottom);
+    const double last = lastChange(host, t0, std::chrono::seconds(8), before, kFrameTop, kFrameBottom);
+    if (std::getenv("EDITOR_BENCH_TRACE"))
+        std::fprintf(stderr, "click at %d, %d: first change %.1f ms, settled %.1f ms\n", ex, ey, first ? *first : -1.0,
+                     last);
+    return last;
+}
+
 // On the key-zone page: zones A and B clicked in turn on the map, then in
 // the program list; then the first click on a list row after the page was
 // left for the Global page or the macro page (the compact layout) and shown
@@ -643,27 +674,11 @@ ClickFigures zoneClicks()
             if (!x.ok() || chunk.empty() || !openHost(host, VstTestHost::defaultModulePath()) ||
                 host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), chunk.data()) != 1)
                 return ClickFigures{};
-            host.openEditor();
-            key(host, 0x70 + 5); // F6: the Global page, the full layout
-            lastChange(host, Clock::now(), std::chrono::seconds(5));
-            const std::pair<int, int> origin = x.rootOrigin(Window(host.editorWindow()));
-            const int left = origin.first, top = origin.second;
+            const std::pair<int, int> origin = openOnGlobalPage(x, host);
             const auto clickAt = [&](int32_t ex, int32_t ey, double* first, double* settled) {
-                x.moveTo(left + ex, top + ey);
-                x.sync();
-                host.idleEditor();
-                const std::vector<uint32_t> before = rows(host, kFrameTop, kFrameBottom);
-                const auto t0 = Clock::now();
-                x.click();
-                x.sync();
-                if (first)
-                    *first = firstChange(host, t0, std::chrono::seconds(5), before, kFrameTop, kFrameBottom);
-                const double last = lastChange(host, t0, std::chrono::seconds(8), before, kFrameTop, kFrameBottom);
+                const double last = timedClick(x, host, origin, ex, ey, first);
                 if (settled)
                     *settled = last;
-                if (std::getenv("EDITOR_BENCH_TRACE"))
-                    std::fprintf(stderr, "click at %d, %d: first change %.1f ms, settled %.1f ms\n", ex, ey,
-                                 first ? *first : -1.0, last);
             };
             std::vector<double> maps, lists, listSettles, comebacks, pages;
             double page = 0.0;
@@ -752,26 +767,9 @@ BrowserFigures browserClicks()
             VstTestHost host;
             if (!x.ok() || !openHost(host, VstTestHost::defaultModulePath()))
                 return BrowserFigures{};
-            host.openEditor();
-            key(host, 0x70 + 5); // F6: the Global page, the full layout
-            lastChange(host, Clock::now(), std::chrono::seconds(5));
-            const std::pair<int, int> origin = x.rootOrigin(Window(host.editorWindow()));
-            const int left = origin.first, top = origin.second;
+            const std::pair<int, int> origin = openOnGlobalPage(x, host);
             const auto clickAt = [&](int32_t ex, int32_t ey, double* first) {
-                x.moveTo(left + ex, top + ey);
-                x.sync();
-                host.idleEditor();
-                const std::vector<uint32_t> before = rows(host, kFrameTop, kFrameBottom);
-                const auto t0 = Clock::now();
-                x.click();
-                x.sync();
-                if (first)
-                    *first = firstChange(host, t0, std::chrono::seconds(5), before, kFrameTop, kFrameBottom);
-                const double last = lastChange(host, t0, std::chrono::seconds(8), before, kFrameTop, kFrameBottom);
-                if (std::getenv("EDITOR_BENCH_TRACE"))
-                    std::fprintf(stderr, "click at %d, %d: first change %.1f ms, settled %.1f ms\n", ex, ey,
-                                 first ? *first : -1.0, last);
-                return last;
+                return timedClick(x, host, origin, ex, ey, first);
             };
             clickAt(kBrowserButton, kHeaderY, nullptr);
             // The tree's row below the drive's and the drive's in turn, the drive's last.
