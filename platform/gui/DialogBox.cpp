@@ -905,7 +905,14 @@ intptr_t runDialog(const DialogTemplate& t, DialogProc proc, const DialogRun& ru
     if (disabled && isWindow(owner))
         enableWindow(owner, true);
     const intptr_t result = d.result;
+    // The host drops what the user did to its windows while we show; it is
+    // told before the window goes, so whatever comes once the user sees it
+    // gone is the host's again. The round trip makes that hold for what
+    // follows the return too.
+    detail::xb::tellModalEnded(run.foreignOwner);
     close();
+    if (run.foreignOwner)
+        detail::xb::sync();
     if (owner && isWindow(owner))
         setActiveWindow(owner);
     return result;

@@ -126,8 +126,10 @@ void pumpPaintsAndTimers()
         return;
     // Windows of other clients in ours (a plug-in's view) are disabled with
     // them: their clicks come to us, to be dropped.
-    if (!sys().foreignModalPumped)
+    if (!sys().foreignModalPumped) {
         xb::shieldNativeChildren(true);
+        sys().foreignModalOver = false;
+    }
     sys().foreignModalPumped = true;
     // Bounded: a window procedure that never validates would otherwise be asked forever.
     Message m;
@@ -135,19 +137,35 @@ void pumpPaintsAndTimers()
         dispatchMessage(m);
     for (int i = 0; i < 256 && peekMessage(m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE); ++i)
         dispatchMessage(m);
+    if (!sys().foreignModalOver)
+        dropInput();
+}
+
+void detail::foreignModalEnded()
+{
+    System& s = sys();
+    if (!s.foreignModalPumped || s.foreignModalOver)
+        return;
     dropInput();
+    s.foreignModalOver = true;
 }
 
 void endForeignModal()
 {
-    if (!onGuiThread() || !std::exchange(sys().foreignModalPumped, false))
+    System& s = sys();
+    if (!onGuiThread() || !s.foreignModalPumped)
         return;
-    // Input the server sent before the loop ended, still on its way to us, goes too.
+    // Input the server sent while the dialog showed, still on its way to us,
+    // goes too: up to the dialog's word that it went, which the server sent
+    // behind it. What came after is the user's next action and stays. A
+    // dialog that tells nothing takes all until now.
     if (xb::connected()) {
         xb::sync();
         xb::pump();
     }
-    dropInput();
+    if (!std::exchange(s.foreignModalOver, false))
+        dropInput();
+    s.foreignModalPumped = false;
     xb::shieldNativeChildren(false);
 }
 

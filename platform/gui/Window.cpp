@@ -841,6 +841,7 @@ void resetWindowSystem()
     if (s.foreignModalPumped)
         xb::shieldNativeChildren(false);
     s.foreignModalPumped = false;
+    s.foreignModalOver = false;
     s.timers.clear();
     s.quitPending = false;
     s.capture = s.focus = s.active = nullptr;

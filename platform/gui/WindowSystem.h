@@ -188,6 +188,8 @@ struct System
     WParam hostedKeyCode = 0;
     // A foreign modal loop called pumpPaintsAndTimers since the last endForeignModal.
     bool foreignModalPumped = false;
+    // Its dialog told us it went: input after that is the user's for our windows again.
+    bool foreignModalOver = false;
 };
 
 System& sys();
@@ -294,6 +296,9 @@ void dropTargetGone(WindowObject* w);
 // forwarding of the same key is not handled twice.
 void rememberHostedKey(int32_t virtualKey, bool down);
 void markKeyGivenToHost(int32_t virtualKey, bool down);
+// The dialog of a foreign modal loop told us it went (a message on our
+// connection, so it comes in order with the input).
+void foreignModalEnded();
 
 // Modal dialogs (CommonDialogs.cpp, DialogBox.cpp).
 // The outer rectangle of a dialog of that client size, centred on its owner's
@@ -350,6 +355,9 @@ void setModal(WindowObject* w, bool modal);
 void setAbove(WindowObject* w, bool above);
 // The owner it stays above changed.
 void updateTransient(WindowObject* w);
+// Tells the other client whose window a dialog of ours is transient for that
+// the dialog is going.
+void tellModalEnded(uintptr_t foreignOwner);
 // While a foreign modal loop runs: another client's windows inside ours (a
 // plug-in's view in a hosted root or a native child) take no pointer input,
 // which comes to us instead.

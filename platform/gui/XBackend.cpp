@@ -39,7 +39,7 @@ bool displayTried = false;
 std::atomic<int32_t> displayHolders{0};
 // Stopped before the connection closes, and with the module.
 SocketWatch socketWatch;
-Atom atomDelete = 0, atomProtocols = 0, atomMessage = 0;
+Atom atomDelete = 0, atomProtocols = 0, atomMessage = 0, atomModalEnded = 0;
 XErrorHandler previousErrorHandler = nullptr;
 // Ours is in Xlib's chain of handlers: installed, or left inside the chain of
 // a handler installed after ours, which passes other connections' errors on.
@@ -89,6 +89,7 @@ Display* display()
             atomDelete = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
             atomProtocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
             atomMessage = XInternAtom(dpy, "TESSEL_MESSAGE", False);
+            atomModalEnded = XInternAtom(dpy, "TESSEL_MODAL_ENDED", False);
             socketWatch.start(ConnectionNumber(dpy));
         }
     }
@@ -1122,6 +1123,8 @@ void xb::pumpEvents()
                 postMessage(w, WM_CLOSE, 0, 0);
             else if (w && Atom(e.xclient.message_type) == atomMessage)
                 postMessage(w, uint32_t(e.xclient.data.l[0]), WParam(e.xclient.data.l[1]), 0);
+            else if (w && Atom(e.xclient.message_type) == atomModalEnded)
+                foreignModalEnded();
             break;
         case ButtonPress:
         case ButtonRelease:
@@ -1403,6 +1406,20 @@ bool xb::windowExists(uintptr_t x)
 }
 int xb::connectionFd() { return dpy ? ConnectionNumber(dpy) : -1; }
 bool xb::pending() { return dpy && XPending(dpy); }
+
+void xb::tellModalEnded(uintptr_t foreignOwner)
+{
+    if (!dpy || !foreignOwner)
+        return;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = Window(foreignOwner);
+    e.xclient.message_type = atomModalEnded;
+    e.xclient.format = 32;
+    // An empty mask sends it to the client that made the window.
+    XSendEvent(dpy, Window(foreignOwner), False, NoEventMask, &e);
+    XFlush(dpy);
+}
 
 void xb::sync()
 {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/DialogBox.h"
 #include "platform/gui/Edit.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/Window.h"
@@ -422,6 +423,69 @@ TEST_F(PointerRealInput, APressCarriesTheModifiersXHadWhenItHappened)
     EXPECT_TRUE(pressesSeen[0].shift);
     XSetInputFocus(x.display(), PointerRoot, RevertToPointerRoot, CurrentTime);
     x.sync();
+    closeWindow();
+}
+
+// A dialog of another module's, transient for our window, runs its own loop
+// and calls our pass meanwhile: a press on our window while it shows is
+// dropped, even one still on its way when it ends; the press that comes after
+// it went is ours, however late we read it.
+TEST_F(PointerRealInput, AForeignDialogTakesThePressesWhileItShowsAndNoneAfter)
+{
+    ASSERT_TRUE(openWindow(false));
+    setWindowProc(window, pressRecordingProc);
+    const IPoint at = onRoot({40, 40});
+    x.moveTo(at.x, at.y);
+    x.sync();
+    pumpAll();
+    pressesSeen.clear();
+
+    static const char kTemplate[] = "DIALOG 0 0 80 30 \"Foreign\"\nFONT 8 \"MS Sans Serif\"\n"
+                                    "DEFPUSHBUTTON 1 15 8 50 14 \"OK\" TABSTOP\n";
+    DialogTemplate t;
+    ASSERT_TRUE(parseDialogTemplate(kTemplate, sizeof kTemplate - 1, t));
+    static testsupport::XTestInput* input = nullptr;
+    static bool pumped = false;
+    input = &x;
+    pumped = false;
+    DialogRun run;
+    run.foreignOwner = nativeWindow(window);
+    run.idle = [] {
+        pumpPaintsAndTimers();
+        pumped = true;
+    };
+    const DialogProc proc = [](WindowHandle dialog, uint32_t message, WParam, LParam) -> intptr_t {
+        if (message == WM_INITDIALOG)
+            setTimer(dialog, 1, 30);
+        // Once our pass ran: a click on our window, and the dialog ends as
+        // soon as it reached our connection, before any pass took it.
+        if (message == WM_TIMER && pumped) {
+            killTimer(dialog, 1);
+            getAsyncKeyState(VK_LBUTTON);
+            input->click();
+            EXPECT_TRUE(statedeadline::pumpUntil([] { return (getAsyncKeyState(VK_LBUTTON) & 1) != 0; },
+                                                 [] {
+                                                     Message m;
+                                                     peekMessage(m, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE);
+                                                     sleepMilliseconds(1);
+                                                 }));
+            endDialog(dialog, IDOK);
+        }
+        return message == WM_INITDIALOG;
+    };
+    // The runner keeps dialogs from showing; this one is meant to.
+    ::setenv("QUILLMARK_NONINTERACTIVE", "0", 1);
+    const intptr_t result = runDialog(t, proc, run);
+    ::setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
+    EXPECT_EQ(result, IDOK);
+    // The user's next click, before the host has taken back its loop.
+    x.click();
+    x.sync();
+    endForeignModal();
+    ASSERT_TRUE(statedeadline::pumpUntil([] { return !pressesSeen.empty(); }, pumpAll));
+    for (int i = 0; i < 20; ++i)
+        pumpAll();
+    EXPECT_EQ(pressesSeen.size(), 1u);
     closeWindow();
 }
 
