@@ -66,9 +66,10 @@ int firstRowCentre(const platform::Bitmap& picture, int x)
 }
 
 // Frames of the WAV from its first sound on: whether the left channel stays
-// silent while the right one plays.
-void expectOnTheRightOnly(const std::string& path)
+// silent while the right one plays. Kestrel's log tells what it did when not.
+void expectOnTheRightOnly(const std::string& path, const std::string& log)
 {
+    SCOPED_TRACE(path + "\n" + e2e::readText(log));
     platform::audio::Format format;
     std::vector<int16_t> wav;
     ASSERT_TRUE(platform::audio::readWav16(path, format, wav));
@@ -229,7 +230,10 @@ TEST_F(KestrelPreferences, RealInputRoutingTheFirstOutputToTheSecondChannelMoves
     ASSERT_TRUE(reference.load(std::filesystem::path(KESTREL_PROGRAM).replace_extension(".so").string()));
     const std::string programFile = dir + "/left.fxp";
     e2e::writeProgramFile(programFile, chunk, *reference.effect());
-    std::ofstream(dir + "/hook") << "program " << programFile << "\nsleep 4000\nnote 20 144 72 100\nnote 40 128 72 0\n";
+    // The note waits for the file the test writes once the new routing was chosen.
+    const std::string routed = dir + "/routed";
+    const std::string notes = "\nnote 20 144 72 100\nnote 40 128 72 0\n";
+    std::ofstream(dir + "/hook") << "program " << programFile << "\nsleep 120000 until " << routed << notes;
 
     const std::string log = dir + "/first.log";
     setenv("QUILLMARK_AUDIO_OUT", (dir + "/first.wav").c_str(), 1);
@@ -260,13 +264,17 @@ TEST_F(KestrelPreferences, RealInputRoutingTheFirstOutputToTheSecondChannelMoves
         input.sync();
         input.click();
         input.sync();
+        // The menu goes once Kestrel took the choice.
+        ASSERT_TRUE(e2e::awaitGone(input.display(), menu)) << e2e::readText(log);
+        std::ofstream(routed) << "";
         ASSERT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(60)).empty());
         e2e::awaitRecorded(pid, dir + "/first.wav", 2.0);
         EXPECT_TRUE(quit(pid)) << e2e::readText(log);
     }
-    expectOnTheRightOnly(dir + "/first.wav");
+    expectOnTheRightOnly(dir + "/first.wav", log);
 
     // The next start plays it there again, with nobody touching the routing.
+    std::ofstream(dir + "/hook") << "program " << programFile << "\nsleep 4000" << notes;
     const std::string again = dir + "/second.log";
     setenv("QUILLMARK_AUDIO_OUT", (dir + "/second.wav").c_str(), 1);
     const pid_t second = start(again);
@@ -277,7 +285,7 @@ TEST_F(KestrelPreferences, RealInputRoutingTheFirstOutputToTheSecondChannelMoves
         e2e::awaitRecorded(second, dir + "/second.wav", 2.0);
         EXPECT_TRUE(quit(second)) << e2e::readText(again);
     }
-    expectOnTheRightOnly(dir + "/second.wav");
+    expectOnTheRightOnly(dir + "/second.wav", again);
 }
 
 TEST_F(KestrelPreferences, RealInputTheMidiInputChosenInItsPopupPlaysAlsoAfterARestart)
