@@ -156,9 +156,9 @@ void endForeignModal()
     if (!onGuiThread() || !s.foreignModalPumped)
         return;
     // Input the server sent while the dialog showed, still on its way to us,
-    // goes too: up to the dialog's word that it went, which the server sent
-    // behind it. What came after is the user's next action and stays. A
-    // dialog that tells nothing takes all until now.
+    // goes too: up to the dialog's word, sent just before its window went.
+    // What came after is the user's next action and stays. A dialog that
+    // tells nothing takes all until now.
     if (xb::connected()) {
         xb::sync();
         xb::pump();

@@ -296,7 +296,7 @@ void dropTargetGone(WindowObject* w);
 // forwarding of the same key is not handled twice.
 void rememberHostedKey(int32_t virtualKey, bool down);
 void markKeyGivenToHost(int32_t virtualKey, bool down);
-// The dialog of a foreign modal loop told us it went (a message on our
+// The dialog of a foreign modal loop told us it is going (a message on our
 // connection, so it comes in order with the input).
 void foreignModalEnded();
 
