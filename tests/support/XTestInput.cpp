@@ -319,6 +319,29 @@ std::pair<int, int> XTestInput::rootOrigin(Window window)
     return {x, y};
 }
 
+std::pair<int, int> XTestInput::topLevelOrigin(Window window)
+{
+    if (!display_)
+        return {0, 0};
+    const Window rootWindow = DefaultRootWindow(display_);
+    for (;;) {
+        Window root = None, parent = None;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display_, window, &root, &parent, &children, &count))
+            return {0, 0};
+        if (children)
+            XFree(children);
+        if (parent == rootWindow || parent == None)
+            break;
+        window = parent;
+    }
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display_, window, &a))
+        return {0, 0};
+    return {a.x, a.y};
+}
+
 std::string windowManagerName()
 {
     const char* name = std::getenv("TESSEL_TEST_WM");

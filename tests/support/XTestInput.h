@@ -64,6 +64,10 @@ public:
 
     // Where the X window's origin is on the root window, as X knows it.
     std::pair<int, int> rootOrigin(Window window);
+    // Where the window's top-level stands on the root: the frame a window
+    // manager put around it, else the window itself. A move asked of X puts
+    // that corner where it was asked; the window inside a frame lies lower.
+    std::pair<int, int> topLevelOrigin(Window window);
 
 private:
     struct Stroke

@@ -615,11 +615,7 @@ TEST_F(BrowserInPluginPage, RealInputTheFloatingBrowserOpensAtThePagesFolderBesi
     XMoveWindow(x.display(), Window(host.editorWindow()), 0, 0);
     x.sync();
     ASSERT_TRUE(testsupport::pumpUntil(
-        [&] {
-            const Rect e = onRoot(Window(host.editorWindow()));
-            return e.left < 40 && e.top < 40;
-        },
-        settled));
+        [&] { return x.topLevelOrigin(Window(host.editorWindow())) == std::pair<int, int>(0, 0); }, settled));
     delivered();
     openLibrary();
     pick("beta.wav");

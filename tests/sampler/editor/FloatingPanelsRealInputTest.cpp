@@ -75,13 +75,11 @@ protected:
     {
         XMoveWindow(x.display(), Window(host.editorWindow()), left, top);
         XSync(x.display(), False);
-        // Under a window manager the frame goes there; the window follows inside it.
+        // Under a window manager the frame goes there, the window inside it;
+        // until then a click would land where the window was.
+        const std::pair<int, int> to{left, top};
         EXPECT_TRUE(testsupport::pumpUntil(
-            [&] {
-                const Rect e = editorOnRoot();
-                return std::abs(e.left - left) < 40 && std::abs(e.top - top) < 40;
-            },
-            settled))
+            [&] { return x.topLevelOrigin(Window(host.editorWindow())) == to; }, settled))
             << "the host's window is at " << editorOnRoot();
         editortest::delivered(x, settled);
     }
