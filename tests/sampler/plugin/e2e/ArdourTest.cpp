@@ -131,6 +131,18 @@ end
 local function roll(seconds)
   rollTo(s:transport_sample() + math.floor(seconds * s:nominal_sample_rate()))
 end
+-- Ends the take while the transport rolls, then stops it. Ardour 7.3 ends a
+-- take that a stop cuts on its process and butler threads at once, and the
+-- butler now and then reads the take's start after the other cleared it
+-- (bad_optional_access, and Ardour aborts); a take ended while rolling is
+-- finished by the process thread alone, and the stop finds nothing to end.
+local function endTakeAndStop()
+  s:disable_record(false, false)
+  assert(await(function() return not s:actively_recording() end, 300), "the session goes on recording")
+  roll(0.2)
+  s:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+  assert(await(function() return not s:transport_rolling() end, 300), "the transport does not stop")
+end
 )";
 
 TEST(ArdourPlays, ANoteRecordedThroughItsMidiSoundsWhenTheReopenedSessionPlaysIt)
@@ -179,8 +191,7 @@ play(0x90, 60, 100)
 roll(1.0)
 play(0x80, 60, 0)
 roll(0.3)
-s:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
-assert(await(function() return not s:transport_rolling() end, 300), "the transport does not stop")
+endTakeAndStop()
 assert(await(function() return track:to_track():playlist():region_list():size() > 0 end, 300), "nothing recorded")
 print("recorded regions: " .. track:to_track():playlist():region_list():size())
 )";
@@ -231,8 +242,7 @@ s:maybe_enable_record(false)
 s:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
 assert(await(function() return s:actively_recording() end, 300), "the session does not record")
 rollTo(last + math.floor(0.2 * s:nominal_sample_rate()))
-s:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
-assert(await(function() return not s:transport_rolling() end, 300), "the transport does not stop")
+endTakeAndStop()
 assert(await(function() return render:to_track():playlist():region_list():size() > 0 end, 300), "nothing rendered")
 print("rendered regions: " .. render:to_track():playlist():region_list():size())
 )";
