@@ -2,9 +2,17 @@
 
 PatchTreeNode* PatchTreeNode::getProgram()
 {
+    // Each parent is read once: a voice starts on the audio thread while the
+    // GUI thread swaps a program out and clears its parent, and a second read
+    // could find none where the first found the root.
     PatchTreeNode* node = this;
-    while (node->getParent() && node->getParent()->getParent())
-        node = node->getParent();
+    for (PatchTreeNode* parent = node->getParent(); parent;) {
+        PatchTreeNode* grandparent = parent->getParent();
+        if (!grandparent)
+            break;
+        node = parent;
+        parent = grandparent;
+    }
     return node;
 }
 
