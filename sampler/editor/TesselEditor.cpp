@@ -565,10 +565,14 @@ void TesselEditor::update(CmObject* sender, int32_t code)
     }
     const int32_t tag = value->getTag();
     if (tag >= kPageButtonTag && tag < kPageButtonTag + kPageCount) {
-        // After the current event: the click that made it may still be on its way through the views.
+        // After the current event: the click that made it may still be on its
+        // way through the views. With the modifiers of the click: Ctrl may be
+        // let go before the message comes.
         if (FMessenger* messenger = FMessenger::getInstance()) {
             auto* message = new FMessage("setEditor");
             message->setIntAttribute("select", tag - kPageButtonTag);
+            if (UController* c = UController::getInstance())
+                message->setIntAttribute("modifiers", c->getModifiers());
             messenger->postMessage(this, message);
         }
     } else if (tag == kRelativeEditTag && sampler) {
@@ -650,8 +654,11 @@ TESSEL_IDLE_PATH int32_t TesselEditor::notify(FMessage& message)
     if (message.isNamed("setEditor")) {
         const int32_t page = message.getIntAttribute("select");
         UController* c = UController::getInstance();
+        const int64_t modifiers = message.hasAttribute("modifiers") ? message.getIntAttribute("modifiers")
+                                  : c                               ? c->getModifiers()
+                                                                    : 0;
         auto* panels = page == kImportPage ? cmCast<VstPanelController>(findController("panels")) : nullptr;
-        if (page == kImportPage && c && (c->getModifiers() & kModifierCtrl)) {
+        if (page == kImportPage && (modifiers & kModifierCtrl)) {
             // The browser opens as a floating panel, the page staying; a
             // second Ctrl+click closes it again.
             if (panels && !panels->closePanel("importBrowserWindow"))

@@ -171,6 +171,11 @@ protected:
             ctrlClickBrowserButton();
         else
             clickToggle(toggle);
+        return shownPanel(title);
+    }
+    // Where the panel's window shows, once it does.
+    Rect shownPanel(const std::string& title)
+    {
         std::optional<Window> w;
         // Placed by a window manager, when one runs, before it is read.
         EXPECT_TRUE(testsupport::pumpUntil(
@@ -323,6 +328,24 @@ TEST_F(FloatingPanelsInTessel, RealInputTheFloatingBrowserClosesByCtrlClickEscap
     gone();
     EXPECT_TRUE(testsupport::pumpUntil([&] { return editortest::fullLayoutShown(x, host); }, settled))
         << "the Browser page did not show";
+}
+
+// Ctrl let go at once after the click, as a quick hand does, before the
+// editor has taken the click in: the browser opens floating all the same,
+// the page staying.
+TEST_F(FloatingPanelsInTessel, RealInputACtrlClickLetGoAtOnceOpensTheFloatingBrowser)
+{
+    const Rect e = editorOnRoot();
+    x.waitPointerFree();
+    x.moveTo(e.left + kBrowserButtonX, e.top + kHeaderY);
+    editortest::delivered(x, settled);
+    x.keyDown(XK_Control_L);
+    x.click();
+    x.keyUp(XK_Control_L);
+    x.sync();
+    shownPanel("Browser");
+    EXPECT_FALSE(editortest::fullLayoutShown(x, host)) << "the Browser page showed";
+    closePanel(kBrowserToggle, "Browser");
 }
 
 // The floating browser, opened by Ctrl with the header's Browser button while
