@@ -17,7 +17,9 @@
 #include <string>
 
 #include "framework/foundation/FDefaults.h"
+#include "framework/gui/controls/UComboBox.h"
 #include "framework/gui/controls/UModalDialog.h"
+#include "framework/gui/controls/UTextEdit.h"
 #include "framework/gui/controls/UProgressBar.h"
 #include "framework/gui/value/UStringValue.h"
 #include "framework/gui/window/UControl.h"
@@ -65,6 +67,14 @@ UControl* controlOf(UView* view, UValue* value)
         if (UControl* found = controlOf(sub, value))
             return found;
     return nullptr;
+}
+
+// The field's text edit is open: the click reached it, and keys typed now go into it.
+bool editing(UView* view, UValue* value)
+{
+    auto* combo = cmCast<UComboBox>(controlOf(view, value));
+    auto* edit = combo ? cmCast<UTextEdit>(combo->getEditControl()) : nullptr;
+    return edit && edit->getCell().isOpen();
 }
 
 UProgressBar* barOf(UView* view)
@@ -253,6 +263,7 @@ TEST_F(AutoBrowseDialogRealInput, TheUsersDialogScansTheFolderTypedIntoItAndClos
         done = false;
         auto* scanner = new AutoBrowseController();
         int32_t step = 0, typings = 0, clicks = 0;
+        bool typedIn = false;
         Clock::time_point typed, clicked;
         whileWaiting(scanner, [&] {
             UModalDialog* dialog = scanner->getDialog();
@@ -267,6 +278,11 @@ TEST_F(AutoBrowseDialogRealInput, TheUsersDialogScansTheFolderTypedIntoItAndClos
                 step = 1;
             } else if (step == 1 && textOf(path) != lib &&
                        clickOnce(centreOf(dialog, controlOf(dialog, path)), typings, typed)) {
+                // Typing waits for the click to open the field: a window
+                // manager holds a press a moment, and keys sent meanwhile
+                // would come before it.
+            } else if (step == 1 && typings > 0 && !typedIn && editing(dialog, path)) {
+                typedIn = true;
                 // The start folder typed over the text the field holds.
                 x.tapKey(XK_End);
                 for (int i = 0; i < 100; ++i)

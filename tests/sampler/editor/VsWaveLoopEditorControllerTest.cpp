@@ -645,7 +645,8 @@ protected:
     {
         x.moveTo(windowLeft + wx, windowTop + wy);
         x.doubleClick();
-        x.sync();
+        // Once a window manager has handed the presses on: keys sent before would come first.
+        x.waitPointerFree();
         settle(200);
         x.tapKey(XK_a, ControlMask);
         ASSERT_TRUE(x.typeText(text));
@@ -869,7 +870,8 @@ protected:
         x.sync();
         settle(50);
         x.doubleClick();
-        x.sync();
+        // Once a window manager has handed the presses on: keys sent before would come first.
+        x.waitPointerFree();
         settle(200);
         x.tapKey(XK_a, ControlMask);
         ASSERT_TRUE(x.typeText(text.c_str()));
