@@ -151,8 +151,9 @@ protected:
         x.sync();
     }
     // Ctrl held through a click on the header's Browser button: the browser
-    // opens as a panel, the page stays.
-    void ctrlClickBrowserButton()
+    // opens as a panel, the page stays. Let go once the editor has the click,
+    // or at once, as a quick hand does.
+    void ctrlClickBrowserButton(bool letGoAtOnce = false)
     {
         const Rect e = editorOnRoot();
         x.waitPointerFree();
@@ -160,7 +161,8 @@ protected:
         editortest::delivered(x, settled);
         x.keyDown(XK_Control_L);
         x.click();
-        editortest::delivered(x, settled);
+        if (!letGoAtOnce)
+            editortest::delivered(x, settled);
         x.keyUp(XK_Control_L);
         x.sync();
     }
@@ -335,14 +337,7 @@ TEST_F(FloatingPanelsInTessel, RealInputTheFloatingBrowserClosesByCtrlClickEscap
 // the page staying.
 TEST_F(FloatingPanelsInTessel, RealInputACtrlClickLetGoAtOnceOpensTheFloatingBrowser)
 {
-    const Rect e = editorOnRoot();
-    x.waitPointerFree();
-    x.moveTo(e.left + kBrowserButtonX, e.top + kHeaderY);
-    editortest::delivered(x, settled);
-    x.keyDown(XK_Control_L);
-    x.click();
-    x.keyUp(XK_Control_L);
-    x.sync();
+    ctrlClickBrowserButton(true);
     shownPanel("Browser");
     EXPECT_FALSE(editortest::fullLayoutShown(x, host)) << "the Browser page showed";
     closePanel(kBrowserToggle, "Browser");
