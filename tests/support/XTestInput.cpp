@@ -397,6 +397,8 @@ bool shownOnX(Display* display, Window window)
 {
     if (!display || !window)
         return false;
+    // The window, or a frame above it, may go while it is asked about.
+    VanishedWindowsIgnored ignored;
     XWindowAttributes a{};
     if (!XGetWindowAttributes(display, window, &a) || a.map_state != IsViewable)
         return false;
@@ -414,6 +416,7 @@ bool hasFocusOnX(Display* display, Window window)
 {
     if (!display || !window)
         return false;
+    VanishedWindowsIgnored ignored;
     Window focus = None;
     int revert = 0;
     XGetInputFocus(display, &focus, &revert);

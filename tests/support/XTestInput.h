@@ -97,6 +97,19 @@ inline int ignoreVanishedWindows(Display*, XErrorEvent*)
     return 0;
 }
 
+// The process's X error handler is ignoreVanishedWindows while it lives.
+class VanishedWindowsIgnored
+{
+public:
+    VanishedWindowsIgnored() : previous_(XSetErrorHandler(ignoreVanishedWindows)) {}
+    ~VanishedWindowsIgnored() { XSetErrorHandler(previous_); }
+    VanishedWindowsIgnored(const VanishedWindowsIgnored&) = delete;
+    VanishedWindowsIgnored& operator=(const VanishedWindowsIgnored&) = delete;
+
+private:
+    XErrorHandler previous_;
+};
+
 // "openbox" when the test runs under a window manager (own-x-server --wm), else "".
 std::string windowManagerName();
 

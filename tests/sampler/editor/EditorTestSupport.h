@@ -205,6 +205,8 @@ inline bool hostedEditorShown(testsupport::XTestInput& x, VstTestHost& host)
 inline bool ownTopLevelReadyOnX(testsupport::XTestInput& x, VstTestHost& host)
 {
     Display* d = x.display();
+    // Other top-levels (a dialog closing) may go while the list is read.
+    testsupport::VanishedWindowsIgnored ignored;
     Window root = None, parent = None, *children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count))

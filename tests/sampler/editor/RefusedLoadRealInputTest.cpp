@@ -15,7 +15,7 @@
 namespace refusedloadrealinputtest {
 
 // A viewable window of that name under `under` (top-level or framed by a window manager).
-Window shownWindowNamed(Display* d, Window under, const std::string& name, int depth = 0)
+Window namedUnder(Display* d, Window under, const std::string& name, int depth)
 {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
@@ -33,11 +33,19 @@ Window shownWindowNamed(Display* d, Window under, const std::string& name, int d
             XFree(title);
         }
         if (!found)
-            found = shownWindowNamed(d, children[i], name, depth + 1);
+            found = namedUnder(d, children[i], name, depth + 1);
     }
     if (children)
         XFree(children);
     return found;
+}
+
+// The alert's windows go while the tree is walked: one gone between the
+// listing and the question is no error.
+Window shownWindowNamed(Display* d, Window under, const std::string& name)
+{
+    testsupport::VanishedWindowsIgnored ignored;
+    return namedUnder(d, under, name, 0);
 }
 
 // What X shows of the window, 0xRRGGBB row by row.
