@@ -571,8 +571,8 @@ void TesselEditor::update(CmObject* sender, int32_t code)
         if (FMessenger* messenger = FMessenger::getInstance()) {
             auto* message = new FMessage("setEditor");
             message->setIntAttribute("select", tag - kPageButtonTag);
-            if (UController* c = UController::getInstance())
-                message->setIntAttribute("modifiers", c->getModifiers());
+            const UController* c = UController::getInstance();
+            message->setIntAttribute("modifiers", c ? c->getModifiers() : 0);
             messenger->postMessage(this, message);
         }
     } else if (tag == kRelativeEditTag && sampler) {
@@ -653,10 +653,8 @@ TESSEL_IDLE_PATH int32_t TesselEditor::notify(FMessage& message)
         return topEditor ? topEditor->notify(message) : 0;
     if (message.isNamed("setEditor")) {
         const int32_t page = message.getIntAttribute("select");
-        UController* c = UController::getInstance();
-        const int64_t modifiers = message.hasAttribute("modifiers") ? message.getIntAttribute("modifiers")
-                                  : c                               ? c->getModifiers()
-                                                                    : 0;
+        // The click's own: the controller's may have moved on since.
+        const int64_t modifiers = message.getIntAttribute("modifiers");
         auto* panels = page == kImportPage ? cmCast<VstPanelController>(findController("panels")) : nullptr;
         if (page == kImportPage && (modifiers & kModifierCtrl)) {
             // The browser opens as a floating panel, the page staying; a

@@ -321,25 +321,25 @@ std::pair<int, int> XTestInput::rootOrigin(Window window)
 
 std::pair<int, int> XTestInput::topLevelOrigin(Window window)
 {
-    if (!display_)
-        return {0, 0};
-    const Window rootWindow = DefaultRootWindow(display_);
-    for (;;) {
-        Window root = None, parent = None;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(display_, window, &root, &parent, &children, &count))
-            return {0, 0};
-        if (children)
-            XFree(children);
-        if (parent == rootWindow || parent == None)
-            break;
-        window = parent;
-    }
     XWindowAttributes a{};
-    if (!XGetWindowAttributes(display_, window, &a))
+    if (!display_ || !XGetWindowAttributes(display_, frameOf(display_, window), &a))
         return {0, 0};
     return {a.x, a.y};
+}
+
+Window frameOf(Display* d, Window w)
+{
+    for (Window at = w;;) {
+        Window root = None, parent = None, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(d, at, &root, &parent, &children, &count))
+            return w;
+        if (children)
+            XFree(children);
+        if (parent == root || parent == None)
+            return at;
+        at = parent;
+    }
 }
 
 std::string windowManagerName()

@@ -110,6 +110,9 @@ private:
     XErrorHandler previous_;
 };
 
+// The child of the root holding the window: the manager's frame, else itself.
+Window frameOf(Display* d, Window w);
+
 // "openbox" when the test runs under a window manager (own-x-server --wm), else "".
 std::string windowManagerName();
 

@@ -17,21 +17,7 @@
 
 namespace wmtest {
 
-// The child of the root holding the window: the manager's frame, else itself.
-inline Window frameOf(Display* d, Window w)
-{
-    for (Window at = w;;) {
-        Window root = None, parent = None, *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(d, at, &root, &parent, &children, &count))
-            return w;
-        if (children)
-            XFree(children);
-        if (parent == root || parent == None)
-            return at;
-        at = parent;
-    }
-}
+using testsupport::frameOf;
 
 // The raw bytes of a window property (32-bit items as longs), and its type.
 inline std::string property(Display* d, Window w, const char* name, Atom* type = nullptr)

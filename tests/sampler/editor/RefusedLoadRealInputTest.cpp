@@ -85,7 +85,7 @@ struct RefusedLoadRealInput : ::testing::Test, editortest::TesselInHost
         host.onMasterIdle = [this, d] {
             if (clicked)
                 return;
-            const XErrorHandler previous = XSetErrorHandler(testsupport::ignoreVanishedWindows);
+            testsupport::VanishedWindowsIgnored ignored;
             const Window alert = shownWindowNamed(d, DefaultRootWindow(d), "Tessel 1");
             if (alert && testsupport::shownOnX(d, alert)) {
                 int32_t width = 0, height = 0;
@@ -104,7 +104,6 @@ struct RefusedLoadRealInput : ::testing::Test, editortest::TesselInHost
                     x.sync();
                 }
             }
-            XSetErrorHandler(previous);
         };
     }
     // OK ended it; the editor's next passes show it no more.
