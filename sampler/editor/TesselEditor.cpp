@@ -653,8 +653,12 @@ TESSEL_IDLE_PATH int32_t TesselEditor::notify(FMessage& message)
         return topEditor ? topEditor->notify(message) : 0;
     if (message.isNamed("setEditor")) {
         const int32_t page = message.getIntAttribute("select");
-        // The click's own: the controller's may have moved on since.
-        const int64_t modifiers = message.getIntAttribute("modifiers");
+        // A page button's click sends its own (the controller's may have
+        // moved on since); another sender means the modifiers held now.
+        const UController* c = UController::getInstance();
+        const int64_t modifiers = message.hasAttribute("modifiers") ? message.getIntAttribute("modifiers")
+                                  : c                               ? c->getModifiers()
+                                                                    : 0;
         auto* panels = page == kImportPage ? cmCast<VstPanelController>(findController("panels")) : nullptr;
         if (page == kImportPage && (modifiers & kModifierCtrl)) {
             // The browser opens as a floating panel, the page staying; a
