@@ -28,8 +28,8 @@ def write(folder, files):
 
 # --- GigaStudio and DLS
 
-def wave(name, channels, data, frames_per_block=None, rate=44100, loop=None):
-    parts = [chunk(b"fmt ", struct.pack("<HHIIHH", 1, channels, rate, (rate * 2 * channels) & 0xFFFFFFFF, 2 * channels, 16))]
+def wave(name, channels, data, frames_per_block=None, rate=44100, loop=None, bits=16):
+    parts = [chunk(b"fmt ", struct.pack("<HHIIHH", 1, channels, rate, (rate * 2 * channels) & 0xFFFFFFFF, 2 * channels, bits))]
     if loop:
         parts.append(chunk(b"wsmp", struct.pack("<IHhiII", 20, 60, 0, 0, 0, 1) + struct.pack("<IIII", 16, 0, *loop)))
     if name:
@@ -85,6 +85,15 @@ def plain_region(low, high, velocity_low, velocity_high, table_index, unity=60, 
                                   chunk(b"wsmp", wsmp), chunk(b"wlnk", struct.pack("<HHII", 0, 0, 1, table_index))])
 
 
+def cues_of(waves):
+    """Each wave's offset in the pool, as a pool table gives it."""
+    offsets, at = [], 0
+    for w in waves:
+        offsets.append(at)
+        at += len(w)
+    return offsets
+
+
 def plain_dls(instruments, waves, cues):
     """A DLS level 1 file as libgig lays it out: the pool table before the pool."""
     return lst(b"RIFF", b"DLS ", [lst(b"LIST", b"lins", instruments),
@@ -95,6 +104,18 @@ def plain_dls(instruments, waves, cues):
 ramp = b"".join(struct.pack("<h", i * 50) for i in range(200))
 packed = bytes([1]) + struct.pack("<hh", 100, 0) + bytes([0xFF] * 8) + bytes([0]) + ramp[:16]
 stereo_packed = bytes([1, 0]) + struct.pack("<hh", 5, 1) + bytes(3 * 8) + bytes([0, 1]) + struct.pack("<hh", 7, 0) + bytes(3 * 8)
+three = [wave(b"A", 1, ramp), wave(b"B", 1, ramp), wave(b"C", 1, ramp)]
+formats = [wave(b"None", 0, ramp), wave(b"Odd", 1, ramp, bits=7), wave(b"Good", 1, ramp)]
+overclaimed = lst(b"LIST", b"wave", [b"data" + struct.pack("<I", len(ramp) + 10000000) + ramp,
+                                     lst(b"LIST", b"INFO", [chunk(b"INAM", b"tone60\0")]),
+                                     chunk(b"fmt ", struct.pack("<HHIIHH", 1, 1, 44100, 88200, 2, 16))])
+
+
+def one_instrument(name, regions):
+    return [lst(b"LIST", b"ins ", [lst(b"LIST", b"INFO", [chunk(b"INAM", name + b"\0")]), lst(b"LIST", b"lrgn", regions),
+                                   chunk(b"insh", struct.pack("<III", len(regions), 0, 0))])]
+
+
 write("GigImport", {
     "velocity-keyswitch.gig": dls(2, [instrument(b"Keys", [region(36, 60, [(130, 1, 0, 1, 2), (133, 1, 1, 2, 2)], [0, 1, 0, 1]),
                                                            region(61, 72, [(128, 1, 0, 1, 2), (132, 1, 1, 2, 2)], [2, 2, 2, 2])])],
@@ -126,6 +147,28 @@ write("GigImport", {
     "loop-backwards.dls": plain_dls([lst(b"LIST", b"ins ", [lst(b"LIST", b"lrgn", [plain_region(0, 127, 0, 127, 0, 60, (150, 0xFFFFFF9C))]),
                                                              chunk(b"insh", struct.pack("<III", 1, 0, 0))])],
                                     [wave(b"Back", 1, ramp)], [0]),
+    # A cue that names no wave among good ones, waves of no channels and of
+    # bits no reader takes, keys the wrong way round, a data chunk that
+    # claims past its wave, and a region's own velocity connection.
+    # A cue that names no wave among good ones; waves of no channels and of
+    # bits no reader takes, keys the wrong way round, a link past the table;
+    # a data chunk that claims past its wave; a region's own velocity
+    # connection (half the default's depth).
+    "bad-cue.dls": plain_dls(one_instrument(b"Cues", [plain_region(0, 40, 0, 127, 0), plain_region(41, 80, 0, 127, 1),
+                                                      plain_region(81, 127, 0, 127, 2)]),
+                             three, [0x7FFFFFFF] + cues_of(three)[1:]),
+    "bad-formats.dls": plain_dls(one_instrument(b"Formats", [plain_region(0, 30, 0, 127, 0), plain_region(31, 60, 0, 127, 1),
+                                                             plain_region(100, 39, 0, 127, 2),
+                                                             plain_region(61, 90, 0, 127, 999),
+                                                             plain_region(91, 127, 0, 127, 2)]),
+                                 formats, cues_of(formats)),
+    "data-overclaim.dls": plain_dls(one_instrument(b"Over", [plain_region(0, 127, 0, 127, 0)]), [overclaimed], [0]),
+    "velocity-connection.dls": plain_dls(one_instrument(b"Soft", [
+        lst(b"LIST", b"rgn ", [chunk(b"rgnh", struct.pack("<hhhhhh", 0, 127, 0, 127, 0, 0)),
+                               chunk(b"wlnk", struct.pack("<HHII", 0, 0, 1, 0)),
+                               lst(b"LIST", b"lart", [chunk(b"art1", struct.pack("<II", 8, 1) +
+                                                            struct.pack("<HHHHi", 2, 0, 1, 1, -48 * 655360))])])]),
+        [wave(b"Soft", 1, ramp)], [0]),
     # A wave's own loop whose start and length add up past a frame index.
     "wave-loop-overflow.dls": plain_dls([lst(b"LIST", b"ins ", [lst(b"LIST", b"lrgn", [plain_region(0, 127, 0, 127, 0)]),
                                                                  chunk(b"insh", struct.pack("<III", 1, 0, 0))])],

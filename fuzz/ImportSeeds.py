@@ -117,6 +117,12 @@ layered = soundfont(
                            [(26, 0xF000), (28, 0x0400), (29, 500), (7, 1200), (11, 0xF800), (8, 7000), (9, 960),
                             (31, 100), (32, 0xFF9C), (39, 50), (40, 0xFFCE), (53, 1)]])])
 sf2_seeds["layered.sf2"] = layered
+# Damage that loses a zone or the file: a zone naming a sample the file
+# lacks, a file cut inside its header.
+sf2_seeds.update({
+    "missing-sample.sf2": soundfont(instruments=[("Inst", [[(43, 0x3B00), (53, 60000)], [(43, 0x7F3C), (53, 0)]])]),
+    "cut-in-header.sf2": soundfont()[:8],
+})
 write("Sf2Import", sf2_seeds)
 write("Sf2ProgramImport", dict(sf2_seeds, **{"shaped.sf2": shaped, "huge-sample.sf2": huge, "hostile-names.sf2": hostile}))
 nested = chunk(b"data", b"x")

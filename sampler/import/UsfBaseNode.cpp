@@ -212,7 +212,8 @@ bool UsfFileNode::openInImporter()
     getSourcePath(source);
     const bool opened = importer->UsfOpenFile(source.text()) >= 0;
     importerHolder->setOpened(opened);
-    if (opened)
+    // A file that opens with nothing to list stays told, as a refused one.
+    if (opened && (importer->getProgramCount() > 0 || importer->getOpenDetail().empty()))
         importerHolder->setFailureTold(false);
     return opened;
 }
@@ -234,10 +235,13 @@ void UsfFileNode::getSubNodes(CmContainer& list)
     UsfImport* importer = getImporter();
     if (!importer)
         return;
-    if (openInImporter()) {
+    const bool opened = openInImporter();
+    if (opened)
         addUsfProgramNodes(importer, list, this, bankHolder);
+    // A file that opens without a program to list says why, as one that
+    // does not open.
+    if (opened && (importer->getProgramCount() > 0 || importer->getOpenDetail().empty()))
         return;
-    }
     // The file shows no programs: the user is told why, once for each
     // node the browser lists it with, not on every listing of its children.
     if (importerHolder->wasFailureTold())
@@ -246,7 +250,7 @@ void UsfFileNode::getSubNodes(CmContainer& list)
     importerHolder->setFailureTold(!BrowserOpenFailures::isGathering());
     // The file is named as the browser lists it, beside the rows the user just opened.
     const FString name = path ? path->getName() : getName();
-    std::string why = translateText(UsfImport::getResultText(importer->getLastOpenResult()));
+    std::string why = translateText(UsfImport::getResultText(opened ? kUsfErrNoProgram : importer->getLastOpenResult()));
     if (!importer->getOpenDetail().empty())
         why += "\n" + importer->getOpenDetail();
     BrowserOpenFailures::report(name.text(), why.c_str(), this);

@@ -174,6 +174,14 @@ bool UsfImportAdv::readNextChunk(int32_t depth)
     return true;
 }
 
+void UsfImportAdv::noteCutHeader()
+{
+    const int64_t size = data ? data->getSize() : 0;
+    if (isChunk("RIFF", nullptr) && size < 12)
+        setOpenDetail("The file holds only " + std::to_string(size) +
+                      " bytes: it ends inside its header, so it was cut short.");
+}
+
 bool UsfImportAdv::isChunk(const char* id, const char* formType) const
 {
     if (chunkDepth < 0)

@@ -62,6 +62,10 @@ public:
     int64_t getChunkEnd() const;
     int32_t getChunkDepth() const { return chunkDepth; }
     void seekChunkData();
+    // After the outer chunk did not read as the kind expected: a file that
+    // starts as a RIFF file but ends within its 12-byte header was cut short,
+    // which the open's detail then says.
+    void noteCutHeader();
 
     // Paths and names.
     int32_t splitPath(const char* path);

@@ -14,6 +14,18 @@ namespace {
 
 constexpr int32_t kEwaBytes = 148;
 
+// A DLS instrument without a connection from velocity to attenuation plays
+// the standard's default one: 96 dB down along the concave curve, which is
+// 40 log10(v / 127) dB, the square of the velocity.
+constexpr double kDefaultVelocityDecibels = 96.0;
+
+// The zone's share of the velocity response that an attenuation of `decibels`
+// at full scale gives (the default's gives all of it).
+float velocityShare(double decibels)
+{
+    return float(std::clamp(decibels / kDefaultVelocityDecibels, 0.0, 1.0));
+}
+
 // Dimension types that are not controllers.
 constexpr uint8_t kDimensionNone = 0;
 constexpr uint8_t kDimensionChannel = 128;
@@ -107,6 +119,8 @@ struct UsfImportGig::Region
     int32_t controllerCount = 0;
     int32_t waves[kMaxDimensionRegions] = {};
     uint8_t velocityHigh[kMaxDimensionRegions] = {};
+    // A plain region's own velocity connection, in dB at full scale (NaN: none).
+    double velocityDecibels = std::nan("");
 };
 
 UsfImportGig::UsfImportGig(UsfData* data) : UsfImportAdv(data)
@@ -152,6 +166,8 @@ int32_t UsfImportGig::openFile(const char* path)
     samples.unique = true;
     cues.clear();
     wavePositions.clear();
+    waveDamage.clear();
+    cueBase = 0;
     version = 1;
     setFormatInfo(kUsfFileGiga, "GigaSampler 1", 0);
     openResult = kUsfErrCannotOpen;
@@ -159,9 +175,21 @@ int32_t UsfImportGig::openFile(const char* path)
         return openResult;
     setChunkPadding(true);
     openResult = kUsfErrInvalid;
-    if (!readNextChunk(0) || !isChunk("RIFF", "DLS "))
+    const int64_t fileSize = getDataSource() ? getDataSource()->getSize() : 0;
+    if (!readNextChunk(0) || !isChunk("RIFF", "DLS ")) {
+        noteCutHeader();
         return openResult;
+    }
+    const int64_t claimed = int64_t(getChunkClaimedSize());
+    // A list whose header claims more than the file holds was cut off there.
+    auto cutShort = [&](const char* what) {
+        const int64_t held = std::max<int64_t>(0, fileSize - getChunkDataStart());
+        setOpenDetail("The " + std::string(what) + " claims " + std::to_string(getChunkClaimedSize()) +
+                      " bytes, but the file holds only " + std::to_string(held) + " of them: the file was cut short.");
+    };
+    auto beyondFile = [&] { return getChunkDataStart() + int64_t(getChunkClaimedSize()) > fileSize + 1; };
     int32_t instrument = 0;
+    bool listed = false;
     while (readNextChunk(1)) {
         if (isChunk("vers", nullptr)) {
             uint16_t words[2];
@@ -173,6 +201,10 @@ int32_t UsfImportGig::openFile(const char* path)
                     setFormatInfo(kUsfFileGiga, "GigaStudio 3", 3000);
             }
         } else if (isChunk("ptbl", nullptr)) {
+            if (beyondFile()) {
+                cutShort("pool table");
+                break;
+            }
             uint32_t head[2] = {0, 0};
             if (!readItems(head, 4, 2))
                 continue;
@@ -186,6 +218,11 @@ int32_t UsfImportGig::openFile(const char* path)
             if (count && !readItems(cues.data(), 4, int32_t(count)))
                 cues.clear();
         } else if (isChunk("LIST", "lins")) {
+            listed = true;
+            if (beyondFile()) {
+                cutShort("instrument list");
+                break;
+            }
             while (readNextChunk(2)) {
                 if (!isChunk("LIST", "ins "))
                     continue;
@@ -205,8 +242,6 @@ int32_t UsfImportGig::openFile(const char* path)
             // instrument would import with silent keys and a wave played
             // short, so the file is refused, naming what was lost. A
             // missing last pad byte loses nothing.
-            const int64_t fileSize = getDataSource() ? getDataSource()->getSize() : 0;
-            auto beyondFile = [&] { return getChunkDataStart() + int64_t(getChunkClaimedSize()) > fileSize + 1; };
             const int64_t poolStart = getChunkDataStart();
             const uint32_t poolClaimed = getChunkClaimedSize();
             const bool poolCut = beyondFile();
@@ -220,6 +255,7 @@ int32_t UsfImportGig::openFile(const char* path)
                 char name[kNameLimit + 1] = {};
                 wavePositions.push_back(getChunkDataStart());
                 const bool waveCut = beyondFile();
+                waveDamage.emplace_back();
                 readWave(record, name);
                 if (waveCut)
                     cut.push_back(name[0] ? name : "untitled");
@@ -227,12 +263,25 @@ int32_t UsfImportGig::openFile(const char* path)
             }
             if (poolCut)
                 return refuseCutPool(poolClaimed, std::max<int64_t>(0, fileSize - poolStart), cut);
+            findCueBase();
             openResult = samples.getCount() > 0 ? kUsfOk : kUsfErrUnsupported;
-            if (openResult != kUsfOk)
+            if (openResult != kUsfOk) {
                 programs.clear();
+            } else if (programs.getCount() == 0) {
+                // Its waves can still be read; the browser, which lists
+                // programs, says why it lists none.
+                setOpenDetail("The file holds " + std::to_string(samples.getCount()) +
+                              (samples.getCount() == 1 ? " wave" : " waves") + " but no instrument that could be read: " +
+                              (listed ? "its instrument list is damaged." : "it has no instrument list."));
+            }
             return openResult;
         }
     }
+    if (getOpenDetail().empty() && claimed + 8 > fileSize + 1)
+        setOpenDetail("The file's header claims " + std::to_string(claimed + 8) + " bytes, but the file holds only " +
+                      std::to_string(fileSize) + " of them: it was cut short before its wave pool.");
+    else if (getOpenDetail().empty())
+        setOpenDetail("The file has no wave pool: it is damaged.");
     programs.clear();
     return openResult;
 }
@@ -266,6 +315,8 @@ int32_t UsfImportGig::refuseCutPool(uint32_t claimed, int64_t held, const std::v
 void UsfImportGig::readWave(t_smpl& record, char* name)
 {
     int64_t dataSize = -1;
+    int64_t dataClaimed = -1;
+    const int64_t waveEnd = getChunkEnd();
     while (readNextChunk(3)) {
         if (isChunk("fmt ", nullptr)) {
             uint8_t f[16] = {};
@@ -273,8 +324,6 @@ void UsfImportGig::readWave(t_smpl& record, char* name)
             record.channels = uint16_t(get16(f, 2));
             record.sampleRate = get32(f, 4);
             record.bitsPerSample = uint16_t(get16(f, 14));
-            if (record.channels == 0 || record.bitsPerSample == 0)
-                break;
         } else if (isChunk("smpl", nullptr)) {
             uint8_t s[52] = {};
             readItems(s, 1, int32_t(std::min<uint32_t>(getChunkSize(), sizeof s)));
@@ -309,6 +358,9 @@ void UsfImportGig::readWave(t_smpl& record, char* name)
         } else if (isChunk("data", nullptr)) {
             record.dataPosition = int32_t(std::min<int64_t>(getChunkDataStart(), INT32_MAX));
             dataSize = getChunkSize();
+            // The pad byte of an odd size may be missing at the wave's end.
+            if (int64_t(getChunkClaimedSize()) > dataSize + 1)
+                dataClaimed = getChunkClaimedSize();
         } else if (isChunk("ewav", nullptr)) {
             uint8_t e[16] = {};
             if (getChunkSize() >= 12 && readItems(e, 1, int32_t(std::min<uint32_t>(getChunkSize(), sizeof e)))) {
@@ -317,11 +369,47 @@ void UsfImportGig::readWave(t_smpl& record, char* name)
             }
         }
     }
+    if (dataClaimed >= 0) {
+        // The data ran over the chunks after it; the wave's frames are lost.
+        recoverWaveTail(record.dataPosition, waveEnd, record, name);
+        waveDamage.back() = "wave \"" + std::string(name[0] ? name : "untitled") + "\": its data claims " +
+                            std::to_string(dataClaimed) + " bytes, but its wave holds only " + std::to_string(dataSize) +
+                            ": the file is damaged";
+    }
     // The length is the data's whatever order the chunks come in; a
     // compressed wave's is computed on first use.
     const int64_t frameBytes = int64_t(record.bitsPerSample) * record.channels / 8;
     if (dataSize >= 0 && frameBytes > 0 && record.framesPerBlock == 0)
         record.length = int32_t(std::min<int64_t>(dataSize / frameBytes, INT32_MAX));
+}
+
+void UsfImportGig::recoverWaveTail(int64_t from, int64_t end, t_smpl& record, char* name)
+{
+    constexpr int64_t kTail = 4096;
+    const int64_t start = std::max(from, end - kTail);
+    std::vector<uint8_t> tail(size_t(std::max<int64_t>(0, end - start)));
+    if (tail.size() < 12 || !readItemsAt(start, tail.data(), 1, int32_t(tail.size())))
+        return;
+    const auto n = int64_t(tail.size());
+    for (int64_t i = 0; i + 8 <= n; ++i) {
+        const uint8_t* at = tail.data() + i;
+        const int64_t size = uint32_t(get32(at, 4));
+        if (!name[0] && i + 20 <= n && std::memcmp(at, "LIST", 4) == 0 && std::memcmp(at + 8, "INFO", 4) == 0 &&
+            std::memcmp(at + 12, "INAM", 4) == 0) {
+            const int64_t length = std::min<int64_t>({uint32_t(get32(at, 16)), n - i - 20, kNameLimit});
+            std::memcpy(name, at + 20, size_t(std::max<int64_t>(length, 0)));
+            name[std::max<int64_t>(length, 0)] = 0;
+            for (char* p = name; *p; ++p)
+                if (uint8_t(*p) >= 0x80)
+                    *p = ' ';
+            cleanName(name);
+        } else if (record.channels == 0 && std::memcmp(at, "fmt ", 4) == 0 && size >= 16 && size <= 40 &&
+                   i + 8 + 16 <= n) {
+            record.channels = uint16_t(get16(at, 10));
+            record.sampleRate = get32(at, 12);
+            record.bitsPerSample = uint16_t(get16(at, 22));
+        }
+    }
 }
 
 int32_t UsfImportGig::compressedLength(const t_smpl& record)
@@ -446,8 +534,14 @@ int32_t UsfImportGig::loadProgram(int32_t position, UsfBank* bank)
     UsfFolder* folder = bank->findFolder(path);
     if (!folder)
         folder = bank->newFolder(path, this);
+    loadingProgram = program;
+    plainZones.clear();
+    double instrumentVelocity = kDefaultVelocityDecibels;
 
     int32_t keySwitchLow = 0, keySwitchHigh = 0;
+    int32_t regionsSeen = 0;
+    uint32_t regionCount = 0;
+    bool counted = false;
     bool done = false;
     while (!done && readNextChunk(1)) {
         if (!isChunk("LIST", "lins"))
@@ -459,8 +553,6 @@ int32_t UsfImportGig::loadProgram(int32_t position, UsfBank* bank)
             if (instrument++ != wanted->instrument)
                 continue;
             done = true;
-            uint32_t regionCount = 0;
-            bool counted = false;
             while (readNextChunk(3)) {
                 if (isChunk("insh", nullptr)) {
                     counted = readItems(&regionCount, 4, 1);
@@ -469,27 +561,49 @@ int32_t UsfImportGig::loadProgram(int32_t position, UsfBank* bank)
                     // regions; a header written after the list (as libgig
                     // does) leaves the list to tell.
                     for (uint32_t r = 0; !counted || r < regionCount; ++r)
-                        if (!readRegion(program, folder))
+                        if (!readRegion(program, folder, regionsSeen))
                             break;
-                } else if (isChunk("LIST", "lart")) {
-                    if (!readNextChunk(4) || !isChunk("3ewg", nullptr))
-                        continue;
-                    uint8_t g[12] = {};
-                    readItems(g, 1, int32_t(std::min<uint32_t>(getChunkSize(), sizeof g)));
-                    const int32_t attenuation = get32(g, 2);
-                    if (attenuation != 0)
-                        program->setVolume(float(std::pow(10.0, -double(attenuation) / 20.0)));
-                    program->setTune(get16(g, 6));
-                    program->setBendRange(get16(g, 8), get16(g, 8));
-                    keySwitchLow = g[10] / 2;
-                    keySwitchHigh = g[11];
+                } else if (isChunk("LIST", "lart") || isChunk("LIST", "lar2")) {
+                    while (readNextChunk(4)) {
+                        if (double decibels = 0.0; readVelocityConnection(decibels)) {
+                            instrumentVelocity = decibels;
+                            continue;
+                        }
+                        if (!isChunk("3ewg", nullptr))
+                            continue;
+                        uint8_t g[12] = {};
+                        readItems(g, 1, int32_t(std::min<uint32_t>(getChunkSize(), sizeof g)));
+                        const int32_t attenuation = get32(g, 2);
+                        if (attenuation != 0)
+                            program->setVolume(float(std::pow(10.0, -double(attenuation) / 20.0)));
+                        program->setTune(get16(g, 6));
+                        program->setBendRange(get16(g, 8), get16(g, 8));
+                        keySwitchLow = g[10] / 2;
+                        keySwitchHigh = g[11];
+                    }
                 }
             }
         }
     }
+    for (UsfProg* zone : plainZones)
+        zone->setVelocitySensitivity(velocityShare(instrumentVelocity));
+    plainZones.clear();
+    loadingProgram = nullptr;
+    // Regions whose list entries are damaged are not found at all; the
+    // header's count still tells how many there were.
+    if (counted && regionCount > uint32_t(regionsSeen)) {
+        const std::string lost = "the region list holds " + std::to_string(regionsSeen) + " of the " +
+                                 std::to_string(regionCount) + " regions the instrument counts: it is damaged";
+        program->leftOutSamples.push_back(lost);
+    }
     if (!program->getFirstChild()) {
-        delete program;
-        return kUsfErrNothingToImport;
+        // An empty program stays, with the reasons its zones were left out;
+        // the caller answers that there is nothing to import.
+        if (program->leftOutSamples.empty()) {
+            delete program;
+            return kUsfErrNothingToImport;
+        }
+        return kUsfOk;
     }
     for (UsfProg* zone = program->nextLeaf(nullptr); zone; zone = program->nextLeaf(zone)) {
         UsfVoice* voice = zone->getVoice();
@@ -521,13 +635,15 @@ void UsfImportGig::applyKeySwitches(UsfProg* program, int32_t lo, int32_t hi)
     }
 }
 
-bool UsfImportGig::readRegion(UsfProg* program, UsfFolder* folder)
+bool UsfImportGig::readRegion(UsfProg* program, UsfFolder* folder, int32_t& seen)
 {
     if (!readNextChunk(4))
         return false;
     if (!isChunk("LIST", "rgn "))
         return true;
+    ++seen;
     Region region;
+    bool keysReversed = false, linkRefused = false;
     region.node = program->newChild(nullptr);
     bool linked = false;
     // A plain DLS region: its velocity range, wave link and sample settings.
@@ -548,6 +664,7 @@ bool UsfImportGig::readRegion(UsfProg* program, UsfFolder* folder)
             readItems(h, 1, int32_t(std::min<uint32_t>(getChunkSize(), sizeof h)));
             velocityHigh = get16(h, 6);
             const int32_t low = clampGigKey(get16(h, 0)), high = clampGigKey(get16(h, 2));
+            keysReversed = low > high;
             region.node->setKeyRange(low, high);
             char lowName[16], highName[16];
             region.node->setName((std::string(getNoteName(low, lowName)) + ":" + getNoteName(high, highName)).c_str());
@@ -555,8 +672,13 @@ bool UsfImportGig::readRegion(UsfProg* program, UsfFolder* folder)
             const int32_t keyGroup = get16(h, 10);
             if (keyGroup != 0)
                 region.node->setGroup(program->groupWithId(keyGroup, 1));
+        } else if (isChunk("LIST", "lart") || isChunk("LIST", "lar2")) {
+            while (readNextChunk(6))
+                if (double decibels = 0.0; readVelocityConnection(decibels))
+                    region.velocityDecibels = decibels;
         } else if (isChunk("3lnk", nullptr)) {
             linked = readLink(region);
+            linkRefused = !linked;
         } else if (isChunk("LIST", "3prg")) {
             if (!linked)
                 continue;
@@ -569,25 +691,136 @@ bool UsfImportGig::readRegion(UsfProg* program, UsfFolder* folder)
             }
         }
     }
-    if (!linked && tableIndex >= 0)
-        readPlainRegion(region, velocityHigh, waveOfCue(tableIndex), hasSampler ? sampler : nullptr, folder);
+    const std::string name = region.node->getName() ? region.node->getName() : "without a header";
+    if (keysReversed) {
+        int32_t low = 0, high = 0;
+        region.node->getKeyRange(low, high);
+        leaveOut("region " + name + " has its keys the wrong way round (" + std::to_string(low) + " to " +
+                 std::to_string(high) + ")");
+        delete region.node;
+        return true;
+    }
+    if (linkRefused) {
+        leaveOut("region " + name + " has a damaged table of dimension regions");
+    } else if (!linked && tableIndex < 0) {
+        leaveOut("region " + name + " has no link to a wave");
+    } else if (!linked) {
+        readPlainRegion(region, velocityHigh, waveOfCue(tableIndex, name.c_str()), hasSampler ? sampler : nullptr,
+                        folder);
+    }
     if (!region.node->getFirstChild())
         delete region.node;
     return true;
 }
 
-int32_t UsfImportGig::waveOfCue(int64_t index) const
+bool UsfImportGig::readVelocityConnection(double& decibels)
 {
-    // The pool table gives each wave's offset in the pool; offsets count
-    // from the pool's first wave, wherever the writer starts them.
+    constexpr uint16_t kSourceVelocity = 0x0002, kControlNone = 0x0000, kDestinationAttenuation = 0x0001;
+    if (!isChunk("art1", nullptr) && !isChunk("art2", nullptr))
+        return false;
+    uint32_t head[2] = {0, 0};
+    if (!readItems(head, 4, 2) || head[0] < 8 || head[0] > getChunkSize())
+        return false;
+    skipBytes(int64_t(head[0]) - 8);
+    // No more blocks than the chunk holds.
+    const uint32_t count = std::min<uint32_t>(head[1], (getChunkSize() - head[0]) / 12);
+    bool found = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t b[12];
+        if (!readItems(b, 1, 12))
+            break;
+        if (uint16_t(get16(b, 0)) == kSourceVelocity && uint16_t(get16(b, 2)) == kControlNone &&
+            uint16_t(get16(b, 4)) == kDestinationAttenuation) {
+            // Gain in 1/65536 centibels; a negative scale lowers soft notes.
+            decibels = -double(get32(b, 8)) / 655360.0;
+            found = true;
+        }
+    }
+    return found;
+}
+
+void UsfImportGig::findCueBase()
+{
+    // The pool table gives each wave's offset in the pool; the offsets count
+    // from a point before the pool's first wave that writers choose. The
+    // point is the one at which most cues meet a wave: a damaged cue then
+    // names no wave instead of moving every other one.
+    cueBase = 0;
     if (cues.empty() || wavePositions.empty())
-        return index < samples.getCount() ? int32_t(index) : -1;
-    if (index >= int64_t(cues.size()))
+        return;
+    std::vector<int64_t> sorted(wavePositions);
+    std::sort(sorted.begin(), sorted.end());
+    auto meets = [&](int64_t base) {
+        size_t hits = 0;
+        for (uint32_t cue : cues)
+            hits += std::binary_search(sorted.begin(), sorted.end(), base + int64_t(cue)) ? 1 : 0;
+        return hits;
+    };
+    // Wave k is named by cue k in the tables writers make; a few such pairs
+    // give the candidates, the first of the most hits wins, and the
+    // smallest cue naming the first wave comes last.
+    std::vector<int64_t> candidates;
+    for (size_t k = 0; k < std::min<size_t>({cues.size(), wavePositions.size(), 8}); ++k)
+        candidates.push_back(wavePositions[k] - int64_t(cues[k]));
+    candidates.push_back(wavePositions.front() - int64_t(*std::min_element(cues.begin(), cues.end())));
+    size_t best = 0;
+    for (int64_t base : candidates)
+        if (const size_t hits = meets(base); hits > best)
+            best = hits, cueBase = base;
+}
+
+int32_t UsfImportGig::waveOfCue(int64_t index, const char* region)
+{
+    if (cues.empty() || wavePositions.empty()) {
+        if (index >= 0 && index < samples.getCount())
+            return int32_t(index);
+        if (region)
+            leaveOut("region " + std::string(region) + " names wave " + std::to_string(index) + ", past the " +
+                     std::to_string(samples.getCount()) + (samples.getCount() == 1 ? " wave" : " waves") +
+                     " the file holds");
         return -1;
-    const uint32_t base = *std::min_element(cues.begin(), cues.end());
-    const int64_t position = wavePositions.front() + int64_t(cues[size_t(index)] - base);
+    }
+    if (index < 0 || index >= int64_t(cues.size())) {
+        if (region)
+            leaveOut("region " + std::string(region) + " names entry " + std::to_string(index) +
+                     " of the pool table, past the " + std::to_string(cues.size()) + " it holds");
+        return -1;
+    }
+    const int64_t position = cueBase + int64_t(cues[size_t(index)]);
     const auto at = std::find(wavePositions.begin(), wavePositions.end(), position);
-    return at == wavePositions.end() ? -1 : int32_t(at - wavePositions.begin());
+    if (at == wavePositions.end()) {
+        if (region)
+            leaveOut("region " + std::string(region) + " names entry " + std::to_string(index) +
+                     " of the pool table, whose offset " + std::to_string(cues[size_t(index)]) + " is no wave's");
+        return -1;
+    }
+    return int32_t(at - wavePositions.begin());
+}
+
+void UsfImportGig::leaveOut(std::string why)
+{
+    if (!loadingProgram)
+        return;
+    auto& notes = loadingProgram->leftOutSamples;
+    if (std::find(notes.begin(), notes.end(), why) == notes.end())
+        notes.push_back(std::move(why));
+}
+
+std::string UsfImportGig::waveProblem(int32_t w)
+{
+    const t_smpl* record = samples.getRecord(w);
+    if (!record)
+        return "wave " + std::to_string(w) + " is not in the file";
+    if (size_t(w) < waveDamage.size() && !waveDamage[size_t(w)].empty())
+        return waveDamage[size_t(w)];
+    const char* name = samples.getName(w);
+    const std::string wave = "wave \"" + std::string(name && name[0] ? name : "untitled") + "\"";
+    if (record->channels < 1 || record->channels > 2)
+        return wave + " has " + std::to_string(record->channels) + " channels, where one or two can be played";
+    if (record->framesPerBlock > 0 ? record->bitsPerSample != 16
+                                   : record->bitsPerSample != 16 && record->bitsPerSample != 24)
+        return wave + " has " + std::to_string(record->bitsPerSample) + " bits a sample, where 16 or 24 can be played";
+    return {};
 }
 
 void UsfImportGig::readPlainRegion(Region& region, int32_t velocityHigh, int32_t w, const uint8_t* sampler,
@@ -595,14 +828,24 @@ void UsfImportGig::readPlainRegion(Region& region, int32_t velocityHigh, int32_t
 {
     if (w < 0 || w >= samples.getCount())
         return;
+    const char* name = region.node->getName() ? region.node->getName() : "";
     int32_t low = std::clamp(region.velocityLow, 0, 127), high = std::clamp(velocityHigh, 0, 127);
     // Level 1 has no velocity ranges: a writer may leave them zero.
     if (low == 0 && high == 0)
         high = 127;
-    if (low > high)
+    if (low > high) {
+        leaveOut("region " + std::string(name) + " has its velocities the wrong way round (" + std::to_string(low) +
+                 " to " + std::to_string(high) + ")");
         return;
-    UsfProg* zone = newWaveZone(region.node, folder, w);
+    }
+    UsfProg* zone = newWaveZone(region.node, folder, w, name);
+    if (!zone)
+        return;
     zone->setVelocityRange(low, high);
+    if (std::isnan(region.velocityDecibels))
+        plainZones.push_back(zone);
+    else
+        zone->setVelocitySensitivity(velocityShare(region.velocityDecibels));
     // Without settings of its own the region plays the wave's (its root,
     // tune and loop, filled with the sample).
     if (!sampler)
@@ -680,8 +923,12 @@ bool UsfImportGig::applySampler(const uint8_t s[kSamplerBytes], UsfProg* zone, U
     return centibels <= 900;
 }
 
-UsfProg* UsfImportGig::newWaveZone(UsfProg* parent, UsfFolder* folder, int32_t w)
+UsfProg* UsfImportGig::newWaveZone(UsfProg* parent, UsfFolder* folder, int32_t w, const char* region)
 {
+    if (const std::string problem = waveProblem(w); !problem.empty()) {
+        leaveOut("region " + std::string(region) + ": " + problem);
+        return nullptr;
+    }
     UsfProg* zone = parent->newChild(nullptr);
     const char* waveName = samples.getName(w);
     UsfSamp* sample = folder->findSample(waveName);
@@ -695,10 +942,13 @@ UsfProg* UsfImportGig::newWaveZone(UsfProg* parent, UsfFolder* folder, int32_t w
 
 void UsfImportGig::readDimensionRegion(Region& region, int32_t r, UsfProg* parent, UsfFolder* folder)
 {
-    const int32_t w = region.waves[r];
-    if (w < 0 || w >= samples.getCount())
+    const char* name = region.node->getName() ? region.node->getName() : "";
+    const int32_t w = waveOfCue(uint32_t(region.waves[r]), name);
+    if (w < 0)
         return;
-    UsfProg* zone = newWaveZone(parent, folder, w);
+    UsfProg* zone = newWaveZone(parent, folder, w, name);
+    if (!zone)
+        return;
     UsfVoice* voice = zone->getVoice();
     bool valid = true;
     uint8_t c[4] = {0, 0, 0, 0};

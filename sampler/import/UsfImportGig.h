@@ -76,8 +76,9 @@ private:
     int32_t refuseCutPool(uint32_t claimed, int64_t held, const std::vector<std::string>& cut);
     void readWave(t_smpl& record, char* name);
     int32_t compressedLength(const t_smpl& record);
-    // False when the region list holds no further chunk.
-    bool readRegion(UsfProg* program, UsfFolder* folder);
+    // False when the region list holds no further chunk; seen counts the
+    // regions found.
+    bool readRegion(UsfProg* program, UsfFolder* folder, int32_t& seen);
     bool readLink(Region& region);
     void readDimensionRegion(Region& region, int32_t r, UsfProg* node, UsfFolder* folder);
     // A "wsmp" chunk: read, then set on a zone and its voice (root, tune,
@@ -86,12 +87,27 @@ private:
     static constexpr int32_t kSamplerBytes = 36;
     void readSampler(uint8_t bytes[kSamplerBytes]);
     bool applySampler(const uint8_t bytes[kSamplerBytes], UsfProg* zone, UsfVoice* voice, uint8_t crossfade[4]);
-    // A new zone below the node playing wave w.
-    UsfProg* newWaveZone(UsfProg* parent, UsfFolder* folder, int32_t w);
+    // A new zone below the node playing wave w, or null (the reason noted)
+    // when the wave cannot be played.
+    UsfProg* newWaveZone(UsfProg* parent, UsfFolder* folder, int32_t w, const char* region);
+    // Why wave w cannot be played, or empty.
+    std::string waveProblem(int32_t w);
+    // A region or zone left out of the program being loaded, with its reason,
+    // for the import to tell the user.
+    void leaveOut(std::string why);
+    // A wave whose data chunk claims more than its list holds: its name and
+    // format are looked for in the list's last bytes, where writers put them.
+    void recoverWaveTail(int64_t from, int64_t end, t_smpl& record, char* name);
     // A region without GigaStudio's dimensions: one zone of its wave.
     void readPlainRegion(Region& region, int32_t velocityHigh, int32_t w, const uint8_t* sampler, UsfFolder* folder);
-    // The wave a pool-table index names, or -1.
-    int32_t waveOfCue(int64_t index) const;
+    // In a chunk of connection blocks (art1, art2): the attenuation in dB
+    // that key velocity gives at its full scale, when a block gives it.
+    bool readVelocityConnection(double& decibels);
+    // The wave a pool-table index names, or -1; with a region's name, the
+    // reason for -1 is noted.
+    int32_t waveOfCue(int64_t index, const char* region = nullptr);
+    // The offset that the pool table's cues count from, as most of them agree.
+    void findCueBase();
     void applyKeySwitches(UsfProg* program, int32_t low, int32_t high);
 
     UsfList1<t_prog> programs;
@@ -99,6 +115,13 @@ private:
     // The pool table's offsets, and where each wave's list begins.
     std::vector<uint32_t> cues;
     std::vector<int64_t> wavePositions;
+    int64_t cueBase = 0;
+    // What is damaged in each wave, or empty.
+    std::vector<std::string> waveDamage;
+    UsfProg* loadingProgram = nullptr;
+    // The zones of plain regions without a velocity connection of their own,
+    // which take the instrument's or the standard's default.
+    std::vector<UsfProg*> plainZones;
     int32_t version = 1;
     int32_t openResult = kUsfErrCannotOpen;
 };

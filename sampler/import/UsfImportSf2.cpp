@@ -136,6 +136,8 @@ int32_t clampFrame(int64_t frame, uint32_t length)
 struct UsfImportSf2::Accumulator
 {
     UsfSamp* sample = nullptr;
+    // A sample number past the file's headers, or -1.
+    int32_t missingSample = -1;
     int32_t offsets[4] = {0, 0, 0, 0}; // start, end, loop start, loop end
     int32_t keyLow = 0, keyHigh = 0;
     int32_t velocityLow = 0, velocityHigh = 0;
@@ -212,8 +214,10 @@ int32_t UsfImportSf2::openFile(const char* path)
     if (!openDataFile(path, false))
         return openResult;
     openResult = kUsfErrInvalid;
-    if (!readNextChunk(0) || !isChunk("RIFF", "sfbk"))
+    if (!readNextChunk(0) || !isChunk("RIFF", "sfbk")) {
+        noteCutHeader();
         return openResult;
+    }
     const int64_t fileSize = getDataSource() ? getDataSource()->getSize() : 0;
     // A chunk whose header claims more than the file holds was cut off: what
     // its records would say is lost, so the file is refused as a whole.
@@ -548,6 +552,8 @@ void UsfImportSf2::applyGenerators(Accumulator& acc, uint32_t first, uint32_t en
                 }
             }
             acc.sample = sampleOfHeader(folder, record[1]);
+            if (!acc.sample)
+                acc.missingSample = record[1];
             break;
         }
         default:
@@ -869,13 +875,28 @@ int32_t UsfImportSf2::loadProgram(int32_t position, UsfBank* bank)
                 const Accumulator& preset = presetValues[size_t(z - zones.data())];
                 Accumulator defaults;
                 UsfProg* previous = nullptr;
+                int32_t zoneNumber = 0;
                 for (const InstrumentZone& iz : z->zones) {
+                    ++zoneNumber;
                     Accumulator acc = defaults;
                     acc.sample = nullptr;
+                    acc.missingSample = -1;
                     bool dropped;
                     applyGenerators(acc, iz.genFirst, iz.genEnd, generators, folder, parent, true, nullptr, dropped);
                     if (dropped)
                         continue;
+                    if (acc.missingSample >= 0) {
+                        // A zone naming a sample the file lacks is lost, not
+                        // the instrument's global zone.
+                        const std::string why = "zone " + std::to_string(zoneNumber) + " of instrument \"" +
+                                                std::string(parent->getName() ? parent->getName() : "") +
+                                                "\" names sample " + std::to_string(acc.missingSample) + ", past the " +
+                                                std::to_string(headers.getCount()) + " samples the file holds";
+                        auto& notes = program->leftOutSamples;
+                        if (std::find(notes.begin(), notes.end(), why) == notes.end())
+                            notes.push_back(why);
+                        continue;
+                    }
                     if (!acc.sample) {
                         defaults = acc;
                         continue;

@@ -19,6 +19,7 @@
 #include "tests/support/RecordedAlerts.h"
 #include "tests/support/TempHome.h"
 #include "ImportTestSupport.h"
+#include "GigTestFile.h"
 #include "Sf2TestFile.h"
 
 namespace {
@@ -438,25 +439,59 @@ TEST(UsfBrowserNode, ARefusedFileSaysWhyWhenOpenedAndWhenImported)
 {
     testsupport::TempDir dir;
     registerUsfFileKinds();
-    const std::string path = dir.path() + "/broken.sf2";
-    testsupport::writeFile(path, std::string("RIFF\x04\0\0\0sfbk", 12)); // a SoundFont of nothing
-    BrowserNode* node = createNodeForPath(nullptr, FNPath(path.c_str(), kPathFile));
-    ASSERT_NE(node, nullptr);
-    releaseObjectPointer hold(node);
-    testsupport::recordAlerts();
-    NodeList children;
-    node->getSubNodes(children);
-    node->getSubNodes(children);
-    ASSERT_EQ(testsupport::recordedAlerts().size(), 1u);
-    EXPECT_EQ(testsupport::recordedAlerts()[0],
-              "\"broken.sf2\" cannot be opened.\nError: file is not valid\nThe chunk \"pdta\" is missing: the file is "
-              "damaged.");
-    CmLinkedList remaining, next;
-    remaining.add(node);
-    ImportOptions options;
-    EXPECT_FALSE(static_cast<UsfFileNode*>(node)->importTo(remaining, next, options));
-    EXPECT_EQ(testsupport::recordedAlerts().size(), 2u);
-    setQuestionAlertFunction(nullptr);
+    namespace gt = gigtest;
+    const gt::Bytes wave = gt::wave("tone", 1, gt::Bytes(400, 0));
+    const gt::Bytes instruments = gt::list("LIST", "lins", {gt::instrument("Inst")});
+    const gt::Bytes table = gt::chunk("ptbl", gt::cat({gt::le32(8), gt::le32(1), gt::le32(0)}));
+    const gt::Bytes dls = gt::list("RIFF", "DLS ", {instruments, table, gt::list("LIST", "wvpl", {wave})});
+    const size_t tableAt = 12 + instruments.size();
+    // Each file, and what the browser says of it below "cannot be opened".
+    const struct
+    {
+        const char* name;
+        gt::Bytes bytes;
+        std::string why;
+    } cases[] = {
+        {"nothing.sf2", gt::Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 's', 'f', 'b', 'k'},
+         "Error: file is not valid\nThe chunk \"pdta\" is missing: the file is damaged."},
+        {"eight.sf2", gt::Bytes{'R', 'I', 'F', 'F', 0x40, 0x9C, 0, 0},
+         "Error: file is not valid\nThe file holds only 8 bytes: it ends inside its header, so it was cut short."},
+        {"header.dls", gt::Bytes(dls.begin(), dls.begin() + 9),
+         "Error: file is not valid\nThe file holds only 9 bytes: it ends inside its header, so it was cut short."},
+        {"instruments.dls", gt::Bytes(dls.begin(), dls.begin() + 30),
+         "Error: file is not valid\nThe instrument list claims " + std::to_string(instruments.size() - 8) +
+             " bytes, but the file holds only 10 of them: the file was cut short."},
+        {"table.dls", gt::Bytes(dls.begin(), dls.begin() + std::ptrdiff_t(tableAt + 12)),
+         "Error: file is not valid\nThe pool table claims 12 bytes, but the file holds only 4 of them: the file was "
+         "cut short."},
+        {"lists.dls", gt::Bytes(dls.begin(), dls.begin() + 16),
+         "Error: file is not valid\nThe file's header claims " + std::to_string(dls.size()) +
+             " bytes, but the file holds only 16 of them: it was cut short before its wave pool."},
+        {"waves.dls", gt::list("RIFF", "DLS ", {gt::list("LIST", "lins", {}), gt::list("LIST", "wvpl", {wave})}),
+         "Error: No program in this file\nThe file holds 1 wave but no instrument that could be read: its "
+         "instrument list is damaged."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.path() + "/" + c.name;
+        testsupport::writeFile(path, std::string(c.bytes.begin(), c.bytes.end()));
+        BrowserNode* node = createNodeForPath(nullptr, FNPath(path.c_str(), kPathFile));
+        ASSERT_NE(node, nullptr);
+        releaseObjectPointer hold(node);
+        testsupport::recordAlerts();
+        NodeList children;
+        node->getSubNodes(children);
+        node->getSubNodes(children);
+        EXPECT_EQ(children.count(), 0);
+        ASSERT_EQ(testsupport::recordedAlerts().size(), 1u);
+        EXPECT_EQ(testsupport::recordedAlerts()[0], "\"" + std::string(c.name) + "\" cannot be opened.\n" + c.why);
+        CmLinkedList remaining, next;
+        remaining.add(node);
+        ImportOptions options;
+        EXPECT_FALSE(static_cast<UsfFileNode*>(node)->importTo(remaining, next, options));
+        EXPECT_EQ(testsupport::recordedAlerts().size(), 2u);
+        setQuestionAlertFunction(nullptr);
+    }
 }
 
 

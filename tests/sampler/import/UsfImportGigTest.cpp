@@ -584,6 +584,7 @@ TEST(UsfImportGig, DamagedFilesAreRefusedWithoutHanging)
 {
     testsupport::TempDir dir;
     const std::array<uint8_t, 4> velocity = {130, 1, 0, 1};
+    // `told`: what the program says it was imported without (empty: nothing).
     const struct
     {
         const char* what;
@@ -591,27 +592,30 @@ TEST(UsfImportGig, DamagedFilesAreRefusedWithoutHanging)
         int32_t open;
         int32_t load;
         int32_t zones;
+        const char* told;
     } cases[] = {
-        {"sound", gigOneRegionFile(gigRegionBytes(gigLink2(2, {velocity}, {0, 0}), 2)), kUsfOk, kUsfOk, 2},
-        {"huge region count", gigOneRegionFile(gigRegionBytes(gigLink2(2, {velocity}, {0, 0}), 2), 0xFFFFFFFFu), kUsfOk, kUsfOk, 2},
+        {"sound", gigOneRegionFile(gigRegionBytes(gigLink2(2, {velocity}, {0, 0}), 2)), kUsfOk, kUsfOk, 2, ""},
+        {"huge region count", gigOneRegionFile(gigRegionBytes(gigLink2(2, {velocity}, {0, 0}), 2), 0xFFFFFFFFu), kUsfOk,
+         kUsfOk, 2, "the region list holds 1 of the 4294967295 regions the instrument counts"},
         {"count not the dimensions'", gigOneRegionFile(gigRegionBytes(gigLink2(4, {velocity}, {0, 0, 0, 0}), 4)), kUsfOk,
-         kUsfErrNothingToImport, 0},
+         kUsfErrNothingToImport, 0, "region A#-2:G#-1 has a damaged table of dimension regions"},
         {"count beyond the table", gigOneRegionFile(gigRegionBytes(gigLink2(64, {{130, 6, 0, 63}}, {}), 2)), kUsfOk,
-         kUsfErrNothingToImport, 0},
+         kUsfErrNothingToImport, 0, "has a damaged table of dimension regions"},
         {"bits beyond a byte", gigOneRegionFile(gigRegionBytes(gigLink2(2, {{1, 9, 0, 1}}, {0, 0}), 2)), kUsfOk,
-         kUsfErrNothingToImport, 0},
+         kUsfErrNothingToImport, 0, "has a damaged table of dimension regions"},
         {"shift beyond a byte", gigOneRegionFile(gigRegionBytes(gigLink2(2, {{1, 1, 40, 1}}, {0, 0}), 2)), kUsfOk,
-         kUsfErrNothingToImport, 0},
+         kUsfErrNothingToImport, 0, "has a damaged table of dimension regions"},
         {"wave index outside the pool", gigOneRegionFile(gigRegionBytes(gigLink2(2, {velocity}, {1, -1}), 2)), kUsfOk,
-         kUsfErrNothingToImport, 0},
-        {"one wave index outside", gigOneRegionFile(gigRegionBytes(gigLink2(2, {velocity}, {0, 7}), 2)), kUsfOk, kUsfOk, 1},
+         kUsfErrNothingToImport, 0, "region A#-2:G#-1 names wave 1, past the 1 wave the file holds"},
+        {"one wave index outside", gigOneRegionFile(gigRegionBytes(gigLink2(2, {velocity}, {0, 7}), 2)), kUsfOk, kUsfOk, 1,
+         "region A#-2:G#-1 names wave 7, past the 1 wave the file holds"},
         {"attenuation beyond 900 cB", gigOneRegionFile(gigRegionBytes(gigLink2(2, {velocity}, {0, 0}), 2, 901)), kUsfOk,
-         kUsfErrNothingToImport, 0},
+         kUsfErrNothingToImport, 0, ""},
         {"fewer dimension regions than the count", gigOneRegionFile(gigRegionBytes(gigLink2(2, {velocity}, {0, 0}), 1)), kUsfOk,
-         kUsfOk, 1},
-        {"not DLS", Bytes(64, 'x'), kUsfErrInvalid, kUsfErrNotFound, 0},
-        {"no wave pool", gt::list("RIFF", "DLS ", {gt::chunk("vers", Bytes(8, 0))}), kUsfErrInvalid, kUsfErrNotFound, 0},
-        {"empty wave pool", gt::dls(2, {gt::instrument("Inst")}, {}), kUsfErrUnsupported, kUsfErrNotFound, 0},
+         kUsfOk, 1, ""},
+        {"not DLS", Bytes(64, 'x'), kUsfErrInvalid, kUsfErrNotFound, 0, ""},
+        {"no wave pool", gt::list("RIFF", "DLS ", {gt::chunk("vers", Bytes(8, 0))}), kUsfErrInvalid, kUsfErrNotFound, 0, ""},
+        {"empty wave pool", gt::dls(2, {gt::instrument("Inst")}, {}), kUsfErrUnsupported, kUsfErrNotFound, 0, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -622,10 +626,19 @@ TEST(UsfImportGig, DamagedFilesAreRefusedWithoutHanging)
         UsfBank bank;
         EXPECT_EQ(o.importer->UsfLoadProgram(0, &bank), c.load);
         int32_t zones = 0;
-        for (int32_t p = 0; p < bank.getProgramCount(); ++p)
-            for (UsfProg* z = bank.getProgram(p)->nextLeaf(nullptr); z; z = bank.getProgram(p)->nextLeaf(z))
-                ++zones;
+        std::string told;
+        for (int32_t p = 0; p < bank.getProgramCount(); ++p) {
+            UsfProg* program = bank.getProgram(p);
+            for (UsfProg* z = program->nextLeaf(nullptr); z; z = program->nextLeaf(z))
+                zones += z->getVoice() ? 1 : 0;
+            for (const std::string& why : program->leftOutSamples)
+                told += why + "; ";
+        }
         EXPECT_EQ(zones, c.zones);
+        if (c.told[0])
+            EXPECT_NE(told.find(c.told), std::string::npos) << told;
+        else
+            EXPECT_EQ(told, "");
     }
 }
 
