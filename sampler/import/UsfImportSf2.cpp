@@ -105,6 +105,8 @@ constexpr double kEnvelopeDecibels = 96.0;
 constexpr double kReleaseShare = 0.69;
 // The model's attacks shorter than this start at full at once.
 constexpr double kShortestAttack = 0.01;
+// A stage the model keeps after one of its kind lasts at least this long.
+constexpr double kShortestDelay = 0.001;
 // The standard's default filter cutoff, 13500 cents: about 19.9 kHz, open.
 constexpr int32_t kOpenCutoff = 13500;
 // The highest resonance the standard gives the filter, 96 dB.
@@ -664,9 +666,17 @@ void UsfImportSf2::applyZone(const Accumulator& acc, const Accumulator& preset, 
         auto seconds = [&](int32_t op) { return timecentsToSeconds(sum(op)); };
         auto keyed = [&](int32_t op) { return timecentsToSeconds(sum(op) + sum(op + 4) * keyFromMiddle); };
         const double attack = seconds(delayOp + 1);
-        const double step = delayOp == kGenModEnvDelay && attack < kShortestAttack ? attack / 2 : 0.0;
+        const bool shortAttack = attack < kShortestAttack;
+        const double step = delayOp == kGenModEnvDelay && shortAttack ? attack / 2 : 0.0;
         env->addStage(kUsfStageDelay, 0, float((seconds(delayOp) + step) * 1000));
-        env->addStage(kUsfStageAttack, 0, float((attack - 2 * step) * 1000));
+        if (delayOp == kGenVolEnvDelay && shortAttack && seconds(delayOp) >= kShortestDelay)
+            // The model starts an attack this short at full at once: after a
+            // delay, while the sample already plays, that is a step in the
+            // middle of it, a click. The rise runs as a second delay, which
+            // the model keeps as short as the file has it.
+            env->addStage(kUsfStageDelay, 0, float(attack * 1000));
+        else
+            env->addStage(kUsfStageAttack, 0, float((attack - 2 * step) * 1000));
         env->addStage(kUsfStageHold, 1, float((keyed(delayOp + 2) + step) * 1000));
         env->addStage(kUsfStageDecay, 1, float(keyed(delayOp + 3) * decayShare * 1000));
         env->addStage(kUsfStageRelease, sustainLevel, float(seconds(delayOp + 5) * releaseShare * 1000));

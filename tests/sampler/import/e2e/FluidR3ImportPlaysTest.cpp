@@ -161,3 +161,46 @@ TEST_F(FluidR3ImportPlays, PalmMutedGuitarPlaysItsOwnSamples)
 }
 
 } // namespace fluidr3importplaystest
+
+namespace fluidr3importplaystest {
+
+namespace {
+
+// The largest step from one frame to the next within `reach` frames of a
+// frame, over the typical step of the 20 ms before it, in dB: a click
+// stands far above a sound's own motion.
+double stepOver(const std::vector<float>& x, size_t at, size_t reach)
+{
+    double worst = 0.0;
+    for (size_t i = at - reach; i <= at + reach; ++i)
+        worst = std::max(worst, std::fabs(double(x[i]) - x[i - 1]));
+    double sum = 0.0;
+    const size_t window = 882;
+    for (size_t i = at - reach - window; i < at - reach; ++i)
+        sum += (double(x[i]) - x[i - 1]) * (double(x[i]) - x[i - 1]);
+    return decibels(worst / std::sqrt(sum / double(window)));
+}
+
+} // namespace
+
+// Church Bell's third and fourth layers start after a volume envelope delay
+// of 952.7 ms and 1 s with an attack of a millisecond, in the middle of
+// their sample: they rise as FluidSynth's do, without a step over the
+// sound's own motion.
+TEST_F(FluidR3ImportPlays, ChurchBellsDelayedLayersEnterWithoutAStep)
+{
+    importPreset(8, 14);
+    for (const int32_t key : {48, 60, 72}) {
+        for (const int32_t velocity : {110, 50}) {
+            const std::vector<float> theirs = fluid.play(key, 66150, velocity);
+            const std::vector<float> ours = play(key, 66150, uint8_t(velocity));
+            for (const double seconds : {0.9527, 1.0}) {
+                SCOPED_TRACE(testing::Message() << "key " << key << " velocity " << velocity << " at " << seconds << " s");
+                const auto at = size_t(std::lround(seconds * kRate));
+                EXPECT_LT(stepOver(ours, at, 88), stepOver(theirs, at, 88) + 7.0);
+            }
+        }
+    }
+}
+
+} // namespace fluidr3importplaystest
