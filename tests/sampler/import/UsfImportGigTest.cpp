@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -611,6 +612,13 @@ TEST(UsfImportGig, DamagedFilesAreRefusedWithoutHanging)
          "region A#-2:G#-1 names wave 7, past the 1 wave the file holds"},
         {"attenuation beyond 900 cB", gigOneRegionFile(gigRegionBytes(gigLink2(2, {velocity}, {0, 0}), 2, 901)), kUsfOk,
          kUsfErrNothingToImport, 0, ""},
+        {"region list entry damaged", [&] {
+             Bytes b = gigOneRegionFile(gigRegionBytes(gigLink2(2, {velocity}, {0, 0}), 2));
+             const auto at = std::search(b.begin(), b.end(), std::begin("rgn "), std::end("rgn ") - 1);
+             (*(at + 2))++; // "rgn " becomes "rgo "
+             return b;
+         }(),
+         kUsfOk, kUsfErrNothingToImport, 0, "the region list holds 0 of the 1 regions the instrument counts"},
         {"fewer dimension regions than the count", gigOneRegionFile(gigRegionBytes(gigLink2(2, {velocity}, {0, 0}), 1)), kUsfOk,
          kUsfOk, 1, ""},
         {"not DLS", Bytes(64, 'x'), kUsfErrInvalid, kUsfErrNotFound, 0, ""},
