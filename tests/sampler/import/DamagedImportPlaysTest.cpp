@@ -43,19 +43,6 @@ void writeBytes(const fs::path& path, const std::vector<uint8_t>& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-std::string runTool(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
-            out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
-
 // The offset of the first chunk of that id in a RIFF file, or 0.
 size_t chunkAt(const std::vector<uint8_t>& bytes, const char* id)
 {
@@ -117,7 +104,7 @@ std::map<std::pair<int32_t, int32_t>, std::string> dumpedRegions(const fs::path&
 {
     std::map<std::pair<int32_t, int32_t>, std::string> regions;
     const std::regex line(R"re(Region \d+\) (?:Sample: "([^"]*)"|<NO_VALID_SAMPLE_REFERENCE>).*KeyRange=(\d+)-(\d+))re");
-    std::istringstream in(runTool("dlsdump '" + path.string() + "' 2>/dev/null"));
+    std::istringstream in(gigtest::toolOutput("dlsdump '" + path.string() + "' 2>/dev/null"));
     std::string text;
     std::smatch m;
     while (std::getline(in, text))

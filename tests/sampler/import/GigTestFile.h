@@ -6,6 +6,7 @@
 #include <gig.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,20 @@
 namespace gigtest {
 
 using Bytes = std::vector<uint8_t>;
+
+// What a command (libgig's dump tools) prints on its standard output.
+inline std::string toolOutput(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+            out.append(buffer, n);
+        pclose(p);
+    }
+    return out;
+}
 
 inline std::vector<int16_t> ramp(int32_t count, int32_t step, int32_t offset)
 {

@@ -26,19 +26,6 @@ using gt::Bytes;
 
 namespace {
 
-std::string gigRunTool(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
-            out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
-
 void gigWriteFile(const fs::path& path, const Bytes& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -153,7 +140,7 @@ struct GigStandardFile
     {
         path = (fs::path(dir.path()) / "standard.gig").string();
         standard.write(path, version2);
-        dump = gigReadDump(gigRunTool("gigdump '" + path + "' 2>/dev/null"));
+        dump = gigReadDump(gt::toolOutput("gigdump '" + path + "' 2>/dev/null"));
     }
 };
 
@@ -362,7 +349,7 @@ TEST(UsfImportGig, FramesEqualGigextract)
     GigStandardFile f;
     const fs::path out = fs::path(f.dir.path()) / "extracted";
     fs::create_directories(out);
-    gigRunTool("gigextract '" + f.path + "' '" + out.string() + "' >/dev/null 2>&1");
+    gt::toolOutput("gigextract '" + f.path + "' '" + out.string() + "' >/dev/null 2>&1");
     GigOpened o(f.path);
     const char* files[] = {"1_Sine.wav", "2_NONAME.wav", "3_Sine.wav"};
     for (int32_t i = 0; i < 3; ++i) {
