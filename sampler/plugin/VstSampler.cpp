@@ -849,7 +849,8 @@ bool VstSampler::takeChangedFlag()
 void VstSampler::setParameter(int32_t index, float value)
 {
     noteHostCall();
-    if (index < 0)
+    // A host's NaN or infinity would make every sample that follows one.
+    if (index < 0 || !std::isfinite(value))
         return;
     switch (index) {
     case 0: masterGain = double(value) * 2.0; break;

@@ -211,4 +211,24 @@ TEST_F(TesselGainBound, RandomAutomationPlaysFinite)
     }
 }
 
+// A host value that is no number leaves the global parameter as it was:
+// "M. Volume" and "Volume Sensitivity" made every sample NaN.
+TEST_F(TesselGainBound, NonFiniteHostValuesAreIgnored)
+{
+    const float plain = peakWith({});
+    ASSERT_GT(plain, 0.1f) << "the note plays";
+    vst::AEffect* effect = host.effect();
+    for (const int32_t index : {0, 1, 2}) {
+        for (const float value : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                  -std::numeric_limits<float>::infinity()}) {
+            SCOPED_TRACE("parameter " + std::to_string(index) + " = " + std::to_string(value));
+            host.dispatch(vst::effSetChunk, 0, intptr_t(bank.size()), bank.data());
+            const float before = effect->getParameter(effect, index);
+            effect->setParameter(effect, index, value);
+            EXPECT_EQ(effect->getParameter(effect, index), before);
+            EXPECT_NEAR(peakWith({{index, value}}), plain, plain * 0.01f);
+        }
+    }
+}
+
 } // namespace tesselgainboundtest
