@@ -37,6 +37,9 @@ constexpr int32_t kFilterDb = kZone + 12;
 constexpr int32_t kFilterBypass = kZone + 13;
 constexpr int32_t kFatness = kZone + 14;
 constexpr int32_t kOctave = kZone + 15;
+constexpr int32_t kSource1 = kZone + 78;       // + row
+constexpr int32_t kAmount1 = kZone + 90;       // + row
+constexpr int32_t kDestination1 = kZone + 102; // + row
 constexpr int32_t kFilterVendor = kZone + 211;
 constexpr int32_t kBoost = kZone + 227;
 // Zone parameters past the host's block of 237 have no index.
@@ -229,6 +232,20 @@ TEST_F(TesselGainBound, NonFiniteHostValuesAreIgnored)
             EXPECT_NEAR(peakWith({{index, value}}), plain, plain * 0.01f);
         }
     }
+}
+
+// The first routing reads the amount slot it writes (its own amount), with
+// LFO 1 as its source, and a second one reads that slot: the slot doubles
+// sample by sample past every float within a block, as random automation
+// found it. The note's samples stay numbers.
+TEST_F(TesselGainBound, AFeedbackRoutingPlaysFinite)
+{
+    const float peak = peakWith({{kSource1, 0.0282601397f},
+                                 {kDestination1, 0.241828665f},
+                                 {kSource1 + 2, 0.635486901f},
+                                 {kAmount1 + 2, 0.760582268f},
+                                 {kDestination1 + 2, 0.0738242716f}});
+    EXPECT_TRUE(std::isfinite(peak));
 }
 
 } // namespace tesselgainboundtest
