@@ -104,6 +104,15 @@ void VoiceFilter::reset()
     restartSmoothing();
 }
 
+bool VoiceFilter::isFinite() const
+{
+    // A NaN or infinity anywhere makes the sum one.
+    float sum = coef;
+    for (int32_t i = 0; i < 8; ++i)
+        sum += left[i] + right[i];
+    return std::isfinite(sum);
+}
+
 void VoiceFilter::updateCoefficients()
 {
     countdown = kUpdateInterval;

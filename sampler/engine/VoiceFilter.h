@@ -18,6 +18,9 @@ public:
     float setResonance(float r);
     void restartSmoothing();
     void reset();
+    // Whether its memory holds numbers only: one NaN or infinity there would
+    // stay for the rest of the note.
+    bool isFinite() const;
 
     void processMono(float& sample)
     {

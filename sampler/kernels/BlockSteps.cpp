@@ -27,17 +27,9 @@ void blockGains(VoiceRenderState& v)
 {
     const VstSample& zone = *v.zone;
     // The host or a controller may change these while the note plays.
-    const double outputGain = double(loadShared(zone.outputGain));
+    float L = float(double(v.noteLevel) * v.shared->masterVolume * double(loadShared(zone.outputGain))) * v.levelScale;
+    L = float((1.0 - (1.0 - v.velocity * v.velocity) * double(loadShared(zone.velocityAmount))) * double(L));
     const double pan = loadShared(zone.pan);
-    const double velocityTerm = 1.0 - (1.0 - v.velocity * v.velocity) * double(loadShared(zone.velocityAmount));
-    float L = float(double(v.noteLevel) * v.shared->masterVolume * outputGain) * v.levelScale;
-    L = float(velocityTerm * double(L));
-    v.oneOutput = sidesShareOutput(v);
-    v.gainCeiling = float(kLoudestSide * velocityTerm * double(v.noteLevel));
-    if (const double scale = gainCeilingScale(v.shared->masterVolume * outputGain * double(v.levelScale), pan,
-                                              v.panGain, v.oneOutput);
-        scale < 1.0)
-        L = float(double(L) * scale);
     v.baseGainLeft = float(double(L * v.panGain[0]) * (1.0 - pan));
     v.baseGainRight = float(double(v.panGain[1] * L) * pan);
 }
@@ -155,7 +147,6 @@ BlockSources startBlock(VoiceRenderState& v, float* const* outputs, int32_t fram
         const float g = v.volume2Mod * v.volumeMod;
         v.smoothedGainLeft = float((1.0 - double(v.panMod)) * double(g * v.baseGainLeft));
         v.smoothedGainRight = float((double(v.panMod) + 1.0) * double(g * v.baseGainRight));
-        limitGainTargets(v, v.smoothedGainLeft, v.smoothedGainRight);
     }
     return block;
 }

@@ -87,7 +87,6 @@ void singleVolumeFrames(VoiceRenderState& v, float* busA, float* busB, const flo
         v.modulationGain = singleVolumeGain(v, env[i]);
         v.targetGainLeft = v.modulationGain * v.baseGainLeft;
         v.targetGainRight = v.modulationGain * v.baseGainRight;
-        render::limitGainTargets(v, v.targetGainLeft, v.targetGainRight);
         v.smoothedGainLeft = render::smoothGain(v.smoothedGainLeft, v.targetGainLeft, v.smoothingRate);
         v.smoothedGainRight = render::smoothGain(v.smoothedGainRight, v.targetGainRight, v.smoothingRate);
         const float e = v.sourceValues[13];
@@ -130,9 +129,8 @@ void singleVolumeMultiFrames(VoiceRenderState& v, float* const* outputs, const f
     for (int32_t i = 0; i < frames; ++i) {
         render::refillWindow(v, pos, channels);
         v.modulationGain = singleVolumeGain(v, env[i]);
-        float target = v.modulationGain * v.baseGainLeft, unused = 0.0f;
-        render::limitGainTargets(v, target, unused);
-        v.smoothedGainLeft = render::smoothGain(v.smoothedGainLeft, target, v.smoothingRate);
+        v.smoothedGainLeft =
+            render::smoothGain(v.smoothedGainLeft, v.modulationGain * v.baseGainLeft, v.smoothingRate);
         const float gain = v.sourceValues[13] * v.smoothedGainLeft;
         const int32_t whole = int32_t(pos);
         v.fraction = pos - float(whole);

@@ -280,14 +280,6 @@ struct PlainRun
     uint8_t counter;
 };
 
-// The stage between interpolation and gain of the plain loop: none for
-// unfiltered kernels, which pace nothing by the counter but a mono level.
-struct NoStage
-{
-    static constexpr bool kKeeps = false;
-    void operator()(float*, float*, int32_t, int32_t, uint8_t&) const {}
-};
-
 // The sample loop of a mono or stereo kernel without filter, shaper,
 // routings, glide or per-sample pitch: what remains per frame is the read
 // position, the gain smoothing and the amplitude envelope, done frame by
@@ -343,22 +335,13 @@ void plainFrames(VoiceRenderState& v, PlainRun& run, int32_t frames, int32_t adv
             },
             at, gl, gr, outL, outR, &v.frames16, perFrame ? steps : nullptr);
         run.fraction = last - float(int32_t(last));
-        // A filter stage: the frames it takes set the room its output has.
-        [[maybe_unused]] float room = 0.0f;
-        if constexpr (!std::is_same_v<Stage, NoStage>)
-            room = roomOf(chunkPeak(outL, Channels > 1 ? outR : nullptr, n), v.gainCeiling);
         uint8_t stageCounter = counter;
         stage(outL, outR, n, done, stageCounter);
+        run.output = outL[n - 1];
         if constexpr (Stage::kKeeps) {
-            // Its partner filters the frames later and mixes them within this room.
-            stage.pair.room = room > stage.pair.room ? room : stage.pair.room;
-            run.output = outL[n - 1];
             counter = stageCounter;
             continue;
         }
-        if constexpr (!std::is_same_v<Stage, NoStage>)
-            limitProcessedFrames(outL, Channels > 1 ? outR : nullptr, gl, gr, n, room, v.oneOutput);
-        run.output = outL[n - 1];
         float* sendAt[8];
         for (int32_t k = 0; k < 8; ++k)
             sendAt[k] = sends ? v.sendBuffers[k] + done : nullptr;
@@ -379,6 +362,14 @@ void plainFrames(VoiceRenderState& v, PlainRun& run, int32_t frames, int32_t adv
     run.level = level;
     run.counter = counter;
 }
+
+// The stage between interpolation and gain of the plain loop: none for
+// unfiltered kernels, which pace nothing by the counter but a mono level.
+struct NoStage
+{
+    static constexpr bool kKeeps = false;
+    void operator()(float*, float*, int32_t, int32_t, uint8_t&) const {}
+};
 
 // The frames 0 to n of a chunk in stretches that the counter paces as the
 // frame-by-frame loop does: on the frame where it passes 32, `refresh(i)`
@@ -609,9 +600,8 @@ template <int32_t C>
 inline void mixFirstChunk(TwoPolePair& p, int32_t n, int32_t done)
 {
     VoiceRenderState& a = *p.first;
-    float* const aL = p.left.get() + done;
-    float* const aR = p.right.get() + done;
-    limitProcessedFrames(aL, C > 1 ? aR : nullptr, p.gainL.get() + done, p.gainR.get() + done, n, p.room, a.oneOutput);
+    const float* const aL = p.left.get() + done;
+    const float* const aR = p.right.get() + done;
     float* sendAt[8];
     for (int32_t k = 0; k < 8; ++k)
         sendAt[k] = p.sends ? a.sendBuffers[k] + done : nullptr;
@@ -1224,8 +1214,6 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
     shaper.invDrive = block.shaper[2];
     shaper.gainCoef = block.shaper[3];
     shaper.table = loadShared(zone.shaperTable);
-    const float ceiling = v.gainCeiling;
-    const bool oneOutput = v.oneOutput;
     const float* const sendLevels = zone.sendLevels;
     bool sends = (v.usage & VoiceUsage::sends) != 0 && sendLevels;
     for (float* b : v.sendBuffers)
@@ -1438,7 +1426,6 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
                     p.level = level;
                     p.counter = counter;
                     p.refreshes = 0;
-                    p.room = 0.0f;
                     keepFilter(p);
                     KeepStage<F> keep{v, p, modBlock, modEnv};
                     plain(keep);
@@ -1585,7 +1572,6 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
         if constexpr (N > 0) {
             targetL = float((1.0 - double(pan)) * double(product * baseL));
             targetR = float(double(product * baseR) * (double(pan) + 1.0));
-            limitGainTargets(v, targetL, targetR);
         }
         gainL = smoothToward(targetL, gainL, rate);
         gainR = smoothToward(targetR, gainR, rate);
@@ -1625,8 +1611,6 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
             [[maybe_unused]] float sR = 0.0f;
             if constexpr (kStereo)
                 sR = interpolateAt(w + 1, 2, k, fraction, interp) + anti;
-            const float inL = sL;
-            [[maybe_unused]] const float inR = sR;
             if (shaperOn) {
                 sL = shape(shaper, sL, shaperMem[0]);
                 if constexpr (kStereo)
@@ -1648,12 +1632,6 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
                     filters[0].processStereo(sL, sR);
                 else
                     filters[0].processMono(sL);
-            }
-            if (shaperOn || F != RenderFilter::none) {
-                const float gain = sideGain(gL, gR, oneOutput);
-                sL = limitProcessed(sL, inL, gain, ceiling);
-                if constexpr (kStereo)
-                    sR = limitProcessed(sR, inR, gain, ceiling);
             }
             output = sL;
             if constexpr (N > 0)
@@ -1684,7 +1662,6 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
         } else {
             for (int32_t j = 0; j < channels; ++j) {
                 float s = interpolateAt(w + j, channels, k, fraction, interp) + anti;
-                const float in = s;
                 if (shaperOn)
                     s = shape(shaper, s, shaperMem[j]);
                 if constexpr (F == RenderFilter::twoPole) {
@@ -1701,8 +1678,6 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
                         filters[j].processMono(s);
                     }
                 }
-                if (shaperOn || F != RenderFilter::none)
-                    s = limitProcessed(s, in, std::fabs((j & 1) ? gR : gL), ceiling);
                 output = s;
                 // Each channel takes the gain of its side of the output pair
                 // it belongs to, so the zone's pan balances the channels

@@ -36,9 +36,6 @@ struct TwoPolePair
     double level = 0.0;
     // A mono voice measures its level where its counter ticks.
     uint8_t counter = 0;
-    // The most its filtered frames may reach with their gains (the gain
-    // ceiling over full scale, or over its input where louder).
-    float room = 0.0f;
 
     // The first voice's filter, left and right (mono: left, right idle).
     float band[2] = {};

@@ -148,11 +148,6 @@ struct VoiceRenderState
     float levelScale = 1.0f;
     float panGain[2] = {1.0f, 1.0f};
     float noteLevel = 1.0f;
-    // The most a side may take of a full-scale sample, set with the block
-    // gains: the note's own level at the boost's +36 dB; with both sides on
-    // one output (a mono bus) it holds for their sum.
-    float gainCeiling = 0.0f;
-    bool oneOutput = false;
     float smoothingRate = 0.0f;
     float smoothedGainLeft = 0.0f;
     float smoothedGainRight = 0.0f;

@@ -210,6 +210,54 @@ float VstSamplerVoice::modCurve(const ModShaping& shaping, double x) const
 
 // ---- Rendering ----
 
+void VstSamplerVoice::resetStateNotFinite()
+{
+    // A NaN or infinity anywhere makes the sum one.
+    float sum = rs.smoothedGainLeft + rs.smoothedGainRight;
+    for (const auto& row : rs.svfState)
+        for (float x : row)
+            sum += x;
+    for (const auto& row : rs.ladderState)
+        for (float x : row)
+            sum += x;
+    for (float x : rs.shaperState)
+        sum += x;
+    if (!std::isfinite(sum)) {
+        for (auto& row : rs.svfState)
+            std::fill(std::begin(row), std::end(row), 0.0f);
+        for (auto& row : rs.ladderState)
+            std::fill(std::begin(row), std::end(row), 0.0f);
+        // The ladder's feedback as a note starts it.
+        for (int32_t ch = 0; ch < kMaxRenderChannels; ++ch)
+            rs.ladderState[9][ch] = rs.channels <= 2 ? 0.33333334f : 0.0f;
+        std::fill(std::begin(rs.shaperState), std::end(rs.shaperState), 0.0f);
+        rs.smoothedGainLeft = rs.smoothedGainRight = 0.0f;
+    }
+    if (!std::isfinite(rs.level))
+        rs.level = 0.0;
+    // A routing that reads what it wrote (an amount slot it targets, the
+    // output) may grow past every float within a block.
+    float mod = rs.pitchMod + rs.cutoffMod + rs.resonanceMod + rs.volumeMod + rs.volume2Mod + rs.panMod +
+                rs.attackMod + rs.releaseMod + rs.startMod;
+    for (float x : rs.amounts)
+        mod += x;
+    for (float x : rs.sourceValues)
+        mod += x;
+    if (!std::isfinite(mod)) {
+        rs.pitchMod = rs.cutoffMod = rs.resonanceMod = rs.volumeMod = rs.volume2Mod = rs.panMod = 0.0f;
+        rs.attackMod = rs.releaseMod = rs.startMod = 0.0f;
+        for (float& x : rs.amounts)
+            x = std::isfinite(x) ? x : 0.0f;
+        for (float& x : rs.sourceValues)
+            x = std::isfinite(x) ? x : 0.0f;
+    }
+    if (rs.filters && (rs.flags & VoiceFlags::filterObject)) {
+        for (int32_t i = 0; i < kVoiceFilterCount; ++i)
+            if (!rs.filters[i].isFinite())
+                rs.filters[i].reset();
+    }
+}
+
 void VstSamplerVoice::renderBlock(float**, float** outputs, int32_t frames, int32_t offset)
 {
     if (renderedAhead) {
@@ -221,6 +269,7 @@ void VstSamplerVoice::renderBlock(float**, float** outputs, int32_t frames, int3
         finish();
         return;
     }
+    resetStateNotFinite();
     // With hundreds of voices the next ones' state has left the near caches
     // by the time they render; asking for it now overlaps the wait with
     // this voice's work. The next voice was asked for in the turn before.

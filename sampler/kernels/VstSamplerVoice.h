@@ -121,6 +121,9 @@ public:
     void setAftertouch(double value) override;
 
     void finish();
+    // A filter, the shaper or the gain smoothing whose state went NaN or
+    // infinite starts again from silence (once a block).
+    void resetStateNotFinite();
     // Pitch and filter from the zone being played (audio thread).
     void updatePitch();
     void updateFilter();

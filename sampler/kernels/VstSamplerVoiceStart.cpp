@@ -11,7 +11,6 @@
 #include "sampler/engine/PatchTreeNode.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplerChannel.h"
-#include "sampler/kernels/BlockSteps.h"
 #include "sampler/kernels/VoiceStream.h"
 #include "sampler/kernels/VstSamplerVoice.h"
 #include "sampler/kernels/VstSamplerVoices.h"
@@ -395,10 +394,8 @@ void VstSamplerVoice::chooseRoutine()
     const bool sends = (rs.usage & VoiceUsage::sends) != 0;
     auto placeGains = [&] {
         const ZoneNoteSettings& n = noteSettings;
-        double g = (1.0 - (1.0 - velocity * velocity) * n.velocityAmount) *
-                   (double(rs.noteLevel) * host->getMasterVolume() * n.outputGain) * rs.levelScale;
-        g *= render::gainCeilingScale(host->getMasterVolume() * n.outputGain * double(rs.levelScale), n.pan,
-                                      rs.panGain, render::sidesShareOutput(rs));
+        const double g = (1.0 - (1.0 - velocity * velocity) * n.velocityAmount) *
+                         (double(rs.noteLevel) * host->getMasterVolume() * n.outputGain) * rs.levelScale;
         rs.smoothedGainLeft = float((1.0 - n.pan) * g * rs.panGain[0]);
         rs.smoothedGainRight = float(g * rs.panGain[1] * n.pan);
     };

@@ -622,6 +622,26 @@ void VstSampler::resume()
         controller->onProgramChanged(kVsProcessingSuspended);
 }
 
+namespace {
+// No NaN or infinity reaches the host, whatever a voice or an effect made:
+// such a sample becomes silence. The look is one pass of integer compares.
+void silenceNotFinite(float* samples, int32_t frames)
+{
+    uint32_t top = 0;
+    for (int32_t i = 0; i < frames; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, samples + i, sizeof bits);
+        bits &= 0x7fffffffu;
+        top = bits > top ? bits : top;
+    }
+    if (top < 0x7f800000u)
+        return;
+    for (int32_t i = 0; i < frames; ++i)
+        if (!std::isfinite(samples[i]))
+            samples[i] = 0.0f;
+}
+} // namespace
+
 void VstSampler::processReplacing(float** inputs, float** outputs, int32_t frames)
 {
     noteAudioThread();
@@ -636,6 +656,11 @@ void VstSampler::processReplacing(float** inputs, float** outputs, int32_t frame
     if (outputs && frames > 0 && cEffect.numOutputs >= 2)
         audition.mix(outputs[0], outputs[1], frames);
     audioEpoch.leave();
+    if (outputs && frames > 0) {
+        for (int32_t o = 0; o < cEffect.numOutputs; ++o)
+            if (outputs[o])
+                silenceNotFinite(outputs[o], frames);
+    }
 }
 
 void VstSampler::process(float** inputs, float** outputs, int32_t frames)
@@ -849,7 +874,8 @@ bool VstSampler::takeChangedFlag()
 void VstSampler::setParameter(int32_t index, float value)
 {
     noteHostCall();
-    if (index < 0)
+    // A host's NaN or infinity would make every sample that follows one.
+    if (index < 0 || !std::isfinite(value))
         return;
     switch (index) {
     case 0: masterGain = double(value) * 2.0; break;

@@ -1,7 +1,8 @@
 #pragma once
 // A host's two threads as hosts run them: the audio thread renders blocks,
-// plays notes and, every 8th block, sets a random parameter and reads one
-// (where hosts automate during playback); the host's GUI thread meanwhile
+// plays notes on the 16 channels and sets four random parameters a block and
+// reads one (where hosts automate during playback), and counts the samples
+// that come out as no number; the host's GUI thread meanwhile
 // loads bank and program chunks, saves the bank, switches programs, opens and
 // closes the editor in its window and idles the plug-in between its calls.
 
@@ -10,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +28,7 @@ struct Counts
 {
     uint64_t blocks = 0;
     uint64_t automated = 0;
+    uint64_t nonFinite = 0;
     int32_t chunkLoads = 0;
     int32_t refusedLoads = 0;
     int32_t editorOpens = 0;
@@ -64,7 +67,7 @@ inline Counts runHostThreads(VstTestHost& host, std::chrono::milliseconds length
     EXPECT_FALSE(program.empty());
 
     std::atomic<bool> stop{false};
-    std::atomic<uint64_t> blocks{0}, automated{0};
+    std::atomic<uint64_t> blocks{0}, automated{0}, nonFinite{0};
     std::thread audio([&] {
         constexpr int32_t kFrames = 256;
         std::vector<std::vector<float>> buffers(size_t(effect->numOutputs + effect->numInputs),
@@ -98,17 +101,20 @@ inline Counts runHostThreads(VstTestHost& host, std::chrono::milliseconds length
         for (uint64_t b = 0; !stop.load(std::memory_order_relaxed); ++b) {
             if (b % 16 == 0) {
                 const bool on = b % 32 == 0;
-                note.midiData[0] = char(on ? 0x90 : 0x80);
+                note.midiData[0] = char((on ? 0x90 : 0x80) | int32_t(b / 32 % 16));
                 note.midiData[1] = char(48 + random() % 24);
                 note.midiData[2] = char(on ? 100 : 0);
                 effect->dispatcher(effect, vst::effProcessEvents, 0, 0, events, 0.0f);
             }
             effect->processReplacing(effect, inputs.data(), outputs.data(), kFrames);
-            if (b % 8 == 7) {
+            for (int32_t o = 0; o < effect->numOutputs; ++o)
+                for (float x : buffers[size_t(o)])
+                    if (!std::isfinite(x))
+                        nonFinite.fetch_add(1, std::memory_order_relaxed);
+            for (int32_t k = 0; k < 4; ++k)
                 effect->setParameter(effect, randomIndex(), float(random()) / 32767.0f);
-                (void)effect->getParameter(effect, randomIndex());
-                automated.fetch_add(1, std::memory_order_relaxed);
-            }
+            (void)effect->getParameter(effect, randomIndex());
+            automated.fetch_add(1, std::memory_order_relaxed);
             blocks.fetch_add(1, std::memory_order_relaxed);
         }
     });
@@ -155,6 +161,7 @@ inline Counts runHostThreads(VstTestHost& host, std::chrono::milliseconds length
         host.closeEditor();
     counts.blocks = blocks.load();
     counts.automated = automated.load();
+    counts.nonFinite = nonFinite.load();
     return counts;
 }
 
@@ -164,6 +171,7 @@ inline void expectAllMet(const Counts& counts)
     EXPECT_GE(counts.chunkLoads, 12);
     EXPECT_EQ(counts.refusedLoads, 0) << "a chunk the plug-in saved itself was refused";
     EXPECT_GE(counts.editorOpens, 3) << "the editor never opened";
+    EXPECT_EQ(counts.nonFinite, 0u) << "samples that are no number left the plug-in";
 }
 
 } // namespace hostthreads

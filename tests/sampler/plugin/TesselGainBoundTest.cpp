@@ -1,8 +1,7 @@
-// Host automation in Tessel.so: the gain settings together, and with what
-// multiplies them further (a mono bus, modulation rows, the waveshaper, the
-// filters' resonance, a release zone's level), keep the output within what
-// the loudest single setting reaches alone (the zone's boost), and what
-// stays below that plays as it always did.
+// Host automation in Tessel.so: the gain settings multiply as their formulas
+// give, also on what the waveshaper and the filters made of the wave (the
+// boost's 1 + 64 x Boost acts on a resonant zone as on a plain one), and no
+// combination of them makes a sample that is no number.
 
 #include <gtest/gtest.h>
 
@@ -31,25 +30,18 @@ constexpr int32_t kMasterGain = 0;
 constexpr int32_t kZone = 128;
 constexpr int32_t kVolume = kZone + 0;
 constexpr int32_t kPan = kZone + 1;
-constexpr int32_t kDcaAmount = kZone + 2;
-constexpr int32_t kSpread = kZone + 4;
 constexpr int32_t kOutput = kZone + 5;
 constexpr int32_t kCutoff = kZone + 7;
 constexpr int32_t kResonance = kZone + 8;
-constexpr int32_t kDcfAmount = kZone + 9;
 constexpr int32_t kFilterDb = kZone + 12;
+constexpr int32_t kFilterBypass = kZone + 13;
 constexpr int32_t kFatness = kZone + 14;
 constexpr int32_t kOctave = kZone + 15;
-constexpr int32_t kGlide = kZone + 18;
-constexpr int32_t kNoTranspose = kZone + 22;
-constexpr int32_t kSource1 = kZone + 78;      // + row
-constexpr int32_t kAmount1 = kZone + 90;      // + row
+constexpr int32_t kSource1 = kZone + 78;       // + row
+constexpr int32_t kAmount1 = kZone + 90;       // + row
 constexpr int32_t kDestination1 = kZone + 102; // + row
 constexpr int32_t kFilterVendor = kZone + 211;
-constexpr int32_t kTriggerCondition = kZone + 221;
 constexpr int32_t kBoost = kZone + 227;
-constexpr int32_t kReleaseAmount = kZone + 231;
-constexpr int32_t kReleaseMode = kZone + 232;
 // Zone parameters past the host's block of 237 have no index.
 constexpr int32_t kLastZoneIndex = kZone + 236;
 
@@ -137,76 +129,71 @@ protected:
 
 } // namespace
 
-TEST_F(TesselGainBound, GainSettingsTogetherStayWithinTheBoostAlone)
+// A sine's peak with each boost, relative to its peak at boost 0, is the
+// boost's 1 + 64 x Boost for every path the wave takes before its gain.
+TEST_F(TesselGainBound, BoostScalesEveryPathAsItsFormulaGives)
 {
-    const float plain = peakWith({});
-    ASSERT_GT(plain, 0.1f) << "the note plays";
-    const float boosted = peakWith({{kBoost, 1.0f}});
-    // The boost alone: 64 times the zone's level and its own, as before.
-    EXPECT_NEAR(boosted, plain * 65.0f, plain * 65.0f * 0.01f);
-    // The loudest combinations a random search through the host's
-    // parameters found, and their neighbours.
-    const std::vector<Setting> loudest[] = {
-        {{kBoost, 1.0f}, {kPan, 1.0f}},
-        {{kBoost, 1.0f}, {kPan, 0.0f}},
-        {{kBoost, 1.0f}, {kSpread, 1.0f}},
-        {{kBoost, 1.0f}, {kVolume, 1.0f}, {kDcaAmount, 1.0f}},
-        {{kBoost, 1.0f}, {kVolume, 1.0f}, {kMasterGain, 1.0f}, {kPan, 0.0f}},
-        {{kBoost, 0.589f}, {kNoTranspose, 1.0f}, {kVolume, 0.897f}},
-        {{kBoost, 0.394f}, {kVolume, 0.682f}, {kMasterGain, 1.0f}, {kGlide, 0.174f}},
+    const std::vector<Setting> paths[] = {
+        {},
+        // A mono bus takes both sides.
+        {{kOutput, 1.0f}},
+        {{kFatness, 1.0f}},
+        {{kFatness, 1.0f}, {kOctave, 0.2f}},
+        // The two-pole filter at cutoff 0.6, from no resonance to the most.
+        {{kFilterBypass, 0.0f}, {kCutoff, 0.6f}, {kResonance, 0.0f}},
+        {{kFilterBypass, 0.0f}, {kCutoff, 0.6f}, {kResonance, 0.6f}},
+        {{kFilterBypass, 0.0f}, {kCutoff, 0.6f}, {kResonance, 1.0f}},
+        // The ladder and the filter object at full resonance.
+        {{kFilterBypass, 0.0f}, {kFilterDb, 1.0f}, {kResonance, 1.0f}},
+        {{kFilterBypass, 0.0f}, {kResonance, 1.0f}, {kFilterVendor, 0.5f}, {kCutoff, 0.3f}},
     };
-    for (const std::vector<Setting>& settings : loudest) {
-        SCOPED_TRACE(named(settings));
-        EXPECT_LE(peakWith(settings), boosted * 1.01f);
+    for (const std::vector<Setting>& path : paths) {
+        SCOPED_TRACE(named(path));
+        const float alone = peakWith(path);
+        ASSERT_GT(alone, 0.001f) << "the note plays";
+        for (const float boost : {0.1f, 0.15f, 0.57f, 1.0f}) {
+            std::vector<Setting> settings = path;
+            settings.push_back({kBoost, boost});
+            const float expected = alone * (1.0f + 64.0f * boost);
+            EXPECT_NEAR(peakWith(settings), expected, expected * 0.01f) << "boost " << boost;
+        }
     }
 }
 
-TEST_F(TesselGainBound, WhatMultipliesTheGainsStaysWithinTheBoostAlone)
+// The gain settings multiply: master gain and volume at their tops four
+// times the level, a side panned hard twice its share, with the boost too.
+TEST_F(TesselGainBound, GainSettingsMultiplyAsTheirFormulasGive)
 {
-    const float boosted = peakWith({{kBoost, 1.0f}});
-    ASSERT_GT(boosted, 1.0f) << "the note plays";
-    // The combinations a random search through the host's parameters found
-    // above the boost alone (up to 87 times it with a release zone's level).
-    const std::vector<Setting> found[] = {
-        // A mono bus takes both sides.
-        {{kBoost, 1.0f}, {kOutput, 1.0f}},
-        {{kBoost, 0.891f}, {kOutput, 1.0f}},
-        // Modulation rows onto the volume.
-        {{kBoost, 1.0f}, {kSource1 + 5, 0.035f}, {kAmount1 + 5, 0.437f}, {kDestination1 + 5, 0.151f}},
-        {{kBoost, 1.0f}, {kSource1 + 4, 0.049f}, {kAmount1 + 4, 0.765f}, {kDestination1 + 4, 0.148f},
-         {kSource1 + 10, 0.998f}, {kAmount1 + 10, 0.617f}, {kDestination1 + 10, 0.496f}},
-        // The waveshaper's memory on slow waves.
-        {{kBoost, 1.0f}, {kFatness, 1.0f}, {kOctave, 0.2f}},
-        {{kBoost, 1.0f}, {kFatness, 0.745f}, {kOctave, 0.0f}},
-        // The filters' resonance: the two-pole, the filter object.
-        {{kBoost, 0.736f}, {kOctave, 1.0f}, {kDcfAmount, 1.0f}},
-        {{kBoost, 1.0f}, {kResonance, 1.0f}, {kFilterVendor, 0.5f}, {kCutoff, 0.3f}},
+    const float plain = peakWith({});
+    ASSERT_GT(plain, 0.1f) << "the note plays";
+    const struct
+    {
+        std::vector<Setting> settings;
+        float times;
+    } cases[] = {
+        {{{kMasterGain, 1.0f}, {kVolume, 1.0f}}, 4.0f},
+        {{{kMasterGain, 1.0f}, {kVolume, 1.0f}, {kPan, 0.0f}}, 8.0f},
+        {{{kBoost, 1.0f}}, 65.0f},
+        {{{kBoost, 1.0f}, {kPan, 0.0f}}, 130.0f},
+        {{{kBoost, 1.0f}, {kMasterGain, 1.0f}}, 130.0f},
+        {{{kBoost, 1.0f}, {kMasterGain, 1.0f}, {kVolume, 1.0f}, {kPan, 1.0f}}, 520.0f},
+        {{{kBoost, 0.25f}, {kMasterGain, 1.0f}}, 34.0f},
     };
-    for (const std::vector<Setting>& settings : found) {
-        SCOPED_TRACE(named(settings));
-        EXPECT_LE(peakWith(settings), boosted * 1.01f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(named(c.settings));
+        EXPECT_NEAR(peakWith(c.settings), plain * c.times, plain * c.times * 0.01f);
     }
-    // A zone that plays at the note-on and again, as its own release zone,
-    // at the note-off, there at three times the level of the voice it
-    // follows: the two voices sound together, each within the bound.
-    EXPECT_LE(peakWith({{kBoost, 1.0f}, {kTriggerCondition, 1.0f}, {kReleaseMode, 0.8f}, {kReleaseAmount, 1.0f}}),
-              2.0f * boosted * 1.01f);
 }
 
 // Random automation over every parameter the note's program answers to (the
 // global ones and channel 1's block), many at a time, often the boost among
-// them: no combination goes past the boost alone.
-TEST_F(TesselGainBound, RandomAutomationStaysWithinTheBoostAlone)
+// them: whatever the peaks the formulas give, every sample is a number.
+TEST_F(TesselGainBound, RandomAutomationPlaysFinite)
 {
-    const float boosted = peakWith({{kBoost, 1.0f}});
-    ASSERT_GT(boosted, 1.0f) << "the note plays";
+    ASSERT_GT(peakWith({{kBoost, 1.0f}}), 1.0f) << "the note plays";
     std::vector<int32_t> indices = {0, 1, 2};
-    for (int32_t index = kZone; index <= kLastZoneIndex; ++index) {
-        // A zone whose play-if holds at both the note-on and the note-off
-        // sounds twice, as two notes do; each voice keeps the bound.
-        if (index < kZone + 212 || index > kZone + 226)
-            indices.push_back(index);
-    }
+    for (int32_t index = kZone; index <= kLastZoneIndex; ++index)
+        indices.push_back(index);
     uint32_t seed = 127;
     auto next = [&seed] {
         seed = seed * 214013u + 2531011u;
@@ -223,34 +210,42 @@ TEST_F(TesselGainBound, RandomAutomationStaysWithinTheBoostAlone)
             settings.push_back({index, kind == 0 ? 0.0f : kind == 1 ? 1.0f : float(next()) / 32767.0f});
         }
         SCOPED_TRACE("trial " + std::to_string(trial) + ":" + named(settings));
-        ASSERT_LE(peakWith(settings), boosted * 1.01f);
+        ASSERT_TRUE(std::isfinite(peakWith(settings)));
     }
 }
 
-TEST_F(TesselGainBound, GainsBelowTheBoostsPlayUnchanged)
+// A host value that is no number leaves the global parameter as it was:
+// "M. Volume" and "Volume Sensitivity" made every sample NaN.
+TEST_F(TesselGainBound, NonFiniteHostValuesAreIgnored)
 {
     const float plain = peakWith({});
     ASSERT_GT(plain, 0.1f) << "the note plays";
-    // Master gain and volume at their tops: four times the level, a side at twice its share.
-    EXPECT_NEAR(peakWith({{kMasterGain, 1.0f}, {kVolume, 1.0f}}), plain * 4.0f, plain * 4.0f * 0.01f);
-    EXPECT_NEAR(peakWith({{kMasterGain, 1.0f}, {kVolume, 1.0f}, {kPan, 0.0f}}), plain * 8.0f, plain * 8.0f * 0.01f);
-    // Half the boost with the master gain at its top: still below the boost alone.
-    const float half = plain * (64.0f * 0.25f + 1.0f) * 2.0f;
-    EXPECT_NEAR(peakWith({{kBoost, 0.25f}, {kMasterGain, 1.0f}}), half, half * 0.01f);
-    // What follows the gains (a mono bus, the waveshaper, a resonant filter)
-    // scales with a quarter boost as it plays alone.
-    const std::vector<Setting> shaped[] = {
-        {{kOutput, 1.0f}},
-        {{kFatness, 1.0f}},
-        {{kFilterDb, 1.0f}, {kResonance, 1.0f}},
-        {{kResonance, 1.0f}, {kFilterVendor, 0.5f}, {kCutoff, 0.3f}},
-    };
-    for (std::vector<Setting> settings : shaped) {
-        SCOPED_TRACE(named(settings));
-        const float alone = peakWith(settings);
-        settings.push_back({kBoost, 0.25f});
-        EXPECT_NEAR(peakWith(settings), alone * 17.0f, alone * 17.0f * 0.01f);
+    vst::AEffect* effect = host.effect();
+    for (const int32_t index : {0, 1, 2}) {
+        for (const float value : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                  -std::numeric_limits<float>::infinity()}) {
+            SCOPED_TRACE("parameter " + std::to_string(index) + " = " + std::to_string(value));
+            host.dispatch(vst::effSetChunk, 0, intptr_t(bank.size()), bank.data());
+            const float before = effect->getParameter(effect, index);
+            effect->setParameter(effect, index, value);
+            EXPECT_EQ(effect->getParameter(effect, index), before);
+            EXPECT_NEAR(peakWith({{index, value}}), plain, plain * 0.01f);
+        }
     }
+}
+
+// The first routing reads the amount slot it writes (its own amount), with
+// LFO 1 as its source, and a second one reads that slot: the slot doubles
+// sample by sample past every float within a block, as random automation
+// found it. The note's samples stay numbers.
+TEST_F(TesselGainBound, AFeedbackRoutingPlaysFinite)
+{
+    const float peak = peakWith({{kSource1, 0.0282601397f},
+                                 {kDestination1, 0.241828665f},
+                                 {kSource1 + 2, 0.635486901f},
+                                 {kAmount1 + 2, 0.760582268f},
+                                 {kDestination1 + 2, 0.0738242716f}});
+    EXPECT_TRUE(std::isfinite(peak));
 }
 
 } // namespace tesselgainboundtest
