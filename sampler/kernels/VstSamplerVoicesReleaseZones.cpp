@@ -25,7 +25,12 @@ bool VstSamplerVoices::playReleaseZones(int32_t part, int32_t key, int32_t veloc
         if (!found) {
             if (VstSamplerVoice* voice = sameKeyVoice(part, key)) {
                 found = true;
-                seen.level = voice->level;
+                // The voice's peak came through the master volume and its
+                // zone's gain, which the release zone's own voice applies
+                // again: the release follows the level of the note itself.
+                const VstSample* held = voice->getZone();
+                const double gains = shared.masterVolume * (held ? double(loadShared(held->outputGain)) : 1.0);
+                seen.level = gains > 0.0 ? voice->level / gains : voice->level;
                 seen.frames = voice->getFramesRendered();
                 seen.envelope = voice->getAmpEnvelope().getValue();
                 seen.detune = voice->detune;

@@ -41,7 +41,10 @@ constexpr int32_t kSource1 = kZone + 78;       // + row
 constexpr int32_t kAmount1 = kZone + 90;       // + row
 constexpr int32_t kDestination1 = kZone + 102; // + row
 constexpr int32_t kFilterVendor = kZone + 211;
+constexpr int32_t kTriggerCondition = kZone + 221;
 constexpr int32_t kBoost = kZone + 227;
+constexpr int32_t kReleaseAmount = kZone + 231;
+constexpr int32_t kReleaseMode = kZone + 232;
 // Zone parameters past the host's block of 237 have no index.
 constexpr int32_t kLastZoneIndex = kZone + 236;
 
@@ -92,18 +95,30 @@ protected:
     // made on a freshly restored bank (infinity for a sample that is no number).
     float peakWith(const std::vector<Setting>& settings)
     {
+        const Peaks p = peaksOf(settings);
+        return std::max(p.held, p.released);
+    }
+
+    // The loudest samples while the key is held and after its note-off.
+    struct Peaks
+    {
+        float held = 0.0f, released = 0.0f;
+    };
+    Peaks peaksOf(const std::vector<Setting>& settings)
+    {
         host.dispatch(vst::effSetChunk, 0, intptr_t(bank.size()), bank.data());
         EXPECT_TRUE(preloaded()) << "the sample never reached memory";
         // From the thread that renders, as automation comes: the next idle applies it.
         for (const Setting& s : settings)
             host.effect()->setParameter(host.effect(), s.index, s.value);
         host.dispatch(vst::effIdle);
-        float peak = 0.0f;
+        Peaks peaks;
         host.sendMidi({{0, 0x90, 60, 127}});
         for (int32_t block = 0; block < 12; ++block) {
             if (block == 8)
                 host.sendMidi({{0, 0x80, 60, 0}});
             host.render(512);
+            float& peak = block < 8 ? peaks.held : peaks.released;
             for (const std::vector<float>& output : host.outputs())
                 for (float v : output)
                     peak = std::isfinite(v) ? std::max(peak, std::fabs(v)) : std::numeric_limits<float>::infinity();
@@ -111,7 +126,7 @@ protected:
         // The release ends before the next note.
         host.dispatch(vst::effMainsChanged, 0, 0);
         host.dispatch(vst::effMainsChanged, 0, 1);
-        return peak;
+        return peaks;
     }
 
     static std::string named(const std::vector<Setting>& settings)
@@ -182,6 +197,27 @@ TEST_F(TesselGainBound, GainSettingsMultiplyAsTheirFormulasGive)
     for (const auto& c : cases) {
         SCOPED_TRACE(named(c.settings));
         EXPECT_NEAR(peakWith(c.settings), plain * c.times, plain * c.times * 0.01f);
+    }
+}
+
+// A zone that plays at the note-on and again, as its own release zone, at
+// three times the level of the voice it follows ("Current Amplitude"): the
+// release takes the note's level once, so against the note it plays alike
+// whatever the gains (they multiplied twice: 65 times more with the boost).
+TEST_F(TesselGainBound, AReleaseZoneFollowsItsNotesLevelOnce)
+{
+    const std::vector<Setting> release = {{kTriggerCondition, 1.0f}, {kReleaseMode, 0.8f}, {kReleaseAmount, 0.5f}};
+    const Peaks plain = peaksOf(release);
+    ASSERT_GT(plain.held, 0.1f) << "the note plays";
+    ASSERT_GT(plain.released, plain.held) << "the release zone plays";
+    const std::vector<Setting> gains[] = {{{kBoost, 1.0f}}, {{kMasterGain, 1.0f}, {kVolume, 1.0f}}, {{kVolume, 0.1f}}};
+    for (const std::vector<Setting>& g : gains) {
+        SCOPED_TRACE(named(g));
+        std::vector<Setting> settings = release;
+        settings.insert(settings.end(), g.begin(), g.end());
+        const Peaks p = peaksOf(settings);
+        ASSERT_GT(p.held, 0.0f);
+        EXPECT_NEAR(p.released / p.held, plain.released / plain.held, 0.02f * plain.released / plain.held);
     }
 }
 
