@@ -5,7 +5,13 @@
 // ---------------------------------------------------------------------------
 // RequestRing
 
-RequestRing::RequestRing() : slots(new Slot[kCapacity]) {}
+std::atomic<RequestRing::PushHook> RequestRing::pushHook{nullptr};
+
+RequestRing::RequestRing() : slots(new Slot[kCapacity])
+{
+    for (uint32_t i = 0; i < kCapacity; ++i)
+        slots[i].sequence.store(i, std::memory_order_relaxed);
+}
 
 RequestRing::~RequestRing()
 {
@@ -18,66 +24,58 @@ RequestRing::~RequestRing()
 
 bool RequestRing::push(const StreamRequest& request)
 {
-    // Reserve a slot only while one is free, so a full ring never hands out a
-    // slot that the reader has not released yet.
-    uint32_t reserved = writeReservations.load(std::memory_order_relaxed);
-    do {
-        if (reserved - releasedReads.load(std::memory_order_acquire) >= kCapacity - kReserve)
+    uint32_t position = writePosition.load(std::memory_order_relaxed);
+    for (;;) {
+        // A position read before the reader moved on is behind it: not full.
+        if (int32_t(position - readPosition.load(std::memory_order_acquire)) >= int32_t(kCapacity - kReserve))
             return false;
-    } while (!writeReservations.compare_exchange_weak(reserved, reserved + 1, std::memory_order_acq_rel,
-                                                      std::memory_order_relaxed));
-    Slot& slot = slots[reserved & (kCapacity - 1)];
-    // A slot is free here: its last request was taken out by pop.
+        const uint32_t sequence = slots[position & (kCapacity - 1)].sequence.load(std::memory_order_acquire);
+        step(kPushLooked);
+        const int32_t lag = int32_t(sequence - position);
+        if (lag == 0) {
+            if (writePosition.compare_exchange_weak(position, position + 1, std::memory_order_relaxed))
+                break;
+        } else if (lag < 0) {
+            return false; // the slot's last request is not taken yet
+        } else {
+            position = writePosition.load(std::memory_order_relaxed); // another push took it
+        }
+    }
+    step(kPushTookSlot);
+    Slot& slot = slots[position & (kCapacity - 1)];
     slot.request = request;
     if (request.file)
         request.file->addRef();
-    slot.state.store(kWritten, std::memory_order_release);
-
-    // Commit in reservation order: whoever finds the oldest written slot
-    // commits it and every written slot behind it.
-    for (;;) {
-        const uint32_t committed = committedWrites.load(std::memory_order_acquire);
-        if (committed == writeReservations.load(std::memory_order_acquire))
-            break;
-        int32_t expected = kWritten;
-        if (!slots[committed & (kCapacity - 1)].state.compare_exchange_strong(expected, kCommitted,
-                                                                               std::memory_order_acq_rel))
-            break;
-        committedWrites.fetch_add(1, std::memory_order_acq_rel);
-    }
+    slot.sequence.store(position + 1, std::memory_order_release);
     return true;
 }
 
 StreamRequest RequestRing::pop()
 {
     StreamRequest result;
-    uint32_t reserved = readReservations.load(std::memory_order_acquire);
-    while (reserved != committedWrites.load(std::memory_order_acquire)) {
-        if (readReservations.compare_exchange_weak(reserved, reserved + 1, std::memory_order_acq_rel,
-                                                   std::memory_order_acquire)) {
-            Slot& slot = slots[reserved & (kCapacity - 1)];
-            result = slot.request;
-            slot.request = StreamRequest();
-            slot.state.store(kTaken, std::memory_order_release);
-            break;
+    uint32_t position = readPosition.load(std::memory_order_relaxed);
+    for (;;) {
+        Slot& slot = slots[position & (kCapacity - 1)];
+        const int32_t lag = int32_t(slot.sequence.load(std::memory_order_acquire) - (position + 1));
+        if (lag == 0) {
+            if (readPosition.compare_exchange_weak(position, position + 1, std::memory_order_relaxed)) {
+                result = slot.request;
+                slot.request = StreamRequest();
+                slot.sequence.store(position + kCapacity, std::memory_order_release);
+                return result;
+            }
+        } else if (lag < 0) {
+            return result; // none, or the oldest push has not finished
+        } else {
+            position = readPosition.load(std::memory_order_relaxed);
         }
     }
-    for (;;) {
-        const uint32_t released = releasedReads.load(std::memory_order_acquire);
-        if (released == readReservations.load(std::memory_order_acquire))
-            break;
-        int32_t expected = kTaken;
-        if (!slots[released & (kCapacity - 1)].state.compare_exchange_strong(expected, kFree,
-                                                                              std::memory_order_acq_rel))
-            break;
-        releasedReads.fetch_add(1, std::memory_order_acq_rel);
-    }
-    return result;
 }
 
 uint32_t RequestRing::getQueued() const
 {
-    return committedWrites.load() - readReservations.load();
+    const int32_t queued = int32_t(writePosition.load() - readPosition.load());
+    return queued > 0 ? uint32_t(queued) : 0;
 }
 
 // ---------------------------------------------------------------------------

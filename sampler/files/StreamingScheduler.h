@@ -39,24 +39,40 @@ public:
     // Any number of threads at once; never blocks or allocates. False when
     // full. The ring takes its own reference on the request's file.
     bool push(const StreamRequest& request);
-    // The oldest committed request (the caller owns its file reference), or
-    // one without a file when none is committed.
+    // The oldest request whose push has finished (the caller owns its file
+    // reference), or one without a file when there is none.
     StreamRequest pop();
+    // Requests pushed (or being pushed) and not yet taken.
     uint32_t getQueued() const;
 
+    // Where a push may be held by a test: it has read a position and the
+    // slot's state but not taken the slot, or it has taken the slot but not
+    // filled it. A push held anywhere still ends with its request taken once.
+    enum PushStep : int32_t { kPushLooked = 0, kPushTookSlot = 1 };
+    using PushHook = void (*)(PushStep);
+    static void setPushHook(PushHook hook) { pushHook.store(hook, std::memory_order_release); }
+
 private:
-    enum : int32_t { kFree = 0, kWritten = 1, kCommitted = 2, kTaken = 3 };
+    // Each slot carries the position it is ready for: a push owns position p
+    // once the slot says p, publishes the request by setting p + 1, and the
+    // pop that takes it hands the slot on to p + kCapacity. A stale position
+    // never matches a slot that has come round again, so no push or pop acts
+    // on a slot whose turn it has missed.
     struct Slot
     {
-        std::atomic<int32_t> state{kFree};
+        std::atomic<uint32_t> sequence{0};
         StreamRequest request;
     };
+    static void step(PushStep at)
+    {
+        if (PushHook hook = pushHook.load(std::memory_order_acquire))
+            hook(at);
+    }
 
+    static std::atomic<PushHook> pushHook;
     Slot* slots;
-    std::atomic<uint32_t> writeReservations{0};
-    std::atomic<uint32_t> committedWrites{0};
-    std::atomic<uint32_t> readReservations{0};
-    std::atomic<uint32_t> releasedReads{0};
+    std::atomic<uint32_t> writePosition{0};
+    std::atomic<uint32_t> readPosition{0};
 };
 
 class SampleAudioFileNewDs::StreamingScheduler : public FThread

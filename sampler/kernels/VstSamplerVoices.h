@@ -21,6 +21,7 @@
 #include "sampler/engine/MultiPointEnvelope.h"
 #include "sampler/engine/Voicer.h"
 #include "sampler/kernels/ISamplerVoiceHost.h"
+#include "sampler/kernels/RenderPace.h"
 #include "sampler/kernels/TwoPolePair.h"
 #include "sampler/kernels/VoiceRenderState.h"
 
@@ -225,7 +226,8 @@ private:
     // Audio thread: the quality and fade time posted since the last block.
     void takePostedSettings();
     void takeRateFactor();
-    void prepareOfflineBlock(int32_t frames);
+    void waitForStreaming(int32_t frames);
+    void prepareOfflineBlock();
     void renderReduced(float** inputs, float** outputs, int32_t frames, int32_t reducedFrames, int32_t outputCount,
                        bool effects);
     void runEffects(float** outputs, int32_t frames, int32_t outputCount);
@@ -284,6 +286,7 @@ private:
     std::atomic<int32_t> pendingQuality{kNoPendingQuality};
     std::atomic<float> pendingFadeTime{-1.0f};
     double voicesRateFactor = 1.0;
+    RenderPace pace;
     float* scratch = nullptr;
     // Made on the dispatcher thread and published here; the audio thread
     // only asks for it (busBuffersWanted) and plays dry until it exists.

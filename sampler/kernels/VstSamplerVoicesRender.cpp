@@ -10,6 +10,7 @@
 #include "sampler/engine/VstSamplerChannel.h"
 #include "sampler/engine/VstSamplesPool.h"
 #include "sampler/files/SampleMemory.h"
+#include "sampler/kernels/RenderPace.h"
 #include "sampler/kernels/VstSamplerVoice.h"
 #include "sampler/kernels/VstSamplerVoices.h"
 
@@ -175,9 +176,18 @@ void VstSamplerVoices::render(float** inputs, float** outputs, int32_t frames)
         return;
     }
     takeRateFactor();
-    shared.waitForStreams = host && host->getProcessLevel() == vst::kVstProcessLevelOffline;
-    if (shared.waitForStreams)
-        prepareOfflineBlock(frames);
+    // A host that renders faster than real time without saying it is offline
+    // waits for us all the same: its voices wait for their streams as offline.
+    const bool offline = host && host->getProcessLevel() == vst::kVstProcessLevelOffline;
+    const double started = RenderPace::now();
+    const bool ahead = pace.block(double(frames) / shared.sampleRate, started);
+    shared.waitForStreams = offline || ahead;
+    if (shared.waitForStreams) {
+        waitForStreaming(frames);
+        pace.waited(RenderPace::now() - started);
+    }
+    if (offline)
+        prepareOfflineBlock();
     shared.tempo = host ? host->getTempo() : 120.0;
     shared.masterVolume = host ? host->getMasterVolume() : 1.0;
     shared.masterTune = host ? host->getMasterTune() : 0.0;
@@ -233,12 +243,16 @@ void VstSamplerVoices::takeRateFactor()
     }
 }
 
-void VstSamplerVoices::prepareOfflineBlock(int32_t frames)
+void VstSamplerVoices::waitForStreaming(int32_t frames)
 {
-    // Offline the host waits for us: the pages the voices asked for
-    // arrive before they are read, so nothing is lost to a slow disk.
+    // The host waits for us: the pages the voices asked for arrive before
+    // they are read, so nothing is lost to a slow disk.
     if (pool)
         pool->waitForStreaming(1 + int32_t(1000.0 * frames / shared.sampleRate));
+}
+
+void VstSamplerVoices::prepareOfflineBlock()
+{
     if (host->isFullQualityExport()) {
         shared.rateFactor = 1.0;
         if (voicesRateFactor != 1.0) {

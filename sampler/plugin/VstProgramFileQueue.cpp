@@ -52,12 +52,24 @@ VstProgramFileQueue::~VstProgramFileQueue()
 
 bool VstProgramFileQueue::makeUnique(VstPath& path) const
 {
-    if (!path.makeUnique())
+    // The queue first, then the disk, for each name: a worker renames its
+    // file into place before it drops the name from `pending`, so a name it
+    // has let go is then seen on disk.
+    auto taken = [&] {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (pending.count(path.getTextPointer()))
+                return true;
+        }
+        if (testBetweenLooks)
+            testBetweenLooks();
+        return path.exists();
+    };
+    if (!path.getTextPointer())
         return false;
-    std::lock_guard<std::mutex> guard(lock);
-    if (!pending.count(path.getTextPointer()))
+    if (!taken())
         return true;
-    // Taken by a file still being written: the next free number, as makeUnique counts.
+    // The next free number, as VstPath::makeUnique counts.
     char name[VstPath::kTextSize];
     if (!path.getFileName(name))
         return false;
@@ -72,7 +84,7 @@ bool VstProgramFileQueue::makeUnique(VstPath& path) const
         std::snprintf(candidate, sizeof candidate, "%s%d%s", base.c_str(), n, extension.c_str());
         if (!path.setFileName(candidate))
             return false;
-        if (!path.exists() && !pending.count(path.getTextPointer()))
+        if (!taken())
             return true;
     }
     return false;
@@ -105,6 +117,8 @@ void VstProgramFileQueue::write(std::unique_ptr<VstPreparedPatchFile> file)
 {
     int error = 0;
     bool memory = false;
+    if (testBeforeWrite)
+        testBeforeWrite();
     const bool written = VstSampler::writePreparedPatchFile(*file, error, memory);
     std::lock_guard<std::mutex> guard(lock);
     if (!written)

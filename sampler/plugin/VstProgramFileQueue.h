@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -43,6 +44,12 @@ public:
     bool finish();
 
     int32_t getWorkerCount() const { return int32_t(workers.size()); }
+
+    // Where tests hold a worker and a name's look: before a worker writes a
+    // file, and between makeUnique's look at the queue and its look at the
+    // disk. Set before the first add.
+    std::function<void()> testBeforeWrite;
+    std::function<void()> testBetweenLooks;
 
 private:
     struct Failure

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "sampler/files/IKeyImpl.h"
 #include "sampler/files/JobSchedulerImp.h"
@@ -211,6 +215,98 @@ TEST_F(StreamingRequests, RingHoldsCapacityLessEight)
             --round;
         }
     }
+}
+
+namespace heldpush {
+
+// A push of one chosen thread is held at one step until the test lets it go.
+struct Hold
+{
+    std::atomic<std::thread::id> thread{};
+    std::atomic<int32_t> step{-1};
+    std::atomic<bool> reached{false};
+    std::atomic<bool> go{false};
+};
+Hold holds[2];
+
+void hook(RequestRing::PushStep step)
+{
+    for (Hold& hold : holds) {
+        if (hold.thread.load() != std::this_thread::get_id() || hold.step.load() != step || hold.reached.load())
+            continue;
+        hold.reached.store(true);
+        streamingtest::waitUntil([&] { return hold.go.load(); });
+    }
+}
+
+} // namespace heldpush
+
+// One push held after reading the ring's position while the ring comes round
+// to its slot again, and another held after taking its slot while the push
+// behind it finishes: each request is still taken once, in full.
+TEST_F(StreamingRequests, PushesHeldWhileTheRingWrapsEachArriveOnce)
+{
+    auto references = [this] {
+        const uint32_t count = file->addRef();
+        file->release();
+        return count - 1;
+    };
+    const uint32_t own = references();
+    std::vector<uint32_t> taken;
+    {
+        RequestRing ring;
+        for (heldpush::Hold& hold : heldpush::holds) {
+            hold.reached = false;
+            hold.go = false;
+        }
+        RequestRing::setPushHook(heldpush::hook);
+        auto pushFrom = [&](int32_t hold, RequestRing::PushStep step, uint32_t id) {
+            return std::thread([&ring, this, hold, step, id] {
+                heldpush::holds[hold].step = step;
+                heldpush::holds[hold].thread = std::this_thread::get_id();
+                StreamRequest request;
+                request.file = file;
+                request.firstPage = id;
+                EXPECT_TRUE(ring.push(request));
+            });
+        };
+        auto takeAll = [&] {
+            for (StreamRequest out = ring.pop(); out.file || ring.getQueued() > 0; out = ring.pop()) {
+                if (!out.file)
+                    return; // the oldest push has not finished
+                taken.push_back(out.firstPage);
+                out.file->release();
+            }
+        };
+        std::thread stale = pushFrom(0, RequestRing::kPushLooked, 0);
+        ASSERT_TRUE(streamingtest::waitUntil([] { return heldpush::holds[0].reached.load(); }));
+        StreamRequest request;
+        request.file = file;
+        uint32_t id = 1;
+        for (; id < RequestRing::kCapacity - 1; ++id) {
+            request.firstPage = id;
+            ASSERT_TRUE(ring.push(request));
+            takeAll();
+        }
+        std::thread unfilled = pushFrom(1, RequestRing::kPushTookSlot, id++);
+        ASSERT_TRUE(streamingtest::waitUntil([] { return heldpush::holds[1].reached.load(); }));
+        request.firstPage = id++;
+        ASSERT_TRUE(ring.push(request));
+        heldpush::holds[0].go = true;
+        stale.join();
+        takeAll();
+        heldpush::holds[1].go = true;
+        unfilled.join();
+        RequestRing::setPushHook(nullptr);
+        takeAll();
+        EXPECT_EQ(ring.getQueued(), 0u);
+        std::sort(taken.begin(), taken.end());
+        std::vector<uint32_t> all(id);
+        for (uint32_t i = 0; i < id; ++i)
+            all[i] = i;
+        EXPECT_EQ(taken, all);
+    }
+    EXPECT_EQ(references(), own);
 }
 
 // The look-aheads of many voices are read by how soon each page is played,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -118,6 +119,49 @@ TEST_P(ProgramFileQueueTest, FilesAreThoseASaveWritesEachUnderItsOwnName)
     }
     // And each loads as its program.
     for (int32_t p = 0; p < kFiles; ++p) {
+        ASSERT_TRUE(sampler.loadProgramFile(written[size_t(p)].c_str(), kFiles));
+        EXPECT_EQ(sampler.getProgramPatch(kFiles)->getName(), "Program " + std::to_string(p));
+        EXPECT_EQ(sampler.getProgramPatch(kFiles)->getSampleCount(), p + 1);
+    }
+}
+
+// A worker finishes the file of a name while makeUnique is between its looks
+// at the queue and at the disk: the name still counts as taken, and both
+// programs land in files of their own.
+TEST_P(ProgramFileQueueTest, ANameFreedBetweenMakeUniquesLooksIsStillTaken)
+{
+    if (GetParam() == 0)
+        GTEST_SKIP() << "without workers each file is written within add";
+    AlertRecorder recorder;
+    std::vector<std::string> written;
+    {
+        VstProgramFileQueue queue(GetParam());
+        std::atomic<bool> letWrite{false};
+        std::atomic<bool> armed{false};
+        std::atomic<bool> looked{false};
+        queue.testBeforeWrite = [&] {
+            EXPECT_TRUE(plugintest::pollUntil([&] { return letWrite.load(); }, 1));
+        };
+        queue.testBetweenLooks = [&] {
+            if (!armed.load() || looked.exchange(true))
+                return;
+            letWrite = true;
+            EXPECT_TRUE(queue.finish()); // the first file is in place and no longer queued
+        };
+        for (int32_t p = 0; p < 2; ++p) {
+            VstPath path((folder / "queued" / "twice.fxp").c_str());
+            ASSERT_TRUE(queue.makeUnique(path));
+            ASSERT_TRUE(queue.add(sampler, path.getTextPointer(), *sampler.getProgramPatch(p), 0));
+            written.push_back(path.getTextPointer());
+            armed = true;
+        }
+        letWrite = true;
+        EXPECT_TRUE(looked.load());
+        EXPECT_TRUE(queue.finish());
+    }
+    EXPECT_TRUE(alerts.empty());
+    ASSERT_NE(written[0], written[1]);
+    for (int32_t p = 0; p < 2; ++p) {
         ASSERT_TRUE(sampler.loadProgramFile(written[size_t(p)].c_str(), kFiles));
         EXPECT_EQ(sampler.getProgramPatch(kFiles)->getName(), "Program " + std::to_string(p));
         EXPECT_EQ(sampler.getProgramPatch(kFiles)->getSampleCount(), p + 1);

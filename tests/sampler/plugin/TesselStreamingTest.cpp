@@ -509,9 +509,13 @@ STREAMING_CHILD_TEST(ASlowDiskSilencesOnlyTheLateFramesAndTheNotePlaysOn)
     // the load (about 1.5 s) plays, then the voice is late.
     slowdisk::close();
     instance.strike(0, {0});
+    // At a real-time host's pace: one that renders faster waits for its pages.
     const int32_t closedBlocks = 5 * hostRate / 2 / kBlock;
-    for (int32_t b = 0; b < closedBlocks; ++b)
+    const auto start = std::chrono::steady_clock::now();
+    for (int32_t b = 0; b < closedBlocks; ++b) {
+        std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(b) * kBlock * 1000000 / hostRate));
         instance.render();
+    }
     slowdisk::open();
     // The voice asks again at every block it misses, so blocks go on
     // rendering until its frames have come; from the first block that finds
@@ -552,15 +556,12 @@ STREAMING_CHILD_TEST(ASlowDiskSilencesOnlyTheLateFramesAndTheNotePlaysOn)
     EXPECT_LT(lastWrong, wholeFrom + 2) << "silence after the frames had come";
 }
 
-// Rendering offline (process level 4, as an export), a long streamed note
-// over a slow disk is rendered as fast as the host asks and still equals
-// what plays in real time when nothing is late.
-STREAMING_CHILD_TEST(AnOfflineRenderWaitsForItsPages)
+// Two long streamed notes over a slow disk, rendered as fast as the host
+// asks at a process level, equal what plays in real time when nothing is late.
+void rendersWholeAsFastAsAsked(int32_t processLevel, double preload)
 {
-    if (!inChild())
-        GTEST_SKIP();
     testsupport::TempHome home;
-    const auto folder = std::filesystem::path(home.path()) / "offline";
+    const auto folder = std::filesystem::path(home.path()) / "unpaced";
     Layout layout;
     layout.files = 2;
     layout.zonesPerProgram = 2;
@@ -568,8 +569,8 @@ STREAMING_CHILD_TEST(AnOfflineRenderWaitsForItsPages)
     for (int32_t f = 0; f < layout.files; ++f)
         writeWave(folder, f, layout.frames);
     Instance instance;
-    instance.host.processLevel = 4;
-    ASSERT_NO_FATAL_FAILURE(instance.open(makeChunk(layout, folder, 0.1, true)));
+    instance.host.processLevel = processLevel;
+    ASSERT_NO_FATAL_FAILURE(instance.open(makeChunk(layout, folder, preload, true)));
     ASSERT_TRUE(awaitHeads(playedFiles(instance, 0, firstKeys(2))));
     slowdisk::folder = folder.string();
     slowdisk::delayMs = 3;
@@ -584,6 +585,23 @@ STREAMING_CHILD_TEST(AnOfflineRenderWaitsForItsPages)
                         &first),
               0)
         << "first at frame " << first;
+}
+
+// Rendering offline (process level 4, as an export), at a short preload.
+STREAMING_CHILD_TEST(AnOfflineRenderWaitsForItsPages)
+{
+    if (!inChild())
+        GTEST_SKIP();
+    rendersWholeAsFastAsAsked(4, 0.1);
+}
+
+// A host that renders faster than real time but answers process level 0
+// (not offline): the sampler waits all the same, from within the preload.
+STREAMING_CHILD_TEST(AFasterThanRealTimeRenderAtLevel0WaitsForItsPages)
+{
+    if (!inChild())
+        GTEST_SKIP();
+    rendersWholeAsFastAsAsked(0, 0.5);
 }
 
 // Under a limit of 1024 descriptors, 16 channels each play a program of
