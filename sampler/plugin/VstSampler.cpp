@@ -763,11 +763,11 @@ TESSEL_IDLE_PATH int32_t VstSampler::processIdle()
         samplesPool->releaseRetiredFiles(false);
     if (const double rate = requestedEffectRate.exchange(-1.0, std::memory_order_acq_rel); rate >= 0.0)
         setEffectsSampleRate(rate);
-    uint32_t mask = voices ? voices->takeProgramChangedMask() : 0;
-    for (int32_t c = 0; mask && c < kNumChannels; ++c) {
-        if (!(mask & (1u << c)))
+    programChangesInHand = voices ? voices->takeProgramChangedMask() : 0;
+    for (int32_t c = 0; programChangesInHand && c < kNumChannels; ++c) {
+        if (!(programChangesInHand & (1u << c)))
             continue;
-        mask &= ~(1u << c);
+        programChangesInHand &= ~(1u << c);
         const int32_t program = voices->getChannelProgram(c);
         if (program != channelPrograms[c] && program >= 0 && program < kNumPrograms)
             setChannelProgram(c, program, false, true);

@@ -542,7 +542,9 @@ protected:
     void takePrograms(std::unique_ptr<VstSamplerPatch> newRoot);
     // Every program slot's key map for the voices, so a MIDI program change selects a built one.
     void publishProgramSlots();
-    // The programs whose audio stays loaded: the channels' and those a MIDI program change can select.
+    // Channels whose MIDI program change the idle pass is applying (GUI thread).
+    uint32_t programChangesInHand = 0;
+    // The programs whose audio stays loaded: those the channels play.
     void markPlayablePrograms(bool* played) const;
     std::unique_ptr<VstSamplerPatch> makeRoot() const;
     bool loadBankIntoList(VstFileStream& stream, int32_t count, int32_t voiceGroups, VstSamplerPatch* const* list);

@@ -331,15 +331,23 @@ void VstSampler::loadPlayedPrograms()
         return;
     bool played[kNumPrograms] = {};
     markPlayablePrograms(played);
+    // A program change on the audio thread reads these marks: notes of a
+    // program whose audio is not in wait for it, never a voice on released audio.
     for (int32_t p = 0; p < kNumPrograms; ++p) {
         VstSamplerPatch* program = getProgramPatch(p);
-        if (program && !played[p] && !program->alwaysPreload)
+        if (program && !played[p] && !program->alwaysPreload) {
+            if (samplerVoices)
+                samplerVoices->setProgramAudioIn(p, false);
             program->unloadSamples();
+        }
     }
     for (int32_t p = 0; p < kNumPrograms; ++p) {
         VstSamplerPatch* program = getProgramPatch(p);
-        if (program && (played[p] || program->alwaysPreload))
+        if (program && (played[p] || program->alwaysPreload)) {
             program->loadSamples();
+            if (samplerVoices)
+                samplerVoices->setProgramAudioIn(p, true);
+        }
     }
     // The files the zones gave back go after one wait for the running block.
     samplesPool->releaseRetiredFiles(true);
@@ -347,14 +355,16 @@ void VstSampler::loadPlayedPrograms()
 
 void VstSampler::markPlayablePrograms(bool* played) const
 {
-    // A MIDI program change plays its program from the next note, on the
-    // audio thread: every program it can reach keeps its audio loaded.
-    const bool reachable = samplerVoices && !samplerVoices->isIgnoringProgramChange();
-    for (int32_t p = 0; p < kNumPrograms; ++p)
-        played[p] = reachable;
+    // What the channels play, and what MIDI program changes not yet applied
+    // here have them play already: its audio goes only once no channel plays it.
     for (int32_t program : channelPrograms)
         if (program >= 0 && program < kNumPrograms)
             played[program] = true;
+    const uint32_t changing = voices ? programChangesInHand | voices->peekProgramChangedMask() : 0;
+    for (int32_t c = 0; c < kNumChannels; ++c)
+        if (changing & (1u << c))
+            if (const int32_t program = voices->getChannelProgram(c); program >= 0 && program < kNumPrograms)
+                played[program] = true;
 }
 
 bool VstSampler::awaitPlayedSamples(int32_t timeoutMs)

@@ -1,6 +1,7 @@
-// MIDI program changes in Tessel.so: each one plays its program from the
-// notes after it in the same event list, whether or not the host sends idle
-// calls, and after a state load put the channel on another program.
+// MIDI program changes in Tessel.so: each one to a program whose audio is in
+// memory plays it from the notes after it in the same event list, whether or
+// not the host sends idle calls, and after a state load put the channel on
+// another program.
 
 #include <gtest/gtest.h>
 
@@ -24,12 +25,15 @@ constexpr int32_t kBlock = 512;
 constexpr double kRate = 44100.0;
 
 // Program 0 plays the test sine at its own pitch from key 60, program 1 is
-// empty, program 2 plays it an octave up; channel 1 plays program 1.
+// empty, program 2 plays it an octave up; channel 1 plays program 1. Programs
+// 0 and 2 keep their audio loaded (Always Preload).
 std::vector<uint8_t> threeProgramBank(const std::filesystem::path& wave)
 {
-    return plugintest::plainZoneChunk(wave, true, [&](VstSamplerEdit& maker, VstSamplerPatch&, VstSample&) {
+    return plugintest::plainZoneChunk(wave, true, [&](VstSamplerEdit& maker, VstSamplerPatch& first, VstSample&) {
         VstSamplerPatch* octave = maker.getProgramPatch(2);
         EXPECT_TRUE(octave->addSample(plugintest::newPlainZone(maker, octave, wave, 0, 127, 48)));
+        first.setAlwaysPreload(true);
+        octave->setAlwaysPreload(true);
         maker.setChannelProgram(0, 1, true, false);
     });
 }
