@@ -191,6 +191,7 @@ VstSampler::VstSampler(vst::HostCallback host) : AudioEffectX(host, 1, kNumParam
 {
     // Effect rows read from chunks and files find their effects by name.
     VsEffectRegistry::registerAll();
+    std::fill(std::begin(audioComingSince), std::end(audioComingSince), int64_t(-1));
     for (int32_t c = 0; c < kNumChannels; ++c) {
         channelLevels[c] = 1.0f;
         channelPans[c] = 0.5f;
@@ -763,6 +764,7 @@ TESSEL_IDLE_PATH int32_t VstSampler::processIdle()
         samplesPool->releaseRetiredFiles(false);
     if (const double rate = requestedEffectRate.exchange(-1.0, std::memory_order_acq_rel); rate >= 0.0)
         setEffectsSampleRate(rate);
+    markArrivedPrograms();
     programChangesInHand = voices ? voices->takeProgramChangedMask() : 0;
     for (int32_t c = 0; programChangesInHand && c < kNumChannels; ++c) {
         if (!(programChangesInHand & (1u << c)))

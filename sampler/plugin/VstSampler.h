@@ -544,6 +544,10 @@ protected:
     void publishProgramSlots();
     // Channels whose MIDI program change the idle pass is applying (GUI thread).
     uint32_t programChangesInHand = 0;
+    // When each program's audio began loading (-1: in, or not wanted); the
+    // voices hear it is in once the files' first pages are in the cache.
+    int64_t audioComingSince[kNumPrograms];
+    void markArrivedPrograms();
     // The programs whose audio stays loaded: those the channels play.
     void markPlayablePrograms(bool* played) const;
     std::unique_ptr<VstSamplerPatch> makeRoot() const;

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/IdlePath.h"
+#include "platform/System.h"
 #include "sampler/effects/VsEffectSlots.h"
 #include "sampler/engine/PatchTreeNode.h"
 #include "sampler/engine/VstSample.h"
@@ -338,19 +340,48 @@ void VstSampler::loadPlayedPrograms()
         if (program && !played[p] && !program->alwaysPreload) {
             if (samplerVoices)
                 samplerVoices->setProgramAudioIn(p, false);
+            audioComingSince[p] = -1;
             program->unloadSamples();
         }
     }
+    const int64_t now = platform::monotonicMilliseconds();
     for (int32_t p = 0; p < kNumPrograms; ++p) {
         VstSamplerPatch* program = getProgramPatch(p);
         if (program && (played[p] || program->alwaysPreload)) {
             program->loadSamples();
-            if (samplerVoices)
-                samplerVoices->setProgramAudioIn(p, true);
+            if (samplerVoices && !samplerVoices->isProgramAudioIn(p) && audioComingSince[p] < 0)
+                audioComingSince[p] = now;
         }
     }
+    markArrivedPrograms();
     // The files the zones gave back go after one wait for the running block.
     samplesPool->releaseRetiredFiles(true);
+}
+
+TESSEL_IDLE_PATH void VstSampler::markArrivedPrograms()
+{
+    if (!samplerVoices)
+        return;
+    // What the disk cache cannot hold never arrives: after a while the notes
+    // play what there is rather than wait for ever.
+    constexpr int64_t kLongestWaitMs = 2000;
+    const int64_t now = platform::monotonicMilliseconds();
+    for (int32_t p = 0; p < kNumPrograms; ++p) {
+        if (audioComingSince[p] < 0)
+            continue;
+        VstSamplerPatch* program = getProgramPatch(p);
+        bool arrived = true;
+        if (program && now - audioComingSince[p] < kLongestWaitMs)
+            forEachZone(program, [&arrived](VstSample* zone) {
+                SampleAudioFileNewDs* file = zone->getAudioFile();
+                if (arrived && file && !file->arePinnedPagesCached())
+                    arrived = false;
+            });
+        if (arrived) {
+            audioComingSince[p] = -1;
+            samplerVoices->setProgramAudioIn(p, true);
+        }
+    }
 }
 
 void VstSampler::markPlayablePrograms(bool* played) const
