@@ -86,14 +86,6 @@ std::vector<uint8_t> bankChunk()
     return chunk;
 }
 
-float peakOf(const std::vector<float>& block)
-{
-    float peak = 0.0f;
-    for (float v : block)
-        peak = std::max(peak, std::fabs(v));
-    return peak;
-}
-
 void BM_ProgramChangeToFirstSound(benchmark::State& state)
 {
     const bool inMemory = state.range(0) != 0;

@@ -42,40 +42,22 @@ std::vector<uint8_t> twoZoneBank(const std::filesystem::path& wave)
     });
 }
 
-struct Heard
+// A note on the channel: its peak and pitch.
+HeardNote play(VstTestHost& host, int32_t channel, int32_t key)
 {
-    double hertz = 0.0; // 0 for silence
-    float peak = 0.0f;
-};
+    return hearNote(host, {{0, uint8_t(0x90 | channel), uint8_t(key), 100}}, {{0, uint8_t(0x80 | channel), uint8_t(key), 0}},
+                    kBlock, kRate);
+}
 
-// A note on the channel, its pitch from the third block on and its peak; its
-// release is let end before the next note.
-Heard play(VstTestHost& host, int32_t channel, int32_t key)
+// The bank in the built module, started as a host starts it.
+void loadTwoZoneBank(VstTestHost& host, const testsupport::TempHome& home)
 {
-    host.sendMidi({{0, uint8_t(0x90 | channel), uint8_t(key), 100}});
-    std::vector<float> heard;
-    Heard result;
-    for (int32_t b = 0; b < 8; ++b) {
-        host.render(kBlock);
-        for (float v : host.outputs()[0])
-            result.peak = std::max(result.peak, std::fabs(v));
-        if (b >= 2)
-            heard.insert(heard.end(), host.outputs()[0].begin(), host.outputs()[0].end());
-    }
-    host.sendMidi({{0, uint8_t(0x80 | channel), uint8_t(key), 0}});
-    for (int32_t b = 0; b < int32_t(3.0 * kRate / kBlock); ++b) {
-        host.render(kBlock);
-        float peak = 0.0f;
-        for (float v : host.outputs()[0])
-            peak = std::max(peak, std::fabs(v));
-        if (peak < 1e-7f)
-            break;
-    }
-    if (result.peak >= 1e-4f) {
-        const double period = testsupport::measurePeriod(heard);
-        result.hertz = period > 0.0 ? kRate / period : 0.0;
-    }
-    return result;
+    const auto wave = std::filesystem::path(home.path()) / "sine.wav";
+    plugintest::writeBytes(wave, plugintest::sineWave(60000));
+    ASSERT_TRUE(host.load()) << host.error();
+    host.start(float(kRate), kBlock);
+    const std::vector<uint8_t> bank = twoZoneBank(wave);
+    ASSERT_EQ(host.dispatch(vst::effSetChunk, 0, intptr_t(bank.size()), const_cast<uint8_t*>(bank.data())), 1);
 }
 
 struct Note
@@ -85,15 +67,15 @@ struct Note
 // Both zones, their edges, keys outside them, and the other channel.
 const Note kNotes[] = {{0, 30}, {0, 36}, {0, 48}, {0, 57}, {0, 59}, {0, 60}, {0, 72}, {0, 84}, {0, 90}, {1, 60}};
 
-std::vector<Heard> playAll(VstTestHost& host)
+std::vector<HeardNote> playAll(VstTestHost& host)
 {
-    std::vector<Heard> heard;
+    std::vector<HeardNote> heard;
     for (const Note& note : kNotes)
         heard.push_back(play(host, note.channel, note.key));
     return heard;
 }
 
-void expectSame(const std::vector<Heard>& before, const std::vector<Heard>& after)
+void expectSame(const std::vector<HeardNote>& before, const std::vector<HeardNote>& after)
 {
     for (size_t i = 0; i < before.size(); ++i) {
         SCOPED_TRACE("channel " + std::to_string(kNotes[i].channel) + " key " + std::to_string(kNotes[i].key));
@@ -134,14 +116,9 @@ TEST_P(TesselParameterRestore, EveryValueSetBackAfterEachReloadPlaysAsBefore)
 {
     const bool asText = GetParam();
     testsupport::TempHome home;
-    const auto wave = std::filesystem::path(home.path()) / "sine.wav";
-    plugintest::writeBytes(wave, plugintest::sineWave(60000));
     VstTestHost host;
-    ASSERT_TRUE(host.load()) << host.error();
-    host.start(float(kRate), kBlock);
-    const std::vector<uint8_t> bank = twoZoneBank(wave);
-    ASSERT_EQ(host.dispatch(vst::effSetChunk, 0, intptr_t(bank.size()), const_cast<uint8_t*>(bank.data())), 1);
-    const std::vector<Heard> before = playAll(host);
+    ASSERT_NO_FATAL_FAILURE(loadTwoZoneBank(host, home));
+    const std::vector<HeardNote> before = playAll(host);
     const double base = kRate / plugintest::kSinePeriod;
     ASSERT_LT(before[0].peak, 1e-4f);
     ASSERT_NEAR(before[2].hertz, base * std::pow(2.0, (48 - 57) / 12.0), base * 0.01);
@@ -170,13 +147,8 @@ INSTANTIATE_TEST_SUITE_P(Values, TesselParameterRestore, ::testing::Values(false
 TEST(TesselParameterRestoreSteps, KeyFromSavedTextIsTheNearestStep)
 {
     testsupport::TempHome home;
-    const auto wave = std::filesystem::path(home.path()) / "sine.wav";
-    plugintest::writeBytes(wave, plugintest::sineWave(60000));
     VstTestHost host;
-    ASSERT_TRUE(host.load()) << host.error();
-    host.start(float(kRate), kBlock);
-    const std::vector<uint8_t> bank = twoZoneBank(wave);
-    ASSERT_EQ(host.dispatch(vst::effSetChunk, 0, intptr_t(bank.size()), const_cast<uint8_t*>(bank.data())), 1);
+    ASSERT_NO_FATAL_FAILURE(loadTwoZoneBank(host, home));
     const int32_t index = kHostIndexOfRootKey + VstSampler::kZoneParametersPerChannel;
     vst::AEffect* effect = host.effect();
     std::thread gui([&] { effect->setParameter(effect, index, 0.448819f); });

@@ -60,14 +60,6 @@ std::vector<uint8_t> bankOf(const std::vector<std::filesystem::path>& waves, con
     return chunk;
 }
 
-float peakOf(const std::vector<float>& block)
-{
-    float peak = 0.0f;
-    for (float v : block)
-        peak = std::max(peak, std::fabs(v));
-    return peak;
-}
-
 // The pitch of what the first output plays over the next `blocks` blocks.
 double pitchOver(VstTestHost& host, int32_t blocks)
 {
