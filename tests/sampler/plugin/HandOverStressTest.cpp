@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -316,4 +317,57 @@ TEST(HandOverStress, BankWithMissingSampleLoadedWhileNotesPlay)
     EXPECT_GT(loads, 10);
     EXPECT_GT(blocksDuringLoads, 0) << "notes played while the bank loaded";
     effect->dispatcher(effect, vst::effClose, 0, 0, nullptr, 0);
+}
+
+// MIDI program changes on the audio thread to programs whose audio is out,
+// with notes after them, while the idle passes load the program changed to
+// and give back the one before.
+TEST(HandOverStress, ProgramChangesLoadAndReleaseAudioWhileNotesPlay)
+{
+    testsupport::TempHome home;
+    const std::string wave = home.path() + "/sine.wav";
+    writeBytes(wave, sineWave(4410));
+    VstSamplerEdit sampler(quietHost);
+    sampler.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+    sampler.dispatcher(vst::effMainsChanged, 0, 1, nullptr, 0);
+    // No channel plays programs 20 to 23.
+    for (int32_t p = 20; p < 24; ++p) {
+        VstSamplerPatch* program = sampler.getProgramPatch(p);
+        for (int32_t z = 0; z < 4; ++z) {
+            VstSample* zone = sampler.getSamplesPool()->newSample(program);
+            VstPath path(wave.c_str());
+            zone->setPath(&path);
+            zone->setKeyRange(z * 32, z * 32 + 31);
+            ASSERT_TRUE(program->addSample(zone));
+        }
+        sampler.setProgramSlot(p, false);
+    }
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> blocks{0};
+    std::thread audio([&] {
+        std::vector<std::vector<float>> buffers(size_t(sampler.getAeffect()->numOutputs), std::vector<float>(32));
+        std::vector<float*> outputs;
+        for (auto& b : buffers)
+            outputs.push_back(b.data());
+        for (int32_t i = 0; !done.load(std::memory_order_relaxed); ++i) {
+            const uint8_t key = uint8_t(20 + (i * 7) % 100);
+            MidiList events({{0xC0, uint8_t(20 + (i / 3) % 4), 0}, {0x90, key, 100}, {0x80, uint8_t(key - 7), 0}});
+            sampler.processEvents(events.events());
+            sampler.processReplacing(nullptr, outputs.data(), 32);
+            blocks.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    for (int32_t round = 0; round < 300; ++round) {
+        sampler.processIdle();
+        const int64_t before = blocks.load();
+        while (blocks.load() < before + 2)
+            std::this_thread::yield();
+    }
+    done = true;
+    audio.join();
+    sampler.processIdle();
+    const int32_t played = sampler.getChannelProgram(0);
+    EXPECT_GE(played, 20);
+    EXPECT_LT(played, 24);
+    sampler.dispatcher(vst::effClose, 0, 0, nullptr, 0);
 }
