@@ -340,7 +340,7 @@ void VstSampler::loadPlayedPrograms()
         if (program && !played[p] && !program->alwaysPreload) {
             if (samplerVoices)
                 samplerVoices->setProgramAudioIn(p, false);
-            audioComingSince[p] = -1;
+            audioComingSince[p].store(-1, std::memory_order_relaxed);
             program->unloadSamples();
         }
     }
@@ -349,8 +349,9 @@ void VstSampler::loadPlayedPrograms()
         VstSamplerPatch* program = getProgramPatch(p);
         if (program && (played[p] || program->alwaysPreload)) {
             program->loadSamples();
-            if (samplerVoices && !samplerVoices->isProgramAudioIn(p) && audioComingSince[p] < 0)
-                audioComingSince[p] = now;
+            int64_t notComing = -1;
+            if (samplerVoices && !samplerVoices->isProgramAudioIn(p))
+                audioComingSince[p].compare_exchange_strong(notComing, now, std::memory_order_relaxed);
         }
     }
     markArrivedPrograms();
@@ -367,18 +368,19 @@ TESSEL_IDLE_PATH void VstSampler::markArrivedPrograms()
     constexpr int64_t kLongestWaitMs = 2000;
     const int64_t now = platform::monotonicMilliseconds();
     for (int32_t p = 0; p < kNumPrograms; ++p) {
-        if (audioComingSince[p] < 0)
+        const int64_t since = audioComingSince[p].load(std::memory_order_relaxed);
+        if (since < 0)
             continue;
         VstSamplerPatch* program = getProgramPatch(p);
         bool arrived = true;
-        if (program && now - audioComingSince[p] < kLongestWaitMs)
+        if (program && now - since < kLongestWaitMs)
             forEachZone(program, [&arrived](VstSample* zone) {
                 SampleAudioFileNewDs* file = zone->getAudioFile();
                 if (arrived && file && !file->arePinnedPagesCached())
                     arrived = false;
             });
         if (arrived) {
-            audioComingSince[p] = -1;
+            audioComingSince[p].store(-1, std::memory_order_relaxed);
             samplerVoices->setProgramAudioIn(p, true);
         }
     }
@@ -391,7 +393,8 @@ void VstSampler::markPlayablePrograms(bool* played) const
     for (int32_t program : channelPrograms)
         if (program >= 0 && program < kNumPrograms)
             played[program] = true;
-    const uint32_t changing = voices ? programChangesInHand | voices->peekProgramChangedMask() : 0;
+    const uint32_t changing =
+        voices ? programChangesInHand.load(std::memory_order_relaxed) | voices->peekProgramChangedMask() : 0;
     for (int32_t c = 0; c < kNumChannels; ++c)
         if (changing & (1u << c))
             if (const int32_t program = voices->getChannelProgram(c); program >= 0 && program < kNumPrograms)
