@@ -31,6 +31,34 @@ namespace {
 
 using namespace plugintest;
 
+// The audio thread: block i's events (from `eventsOf`), then 32 frames,
+// until done; `blocks` counts them.
+template <class Events>
+std::thread playBlocks(VstSamplerEdit& sampler, const std::atomic<bool>& done, std::atomic<int64_t>& blocks,
+                       Events eventsOf)
+{
+    return std::thread([&sampler, &done, &blocks, eventsOf] {
+        std::vector<std::vector<float>> buffers(size_t(sampler.getAeffect()->numOutputs), std::vector<float>(32));
+        std::vector<float*> outputs;
+        for (auto& b : buffers)
+            outputs.push_back(b.data());
+        for (int32_t i = 0; !done.load(std::memory_order_relaxed); ++i) {
+            MidiList events = eventsOf(i);
+            sampler.processEvents(events.events());
+            sampler.processReplacing(nullptr, outputs.data(), 32);
+            blocks.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+}
+
+// Until `count` more blocks have run.
+void waitBlocks(const std::atomic<int64_t>& blocks, int64_t count)
+{
+    const int64_t before = blocks.load();
+    while (blocks.load() < before + count)
+        std::this_thread::yield();
+}
+
 // Reads the programs inside its blocks, as the voices do.
 class ReadingSampler : public VstSamplerEdit
 {
@@ -216,17 +244,8 @@ TEST(HandOverStress, ProgramSettingsChangedWhileNotesPlay)
 
     std::atomic<bool> done{false};
     std::atomic<int64_t> blocks{0};
-    std::thread audio([&] {
-        std::vector<std::vector<float>> buffers(size_t(sampler.getAeffect()->numOutputs), std::vector<float>(32));
-        std::vector<float*> outputs;
-        for (auto& b : buffers)
-            outputs.push_back(b.data());
-        for (int32_t i = 0; !done.load(std::memory_order_relaxed); ++i) {
-            MidiList notes({{uint8_t(i % 2 ? 0x80 : 0x90), uint8_t(40 + i % 30), 100}});
-            sampler.processEvents(notes.events());
-            sampler.processReplacing(nullptr, outputs.data(), 32);
-            blocks.fetch_add(1, std::memory_order_relaxed);
-        }
+    std::thread audio = playBlocks(sampler, done, blocks, [](int32_t i) {
+        return MidiList({{uint8_t(i % 2 ? 0x80 : 0x90), uint8_t(40 + i % 30), 100}});
     });
     for (int32_t round = 0; round < 200; ++round) {
         program->editAlternate([round](Alternate& own) {
@@ -237,9 +256,7 @@ TEST(HandOverStress, ProgramSettingsChangedWhileNotesPlay)
         });
         sampler.setRateFactor(round % 2 ? 0.5f : 1.0f);
         sampler.setResamplingQuality(round % 5);
-        const int64_t before = blocks.load();
-        while (blocks.load() < before + 2)
-            std::this_thread::yield();
+        waitBlocks(blocks, 2);
         sampler.processIdle(); // the effects take the new rate here
     }
     done = true;
@@ -344,24 +361,13 @@ TEST(HandOverStress, ProgramChangesLoadAndReleaseAudioWhileNotesPlay)
     }
     std::atomic<bool> done{false};
     std::atomic<int64_t> blocks{0};
-    std::thread audio([&] {
-        std::vector<std::vector<float>> buffers(size_t(sampler.getAeffect()->numOutputs), std::vector<float>(32));
-        std::vector<float*> outputs;
-        for (auto& b : buffers)
-            outputs.push_back(b.data());
-        for (int32_t i = 0; !done.load(std::memory_order_relaxed); ++i) {
-            const uint8_t key = uint8_t(20 + (i * 7) % 100);
-            MidiList events({{0xC0, uint8_t(20 + (i / 3) % 4), 0}, {0x90, key, 100}, {0x80, uint8_t(key - 7), 0}});
-            sampler.processEvents(events.events());
-            sampler.processReplacing(nullptr, outputs.data(), 32);
-            blocks.fetch_add(1, std::memory_order_relaxed);
-        }
+    std::thread audio = playBlocks(sampler, done, blocks, [](int32_t i) {
+        const uint8_t key = uint8_t(20 + (i * 7) % 100);
+        return MidiList({{0xC0, uint8_t(20 + (i / 3) % 4), 0}, {0x90, key, 100}, {0x80, uint8_t(key - 7), 0}});
     });
     for (int32_t round = 0; round < 300; ++round) {
         sampler.processIdle();
-        const int64_t before = blocks.load();
-        while (blocks.load() < before + 2)
-            std::this_thread::yield();
+        waitBlocks(blocks, 2);
     }
     done = true;
     audio.join();
