@@ -146,6 +146,8 @@ public:
     int32_t getControllerValue(int32_t channel, int32_t number) const;
     int32_t getVelocityCurveType(int32_t channel) const;
     uint32_t takeProgramChangedMask();
+    // The channels whose program changes are not taken yet; any thread.
+    uint32_t peekProgramChangedMask() const { return programChangedMask.load(std::memory_order_acquire); }
     int32_t getLastProgram() const { return lastProgram.load(std::memory_order_relaxed); }
 
     // Other threads: commands applied by the audio thread at the start of

@@ -114,8 +114,9 @@ ZonePlayRange VstSampleParameters::playRangeNow() const
     // inside the file.
     if (!(r.end >= 0.0))
         r.end = 0.0;
-    if (audioFile) {
-        const double last = double(audioFile->getFrameCount() - 1);
+    // The zone's audio may go meanwhile (its file is retired, not freed, under a block).
+    if (SampleAudioFile* file = loadShared(audioFile)) {
+        const double last = double(file->getFrameCount() - 1);
         if (r.end > last)
             r.end = last > 0.0 ? last : 0.0;
     }

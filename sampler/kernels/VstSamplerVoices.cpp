@@ -36,6 +36,7 @@ VstSamplerVoices::VstSamplerVoices(ISamplerVoiceHost* hostObject, vst::AEffect* 
     for (int32_t i = 0; i < kParts; ++i) {
         parts[i] = std::make_unique<VstSamplerChannel>(i, i, pool, &getAudioEpoch());
         playing[i].store(parts[i].get(), std::memory_order_relaxed);
+        awaitedProgram[i] = -1;
         lastKey[i] = 36;
         keySwitch[i].store(0, std::memory_order_relaxed);
         firstPartOfProgram[i].store(i, std::memory_order_relaxed);
@@ -145,10 +146,19 @@ void VstSamplerVoices::setProgramSlot(int32_t number, PatchTreeNode* program)
         slotMaps[number] = std::make_unique<VstSamplerChannel>(-1, 0, pool, &getAudioEpoch());
     }
     VstSamplerChannel* map = slotMaps[number].get();
+    // Another program in the slot has its audio loaded by the sampler first.
+    if (map->getPatch() != program)
+        slotAudioIn[number].store(false, std::memory_order_release);
     map->rebuild(program);
     slotMapOf[number].store(map, std::memory_order_release);
     if (program)
         makeBusBuffersFor(program);
+}
+
+void VstSamplerVoices::setProgramAudioIn(int32_t number, bool in)
+{
+    if (number >= 0 && number < kProgramSlots)
+        slotAudioIn[number].store(in, std::memory_order_release);
 }
 
 PatchTreeNode* VstSamplerVoices::getPartProgram(int32_t part) const

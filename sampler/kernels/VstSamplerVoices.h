@@ -69,6 +69,13 @@ public:
     // here so that a program change on the audio thread only selects it.
     void setProgramSlot(int32_t number, PatchTreeNode* program);
     PatchTreeNode* getPartProgram(int32_t part) const;
+    // Whether program `number`'s audio is in memory. Notes after a program
+    // change to a program without it sound once it is in, if still held.
+    void setProgramAudioIn(int32_t number, bool in);
+    bool isProgramAudioIn(int32_t number) const
+    {
+        return number >= 0 && number < kProgramSlots && slotAudioIn[number].load(std::memory_order_acquire);
+    }
     void setChannelMidiChannel(int32_t part, int32_t channel);
     void setChannelKeyRange(int32_t part, int32_t low, int32_t high);
     void setChannelVelocityRange(int32_t part, int32_t low, int32_t high);
@@ -255,6 +262,14 @@ private:
     // voices' lifetime; an atomic pointer is what the audio thread reads.
     std::unique_ptr<VstSamplerChannel> slotMaps[kProgramSlots];
     std::atomic<VstSamplerChannel*> slotMapOf[kProgramSlots] = {};
+    std::atomic<bool> slotAudioIn[kProgramSlots] = {};
+    // Audio thread: the program whose audio a part waits for (-1 for none)
+    // and the keys whose note-on found none meanwhile.
+    int32_t awaitedProgram[kParts];
+    uint32_t awaitedKeys[kParts][4] = {};
+    bool noteSounded = false;
+    // Audio thread, each block: the waiting notes whose audio came in start.
+    void startAwaitedNotes();
     // Written on the dispatcher thread, read by the audio thread.
     std::atomic<int16_t> midiChannelParts[16][17];
     int32_t lastKey[kParts];

@@ -2,7 +2,9 @@
 // note-off with the parts' settings, the pedals, wheels and controllers.
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <utility>
 
 #include "platform/vst/Vst2.h"
 #include "sampler/engine/Alternate.h"
@@ -51,9 +53,31 @@ void VstSamplerVoices::noteOn(int32_t part, int32_t key, int32_t velocity, int32
     applyKeySwitch(part, key, frameOffset, isKeySwitch);
     if (!acceptNoteOn(part, key, velocity, isKeySwitch))
         return;
+    noteSounded = false;
     if (!startZones(part, key, velocity, frameOffset, noteLength) && isKeySwitch)
         keySwitch[part].store(key, std::memory_order_relaxed);
     holdKey(part, key, velocity);
+    if (awaitedProgram[part] >= 0 && !noteSounded)
+        awaitedKeys[part][key >> 5] |= 1u << (key & 31);
+}
+
+void VstSamplerVoices::startAwaitedNotes()
+{
+    for (int32_t part = 0; part < kParts; ++part) {
+        const int32_t program = awaitedProgram[part];
+        if (program < 0 || !slotAudioIn[program].load(std::memory_order_acquire))
+            continue;
+        awaitedProgram[part] = -1;
+        for (int32_t word = 0; word < 4; ++word) {
+            // Only the keys still held: a note let go meanwhile is over.
+            uint32_t keys = std::exchange(awaitedKeys[part][word], 0u) & channels[part].held[word];
+            for (; keys != 0; keys &= keys - 1) {
+                const int32_t key = word * 32 + std::countr_zero(keys);
+                if (!sameKeyVoice(part, key))
+                    startZones(part, key, channels[part].velocities[key], 0, 0);
+            }
+        }
+    }
 }
 
 void VstSamplerVoices::applyKeySwitch(int32_t part, int32_t key, int32_t frameOffset, bool isKeySwitch)
@@ -139,6 +163,8 @@ bool VstSamplerVoices::startZones(int32_t part, int32_t key, int32_t velocity, i
         currentCell = cell;
         Voicer::noteOn(part, key, velocity, frameOffset, noteLength);
         Voice* started = getLastStarted();
+        if (started && started->getState() == Voice::kActive)
+            noteSounded = true;
         currentCell = nullptr;
         legatoTaken = false;
         if (legatoSource && started && started->getState() == Voice::kActive) {
@@ -331,6 +357,10 @@ void VstSamplerVoices::programChange(int32_t part, int32_t program)
     // thread gives the part the program at its next idle.
     if (VstSamplerChannel* map = slotMapOf[program].load(std::memory_order_acquire))
         playing[part].store(map, std::memory_order_release);
+    // Without its audio in memory the program's notes wait for it: the
+    // dispatcher thread loads it at its next idle, never this thread.
+    std::memset(awaitedKeys[part], 0, sizeof awaitedKeys[part]);
+    awaitedProgram[part] = slotAudioIn[program].load(std::memory_order_acquire) ? -1 : program;
     // Always handed on: what the part plays may differ from the channel's
     // last program (a state load sets it without a program change).
     Voicer::programChange(part, program);

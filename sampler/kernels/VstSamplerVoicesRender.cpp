@@ -158,6 +158,7 @@ void VstSamplerVoices::render(float** inputs, float** outputs, int32_t frames)
     if (frames <= 0 || n <= 0)
         return;
     takePostedSettings();
+    startAwaitedNotes();
     // A block longer than the buffers is rendered in pieces that fit.
     if (frames > blockSize) {
         float* pieces[kMaxOutputs];

@@ -191,6 +191,8 @@ VstSampler::VstSampler(vst::HostCallback host) : AudioEffectX(host, 1, kNumParam
 {
     // Effect rows read from chunks and files find their effects by name.
     VsEffectRegistry::registerAll();
+    for (auto& since : audioComingSince)
+        since.store(-1, std::memory_order_relaxed);
     for (int32_t c = 0; c < kNumChannels; ++c) {
         channelLevels[c] = 1.0f;
         channelPans[c] = 0.5f;
@@ -788,11 +790,12 @@ TESSEL_IDLE_PATH int32_t VstSampler::processIdle()
         samplesPool->releaseRetiredFiles(false);
     if (const double rate = requestedEffectRate.exchange(-1.0, std::memory_order_acq_rel); rate >= 0.0)
         setEffectsSampleRate(rate);
-    uint32_t mask = voices ? voices->takeProgramChangedMask() : 0;
-    for (int32_t c = 0; mask && c < kNumChannels; ++c) {
-        if (!(mask & (1u << c)))
+    markArrivedPrograms();
+    programChangesInHand.store(voices ? voices->takeProgramChangedMask() : 0, std::memory_order_relaxed);
+    for (int32_t c = 0; programChangesInHand.load(std::memory_order_relaxed) && c < kNumChannels; ++c) {
+        if (!(programChangesInHand.load(std::memory_order_relaxed) & (1u << c)))
             continue;
-        mask &= ~(1u << c);
+        programChangesInHand.fetch_and(~(1u << c), std::memory_order_relaxed);
         const int32_t program = voices->getChannelProgram(c);
         if (program != channelPrograms[c] && program >= 0 && program < kNumPrograms)
             setChannelProgram(c, program, false, true);

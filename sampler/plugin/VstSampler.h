@@ -542,7 +542,15 @@ protected:
     void takePrograms(std::unique_ptr<VstSamplerPatch> newRoot);
     // Every program slot's key map for the voices, so a MIDI program change selects a built one.
     void publishProgramSlots();
-    // The programs whose audio stays loaded: the channels' and those a MIDI program change can select.
+    // Channels whose MIDI program change the idle pass is applying. Idle
+    // work (the plug-in's own timer among it) and loads read and write these;
+    // atomic for callers that come without the GUI lock.
+    std::atomic<uint32_t> programChangesInHand{0};
+    // When each program's audio began loading (-1: in, or not wanted); the
+    // voices hear it is in once the files' first pages are in the cache.
+    std::atomic<int64_t> audioComingSince[kNumPrograms];
+    void markArrivedPrograms();
+    // The programs whose audio stays loaded: those the channels play.
     void markPlayablePrograms(bool* played) const;
     std::unique_ptr<VstSamplerPatch> makeRoot() const;
     bool loadBankIntoList(VstFileStream& stream, int32_t count, int32_t voiceGroups, VstSamplerPatch* const* list);

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/IdlePath.h"
+#include "platform/System.h"
 #include "sampler/effects/VsEffectSlots.h"
 #include "sampler/engine/PatchTreeNode.h"
 #include "sampler/engine/VstSample.h"
@@ -331,30 +333,72 @@ void VstSampler::loadPlayedPrograms()
         return;
     bool played[kNumPrograms] = {};
     markPlayablePrograms(played);
+    // A program change on the audio thread reads these marks: notes of a
+    // program whose audio is not in wait for it, never a voice on released audio.
     for (int32_t p = 0; p < kNumPrograms; ++p) {
         VstSamplerPatch* program = getProgramPatch(p);
-        if (program && !played[p] && !program->alwaysPreload)
+        if (program && !played[p] && !program->alwaysPreload) {
+            if (samplerVoices)
+                samplerVoices->setProgramAudioIn(p, false);
+            audioComingSince[p].store(-1, std::memory_order_relaxed);
             program->unloadSamples();
+        }
     }
+    const int64_t now = platform::monotonicMilliseconds();
     for (int32_t p = 0; p < kNumPrograms; ++p) {
         VstSamplerPatch* program = getProgramPatch(p);
-        if (program && (played[p] || program->alwaysPreload))
+        if (program && (played[p] || program->alwaysPreload)) {
             program->loadSamples();
+            int64_t notComing = -1;
+            if (samplerVoices && !samplerVoices->isProgramAudioIn(p))
+                audioComingSince[p].compare_exchange_strong(notComing, now, std::memory_order_relaxed);
+        }
     }
+    markArrivedPrograms();
     // The files the zones gave back go after one wait for the running block.
     samplesPool->releaseRetiredFiles(true);
 }
 
+TESSEL_IDLE_PATH void VstSampler::markArrivedPrograms()
+{
+    if (!samplerVoices)
+        return;
+    // What the disk cache cannot hold never arrives: after a while the notes
+    // play what there is rather than wait for ever.
+    constexpr int64_t kLongestWaitMs = 2000;
+    const int64_t now = platform::monotonicMilliseconds();
+    for (int32_t p = 0; p < kNumPrograms; ++p) {
+        const int64_t since = audioComingSince[p].load(std::memory_order_relaxed);
+        if (since < 0)
+            continue;
+        VstSamplerPatch* program = getProgramPatch(p);
+        bool arrived = true;
+        if (program && now - since < kLongestWaitMs)
+            forEachZone(program, [&arrived](VstSample* zone) {
+                SampleAudioFileNewDs* file = zone->getAudioFile();
+                if (arrived && file && !file->arePinnedPagesCached())
+                    arrived = false;
+            });
+        if (arrived) {
+            audioComingSince[p].store(-1, std::memory_order_relaxed);
+            samplerVoices->setProgramAudioIn(p, true);
+        }
+    }
+}
+
 void VstSampler::markPlayablePrograms(bool* played) const
 {
-    // A MIDI program change plays its program from the next note, on the
-    // audio thread: every program it can reach keeps its audio loaded.
-    const bool reachable = samplerVoices && !samplerVoices->isIgnoringProgramChange();
-    for (int32_t p = 0; p < kNumPrograms; ++p)
-        played[p] = reachable;
+    // What the channels play, and what MIDI program changes not yet applied
+    // here have them play already: its audio goes only once no channel plays it.
     for (int32_t program : channelPrograms)
         if (program >= 0 && program < kNumPrograms)
             played[program] = true;
+    const uint32_t changing =
+        voices ? programChangesInHand.load(std::memory_order_relaxed) | voices->peekProgramChangedMask() : 0;
+    for (int32_t c = 0; c < kNumChannels; ++c)
+        if (changing & (1u << c))
+            if (const int32_t program = voices->getChannelProgram(c); program >= 0 && program < kNumPrograms)
+                played[program] = true;
 }
 
 bool VstSampler::awaitPlayedSamples(int32_t timeoutMs)

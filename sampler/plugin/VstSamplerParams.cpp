@@ -17,6 +17,7 @@
 #include "platform/IdlePath.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
+#include "sampler/engine/ParameterMapping.h"
 #include "sampler/engine/Voicer.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplesPool.h"
@@ -285,6 +286,14 @@ void VstSampler::applyZoneHostParameter(int32_t index, float value)
     VstSamplerPatch* program = getProgramPatch(channelPrograms[at.channel]);
     if (!program)
         return;
+    // A host restoring its project sets every value back as it read it (often
+    // through 6-decimal text): the block answers its reading zone's value, and
+    // writing that over every zone would give all zones the first one's keys.
+    VstSample* reading = readingZone(program, at.parameter);
+    if (reading && std::fabs(value - reading->getParameter(at.parameter)) <= kHostTextSlack) {
+        zoneValueCache[index - kFirstZoneParameter].store(reading->getParameter(at.parameter), std::memory_order_relaxed);
+        return;
+    }
     forEachParamZone(program, [&](VstSample* zone) {
         if (!(zone->mute & kExcludeFromAutomation)) {
             zone->setParameter(at.parameter, value);

@@ -163,3 +163,50 @@ inline double heardHertz(VstTestHost& host, int32_t key, int32_t velocity, int32
     const double period = testsupport::measurePeriod(heard);
     return period > 0.0 ? rate / period : 0.0;
 }
+
+// The largest magnitude of a block.
+inline float peakOf(const std::vector<float>& block)
+{
+    float peak = 0.0f;
+    for (float v : block)
+        peak = std::max(peak, std::fabs(v));
+    return peak;
+}
+
+struct HeardNote
+{
+    double hertz = 0.0; // 0 for silence
+    float peak = 0.0f;
+};
+
+// What the host's first output plays after `start` (a note-on with whatever
+// goes before it in its event list): its peak over eight blocks and its pitch
+// from the third on. Then `stop` is sent and the release let end (within
+// three seconds), so that the next note starts from silence.
+inline HeardNote hearNote(VstTestHost& host, const std::vector<VstTestHost::Midi>& start,
+                          const std::vector<VstTestHost::Midi>& stop, int32_t block, double rate,
+                          const std::function<void()>& betweenBlocks = {})
+{
+    host.sendMidi(start);
+    std::vector<float> heard;
+    HeardNote result;
+    for (int32_t b = 0; b < 8; ++b) {
+        host.render(block);
+        result.peak = std::max(result.peak, peakOf(host.outputs()[0]));
+        if (b >= 2)
+            heard.insert(heard.end(), host.outputs()[0].begin(), host.outputs()[0].end());
+        if (betweenBlocks)
+            betweenBlocks();
+    }
+    host.sendMidi(stop);
+    for (int32_t b = 0; b < int32_t(3.0 * rate / block); ++b) {
+        host.render(block);
+        if (peakOf(host.outputs()[0]) < 1e-7f)
+            break;
+    }
+    if (result.peak >= 1e-4f) {
+        const double period = testsupport::measurePeriod(heard);
+        result.hertz = period > 0.0 ? rate / period : 0.0;
+    }
+    return result;
+}

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -50,6 +52,16 @@ TEST(ParameterMapping, IntegersSurviveTheRoundTrip)
     for (const auto& [lo, hi] : {std::pair{0, 127}, {-11, 11}, {0, 34}, {1, 128}, {-100, 100}, {0, 26}})
         for (int32_t v = lo; v <= hi; ++v)
             EXPECT_EQ(normalizedToInt(intToNormalized(v, lo, hi), lo, hi), v) << lo << ".." << hi;
+    // A host saves values as 6-decimal text: each step reads back as itself.
+    for (const auto& [lo, hi] : {std::pair{0, 127}, {0, 123}, {-11, 11}, {1, 128}, {-100, 100}, {0, 10000}})
+        for (int32_t v = lo; v <= hi; ++v) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.6f", double(intToNormalized(v, lo, hi)));
+            EXPECT_EQ(normalizedToInt(std::strtof(text, nullptr), lo, hi), v) << text << " over " << lo << ".." << hi;
+        }
+    // Past what the text keeps, a value between steps takes the step above.
+    EXPECT_EQ(normalizedToInt(57.0f / 127.0f + 2e-6f, 0, 127), 58);
+    EXPECT_EQ(normalizedToInt(57.5f / 127.0f, 0, 127), 58);
     EXPECT_EQ(normalizedToInt(0.0f, 0, 100), 0);
     EXPECT_EQ(normalizedToInt(0.0001f, 0, 100), 1);
     EXPECT_EQ(intToNormalized(-5, 0, 10), 0.0f);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -29,6 +30,34 @@
 namespace {
 
 using namespace plugintest;
+
+// The audio thread: block i's events (from `eventsOf`), then 32 frames,
+// until done; `blocks` counts them.
+template <class Events>
+std::thread playBlocks(VstSamplerEdit& sampler, const std::atomic<bool>& done, std::atomic<int64_t>& blocks,
+                       Events eventsOf)
+{
+    return std::thread([&sampler, &done, &blocks, eventsOf] {
+        std::vector<std::vector<float>> buffers(size_t(sampler.getAeffect()->numOutputs), std::vector<float>(32));
+        std::vector<float*> outputs;
+        for (auto& b : buffers)
+            outputs.push_back(b.data());
+        for (int32_t i = 0; !done.load(std::memory_order_relaxed); ++i) {
+            MidiList events = eventsOf(i);
+            sampler.processEvents(events.events());
+            sampler.processReplacing(nullptr, outputs.data(), 32);
+            blocks.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+}
+
+// Until `count` more blocks have run.
+void waitBlocks(const std::atomic<int64_t>& blocks, int64_t count)
+{
+    const int64_t before = blocks.load();
+    while (blocks.load() < before + count)
+        std::this_thread::yield();
+}
 
 // Reads the programs inside its blocks, as the voices do.
 class ReadingSampler : public VstSamplerEdit
@@ -215,17 +244,8 @@ TEST(HandOverStress, ProgramSettingsChangedWhileNotesPlay)
 
     std::atomic<bool> done{false};
     std::atomic<int64_t> blocks{0};
-    std::thread audio([&] {
-        std::vector<std::vector<float>> buffers(size_t(sampler.getAeffect()->numOutputs), std::vector<float>(32));
-        std::vector<float*> outputs;
-        for (auto& b : buffers)
-            outputs.push_back(b.data());
-        for (int32_t i = 0; !done.load(std::memory_order_relaxed); ++i) {
-            MidiList notes({{uint8_t(i % 2 ? 0x80 : 0x90), uint8_t(40 + i % 30), 100}});
-            sampler.processEvents(notes.events());
-            sampler.processReplacing(nullptr, outputs.data(), 32);
-            blocks.fetch_add(1, std::memory_order_relaxed);
-        }
+    std::thread audio = playBlocks(sampler, done, blocks, [](int32_t i) {
+        return MidiList({{uint8_t(i % 2 ? 0x80 : 0x90), uint8_t(40 + i % 30), 100}});
     });
     for (int32_t round = 0; round < 200; ++round) {
         program->editAlternate([round](Alternate& own) {
@@ -236,9 +256,7 @@ TEST(HandOverStress, ProgramSettingsChangedWhileNotesPlay)
         });
         sampler.setRateFactor(round % 2 ? 0.5f : 1.0f);
         sampler.setResamplingQuality(round % 5);
-        const int64_t before = blocks.load();
-        while (blocks.load() < before + 2)
-            std::this_thread::yield();
+        waitBlocks(blocks, 2);
         sampler.processIdle(); // the effects take the new rate here
     }
     done = true;
@@ -316,4 +334,46 @@ TEST(HandOverStress, BankWithMissingSampleLoadedWhileNotesPlay)
     EXPECT_GT(loads, 10);
     EXPECT_GT(blocksDuringLoads, 0) << "notes played while the bank loaded";
     effect->dispatcher(effect, vst::effClose, 0, 0, nullptr, 0);
+}
+
+// MIDI program changes on the audio thread to programs whose audio is out,
+// with notes after them, while the idle passes load the program changed to
+// and give back the one before.
+TEST(HandOverStress, ProgramChangesLoadAndReleaseAudioWhileNotesPlay)
+{
+    testsupport::TempHome home;
+    const std::string wave = home.path() + "/sine.wav";
+    writeBytes(wave, sineWave(4410));
+    VstSamplerEdit sampler(quietHost);
+    sampler.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+    sampler.dispatcher(vst::effMainsChanged, 0, 1, nullptr, 0);
+    // No channel plays programs 20 to 23.
+    for (int32_t p = 20; p < 24; ++p) {
+        VstSamplerPatch* program = sampler.getProgramPatch(p);
+        for (int32_t z = 0; z < 4; ++z) {
+            VstSample* zone = sampler.getSamplesPool()->newSample(program);
+            VstPath path(wave.c_str());
+            zone->setPath(&path);
+            zone->setKeyRange(z * 32, z * 32 + 31);
+            ASSERT_TRUE(program->addSample(zone));
+        }
+        sampler.setProgramSlot(p, false);
+    }
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> blocks{0};
+    std::thread audio = playBlocks(sampler, done, blocks, [](int32_t i) {
+        const uint8_t key = uint8_t(20 + (i * 7) % 100);
+        return MidiList({{0xC0, uint8_t(20 + (i / 3) % 4), 0}, {0x90, key, 100}, {0x80, uint8_t(key - 7), 0}});
+    });
+    for (int32_t round = 0; round < 300; ++round) {
+        sampler.processIdle();
+        waitBlocks(blocks, 2);
+    }
+    done = true;
+    audio.join();
+    sampler.processIdle();
+    const int32_t played = sampler.getChannelProgram(0);
+    EXPECT_GE(played, 20);
+    EXPECT_LT(played, 24);
+    sampler.dispatcher(vst::effClose, 0, 0, nullptr, 0);
 }

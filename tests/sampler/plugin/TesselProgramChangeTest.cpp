@@ -1,6 +1,7 @@
-// MIDI program changes in Tessel.so: each one plays its program from the
-// notes after it in the same event list, whether or not the host sends idle
-// calls, and after a state load put the channel on another program.
+// MIDI program changes in Tessel.so: each one to a program whose audio is in
+// memory plays it from the notes after it in the same event list, whether or
+// not the host sends idle calls, and after a state load put the channel on
+// another program.
 
 #include <gtest/gtest.h>
 
@@ -24,54 +25,29 @@ constexpr int32_t kBlock = 512;
 constexpr double kRate = 44100.0;
 
 // Program 0 plays the test sine at its own pitch from key 60, program 1 is
-// empty, program 2 plays it an octave up; channel 1 plays program 1.
+// empty, program 2 plays it an octave up; channel 1 plays program 1. Programs
+// 0 and 2 keep their audio loaded (Always Preload).
 std::vector<uint8_t> threeProgramBank(const std::filesystem::path& wave)
 {
-    return plugintest::plainZoneChunk(wave, true, [&](VstSamplerEdit& maker, VstSamplerPatch&, VstSample&) {
+    return plugintest::plainZoneChunk(wave, true, [&](VstSamplerEdit& maker, VstSamplerPatch& first, VstSample&) {
         VstSamplerPatch* octave = maker.getProgramPatch(2);
         EXPECT_TRUE(octave->addSample(plugintest::newPlainZone(maker, octave, wave, 0, 127, 48)));
+        first.setAlwaysPreload(true);
+        octave->setAlwaysPreload(true);
         maker.setChannelProgram(0, 1, true, false);
     });
 }
 
-struct Heard
-{
-    double hertz = 0.0; // 0 for silence
-    float peak = 0.0f;
-};
-
-// A program change and a note in one event list, then what the note plays
-// (the pitch from its third block on); its release is let end before the next.
-Heard programAndNote(VstTestHost& host, int32_t program, bool idles)
+// A program change and a note in one event list, then what the note plays.
+HeardNote programAndNote(VstTestHost& host, int32_t program, bool idles)
 {
     if (idles)
         host.dispatch(vst::effIdle);
-    host.sendMidi({{0, 0xC0, uint8_t(program), 0}, {32, 0x90, 60, 100}});
-    std::vector<float> heard;
-    Heard result;
-    for (int32_t b = 0; b < 8; ++b) {
-        host.render(kBlock);
-        for (float v : host.outputs()[0])
-            result.peak = std::max(result.peak, std::fabs(v));
-        if (b >= 2)
-            heard.insert(heard.end(), host.outputs()[0].begin(), host.outputs()[0].end());
-        if (idles)
-            host.dispatch(vst::effIdle);
-    }
-    host.sendMidi({{0, 0x80, 60, 0}});
-    for (int32_t b = 0; b < int32_t(3.0 * kRate / kBlock); ++b) {
-        host.render(kBlock);
-        float peak = 0.0f;
-        for (float v : host.outputs()[0])
-            peak = std::max(peak, std::fabs(v));
-        if (peak < 1e-7f)
-            break;
-    }
-    if (result.peak >= 1e-4f) {
-        const double period = testsupport::measurePeriod(heard);
-        result.hertz = period > 0.0 ? kRate / period : 0.0;
-    }
-    return result;
+    return hearNote(host, {{0, 0xC0, uint8_t(program), 0}, {32, 0x90, 60, 100}}, {{0, 0x80, 60, 0}}, kBlock, kRate,
+                    [&] {
+                        if (idles)
+                            host.dispatch(vst::effIdle);
+                    });
 }
 
 } // namespace
@@ -103,7 +79,7 @@ TEST_P(TesselProgramChange, EveryChangePlaysFromTheNextNoteAfterAStateLoad)
         } steps[] = {{0, base}, {0, base}, {2, 2 * base}, {1, 0.0}, {0, base}, {1, 0.0}, {2, 2 * base}, {1, 0.0}};
         for (size_t i = 0; i < std::size(steps); ++i) {
             SCOPED_TRACE("change " + std::to_string(i) + " to program " + std::to_string(steps[i].program));
-            const Heard heard = programAndNote(host, steps[i].program, idles);
+            const HeardNote heard = programAndNote(host, steps[i].program, idles);
             if (steps[i].hertz == 0.0) {
                 EXPECT_LT(heard.peak, 1e-4f) << "the empty program plays nothing";
             } else {
