@@ -155,6 +155,40 @@ TEST_F(KestrelRecording, AKillLeavesAWavThatHoldsAllButTheLastSecond)
     EXPECT_GE(soundingFrames(samples), size_t(format.rate) * 2) << "at least two seconds of the note";
 }
 
+// A closed terminal or a lost connection (SIGHUP) ends Kestrel as SIGTERM
+// does: through its shut-down, with a header that covers the whole take.
+class KestrelRecordingEndsOn : public KestrelRecording, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(KestrelRecordingEndsOn, TheSignalEndsCleanlyWithTheWholeTakeInTheHeader)
+{
+    const std::string log = dir + "/kestrel.log";
+    const pid_t pid = start(log);
+    ASSERT_NE(pid, 0);
+    ASSERT_FALSE(e2e::awaitLog(pid, log, "blocks of ", std::chrono::seconds(120)).empty());
+    // Past a second the header last followed: a short header shows.
+    ASSERT_TRUE(e2e::awaitRecorded(pid, wav, 2.5));
+    kill(pid, GetParam());
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ended(pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << e2e::readText(log);
+
+    platform::audio::Format format;
+    std::vector<int16_t> samples;
+    ASSERT_TRUE(platform::audio::readWav16(wav, format, samples));
+    struct stat st{};
+    ASSERT_EQ(stat(wav.c_str(), &st), 0);
+    EXPECT_EQ(44 + samples.size() * 2, size_t(st.st_size)) << "the header covers the file";
+    EXPECT_NEAR(soxSeconds(wav), double(st.st_size - 44) / (4.0 * format.rate), 0.001);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, KestrelRecordingEndsOn, testing::Values(SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGHUP ? "Hangup" : "Terminate");
+                         });
+
 TEST_F(KestrelRecording, ASecondKestrelOnTheSameDisplayHandsOverAndEnds)
 {
     ASSERT_TRUE(std::getenv("DISPLAY")) << "run under an X server";
