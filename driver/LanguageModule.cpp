@@ -403,10 +403,13 @@ int showMessage(const LanguageModule* module, int textNumber)
 }
 
 void showPortErrorText(const LanguageModule* module, const char* deviceName, std::uint32_t code,
-                       std::int32_t systemError)
+                       std::int32_t systemError, const std::string& detail)
 {
     char text[1024];
-    errorText(module, code, text, sizeof text);
+    if (detail.empty())
+        errorText(module, code, text, sizeof text);
+    else
+        std::snprintf(text, sizeof text, "%s", detail.c_str());
     char display[16];
     formatErrorCode(display, sizeof display, code);
     std::string codeText = display;
@@ -415,6 +418,8 @@ void showPortErrorText(const LanguageModule* module, const char* deviceName, std
     MessageDialog content{{{kDeviceControl, deviceName ? deviceName : ""}, {kCodeControl, codeText},
                            {kInfoControl, text}}};
     if (module && runMessageDialog(*module, 117, content))
+        return;
+    if (!detail.empty())
         return;
     std::fprintf(stderr, "%s: Device: %s\nErrorcode: %s\n%s\n", kDriverName, deviceName ? deviceName : "",
                  codeText.c_str(), text);
