@@ -16,6 +16,7 @@
 #include <string>
 
 #include "KestrelRealInput.h"
+#include "platform/draw/ImageCodecs.h"
 #include "KestrelRun.h"
 #include "KestrelWindows.h"
 #include "platform/audio/AudioDevice.h"
@@ -195,11 +196,41 @@ TEST_F(KestrelTakeFaultsShown, RealInputAFullDiskIsToldInAWindow)
     const Window told = e2e::awaitTitled(d, "ASIO Ombrel Driver");
     ASSERT_NE(told, 0u) << "no window told it\n" << e2e::readText(log);
     EXPECT_EQ(before.count(told), 0u);
+    // Its text names a temporary folder: kept for a look, not compared.
+    if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
+        platform::writePngFile(std::string(keep) + "/full-disk.png", e2e::grab(d, e2e::clientOf(d, told)), false);
     EXPECT_TRUE(headerCoversFile(wav));
     e2e::pointInto(input, told, 10);
     input.tapKey(XK_Return);
     input.sync();
     EXPECT_TRUE(e2e::awaitGone(d, told));
+    EXPECT_TRUE(quit(pid)) << e2e::readText(log);
+}
+
+TEST_F(KestrelTakeFaultsShown, RealInputAnOutputPathInNoFolderIsToldInAWindow)
+{
+    const std::string wav = dir + "/none/take.wav";
+    setenv("QUILLMARK_AUDIO_OUT", wav.c_str(), 1);
+    ASSERT_TRUE(e2e::skipFirstStart());
+    const std::string log = dir + "/kestrel.log";
+    const pid_t pid = start(log);
+    ASSERT_NE(pid, 0);
+    ends = std::make_unique<e2e::EndsWithTest>(pid);
+    Display* d = input.display();
+    const Window told = e2e::awaitTitled(d, "ASIO Ombrel Driver", std::chrono::seconds(60));
+    ASSERT_NE(told, 0u) << "no window told it\n" << e2e::readText(log);
+    EXPECT_NE(e2e::readText(log).find("Virtual output: cannot record into \"" + wav + "\": the folder \"" + dir +
+                                      "/none\" does not exist."),
+              std::string::npos)
+        << e2e::readText(log);
+    if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
+        platform::writePngFile(std::string(keep) + "/no-folder.png", e2e::grab(d, e2e::clientOf(d, told)), false);
+    e2e::pointInto(input, told, 10);
+    input.tapKey(XK_Return);
+    input.sync();
+    EXPECT_TRUE(e2e::awaitGone(d, told));
+    // Kestrel goes on without recording, and ends as asked.
+    EXPECT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(60)).empty());
     EXPECT_TRUE(quit(pid)) << e2e::readText(log);
 }
 
