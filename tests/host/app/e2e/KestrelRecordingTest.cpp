@@ -90,6 +90,16 @@ protected:
         return pid;
     }
 
+    // Kestrel once it has recorded `seconds`; 0 (and a failure) when it did not.
+    pid_t startRecorded(const std::string& log, double seconds)
+    {
+        const pid_t pid = start(log);
+        if (!pid || e2e::awaitLog(pid, log, "blocks of ", std::chrono::seconds(120)).empty()
+            || !e2e::awaitRecorded(pid, wav, seconds))
+            return 0;
+        return pid;
+    }
+
     void ended(pid_t pid) { running.erase(std::remove(running.begin(), running.end(), pid), running.end()); }
 
     // Two Kestrels at once on this folder: the first records whole.
@@ -139,11 +149,9 @@ protected:
 TEST_F(KestrelRecording, AKillLeavesAWavThatHoldsAllButTheLastSecond)
 {
     const std::string log = dir + "/kestrel.log";
-    const pid_t pid = start(log);
-    ASSERT_NE(pid, 0);
-    ASSERT_FALSE(e2e::awaitLog(pid, log, "blocks of ", std::chrono::seconds(120)).empty());
     // Three seconds written: the header, which follows once a second, tells two of them.
-    ASSERT_TRUE(e2e::awaitRecorded(pid, wav, 3.0));
+    const pid_t pid = startRecorded(log, 3.0);
+    ASSERT_NE(pid, 0);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     ended(pid);
@@ -164,11 +172,9 @@ class KestrelRecordingEndsOn : public KestrelRecording, public testing::WithPara
 TEST_P(KestrelRecordingEndsOn, TheSignalEndsCleanlyWithTheWholeTakeInTheHeader)
 {
     const std::string log = dir + "/kestrel.log";
-    const pid_t pid = start(log);
-    ASSERT_NE(pid, 0);
-    ASSERT_FALSE(e2e::awaitLog(pid, log, "blocks of ", std::chrono::seconds(120)).empty());
     // Past a second the header last followed: a short header shows.
-    ASSERT_TRUE(e2e::awaitRecorded(pid, wav, 2.5));
+    const pid_t pid = startRecorded(log, 2.5);
+    ASSERT_NE(pid, 0);
     kill(pid, GetParam());
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);

@@ -175,9 +175,17 @@ TEST_F(KestrelTakeFaults, AFolderRemovedWhileRecordingIsTold)
     EXPECT_TRUE(e2e::terminate(pid)) << e2e::readText(log);
 }
 
-// With a display the full disk is told in a window too.
+// With a display the fault is told in Pellow's window too.
 class KestrelTakeFaultsShown : public e2e::KestrelRealInput
 {
+protected:
+    // Its text names a temporary folder: kept for a look, not compared.
+    void keepForALook(Window shown, const std::string& name)
+    {
+        if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
+            platform::writePngFile(std::string(keep) + "/" + name,
+                                   e2e::grab(input.display(), e2e::clientOf(input.display(), shown)), false);
+    }
 };
 
 TEST_F(KestrelTakeFaultsShown, RealInputAFullDiskIsToldInAWindow)
@@ -196,14 +204,9 @@ TEST_F(KestrelTakeFaultsShown, RealInputAFullDiskIsToldInAWindow)
     const Window told = e2e::awaitTitled(d, "ASIO Ombrel Driver");
     ASSERT_NE(told, 0u) << "no window told it\n" << e2e::readText(log);
     EXPECT_EQ(before.count(told), 0u);
-    // Its text names a temporary folder: kept for a look, not compared.
-    if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
-        platform::writePngFile(std::string(keep) + "/full-disk.png", e2e::grab(d, e2e::clientOf(d, told)), false);
+    keepForALook(told, "full-disk.png");
     EXPECT_TRUE(headerCoversFile(wav));
-    e2e::pointInto(input, told, 10);
-    input.tapKey(XK_Return);
-    input.sync();
-    EXPECT_TRUE(e2e::awaitGone(d, told));
+    EXPECT_TRUE(closeWithReturn(told));
     EXPECT_TRUE(quit(pid)) << e2e::readText(log);
 }
 
@@ -223,12 +226,8 @@ TEST_F(KestrelTakeFaultsShown, RealInputAnOutputPathInNoFolderIsToldInAWindow)
                                       "/none\" does not exist."),
               std::string::npos)
         << e2e::readText(log);
-    if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
-        platform::writePngFile(std::string(keep) + "/no-folder.png", e2e::grab(d, e2e::clientOf(d, told)), false);
-    e2e::pointInto(input, told, 10);
-    input.tapKey(XK_Return);
-    input.sync();
-    EXPECT_TRUE(e2e::awaitGone(d, told));
+    keepForALook(told, "no-folder.png");
+    EXPECT_TRUE(closeWithReturn(told));
     // Kestrel goes on without recording, and ends as asked.
     EXPECT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(60)).empty());
     EXPECT_TRUE(quit(pid)) << e2e::readText(log);
