@@ -232,7 +232,8 @@ bool WavWriter::open(const std::string& path, const Format& format)
         break;
     }
     if (fd < 0)
-        return fail("cannot record into \"" + path + "\": it and the next 98 names are being recorded by other programs.");
+        return fail("cannot record into \"" + path +
+                    "\": it and the next 98 names are being recorded by other programs.");
     if (filePath != path)
         std::fprintf(stderr, "Virtual output: \"%s\" is being recorded by another program.\n", path.c_str());
     // Once per file, not at every restart of the device.

@@ -238,7 +238,8 @@ private:
         const int next = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
         if (next < 0)
         {
-            std::fprintf(stderr, "Virtual MIDI In: cannot open %s, made again: %s\n", fifo.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "Virtual MIDI In: cannot open %s, made again: %s\n", fifo.c_str(),
+                         std::strerror(errno));
             return pipe;
         }
         for (ssize_t n; (n = ::read(pipe, buffer, size)) > 0;)
