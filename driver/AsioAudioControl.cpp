@@ -95,9 +95,12 @@ void AsioAudioControl::recordError(int operation, int direction, std::size_t ind
     table.mask |= 1u << (index % 32);
     table.codes[index] = code;
     table.systemErrors[index] = systemError;
-    if (show)
+    // A device that tells why it failed is always heard: its reason is one
+    // the user can mend (a path, a full disk), also at a restart.
+    const std::string detail = ports(direction)[index]->deviceFailure();
+    if (show || !detail.empty())
         showPortErrorText(languageModule.get(), ports(direction)[index]->deviceNameText(), std::uint32_t(code),
-                          systemError);
+                          systemError, detail);
 }
 
 std::int32_t AsioAudioControl::openPorts(void* window, std::int32_t sampleRate)
@@ -197,6 +200,7 @@ std::int32_t AsioAudioControl::startAll()
     std::lock_guard<std::recursive_mutex> guard(control);
     finishPendingStop();
     firstSwitchPending.store(1);
+    failureTold.store(0);
     inputLatencyOffset.store(0);
     outputLatencyOffset.store(0);
     if (firstStartPending) {
@@ -328,6 +332,13 @@ void AsioAudioControl::transferBlock()
             const std::int32_t result = port->transfer(index);
             if (result > 0)
                 skip += result;
+            // The host sets the driver up again and so hears why the device
+            // stopped; the audio goes on meanwhile.
+            if (port->deviceFailed() && !failureTold.exchange(1, std::memory_order_acq_rel)) {
+                asio::ASIOCallbacks* cb = callbacks.load(std::memory_order_acquire);
+                if (cb && cb->asioMessage)
+                    cb->asioMessage(asio::kAsioResetRequest, 0, nullptr, nullptr);
+            }
             if (port->hasTransferred())
                 ++done;
         }

@@ -141,6 +141,7 @@ private:
     ErrorTable errorTables[2][5];
     std::atomic<std::uint32_t> engineState{0};
     std::atomic<std::int32_t> firstSwitchPending{0};
+    std::atomic<std::int32_t> failureTold{0};
 
     std::thread transferThread;
     std::atomic<std::int32_t> transferStop{1};

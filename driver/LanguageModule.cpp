@@ -402,11 +402,49 @@ int showMessage(const LanguageModule* module, int textNumber)
     return 0;
 }
 
+namespace {
+
+// A device's own reason broken into lines the Info box shows whole: at
+// spaces, and inside a path after a '/', which the box would not break.
+std::string wrappedForInfo(const std::string& text)
+{
+    constexpr std::size_t kWidth = 44;
+    std::string out;
+    std::size_t lineStart = 0;
+    std::size_t lastBreak = std::string::npos; // where the line may end in `out`
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        out += c;
+        if (c == '\n') {
+            lineStart = out.size();
+            lastBreak = std::string::npos;
+            continue;
+        }
+        if (c == ' ' || c == '/')
+            lastBreak = out.size();
+        if (out.size() - lineStart > kWidth && lastBreak != std::string::npos && lastBreak > lineStart) {
+            // A space that ends the line goes; a '/' stays at its end.
+            const bool atSpace = out[lastBreak - 1] == ' ';
+            out.insert(lastBreak, "\n");
+            if (atSpace)
+                out.erase(lastBreak - 1, 1);
+            lineStart = atSpace ? lastBreak : lastBreak + 1;
+            lastBreak = std::string::npos;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 void showPortErrorText(const LanguageModule* module, const char* deviceName, std::uint32_t code,
-                       std::int32_t systemError)
+                       std::int32_t systemError, const std::string& detail)
 {
     char text[1024];
-    errorText(module, code, text, sizeof text);
+    if (detail.empty())
+        errorText(module, code, text, sizeof text);
+    else
+        std::snprintf(text, sizeof text, "%s", wrappedForInfo(detail).c_str());
     char display[16];
     formatErrorCode(display, sizeof display, code);
     std::string codeText = display;
@@ -415,6 +453,8 @@ void showPortErrorText(const LanguageModule* module, const char* deviceName, std
     MessageDialog content{{{kDeviceControl, deviceName ? deviceName : ""}, {kCodeControl, codeText},
                            {kInfoControl, text}}};
     if (module && runMessageDialog(*module, 117, content))
+        return;
+    if (!detail.empty())
         return;
     std::fprintf(stderr, "%s: Device: %s\nErrorcode: %s\n%s\n", kDriverName, deviceName ? deviceName : "",
                  codeText.c_str(), text);

@@ -64,5 +64,7 @@ std::string errorMessage(const LanguageModule* module, std::uint32_t code);
 // stays ticked, answer 0).
 int showWarning(const LanguageModule* module, std::uint32_t code);
 int showMessage(const LanguageModule* module, int textNumber);
+// `detail`, when the device told why it failed, stands for the code's text;
+// the device has written it to stderr already.
 void showPortErrorText(const LanguageModule* module, const char* deviceName, std::uint32_t code,
-                       std::int32_t systemError);
+                       std::int32_t systemError, const std::string& detail = {});

@@ -81,6 +81,10 @@ public:
     std::int32_t channelsInUse() const { return channelCount; }
     std::int32_t latency() const { return reportedLatency; }
     std::int32_t lastSystemError() const { return systemError; }
+    // Whether the device stopped keeping what the port plays, and why (or
+    // why it did not start); see RingBuffer.
+    bool deviceFailed() const { return ring && ring->failed(); }
+    std::string deviceFailure() const { return ring ? ring->failure() : std::string(); }
     std::int32_t startPosition() const { return startPos.load(std::memory_order_relaxed); }
     const char* deviceNameText() const { return deviceName; }
     const PortRecord* portRecord() const { return record; }

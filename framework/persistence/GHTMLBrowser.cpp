@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "framework/core/CmContainer.h"
 #include "framework/core/FInitializer.h"
@@ -142,8 +144,75 @@ std::string programOfDesktopEntry(const std::string& id)
 
 } // namespace
 
-GHTMLBrowser::GHTMLBrowser(int32_t kind) : kind(kind)
+struct GHTMLBrowser::OpenerWatch
 {
+    std::mutex lock;
+    GHTMLBrowser* browser = nullptr;
+};
+
+// Starts the opener as a detached program would be, its errors passed on to
+// ours; a watcher waits for it and, when it failed (no browser installed,
+// say), posts why to this browser. True when it started.
+bool GHTMLBrowser::launchWatched(const std::vector<std::string>& args, const char* url)
+{
+    if (args.empty() || args[0].empty())
+        return false;
+    int fds[2] = {-1, -1};
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return spawnArgs(args);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (spawned != 0) {
+        ::close(fds[0]);
+        errno = spawned;
+        return false;
+    }
+    std::thread([child, errors = fds[0], watch = openerWatch, address = std::string(url)] {
+        std::string said;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(errors, buffer, sizeof buffer)) != 0;) {
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                break;
+            }
+            said.append(buffer, size_t(n));
+            [[maybe_unused]] const ssize_t passed = ::write(2, buffer, size_t(n));
+        }
+        ::close(errors);
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            return;
+        // The opener's last words say why; the lines before are what it tried.
+        while (!said.empty() && (said.back() == '\n' || said.back() == ' '))
+            said.pop_back();
+        const size_t line = said.rfind('\n');
+        const std::string reason = line == std::string::npos ? said : said.substr(line + 1);
+        std::lock_guard<std::mutex> guard(watch->lock);
+        if (!watch->browser)
+            return;
+        auto* message = new FMessage("openFailed");
+        message->setStringAttribute("address", address.c_str());
+        message->setStringAttribute("reason", reason.c_str());
+        FMessenger::getInstance()->postMessage(watch->browser, message);
+    }).detach();
+    return true;
+}
+
+GHTMLBrowser::GHTMLBrowser(int32_t kind) : kind(kind), openerWatch(std::make_shared<OpenerWatch>())
+{
+    openerWatch->browser = this;
     modulePath.assign(platform::ownModulePath().c_str());
     if (kind == 0) {
         FString text;
@@ -173,12 +242,18 @@ const FString& GHTMLBrowser::getBrowserCommand() const
 
 GHTMLBrowser::GHTMLBrowser(const GHTMLBrowser& other)
     : CmObject(other), kind(other.kind), modulePath(other.modulePath), command(other.command),
-      commandKnown(other.commandKnown), urlOpener(other.urlOpener)
+      commandKnown(other.commandKnown), urlOpener(other.urlOpener), openerWatch(std::make_shared<OpenerWatch>())
 {
+    openerWatch->browser = this;
 }
 
 GHTMLBrowser::~GHTMLBrowser()
 {
+    {
+        // No watcher posts once this is done, so the cancel below catches all.
+        std::lock_guard<std::mutex> guard(openerWatch->lock);
+        openerWatch->browser = nullptr;
+    }
     if (FMessenger* messenger = FMessenger::getInstance())
         messenger->cancelMessages(this);
 }
@@ -194,6 +269,17 @@ GHTMLBrowser* GHTMLBrowser::createInstance()
 
 int32_t GHTMLBrowser::notify(FMessage& message)
 {
+    if (message.isNamed("openFailed")) {
+        const char* address = message.getStringAttribute("address");
+        const char* reason = message.getStringAttribute("reason");
+        std::string text = fillPlaceholder(translateText("%s could not be opened: no web browser took it."),
+                                           address ? address : "")
+                               .text();
+        if (reason && *reason)
+            text += std::string("\n") + reason;
+        showQuestionAlert(text.c_str(), translateText("OK"), nullptr);
+        return 1;
+    }
     const bool open = message.isNamed("openURL");
     if (!open && !message.isNamed("mailTo"))
         return 0;
@@ -226,9 +312,16 @@ bool GHTMLBrowser::openUrl(const char* url)
     // A leading dash would be read as an option of the program.
     if (!url || !*url || url[0] == '-')
         return false;
-    if (const FString& program = getBrowserCommand(); !program.isEmpty())
-        return spawnArgs({program.text(), url});
-    return spawnArgs({"xdg-open", url});
+    const FString& program = getBrowserCommand();
+    const std::string opener = program.isEmpty() ? "xdg-open" : program.text();
+    if (launchWatched({opener, url}, url))
+        return true;
+    const std::string why = opener + ": " + std::strerror(errno);
+    FMessage failed("openFailed");
+    failed.setStringAttribute("address", url);
+    failed.setStringAttribute("reason", why.c_str());
+    notify(failed);
+    return false;
 }
 
 bool GHTMLBrowser::openFile(const char* nativePath, const char* anchor)

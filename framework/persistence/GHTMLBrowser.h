@@ -6,6 +6,7 @@
 // desktop's mail program. Programs are always started directly with the
 // outside text as one argument, never through a shell.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,9 @@ public:
     GHTMLBrowser(const GHTMLBrowser& other);
     ~GHTMLBrowser() override;
 
-    // "openURL" and "mailTo" with the string attribute "address".
+    // "openURL" and "mailTo" with the string attribute "address"; and
+    // "openFailed" (its "address" and the opener's "reason"), which an
+    // opener that failed posts: the user is told why nothing opened.
     int32_t notify(FMessage& message) override;
 
     bool openUrl(const char* url);
@@ -69,4 +72,9 @@ private:
     mutable FString command;
     mutable bool commandKnown = true;
     IUrlOpener* urlOpener = nullptr;
+    // Held by the watchers of the openers started: a failure reaches this
+    // browser while it lives.
+    struct OpenerWatch;
+    std::shared_ptr<OpenerWatch> openerWatch;
+    bool launchWatched(const std::vector<std::string>& args, const char* url);
 };

@@ -76,6 +76,11 @@ public:
     virtual bool cursors(std::uint32_t& primary, std::uint32_t& safe) = 0;
     // Under- and overruns the device had to recover from.
     virtual std::uint32_t xruns() const { return 0; }
+    // Whether the device stopped keeping what it plays (a recording that
+    // failed while running), and why it did or why `start` failed; the
+    // reason is read once `failed` says so, or after `start`.
+    virtual bool failed() const { return false; }
+    virtual std::string failure() const { return {}; }
 
 protected:
     RingBuffer(const Format& format, std::uint32_t bytes) : fmt(format), ring(bytes, 0) {}

@@ -3,6 +3,7 @@
 
 #include "platform/audio/VirtualDevice.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -90,6 +91,7 @@ struct Take
 {
     Format format;
     std::uint64_t dataBytes = 0;
+    std::string failure; // why the take stopped, if it failed
 };
 std::mutex takesLock;
 std::map<std::string, Take> takes;
@@ -117,30 +119,80 @@ std::string keepAside(const std::string& path)
     return std::string();
 }
 
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Why a file cannot be made at `path`, in words that name the part at fault.
+std::string whyNotCreated(const std::string& path, int error)
+{
+    const std::string folder = folderOf(path);
+    if (error == EISDIR || (error != ENOENT && isFolder(path)))
+        return "\"" + path + "\" is a folder, not a file to record into";
+    if (error == ENOENT || error == ENOTDIR) {
+        if (!isFolder(folder))
+            return "the folder \"" + folder + "\" does not exist";
+    }
+    return std::strerror(error);
+}
+
+std::string secondsText(std::uint64_t bytes, const Format& format)
+{
+    const std::uint64_t perSecond = std::uint64_t(format.rate) * format.channels * ((format.bits + 7) / 8);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f s", perSecond ? double(bytes) / double(perSecond) : 0.0);
+    return text;
+}
+
 } // namespace
+
+bool WavWriter::fail(std::string why)
+{
+    failureText = std::move(why);
+    std::fprintf(stderr, "Virtual output: %s\n", failureText.c_str());
+    return false;
+}
 
 bool WavWriter::open(const std::string& path, const Format& format)
 {
     close();
+    failureText.clear();
     std::uint64_t kept = 0;
     // A file another process records into is never written over: the lock
     // lives as long as its writer, and this one takes the next free name.
     for (int n = 1; n <= 99; ++n) {
         const std::string name = numberedName(path, n);
-        int opened = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (opened < 0)
-            return false;
-        if (::flock(opened, LOCK_EX | LOCK_NB) != 0) {
-            ::close(opened);
-            if (errno == EWOULDBLOCK)
-                continue;
-            return false;
-        }
         std::optional<Take> earlier;
         {
             std::lock_guard<std::mutex> lock(takesLock);
             if (const auto it = takes.find(name); it != takes.end())
                 earlier = it->second;
+        }
+        // A take that failed stays as it was left: a restart of the driver
+        // would only fail again (a full disk) or leave a gap in it.
+        if (earlier && !earlier->failure.empty()) {
+            failureText = earlier->failure;
+            return false;
+        }
+        int opened = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (opened < 0)
+            return fail("cannot record into \"" + name + "\": " + whyNotCreated(name, errno) + ".");
+        if (::flock(opened, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(opened);
+            if (error == EWOULDBLOCK)
+                continue;
+            return fail("cannot record into \"" + name + "\": " + std::strerror(error) + ".");
         }
         struct stat st{};
         // Only a file still as this process left it goes on.
@@ -150,11 +202,8 @@ bool WavWriter::open(const std::string& path, const Format& format)
             // The take cannot go on in another format: it stays beside the new one.
             const std::string aside = keepAside(name);
             ::close(opened);
-            if (aside.empty()) {
-                std::fprintf(stderr, "Virtual output: the take in \"%s\" could not be kept: %s.\n", name.c_str(),
-                             std::strerror(errno));
-                return false;
-            }
+            if (aside.empty())
+                return fail("the take in \"" + name + "\" could not be kept: " + std::strerror(errno) + ".");
             std::fprintf(stderr, "Virtual output: the take so far is kept in \"%s\" (the format changed).\n",
                          aside.c_str());
             {
@@ -164,24 +213,27 @@ bool WavWriter::open(const std::string& path, const Format& format)
             earlier.reset();
             opened = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
             if (opened < 0)
-                return false;
+                return fail("cannot record into \"" + name + "\": " + whyNotCreated(name, errno) + ".");
             if (::flock(opened, LOCK_EX | LOCK_NB) != 0) {
+                const int error = errno;
                 ::close(opened);
-                return false;
+                return fail("cannot record into \"" + name + "\": " + std::strerror(error) + ".");
             }
         }
         if (earlier) {
             kept = earlier->dataBytes;
         } else if (::ftruncate(opened, 0) != 0) {
+            const int error = errno;
             ::close(opened);
-            return false;
+            return fail("cannot record into \"" + name + "\": " + std::strerror(error) + ".");
         }
         fd = opened;
         filePath = name;
         break;
     }
     if (fd < 0)
-        return false;
+        return fail("cannot record into \"" + path +
+                    "\": it and the next 98 names are being recorded by other programs.");
     if (filePath != path)
         std::fprintf(stderr, "Virtual output: \"%s\" is being recorded by another program.\n", path.c_str());
     // Once per file, not at every restart of the device.
@@ -200,7 +252,13 @@ bool WavWriter::open(const std::string& path, const Format& format)
     fmt = format;
     dataBytes = kept;
     headerBytes = kept;
-    return writeHeader();
+    if (!writeHeader()) {
+        const int error = errno;
+        ::close(fd);
+        fd = -1;
+        return fail("cannot record into \"" + filePath + "\": " + std::strerror(error) + ".");
+    }
+    return true;
 }
 
 bool WavWriter::writeHeader()
@@ -221,18 +279,100 @@ bool WavWriter::writeHeader()
     return pwrite(fd, h, sizeof h, 0) == ssize_t(sizeof h);
 }
 
+std::uint64_t WavWriter::limitBytes() const
+{
+    const std::uint64_t frame = std::uint64_t(fmt.channels) * ((fmt.bits + 7) / 8);
+    return frame ? dataLimit - dataLimit % frame : dataLimit;
+}
+
+// Whether the path still names the file written: removed (or its folder),
+// the take would go on into a file nobody can reach.
+bool WavWriter::stillNamed() const
+{
+    struct stat named{}, held{};
+    return ::stat(filePath.c_str(), &named) == 0 && ::fstat(fd, &held) == 0 && named.st_dev == held.st_dev
+           && named.st_ino == held.st_ino;
+}
+
+// The full file moves aside as the next "-take-<n>" and the take goes on in
+// a new file under the same name.
+bool WavWriter::startNextFile()
+{
+    writeHeader();
+    const std::string aside = keepAside(filePath);
+    if (aside.empty())
+        return false;
+    const int opened = ::open(filePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (opened < 0 || ::flock(opened, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        if (opened >= 0)
+            ::close(opened);
+        // The full file keeps its name, which the failure then tells.
+        ::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, filePath.c_str(), RENAME_NOREPLACE);
+        errno = error;
+        return false;
+    }
+    ::close(fd);
+    fd = opened;
+    dataBytes = 0;
+    if (!writeHeader())
+        return false;
+    std::fprintf(stderr,
+                 "Virtual output: the take so far is kept in \"%s\" (a WAV file holds at most 4 GiB): recording "
+                 "goes on in \"%s\".\n",
+                 aside.c_str(), filePath.c_str());
+    return true;
+}
+
+// Ends a take that cannot go on: the header tells what the file holds, and
+// the reason stays with the path.
+bool WavWriter::stopTake(const std::string& why)
+{
+    writeHeader();
+    {
+        std::lock_guard<std::mutex> lock(takesLock);
+        takes[filePath] = Take{fmt, dataBytes, why};
+    }
+    ::close(fd);
+    fd = -1;
+    filePath.clear();
+    return fail(why);
+}
+
 bool WavWriter::append(const std::uint8_t* data, std::size_t size)
 {
     if (fd < 0)
         return false;
-    if (lseek(fd, off_t(44 + dataBytes), SEEK_SET) < 0 || !writeAll(fd, data, size))
-        return false;
-    dataBytes += size;
+    while (size > 0) {
+        if (dataBytes >= limitBytes() && !startNextFile())
+            return stopTake("\"" + filePath + "\" is full (a WAV file holds at most 4 GiB) and no next file could "
+                            "be started (" + std::strerror(errno) + "): recording stopped; the file holds " +
+                            secondsText(dataBytes, fmt) + ".");
+        const std::size_t part = std::size_t(std::min<std::uint64_t>(size, limitBytes() - dataBytes));
+        if (lseek(fd, off_t(44 + dataBytes), SEEK_SET) < 0 || !writeAll(fd, data, part)) {
+            const int error = errno ? errno : EIO;
+            // What the failed write left half-done goes, so the file ends
+            // where its header says.
+            [[maybe_unused]] const int cut = ::ftruncate(fd, off_t(44 + dataBytes));
+            return stopTake("writing \"" + filePath + "\" failed (" + std::strerror(error) +
+                            "): recording stopped; the file holds " + secondsText(dataBytes, fmt) + ".");
+        }
+        dataBytes += part;
+        data += part;
+        size -= part;
+    }
     // The sizes follow at least every second of audio, so a process killed
     // or crashed leaves a file that reads up to the last second.
     const std::uint64_t second = std::uint64_t(fmt.rate) * fmt.channels * ((fmt.bits + 7) / 8);
-    if (dataBytes - headerBytes >= second)
+    if (dataBytes - headerBytes >= second) {
+        if (!stillNamed()) {
+            const std::string folder = folderOf(filePath);
+            return stopTake("\"" + filePath + "\" was removed while recording" +
+                            (isFolder(folder) ? std::string() : " (with its folder \"" + folder + "\")") + ": the " +
+                            secondsText(dataBytes, fmt) + " it held are lost and recording stopped.");
+        }
         writeHeader();
+    }
     return true;
 }
 
@@ -287,6 +427,7 @@ public:
             if (!wav->open(path && *path ? std::string(path) : userFolder() + "/virtual-output.wav", fmt))
                 return kEFail;
         }
+        lost.store(false, std::memory_order_relaxed);
         startNs = Clock::instance().nowNs();
         startFrame = playedFrame;
         running = true;
@@ -303,6 +444,8 @@ public:
     }
 
     bool isRunning() const override { return running; }
+    bool failed() const override { return lost.load(std::memory_order_acquire); }
+    std::string failure() const override { return wav->failure(); }
 
     bool cursors(std::uint32_t& play, std::uint32_t& write) override
     {
@@ -326,12 +469,16 @@ private:
         while (playedFrame < frame) {
             const std::uint64_t pos = playedFrame % ringFrames;
             const std::uint64_t count = std::min<std::uint64_t>(frame - playedFrame, ringFrames - pos);
-            wav->append(ring.data() + pos * frameBytes, std::size_t(count * frameBytes));
+            // A take that stopped plays on into nothing: the clock runs as a
+            // card's would, and the failure is told once.
+            if (wav->isOpen() && !wav->append(ring.data() + pos * frameBytes, std::size_t(count * frameBytes)))
+                lost.store(true, std::memory_order_release);
             playedFrame += count;
         }
     }
 
     std::shared_ptr<WavWriter> wav;
+    std::atomic<bool> lost{false};
     std::uint32_t frameBytes = 0;
     std::uint32_t ringFrames = 0;
     std::uint32_t lead = 0;

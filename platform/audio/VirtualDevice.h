@@ -13,11 +13,18 @@ namespace platform::audio {
 // A growing 16-bit PCM WAV file whose header stays valid after each flush
 // and follows the data at least once per second of audio. The file is
 // locked while open; a path another writer holds is not touched and the
-// next free "<name>-2.wav", "<name>-3.wav", … is recorded instead.
+// next free "<name>-2.wav", "<name>-3.wav", … is recorded instead. A take
+// longer than a WAV file holds goes on in a new file, the full one kept
+// aside as "<name>-take-<n>.wav". A take that fails (a full disk, the file
+// or its folder removed) stops, leaves the file whole, says why on the
+// terminal and keeps the reason: the path is not recorded into again by
+// this process.
 class WavWriter
 {
 public:
-    WavWriter() = default;
+    // The data a 32-bit RIFF size can tell.
+    static constexpr std::uint64_t kMaxDataBytes = 0xffffffffu - 36u;
+    explicit WavWriter(std::uint64_t maxDataBytes = kMaxDataBytes) : dataLimit(maxDataBytes) {}
     ~WavWriter();
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
@@ -28,9 +35,18 @@ public:
     bool append(const std::uint8_t* data, std::size_t size);
     void flush();
     void close();
+    // Why the last open or append failed; empty when none did.
+    const std::string& failure() const { return failureText; }
 
 private:
     bool writeHeader();
+    bool startNextFile();
+    bool stopTake(const std::string& why);
+    bool fail(std::string why);
+    bool stillNamed() const;
+    std::uint64_t limitBytes() const;
+    std::uint64_t dataLimit;
+    std::string failureText;
     int fd = -1;
     Format fmt;
     std::uint64_t dataBytes = 0;

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,6 +46,11 @@ struct InputCore final : MessageSink
             return;
         stamp = timeMs ? *timeMs : nowMs() - started;
         parser.feed(bytes, size, *this);
+    }
+    void restartParser()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        parser.reset();
     }
     void shortMessage(uint8_t status, uint8_t data1, uint8_t data2) override
     {
@@ -166,17 +173,29 @@ private:
             ::close(fd);
             return;
         }
+        // The folder is watched for the path made anew (a feeding script
+        // that restarts removes its pipe and makes another): the reader then
+        // moves to the pipe the path names now. Without a watch the first
+        // pipe is read on.
+        const std::size_t slash = fifo.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : fifo.substr(0, slash);
+        int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (watch >= 0 && ::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
+            ::close(watch);
+            watch = -1;
+        }
         std::promise<uint64_t> id;
         std::future<uint64_t> known = id.get_future();
-        reader = std::thread([this, fd, &id] {
+        reader = std::thread([this, fd, watch, &id] {
             id.set_value(currentThreadId());
             setCurrentThreadName("Virtual MIDI In");
             auto realtime = RealtimeScheduling::enter(true); // a refusal leaves normal scheduling
             uint8_t buffer[512];
+            int pipe = fd;
             for (;;)
             {
-                pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
-                if (::poll(fds, 2, -1) < 0)
+                pollfd fds[3] = {{pipe, POLLIN, 0}, {wake, POLLIN, 0}, {watch, POLLIN, 0}};
+                if (::poll(fds, watch >= 0 ? 3 : 2, -1) < 0)
                 {
                     if (errno == EINTR)
                         continue;
@@ -184,16 +203,51 @@ private:
                 }
                 if (fds[1].revents)
                     break;
-                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (watch >= 0 && fds[2].revents)
+                {
+                    alignas(inotify_event) char events[4096];
+                    while (::read(watch, events, sizeof events) > 0)
+                    {
+                    }
+                    pipe = followPath(pipe, buffer, sizeof buffer);
+                    continue;
+                }
+                const ssize_t n = ::read(pipe, buffer, sizeof buffer);
                 if (n > 0)
                     core->deliver(buffer, size_t(n), nullptr);
                 else if (n < 0 && errno != EAGAIN && errno != EINTR)
                     break;
             }
-            ::close(fd);
+            ::close(pipe);
+            if (watch >= 0)
+                ::close(watch);
         });
         // Callers raise the thread's priority as soon as start returns.
         readerId = known.get();
+    }
+
+    // The pipe to read from once the path names another one: what the old
+    // pipe still holds is delivered first. `pipe` itself while the path
+    // names it, or names no pipe.
+    int followPath(int pipe, uint8_t* buffer, size_t size)
+    {
+        struct stat named{}, held{};
+        if (::stat(fifo.c_str(), &named) != 0 || !S_ISFIFO(named.st_mode) || ::fstat(pipe, &held) != 0
+            || (named.st_dev == held.st_dev && named.st_ino == held.st_ino))
+            return pipe;
+        const int next = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (next < 0)
+        {
+            std::fprintf(stderr, "Virtual MIDI In: cannot open %s, made again: %s\n", fifo.c_str(),
+                         std::strerror(errno));
+            return pipe;
+        }
+        for (ssize_t n; (n = ::read(pipe, buffer, size)) > 0;)
+            core->deliver(buffer, size_t(n), nullptr);
+        ::close(pipe);
+        // The new writer starts afresh, not inside a message of the old one.
+        core->restartParser();
+        return next;
     }
 
     std::shared_ptr<InputCore> core;

@@ -1,6 +1,6 @@
 // Kestrel: loads the plug-in beside it, shows its editor, plays it through
 // the stored ASIO driver, and takes everything down again when asked to quit
-// (its Quit command, the editor window closed, Ctrl+C, or SIGTERM).
+// (its Quit command, the editor window closed, Ctrl+C, SIGTERM or SIGHUP).
 
 #include <signal.h>
 
@@ -25,10 +25,11 @@
 
 namespace {
 
-// SIGTERM ends at once; SIGINT (Ctrl+C) asks first.
+// SIGTERM and SIGHUP (the terminal closed, the connection lost) end at once;
+// SIGINT (Ctrl+C) asks first.
 void onTerminate(int signal)
 {
-    requestKestrelQuit(signal == SIGTERM);
+    requestKestrelQuit(signal != SIGINT);
 }
 
 // The test hook: a file naming a program or bank to load (before the audio
@@ -220,5 +221,6 @@ int main()
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
     return runApplication();
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -326,5 +328,73 @@ TEST(Wav, DamagedFilesAreRefused)
         Format format;
         std::vector<std::int16_t> samples;
         EXPECT_EQ(readWav16(path, format, samples), c.ok) << c.what;
+    }
+}
+
+namespace {
+
+// What sox makes of a WAV file's header: its frames, -1 when it refuses it.
+long long soxFrames(const std::string& wav)
+{
+    FILE* pipe = popen(("soxi -s '" + wav + "' 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return -1;
+    long long frames = -1;
+    if (std::fscanf(pipe, "%lld", &frames) != 1)
+        frames = -1;
+    return pclose(pipe) == 0 ? frames : -1;
+}
+
+} // namespace
+
+// A take longer than a WAV file can tell goes on in a new file before its
+// sizes would wrap; each full one is kept aside whole, in order.
+TEST(VirtualOutput, ATakePastTheSizeAWavHoldsGoesOnInTheNextFile)
+{
+    struct Case
+    {
+        std::uint64_t limit; // bytes of data per file, as 4 GiB is for real
+        std::size_t block;   // bytes per append
+        std::vector<std::size_t> frames; // per file: take-1, take-2, …, then the file named
+    };
+    // The limit falls inside a block, on one, and off a whole frame.
+    const Case cases[] = {{40000, 3000, {10000, 10000, 2500}},
+                          {12000, 4000, {3000, 3000, 3000, 1500}},
+                          {40002, 6000, {10000, 10000, 2500}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("limit " + std::to_string(c.limit));
+        testsupport::TempDir dir;
+        const std::string path = dir.path() + "/out.wav";
+        const Format format{2, 44100, 16};
+        std::size_t total = 0;
+        for (std::size_t f : c.frames)
+            total += f;
+        std::vector<std::uint8_t> bytes(total * 4);
+        for (std::size_t f = 0; f < total; ++f)
+            for (int ch = 0; ch < 2; ++ch) {
+                const std::int16_t v = pattern(f, ch);
+                std::memcpy(&bytes[f * 4 + std::size_t(ch) * 2], &v, 2);
+            }
+        {
+            WavWriter writer(c.limit);
+            ASSERT_TRUE(writer.open(path, format));
+            for (std::size_t at = 0; at < bytes.size(); at += c.block)
+                ASSERT_TRUE(writer.append(bytes.data() + at, std::min(c.block, bytes.size() - at)));
+            writer.close();
+        }
+        std::size_t frame = 0;
+        for (std::size_t i = 0; i < c.frames.size(); ++i) {
+            const std::string file =
+                i + 1 < c.frames.size() ? dir.path() + "/out-take-" + std::to_string(i + 1) + ".wav" : path;
+            SCOPED_TRACE(file);
+            EXPECT_EQ(soxFrames(file), (long long)c.frames[i]) << "sox reads the header";
+            Format read;
+            std::vector<std::int16_t> samples;
+            ASSERT_TRUE(readWav16(file, read, samples));
+            ASSERT_EQ(samples.size(), c.frames[i] * 2);
+            for (std::size_t f = 0; f < c.frames[i]; ++f, ++frame)
+                ASSERT_EQ(samples[2 * f + 1], pattern(frame, 1)) << "frame " << frame;
+        }
+        EXPECT_FALSE(std::ifstream(dir.path() + "/out-take-" + std::to_string(c.frames.size()) + ".wav"));
     }
 }

@@ -260,6 +260,42 @@ TEST_F(VirtualMidiTest, FifoInputIsReadOnItsOwnThread)
     EXPECT_EQ(got.sysex, (Bytes{0xF0, 0x01, 0x02, 0xF7}));
 }
 
+// A feeding program that restarts removes its pipe and makes it again: the
+// port reads the new pipe.
+TEST_F(VirtualMidiTest, AFifoMadeAgainIsReadFromTheNewPipe)
+{
+    const testsupport::TempDir dir;
+    const std::string fifo = dir.path() + "/in";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    virtualmidi::addInput("Keyboard", fifo);
+    Recorder recorder;
+    auto port = openInput(findPort(listInputs(), "Keyboard"), recorder);
+    ASSERT_NE(port, nullptr);
+    ASSERT_TRUE(port->start());
+    // A note on through the first pipe, its note off through the new one.
+    const Bytes bytes[] = {{0x90, 0x40, 0x7F}, {0x80, 0x40, 0x00}};
+    for (int run = 0; run < 2; ++run)
+    {
+        if (run)
+        {
+            ASSERT_TRUE(recorder.waitFor(1, 0));
+            ASSERT_EQ(::unlink(fifo.c_str()), 0);
+            ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        }
+        // Without blocking: a pipe nobody reads fails the test instead of hanging it.
+        int fd = -1;
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+             fd < 0 && std::chrono::steady_clock::now() < until;
+             std::this_thread::sleep_for(std::chrono::milliseconds(5)))
+            fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << "no reader on pipe " << run;
+        ASSERT_EQ(::write(fd, bytes[run].data(), bytes[run].size()), ssize_t(bytes[run].size()));
+        ::close(fd);
+    }
+    ASSERT_TRUE(recorder.waitFor(2, 0));
+    EXPECT_EQ(recorder.snapshot().shorts, (std::vector<uint32_t>{0x7F4090, 0x004080}));
+}
+
 TEST_F(VirtualMidiTest, AFifoThatCannotBeOpenedIsReportedWithItsReason)
 {
     const std::string missing = "/nonexistent-dir/midi-in";

@@ -227,6 +227,18 @@ struct FreshStart
     }
 };
 
+// A writer on the pipe once Kestrel reads it (opened without blocking, so a
+// pipe nobody reads fails the test instead of hanging it); -1 after 30 s.
+int awaitReader(const std::string& fifo)
+{
+    int fd = -1;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         fd < 0 && std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(std::chrono::milliseconds(20)))
+        fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    return fd;
+}
+
 } // namespace
 
 // The README's recipe on a fresh start without a display: the pipe is
@@ -243,11 +255,7 @@ TEST(KestrelMidiInput, WithNoInputChosenTheMidiFifoIsPlayedFrom)
         << e2e::readText(kestrel.log);
     // A writer that does not block finds a reader (the port may start just
     // after the audio's line).
-    int fd = -1;
-    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-         fd < 0 && std::chrono::steady_clock::now() < until;
-         std::this_thread::sleep_for(std::chrono::milliseconds(20)))
-        fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = awaitReader(fifo);
     ASSERT_GE(fd, 0) << "no reader on the pipe: " << std::strerror(errno);
     const uint8_t on[] = {0x90, 60, 100};
     ASSERT_EQ(write(fd, on, 3), 3);
@@ -290,5 +298,46 @@ TEST(KestrelMidiInput, WithNoInputChosenAMidiInThatIsNoPipeIsTold)
         EXPECT_NE(text.find("Kestrel: no MIDI input is chosen, and $QUILLMARK_MIDI_IN names \"" + path + c.said),
                   std::string::npos)
             << text;
+    }
+}
+
+// A feeding script that restarts removes its pipe and makes it again: Kestrel
+// plays what is written into the pipe the path names now.
+TEST(KestrelMidiInput, APipeMadeAgainIsPlayedFrom)
+{
+    FreshStart kestrel;
+    const std::string fifo = kestrel.dir + "/midi-in";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_NO_FATAL_FAILURE(kestrel.start(fifo));
+    const std::string wavPath = kestrel.dir + "/out.wav";
+    // A note through each pipe in turn, the first removed and made again between them.
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run ? "the pipe made again" : "the first pipe");
+        if (run) {
+            ASSERT_EQ(unlink(fifo.c_str()), 0);
+            ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        }
+        const int fd = awaitReader(fifo);
+        ASSERT_GE(fd, 0) << "no reader on the pipe: " << std::strerror(errno);
+        const uint8_t on[] = {0x90, uint8_t(run ? 60 : 72), 100};
+        ASSERT_EQ(write(fd, on, 3), 3);
+        ASSERT_TRUE(e2e::awaitRecorded(kestrel.pid, wavPath, 0.5));
+        const uint8_t off[] = {0x80, on[1], 0};
+        ASSERT_EQ(write(fd, off, 3), 3);
+        close(fd);
+        ASSERT_TRUE(e2e::awaitRecorded(kestrel.pid, wavPath, 0.3));
+    }
+    ASSERT_TRUE(e2e::terminate(kestrel.pid)) << e2e::readText(kestrel.log);
+    kestrel.pid = 0;
+    platform::audio::Format format;
+    std::vector<int16_t> wav;
+    ASSERT_TRUE(platform::audio::readWav16(wavPath, format, wav));
+    const std::vector<MidiSound> sounds = soundsIn(wav, size_t(format.rate * 0.1));
+    ASSERT_EQ(sounds.size(), 2u) << e2e::readText(kestrel.log);
+    for (size_t n = 0; n < 2; ++n) {
+        std::vector<float> left;
+        for (size_t f = sounds[n].start; f < sounds[n].end; ++f)
+            left.push_back(float(wav[f * 2]));
+        EXPECT_NEAR(medianPeriod(left), n == 0 ? kSinePeriod / 2.0 : kSinePeriod, 1.0) << n;
     }
 }

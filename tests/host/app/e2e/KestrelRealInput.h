@@ -71,6 +71,15 @@ protected:
     // SIGTERM, which quits at once.
     bool quit(pid_t pid) { return quitBySigterm(pid); }
 
+    // Return, typed into the window (an alert, a message), closes it.
+    bool closeWithReturn(Window shown)
+    {
+        pointInto(input, shown, 10);
+        input.tapKey(XK_Return);
+        input.sync();
+        return awaitGone(input.display(), shown);
+    }
+
     testsupport::TempHome home;
     testsupport::XTestInput input;
     std::string dir;

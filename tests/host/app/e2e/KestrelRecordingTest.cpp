@@ -90,6 +90,16 @@ protected:
         return pid;
     }
 
+    // Kestrel once it has recorded `seconds`; 0 (and a failure) when it did not.
+    pid_t startRecorded(const std::string& log, double seconds)
+    {
+        const pid_t pid = start(log);
+        if (!pid || e2e::awaitLog(pid, log, "blocks of ", std::chrono::seconds(120)).empty()
+            || !e2e::awaitRecorded(pid, wav, seconds))
+            return 0;
+        return pid;
+    }
+
     void ended(pid_t pid) { running.erase(std::remove(running.begin(), running.end(), pid), running.end()); }
 
     // Two Kestrels at once on this folder: the first records whole.
@@ -139,11 +149,9 @@ protected:
 TEST_F(KestrelRecording, AKillLeavesAWavThatHoldsAllButTheLastSecond)
 {
     const std::string log = dir + "/kestrel.log";
-    const pid_t pid = start(log);
-    ASSERT_NE(pid, 0);
-    ASSERT_FALSE(e2e::awaitLog(pid, log, "blocks of ", std::chrono::seconds(120)).empty());
     // Three seconds written: the header, which follows once a second, tells two of them.
-    ASSERT_TRUE(e2e::awaitRecorded(pid, wav, 3.0));
+    const pid_t pid = startRecorded(log, 3.0);
+    ASSERT_NE(pid, 0);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     ended(pid);
@@ -154,6 +162,38 @@ TEST_F(KestrelRecording, AKillLeavesAWavThatHoldsAllButTheLastSecond)
     ASSERT_TRUE(platform::audio::readWav16(wav, format, samples));
     EXPECT_GE(soundingFrames(samples), size_t(format.rate) * 2) << "at least two seconds of the note";
 }
+
+// A closed terminal or a lost connection (SIGHUP) ends Kestrel as SIGTERM
+// does: through its shut-down, with a header that covers the whole take.
+class KestrelRecordingEndsOn : public KestrelRecording, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(KestrelRecordingEndsOn, TheSignalEndsCleanlyWithTheWholeTakeInTheHeader)
+{
+    const std::string log = dir + "/kestrel.log";
+    // Past a second the header last followed: a short header shows.
+    const pid_t pid = startRecorded(log, 2.5);
+    ASSERT_NE(pid, 0);
+    kill(pid, GetParam());
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ended(pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << e2e::readText(log);
+
+    platform::audio::Format format;
+    std::vector<int16_t> samples;
+    ASSERT_TRUE(platform::audio::readWav16(wav, format, samples));
+    struct stat st{};
+    ASSERT_EQ(stat(wav.c_str(), &st), 0);
+    EXPECT_EQ(44 + samples.size() * 2, size_t(st.st_size)) << "the header covers the file";
+    EXPECT_NEAR(soxSeconds(wav), double(st.st_size - 44) / (4.0 * format.rate), 0.001);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, KestrelRecordingEndsOn, testing::Values(SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGHUP ? "Hangup" : "Terminate");
+                         });
 
 TEST_F(KestrelRecording, ASecondKestrelOnTheSameDisplayHandsOverAndEnds)
 {
