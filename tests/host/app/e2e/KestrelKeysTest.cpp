@@ -25,20 +25,7 @@ namespace kestrelkeystest {
 namespace fs = std::filesystem;
 
 // Pixels that differ by more than a few steps in a channel.
-int32_t differing(const platform::Bitmap& a, const platform::Bitmap& b)
-{
-    if (a.width() != b.width() || a.height() != b.height())
-        return a.width() * a.height() + 1;
-    int32_t count = 0;
-    for (int32_t y = 0; y < a.height(); ++y)
-        for (int32_t x = 0; x < a.width(); ++x)
-            for (int32_t s = 0; s < 24; s += 8)
-                if (std::abs(int32_t(a.at(x, y) >> s & 0xFF) - int32_t(b.at(x, y) >> s & 0xFF)) > 8) {
-                    ++count;
-                    break;
-                }
-    return count;
-}
+int32_t differing(const platform::Bitmap& a, const platform::Bitmap& b) { return e2e::differing(a, b, 8); }
 
 // The file selector's bottom rows: the name field, the type choice, the buttons.
 platform::Bitmap nameRows(const platform::Bitmap& dialog)
@@ -106,16 +93,8 @@ protected:
     // File, then the entry `dy` pixels below the menu's top: the window it opens.
     Window fromFileMenu(int dy)
     {
-        const Window menu = e2e::openMenu(input, e2e::kFileTitle);
-        if (!menu)
-            return 0;
-        const std::set<Window> withMenu = e2e::shownTopLevels(input.display());
-        const auto [mx, my] = input.rootOrigin(menu);
-        input.moveTo(mx + 30, my + dy);
-        input.sync();
-        input.click();
-        input.sync();
-        const Window opened = e2e::awaitNewWindow(input.display(), withMenu);
+        const std::set<Window> withMenu = e2e::chooseFromFileMenu(input, dy);
+        const Window opened = withMenu.empty() ? 0 : e2e::awaitNewWindow(input.display(), withMenu);
         if (opened)
             e2e::awaitManaged(input.display(), e2e::clientOf(input.display(), opened));
         return opened ? e2e::clientOf(input.display(), opened) : 0;
@@ -138,7 +117,11 @@ TEST_F(KestrelKeys, RealInputTypingIntoTheSaveBankSelectorReachesOnlyTheSelector
     const Window editor = startWithEditor();
     ASSERT_NE(editor, 0u) << e2e::readText(log);
     Display* d = input.display();
+    const platform::Bitmap macro = settled(editor);
     clickEditor(editor, kBrowserTabX, kTabY);
+    // The Browser page in the full layout, drawn whole.
+    ASSERT_TRUE(e2e::awaitState([&] { return differing(e2e::grab(d, editor), macro) > 20000; }))
+        << "the click showed no Browser page";
     const platform::Bitmap browser = settled(editor);
 
     const Window selector = fromFileMenu(kSaveBankRow);

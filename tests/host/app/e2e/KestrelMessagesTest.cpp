@@ -36,25 +36,11 @@ uint32_t ground(const platform::Bitmap& p) { return p.at(p.width() - 2, 2) & 0xF
 class KestrelMessages : public e2e::KestrelRealInput
 {
 protected:
-    // File, then the entry `dy` pixels below the menu's top: the windows
-    // shown with the menu open.
-    std::set<Window> fromFileMenu(int dy)
-    {
-        const Window menu = e2e::openMenu(input, e2e::kFileTitle);
-        EXPECT_NE(menu, 0u) << "no File menu";
-        const std::set<Window> withMenu = e2e::shownTopLevels(input.display());
-        const auto [mx, my] = input.rootOrigin(menu);
-        input.moveTo(mx + 30, my + dy);
-        input.sync();
-        input.click();
-        input.sync();
-        return withMenu;
-    }
-
     // The alert that opens after `before`, its picture's lower part matched
     // with `reference`, closed by Return.
     void matchAlertAndClose(const std::set<Window>& before, const char* reference, const std::string& log)
     {
+        ASSERT_FALSE(before.empty()) << "no File menu";
         Display* d = input.display();
         const Window alert = e2e::awaitNewWindow(d, before);
         ASSERT_NE(alert, 0u) << "no alert\n" << e2e::readText(log);
@@ -89,7 +75,7 @@ TEST_F(KestrelMessages, RealInputSaveAsDefaultBankSaysWhereItWasSaved)
     ASSERT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(120)).empty());
     Display* d = input.display();
     e2e::awaitManaged(d, e2e::clientOf(d, e2e::largestTopLevel(d)));
-    matchAlertAndClose(fromFileMenu(kSaveDefaultBankRow), "kestrel-default-bank-saved.png", log);
+    matchAlertAndClose(e2e::chooseFromFileMenu(input, kSaveDefaultBankRow), "kestrel-default-bank-saved.png", log);
     EXPECT_TRUE(fs::exists(app + "/tesseldef.fxb"));
     EXPECT_TRUE(quit(pid)) << e2e::readText(log);
 }
