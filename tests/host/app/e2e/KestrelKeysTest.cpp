@@ -119,8 +119,8 @@ TEST_F(KestrelKeys, RealInputTypingIntoTheSaveBankSelectorReachesOnlyTheSelector
     Display* d = input.display();
     const platform::Bitmap macro = settled(editor);
     clickEditor(editor, kBrowserTabX, kTabY);
-    // The Browser page in the full layout, drawn whole.
-    ASSERT_TRUE(e2e::awaitState([&] { return differing(e2e::grab(d, editor), macro) > 20000; }))
+    // The Browser page in the full layout, taller than the compact one, drawn whole.
+    ASSERT_TRUE(e2e::awaitState([&] { return e2e::grab(d, editor).height() > macro.height(); }))
         << "the click showed no Browser page";
     const platform::Bitmap browser = settled(editor);
 
