@@ -1,6 +1,7 @@
 #include "platform/gui/CommonDialogs.h"
 
 #include <algorithm>
+#include <utility>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -94,6 +95,8 @@ struct FieldState
 {
     bool password = false;
     bool focused = false;
+    // Ctrl+A selected the whole text: what is typed next replaces it.
+    bool allSelected = false;
 };
 std::map<WindowHandle, FieldState>& fields()
 {
@@ -482,8 +485,11 @@ LResult fieldProc(WindowHandle w, uint32_t message, WParam wParam, LParam lParam
         // The end of a long text stays in view.
         const int32_t room = c.right - 8;
         const int32_t x = tw > room ? 4 + room - tw : 4;
-        text(*dc, x, (c.bottom - th) / 2, shown, getSysColor(COLOR_WINDOWTEXT));
-        if (fields()[w].focused)
+        const bool selected = fields()[w].allSelected && fields()[w].focused && !shown.empty();
+        if (selected)
+            fill(*dc, {std::max(x, 2), 3, std::min(x + tw, c.right - 2), c.bottom - 3}, getSysColor(COLOR_HIGHLIGHT));
+        text(*dc, x, (c.bottom - th) / 2, shown, getSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        if (fields()[w].focused && !selected)
             fill(*dc, {x + tw, 3, x + tw + 1, c.bottom - 3}, getSysColor(COLOR_WINDOWTEXT));
         endPaint(w, ps);
         return 0;
@@ -491,23 +497,39 @@ LResult fieldProc(WindowHandle w, uint32_t message, WParam wParam, LParam lParam
     case WM_ERASEBKGND:
         return 1;
     case WM_LBUTTONDOWN:
+        fields()[w].allSelected = false;
+        invalidateRect(w, nullptr, true);
         setFocus(w);
         return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         fields()[w].focused = message == WM_SETFOCUS;
+        if (message == WM_KILLFOCUS)
+            fields()[w].allSelected = false;
         invalidateRect(w, nullptr, true);
         return 0;
-    case WM_CHAR: {
-        std::string s = getWindowText(w);
-        if (wParam == 8) {
-            if (!s.empty())
-                s.erase(previousCharBoundary(s, s.size()));
-        } else if (wParam >= 32 && wParam != 127) {
-            appendUtf8(s, char32_t(wParam));
-        } else {
+    case WM_KEYDOWN:
+        if (wParam == 'A' && getKeyState(VK_CONTROL) < 0 && getKeyState(VK_MENU) >= 0) {
+            fields()[w].allSelected = true;
+            invalidateRect(w, nullptr, true);
             return 0;
         }
+        // A move of the caret (which stays at the end) leaves the selection.
+        if ((wParam == VK_LEFT || wParam == VK_RIGHT || wParam == VK_HOME || wParam == VK_END) &&
+            std::exchange(fields()[w].allSelected, false))
+            invalidateRect(w, nullptr, true);
+        break;
+    case WM_CHAR: {
+        // Control characters (Ctrl+A's among them) type nothing and keep the selection.
+        if (wParam != 8 && (wParam < 32 || wParam == 127))
+            return 0;
+        std::string s = getWindowText(w);
+        if (std::exchange(fields()[w].allSelected, false))
+            s.clear();
+        else if (wParam == 8 && !s.empty())
+            s.erase(previousCharBoundary(s, s.size()));
+        if (wParam != 8)
+            appendUtf8(s, char32_t(wParam));
         setFieldText(w, s);
         if (Dialog* d = dialogOf(w); d && d->kind == Kind::Color) {
             colorFieldEdited(*d, w);

@@ -240,6 +240,7 @@ void activate(WindowObject* w, bool click)
     bringToTop(w);
     if (w->owner)
         w->owner->lastActivePopup = w;
+    xb::focusActivated(w);
     sendMessage(w, WM_NCACTIVATE, 1, LParam(old));
     sendMessage(w, WM_ACTIVATE, click ? WA_CLICKACTIVE : WA_ACTIVE, LParam(old));
 }

@@ -58,6 +58,8 @@ struct WindowObject
     // Hosted roots that took X's focus on a click: where it was before, given back when the root goes.
     bool xFocusTaken = false;
     uintptr_t xFocusBefore = 0;
+    // Activated before it mapped: X's focus goes to it once it maps.
+    bool xFocusOnMap = false;
     int xDepth = 0;          // top-level X windows: their depth and visual, a hosted root's the host window's
     void* xVisual = nullptr;
     float opacity = 1.0f;
@@ -370,6 +372,10 @@ void setGeometry(WindowObject* w, IRect outer);
 void placeInOwner(WindowObject* w);
 void raise(WindowObject* w);
 void takeFocus(WindowObject* w);
+// Without a window manager nobody else moves X's keyboard focus: the window
+// made active takes it, so keys typed into a dialog never stay with a window
+// behind it (a plug-in's editor that took the focus on a click).
+void focusActivated(WindowObject* w);
 // Full screen through the window manager when one runs, else unmanaged.
 void setFullScreen(WindowObject* w);
 // The window is marked full screen or bypasses the window manager.

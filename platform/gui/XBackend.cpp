@@ -263,6 +263,35 @@ bool focusLeftUs()
     return true;
 }
 
+// A window inside one of ours that a modal dialog disabled (a plug-in's
+// editor taking the focus on a click) took X's focus from the active one:
+// it reads no keys now, so without a window manager the active window takes
+// the focus back.
+void keepFocusFromDisabled(WindowObject* active)
+{
+    if (testMode || active->hosted || !active->xwin || (active->style & WS_DISABLED) || windowManagerRuns())
+        return;
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    if (focus == None || focus == PointerRoot || focus == Window(active->xwin))
+        return;
+    for (Window x = focus; x && x != DefaultRootWindow(dpy);) {
+        if (WindowObject* ours = fromNative(x)) {
+            if (topOf(ours)->style & WS_DISABLED)
+                XSetInputFocus(dpy, active->xwin, RevertToPointerRoot, CurrentTime);
+            return;
+        }
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(dpy, x, &root, &parent, &children, &count))
+            return;
+        if (children)
+            XFree(children);
+        x = parent;
+    }
+}
+
 // ---- typed characters ------------------------------------------------------------------------
 
 // Characters come from an input method (dead keys, compose sequences, layouts
@@ -1193,6 +1222,8 @@ void xb::pumpEvents()
             if (w && e.xfocus.mode == NotifyNormal && e.xfocus.detail != NotifyInferior && alive(s.active) &&
                 !s.active->hosted && focusLeftUs())
                 activate(nullptr, false);
+            else if (w && w == s.active && e.xfocus.mode == NotifyNormal && e.xfocus.detail != NotifyInferior)
+                keepFocusFromDisabled(w);
             break;
         case FocusIn:
             // The window manager gives the keyboard back to a window of ours
@@ -1508,6 +1539,9 @@ void xb::mapPainted(WindowObject* w)
         return;
     showFirstPicture(w);
     XMapWindow(dpy, w->xwin);
+    // Unmanaged, the window is viewable once the server has the map.
+    if (std::exchange(w->xFocusOnMap, false) && sys().active == w)
+        XSetInputFocus(dpy, w->xwin, RevertToPointerRoot, CurrentTime);
     XFlush(dpy);
 }
 
@@ -1626,6 +1660,18 @@ void xb::takeFocus(WindowObject* w)
     XSetInputFocus(dpy, w->xwin, RevertToPointerRoot, CurrentTime);
 }
 
+void xb::focusActivated(WindowObject* w)
+{
+    w->xFocusOnMap = false;
+    if (!w->xwin || !dpy || testMode || w->hosted || w->insideOwner || windowManagerRuns())
+        return;
+    if (w->xMapPending || !viewable(Window(w->xwin))) {
+        w->xFocusOnMap = true;
+        return;
+    }
+    XSetInputFocus(dpy, w->xwin, RevertToPointerRoot, CurrentTime);
+    XFlush(dpy);
+}
 
 void xb::warpPointer(IPoint screen)
 {

@@ -1301,9 +1301,10 @@ bool VstSampler::loadDefaultBank()
         // No default bank is no fault; one that is there and does not load is.
         std::error_code error;
         if (std::filesystem::exists(path, error)) {
+            // The path quoted: on the terminal's one line it stays apart from the sentence.
             reportRefusedLoad(platform::formatText(
-                translateText("The default bank could not be loaded: %s.\n%s\nTessel starts without it."),
-                translateText(loadRefusal ? loadRefusal : kRefusedUnreadable), path.c_str()));
+                translateText("The default bank \"%s\" could not be loaded: %s.\nTessel starts without it."),
+                path.c_str(), translateText(loadRefusal ? loadRefusal : kRefusedUnreadable)));
         }
         return false;
     }
@@ -1318,5 +1319,11 @@ bool VstSampler::loadDefaultBank()
 bool VstSampler::saveAsDefaultBank()
 {
     const std::string path = defaultBankPath(static_cast<const char*>(getDirectory()));
-    return !path.empty() && saveBankFile(path.c_str());
+    if (path.empty() || !saveBankFile(path.c_str()))
+        return false;
+    // The file lies beside the module, not where a host's link to it is: the user hears where.
+    showAlert(platform::formatText(
+                  translateText("The default bank was saved as \"%s\".\nEvery new Tessel starts with it."), path.c_str())
+                  .c_str());
+    return true;
 }

@@ -58,6 +58,24 @@ int32_t roundUp(int32_t value, int32_t step) { return step > 0 ? (value + step -
 
 bool doubleByteLanguage() { return isDoubleByteLanguage(getUILanguageIndex()); }
 
+// The widest run of the text between spaces and line ends.
+int32_t widestWord(const char* text, const UFont& font)
+{
+    const std::string s = text ? text : "";
+    int32_t widest = 0;
+    for (size_t start = 0; start < s.size();) {
+        const size_t end = std::min(s.find(' ', start), s.find('\n', start));
+        const std::string word = s.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        UPoint size;
+        if (!word.empty() && UTextLayout::measureTextSize(word.c_str(), font, size))
+            widest = std::max(widest, size.x);
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return widest;
+}
+
 // The widest line and the wrapped height of the message in the font, whole.
 UPoint measureMessage(const char* text, const UFont& font, int32_t margin, int32_t buttonsWidth, int32_t& width)
 {
@@ -66,6 +84,11 @@ UPoint measureMessage(const char* text, const UFont& font, int32_t margin, int32
     width = unbroken.x + 3 * margin;
     if (width >= 451 && width <= 599)
         width = UAlert::kMaxTextWidth;
+    // A longer message wraps at that width too: one line of a thousand pixels
+    // runs off a small screen. Only a word wider than that (a long path)
+    // widens the box, so that no word is cut.
+    if (width > 599)
+        width = std::min(width, std::max(int32_t(UAlert::kMaxTextWidth), widestWord(text, font) + 3 * margin));
     if (doubleByteLanguage())
         width = std::min(width, int32_t(UAlert::kMaxTextWidth));
     width = std::max(width, buttonsWidth);
@@ -227,7 +250,9 @@ UAlert::UAlert(int32_t* resultVariable, const char* text, const char* button1, c
 
     auto* frame = new UFrame(textRect, UFrame::kGroupFrame, FString(""));
     frame->setAttachment(kAttachLeft | kAttachRight);
-    auto* textView = new UTextView(URect(m, m, textRect.getWidth(), textRect.getHeight() - m), shownMessage.text(), 1);
+    // The view wraps at the width the height was measured for, w - 10: reaching
+    // the frame's right edge, its last letters were cut by the frame.
+    auto* textView = new UTextView(URect(m, m, m + w - 10, textRect.getHeight() - m), shownMessage.text(), 1);
     textView->setFont(font);
     textView->setAttachment(kAttachMask);
     frame->addView(textView);

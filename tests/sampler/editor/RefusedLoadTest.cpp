@@ -152,11 +152,11 @@ TEST_F(RefusedLoad, ADamagedDefaultBankIsToldOnStderr)
     } cases[] = {
         {"no default bank", {}, ""},
         {"no bank file", std::vector<uint8_t>(400, 0x41),
-         "Tessel: The default bank could not be loaded: it is not a Tessel bank file. " + bankPath +
-             " Tessel starts without it.\n"},
+         "Tessel: The default bank \"" + bankPath + "\" could not be loaded: it is not a Tessel bank file. "
+             "Tessel starts without it.\n"},
         {"a bank cut short", bankFile(cutPrograms(plugintest::plainZoneChunk(wave, true))),
-         "Tessel: The default bank could not be loaded: its data is incomplete or damaged. " + bankPath +
-             " Tessel starts without it.\n"},
+         "Tessel: The default bank \"" + bankPath + "\" could not be loaded: its data is incomplete or damaged. "
+             "Tessel starts without it.\n"},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);

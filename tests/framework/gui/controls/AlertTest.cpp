@@ -166,7 +166,7 @@ TEST_F(Alerts, NestedAlertsGiveBackSchemeBusyFlagAndWaitCursor)
     UScheme::setDialog(nullptr);
 }
 
-TEST_F(Alerts, AMessageOfMiddleWidthIsWrappedAt450AndMeasuredWhole)
+TEST_F(Alerts, AMessageWiderThan450IsWrappedThereUnlessOneWordIsWider)
 {
     const int32_t m = metric("margin");
     const UFont font = UScheme::getCurrent()->getFont(UScheme::findFontIndex("message"));
@@ -187,7 +187,19 @@ TEST_F(Alerts, AMessageOfMiddleWidthIsWrappedAt450AndMeasuredWhole)
     EXPECT_GT(text.getHeight(), std::max(48, 3 * m + oneLine) + 2 * m) << "the lines wrap";
     alert->release();
 
-    // A line far beyond the old 1023-byte cut still sets the width.
+    // A longer line of words wraps there too: one line would run off a small screen.
+    std::string longer;
+    while (size.x + 3 * m < 1000) {
+        longer += "word ";
+        UTextLayout::measureTextSize(longer.c_str(), font, size);
+    }
+    auto* wrapped = new UAlert(&result, longer.c_str(), nullptr, nullptr, nullptr, nullptr, 0);
+    EXPECT_EQ(450 + m, wrapped->getTextRect().getWidth());
+    EXPECT_GT(wrapped->getTextRect().getHeight(), std::max(48, 3 * m + oneLine) + 2 * m) << "the lines wrap";
+    wrapped->release();
+
+    // A word wider than that (a long path) widens the box instead of being cut:
+    // a line far beyond the old 1023-byte cut still sets the width.
     std::string lines = std::string(1100, 'a') + "\nW";
     auto* wide = new UAlert(&result, lines.c_str(), nullptr, nullptr, nullptr, nullptr, 0);
     UTextLayout::measureTextSize(std::string(1100, 'a').c_str(), font, size);

@@ -72,21 +72,7 @@ platform::Bitmap capture(Display* d, Window w)
     return out;
 }
 
-// Pixels whose channels differ by more than `tolerance` from the reference's.
-int32_t differing(const platform::Bitmap& a, const platform::Bitmap& b, int32_t tolerance)
-{
-    if (a.width() != b.width() || a.height() != b.height())
-        return a.width() * a.height() + 1;
-    int32_t count = 0;
-    for (int32_t y = 0; y < a.height(); ++y)
-        for (int32_t x = 0; x < a.width(); ++x)
-            for (int32_t s = 0; s < 24; s += 8)
-                if (std::abs(int32_t(a.at(x, y) >> s & 0xFF) - int32_t(b.at(x, y) >> s & 0xFF)) > tolerance) {
-                    ++count;
-                    break;
-                }
-    return count;
-}
+using e2e::differing;
 
 // Waits until the "Plugin Editor" window shows the reference picture (its size
 // and, but for a hundredth of its pixels, its colours); false when it never does.

@@ -407,6 +407,10 @@ TEST_F(KestrelPreferences, RealInputVirtualMidiInWithoutAPipeIsToldAndEscapeClos
                                       "names, and it is not set: nothing plays from it."),
               std::string::npos)
         << e2e::readText(log);
+    // Wrapped to a box that fits a small screen, not one line of a thousand pixels.
+    const Window shownAlert = e2e::clientOf(d, alert);
+    e2e::awaitManaged(d, shownAlert);
+    matchPicture(d, shownAlert, "virtual-midi-in-not-set.png");
     e2e::pointInto(input, alert, 10);
     input.tapKey(XK_Return);
     input.sync();

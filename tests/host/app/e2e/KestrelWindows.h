@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <thread>
@@ -344,25 +345,53 @@ inline void pointInto(testsupport::XTestInput& input, Window top, int dy)
     awaitKeysGoTo(input.display(), window);
 }
 
+// File, then a click on its entry `dy` pixels below the menu's top: the
+// windows shown while the menu was open (what the entry opens comes after
+// them); empty when the menu does not show within kStateLimit.
+inline std::set<Window> chooseFromFileMenu(testsupport::XTestInput& input, int dy)
+{
+    const Window menu = openMenu(input, kFileTitle);
+    if (!menu)
+        return {};
+    std::set<Window> withMenu = shownTopLevels(input.display());
+    const auto [mx, my] = input.rootOrigin(menu);
+    input.moveTo(mx + 30, my + dy);
+    input.sync();
+    input.click();
+    input.sync();
+    return withMenu;
+}
+
 // File, then "Save Program...": the file selector it opens, with the pointer
 // in it; 0 when the menu or the selector does not show within kStateLimit.
 inline Window openSaveProgramSelector(testsupport::XTestInput& input)
 {
-    const Window menu = openMenu(input, kFileTitle);
-    if (!menu)
-        return 0;
-    const std::set<Window> withMenu = shownTopLevels(input.display());
-    const auto [mx, my] = input.rootOrigin(menu);
     // "Save Program...", below "Preferences..." and the separator (entries
     // of 16 to 22 pixels all have it under this point).
-    input.moveTo(mx + 30, my + 40);
-    input.sync();
-    input.click();
-    input.sync();
+    const std::set<Window> withMenu = chooseFromFileMenu(input, 40);
+    if (withMenu.empty())
+        return 0;
     const Window selector = awaitNewWindow(input.display(), withMenu);
     if (selector)
         pointInto(input, selector, 10);
     return selector;
+}
+
+// Pixels whose channels differ by more than `tolerance` between the two
+// pictures; all of them and one when their sizes differ.
+inline int32_t differing(const platform::Bitmap& a, const platform::Bitmap& b, int32_t tolerance)
+{
+    if (a.width() != b.width() || a.height() != b.height())
+        return a.width() * a.height() + 1;
+    int32_t count = 0;
+    for (int32_t y = 0; y < a.height(); ++y)
+        for (int32_t x = 0; x < a.width(); ++x)
+            for (int32_t s = 0; s < 24; s += 8)
+                if (std::abs(int32_t(a.at(x, y) >> s & 0xFF) - int32_t(b.at(x, y) >> s & 0xFF)) > tolerance) {
+                    ++count;
+                    break;
+                }
+    return count;
 }
 
 // The part of a picture from (x, y), `width` by `height` pixels, opaque.

@@ -1,0 +1,191 @@
+// Where typed keys go in Kestrel, by real input, with a window manager and
+// without one (where nobody but the program moves the keyboard): a dialog
+// that opens holds the keyboard until it closes, also after a click on
+// Tessel's editor took it, and the editor has the keys again once its
+// window is in front, without a click on it.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "KestrelPictures.h"
+#include "KestrelRealInput.h"
+#include "KestrelRun.h"
+#include "KestrelWindows.h"
+
+namespace kestrelkeystest {
+
+namespace fs = std::filesystem;
+
+// Pixels that differ by more than a few steps in a channel.
+int32_t differing(const platform::Bitmap& a, const platform::Bitmap& b) { return e2e::differing(a, b, 8); }
+
+// The file selector's bottom rows: the name field, the type choice, the buttons.
+platform::Bitmap nameRows(const platform::Bitmap& dialog)
+{
+    return e2e::cropped(dialog, 0, 222, std::min(dialog.width(), 500), 62);
+}
+
+uint32_t faceColour(const platform::Bitmap& picture) { return picture.at(2, 2) & 0xFFFFFF; }
+
+class KestrelKeys : public e2e::KestrelRealInput
+{
+protected:
+    // Kestrel after its first start with HOME in the scratch home; the
+    // editor's own X window, 0 when it did not come up.
+    Window startWithEditor()
+    {
+        log = dir + "/kestrel.log";
+        userHome = dir + "/user";
+        fs::create_directories(userHome);
+        const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+        setenv("HOME", userHome.c_str(), 1);
+        pid = startShown(log);
+        setenv("HOME", oldHome.c_str(), 1);
+        if (!pid)
+            return 0;
+        const std::string editor = e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(5));
+        Display* d = input.display();
+        program = e2e::clientOf(d, e2e::largestTopLevel(d));
+        e2e::awaitManaged(d, program);
+        return Window(std::strtoul(editor.c_str(), nullptr, 10));
+    }
+
+    // Until two grabs of the window a tenth of a second apart are alike.
+    platform::Bitmap settled(Window w)
+    {
+        platform::Bitmap last = e2e::grab(input.display(), w), now;
+        e2e::awaitState([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            now = e2e::grab(input.display(), w);
+            const bool same = differing(now, last) == 0;
+            last = now;
+            return same;
+        });
+        return now;
+    }
+
+    // A click on the editor at (x, y) of its window: it takes the keys.
+    void clickEditor(Window editor, int x, int y)
+    {
+        const auto [ex, ey] = input.rootOrigin(editor);
+        input.moveTo(ex + x, ey + y);
+        input.click();
+        input.sync();
+    }
+
+    // The pointer off every window of Kestrel's: without a window manager
+    // the keys then go where the program put them, not where the pointer is.
+    void pointerAway()
+    {
+        Display* d = input.display();
+        input.moveTo(DisplayWidth(d, DefaultScreen(d)) - 2, DisplayHeight(d, DefaultScreen(d)) - 2);
+        input.sync();
+    }
+
+    // File, then the entry `dy` pixels below the menu's top: the window it opens.
+    Window fromFileMenu(int dy)
+    {
+        const std::set<Window> withMenu = e2e::chooseFromFileMenu(input, dy);
+        const Window opened = withMenu.empty() ? 0 : e2e::awaitNewWindow(input.display(), withMenu);
+        if (opened)
+            e2e::awaitManaged(input.display(), e2e::clientOf(input.display(), opened));
+        return opened ? e2e::clientOf(input.display(), opened) : 0;
+    }
+
+    std::string log, userHome;
+    pid_t pid = 0;
+    Window program = 0;
+};
+
+constexpr int kBrowserTabX = 311, kTabY = 12; // the editor's Browser page button
+constexpr int kSaveBankRow = 80; // "Save Bank..." in the File menu
+
+// File > Save Bank... after a click on the editor: a click in "File name",
+// Backspace, "ph", Ctrl+A and "phrase" show "phrase" in the field, Return
+// saves ~/phrase.fxb, and none of the keys reached the editor's Browser
+// behind the dialog (its picture is the same after).
+TEST_F(KestrelKeys, RealInputTypingIntoTheSaveBankSelectorReachesOnlyTheSelector)
+{
+    const Window editor = startWithEditor();
+    ASSERT_NE(editor, 0u) << e2e::readText(log);
+    Display* d = input.display();
+    const platform::Bitmap macro = settled(editor);
+    clickEditor(editor, kBrowserTabX, kTabY);
+    // The Browser page in the full layout, taller than the compact one, drawn whole.
+    ASSERT_TRUE(e2e::awaitState([&] { return e2e::grab(d, editor).height() > macro.height(); }))
+        << "the click showed no Browser page";
+    const platform::Bitmap browser = settled(editor);
+
+    const Window selector = fromFileMenu(kSaveBankRow);
+    ASSERT_NE(selector, 0u) << "no file selector\n" << e2e::readText(log);
+    const auto [sx, sy] = input.rootOrigin(selector);
+    input.moveTo(sx + 250, sy + 239);
+    input.click();
+    input.sync();
+    pointerAway();
+    const platform::Bitmap empty = nameRows(settled(selector));
+    for (int i = 0; i < 4; ++i)
+        input.tapKey(XK_BackSpace);
+    ASSERT_TRUE(input.typeText("ph"));
+    input.tapKey(XK_a, ControlMask);
+    ASSERT_TRUE(input.typeText("phrase"));
+    input.sync();
+    // Written as a reference only once the typed text shows.
+    e2e::awaitState([&] { return differing(nameRows(e2e::grab(d, selector)), empty) > 0; });
+    settled(selector);
+    e2e::matchShownPicture(d, selector, "keys-save-bank-phrase.png", faceColour, "tests/fixtures/host", nameRows);
+    input.tapKey(XK_Return);
+    input.sync();
+    const std::string saved = userHome + "/phrase.fxb";
+    EXPECT_TRUE(e2e::awaitState([&] { return fs::exists(saved); })) << e2e::readText(log);
+    EXPECT_TRUE(e2e::awaitGone(d, selector));
+    for (const auto& entry : fs::directory_iterator(userHome))
+        EXPECT_EQ(entry.path().filename(), "phrase.fxb");
+    EXPECT_EQ(differing(settled(editor), browser), 0) << "a key typed into the selector reached the Browser";
+    EXPECT_TRUE(quit(pid)) << e2e::readText(log);
+}
+
+// F-keys reach the editor with the pointer off Kestrel's windows: at the
+// start, and after the Preferences (opened by Ctrl+F1 once the editor took
+// the keys) closed by Escape without a click on them.
+TEST_F(KestrelKeys, RealInputTheEditorAndThePreferencesHaveTheKeysWithoutAClick)
+{
+    const Window editor = startWithEditor();
+    ASSERT_NE(editor, 0u) << e2e::readText(log);
+    Display* d = input.display();
+    pointerAway();
+    const platform::Bitmap macro = settled(editor);
+    input.tapKey(XK_F10);
+    input.sync();
+    EXPECT_TRUE(e2e::awaitState([&] { return differing(e2e::grab(d, editor), macro) > 20000; }))
+        << "F10 at the start did not reach the editor";
+    const platform::Bitmap browser = settled(editor);
+
+    clickEditor(editor, kBrowserTabX, kTabY);
+    input.tapKey(XK_F1, ControlMask);
+    input.sync();
+    const Window preferences = e2e::awaitTitled(d, "Preferences");
+    ASSERT_NE(preferences, 0u) << "Ctrl+F1 in the editor opened no Preferences\n" << e2e::readText(log);
+    e2e::awaitManaged(d, preferences);
+    pointerAway();
+    input.tapKey(XK_Escape);
+    input.sync();
+    EXPECT_TRUE(e2e::awaitState([&] { return e2e::findTitled(d, "Preferences") == 0; }))
+        << "Escape left the Preferences open";
+
+    input.tapKey(XK_F11);
+    input.sync();
+    EXPECT_TRUE(e2e::awaitState([&] { return differing(e2e::grab(d, editor), browser) > 20000; }))
+        << "F11 after the Preferences closed did not reach the editor";
+    EXPECT_TRUE(quit(pid)) << e2e::readText(log);
+}
+
+} // namespace kestrelkeystest
