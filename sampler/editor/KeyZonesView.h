@@ -173,6 +173,8 @@ private:
     int32_t lastVisibleKey = 127;
     int32_t dragState = kIdle;
     bool undoTaken = false;
+    // The gesture under way has its undo copy: the next press starts a new edit.
+    bool gestureCopied = false;
     // Which of the clipboard's undo copies this view took (0 none).
     uint64_t undoGeneration = 0;
     bool scrolling = false;

@@ -84,14 +84,14 @@ void KeyZonesView::resetEdgeScroll()
 
 bool KeyZonesView::takeUndoOnce(VstSamplerPatch* program)
 {
-    if (undoTaken && sampler && sampler->getClipboard() &&
+    if (gestureCopied && sampler && sampler->getClipboard() &&
         sampler->getClipboard()->getUndoGeneration() == undoGeneration)
         return false;
     VstSamplerClipboard* clipboard = sampler ? sampler->getClipboard() : nullptr;
     if (!clipboard)
         return false;
     clipboard->takeUndoSnapshot(program);
-    undoTaken = true;
+    undoTaken = gestureCopied = true;
     undoGeneration = clipboard->getUndoGeneration();
     return true;
 }
@@ -378,6 +378,8 @@ void KeyZonesView::mouse(CDrawContext* context, UPoint& where)
     const int32_t k = clampMidi(keyAtZoneX(at.x));
     const int32_t v = clampMidi(std::min(127, velocityAtY(at.y)));
     resetEdgeScroll();
+    // Each press is an edit of its own: Undo takes back only the last one.
+    gestureCopied = false;
     const bool menuButton = (b & kRButton) || (b & kApple);
     if (at.x > width() - kMenuStrip && menuButton) {
         if (editor)

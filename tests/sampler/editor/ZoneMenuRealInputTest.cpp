@@ -40,6 +40,8 @@ constexpr int32_t kPageButtonX = 108, kPageButtonY = 12;
 // From key 12 at the middle scale: a C every 140 pixels, 2.95 pixels a velocity.
 constexpr int32_t kFirstKey = 12, kOctave = 140;
 constexpr uint32_t kSelectedFrame = 0xFF9C13;
+// The header's boxes of the edited zone, on the status strip.
+constexpr int32_t kBoxY = 24 + 14, kNoteHighX = 468, kRootKeyX = 576;
 
 struct ZoneSpec
 {
@@ -245,6 +247,59 @@ protected:
         x.sync();
         ASSERT_TRUE(testsupport::pumpUntil([&] { return chosen; }, settled)) << "no menu ran";
         host.onMasterIdle = nullptr;
+        editortest::delivered(x, settled);
+    }
+
+    // A press on the map at x (its own pixels, mid-height), moved in steps
+    // to `toX` and let go from the map's own loop (the host's idle calls).
+    void dragOnMap(int32_t fromX, int32_t toX)
+    {
+        const int32_t y = editorTop + kMapTop + kMapHeight / 2;
+        const int32_t from = editorLeft + kMapLeft + fromX, to = editorLeft + kMapLeft + toX;
+        constexpr int32_t kSteps = 6;
+        bool done = false;
+        int32_t idles = 0;
+        host.onMasterIdle = [&] {
+            if (done)
+                return;
+            const int32_t step = ++idles / 3;
+            if (step <= kSteps) {
+                if (idles % 3 == 0) {
+                    x.moveTo(from + (to - from) * step / kSteps, y);
+                    x.sync();
+                }
+            } else if (idles > 3 * kSteps + 9) {
+                done = true;
+                x.buttonUp();
+                x.sync();
+            }
+        };
+        x.waitPointerFree();
+        x.moveTo(from, y);
+        editortest::delivered(x, settled);
+        x.buttonDown();
+        x.sync();
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return done; }, settled)) << "the map's mouse loop never ran";
+        if (!done) {
+            x.buttonUp();
+            x.sync();
+        }
+        host.onMasterIdle = nullptr;
+        editortest::delivered(x, settled);
+    }
+    // The zone at one key dragged to another, at the page's first scale.
+    void dragZone(int32_t fromKey, int32_t toKey) { dragOnMap(xOfKey(fromKey) + 6, xOfKey(toKey) + 6); }
+    // Types into a header box: a double click opens its text cell, Return ends it.
+    void typeInto(int32_t boxX, const char* text)
+    {
+        x.waitPointerFree();
+        x.moveTo(editorLeft + boxX, editorTop + kBoxY);
+        editortest::delivered(x, settled);
+        x.doubleClick();
+        editortest::delivered(x, settled);
+        ASSERT_TRUE(x.typeText(text));
+        x.tapKey(XK_Return);
+        x.sync();
         editortest::delivered(x, settled);
     }
 
@@ -467,6 +522,76 @@ TEST_F(ZoneMenuRealInput, RealInputTheDeleteQuestionOpensCentredOnTheEditor)
     EXPECT_LE(std::abs(dx), 2) << "the question's centre lies " << dx << ", " << dy << " from the editor's";
     EXPECT_LE(std::abs(dy), 2) << "the question's centre lies " << dx << ", " << dy << " from the editor's";
     EXPECT_EQ(keysOf(zones()), "A:24-35 B:40-51 C:56-67 D:72-83 ") << "Cancel deletes nothing";
+}
+
+const std::vector<ZoneSpec> kOneKeyZones = {{"C", 48, 48, 200.0}, {"E", 52, 52, 300.0}, {"G", 55, 55, 400.0}, {"A", 57, 57, 500.0}};
+
+// A header box typed with every zone selected is one edit: Undo takes it back
+// whole and brings back nothing older, also after an earlier edit's Undo.
+TEST_F(ZoneMenuRealInput, RealInputUndoOfABoxTypedForSeveralZonesRestoresJustBeforeIt)
+{
+    ASSERT_NO_FATAL_FAILURE(loadBank(bankOf(kOneKeyZones, false), 48, false));
+    ASSERT_NO_FATAL_FAILURE(openKeyZonesPage());
+    ASSERT_NO_FATAL_FAILURE(selectAll(48));
+    ASSERT_NO_FATAL_FAILURE(typeInto(kNoteHighX, "58"));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return hertzOf(58) > 0.0; }, settled)) << keysOf(zones());
+    undo();
+    EXPECT_EQ(hertzOf(58), 0.0) << "the High box's edit stays: " << keysOf(zones());
+    ASSERT_NO_FATAL_FAILURE(selectAll(48));
+    ASSERT_NO_FATAL_FAILURE(typeInto(kRootKeyX, "48"));
+    EXPECT_NEAR(hertzOf(52), pitch(300.0, 4), 3.0) << "E's root is not 48";
+    undo();
+    const auto after = zones();
+    EXPECT_EQ(keysOf(after), "A:57-57 C:48-48 E:52-52 G:55-55 ");
+    std::string roots;
+    for (const auto& [name, r] : after)
+        roots += name + ":" + std::to_string(r.root) + " ";
+    EXPECT_EQ(roots, "A:57 C:48 E:52 G:55 ");
+    EXPECT_NEAR(hertzOf(52), 300.0, 3.0) << "key 52 does not play E alone at its own root";
+    EXPECT_EQ(hertzOf(58), 0.0) << "Undo brought back the High edit it had undone";
+}
+
+// A zone's menu closed by Escape is no edit, and each drag on the map is
+// one: Undo takes back the last drag only, a second Undo brings it again.
+TEST_F(ZoneMenuRealInput, RealInputAZoneMenuClosedByEscapeLeavesUndoAsItWas)
+{
+    ASSERT_NO_FATAL_FAILURE(loadBank(bankOf(kOneKeyZones, false), 48, false));
+    ASSERT_NO_FATAL_FAILURE(openKeyZonesPage());
+    int32_t idles = 0;
+    bool closed = false;
+    host.onMasterIdle = [&] {
+        if (closed || ++idles < 20)
+            return;
+        x.tapKey(XK_Escape);
+        x.sync();
+        closed = true;
+    };
+    x.waitPointerFree();
+    x.moveTo(editorLeft + kMapLeft + xOfKey(52) + 6, editorTop + kMapTop + kMapHeight / 2);
+    editortest::delivered(x, settled);
+    x.click(3);
+    x.sync();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return closed; }, settled)) << "the zone's menu never ran";
+    host.onMasterIdle = nullptr;
+    editortest::delivered(x, settled);
+    ASSERT_EQ(keysOf(zones()), "A:57-57 C:48-48 E:52-52 G:55-55 ");
+
+    // C moved two keys up, then G one: each drag is an edit of its own.
+    dragZone(48, 50);
+    dragZone(55, 56);
+    ASSERT_EQ(keysOf(zones()), "A:57-57 C:50-50 E:52-52 G:56-56 ");
+    undo();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return zones()["G"].keyLow == 55; }, settled)) << keysOf(zones());
+    EXPECT_EQ(keysOf(zones()), "A:57-57 C:50-50 E:52-52 G:55-55 ") << "Undo took back more than G's move";
+    EXPECT_NEAR(hertzOf(50), 200.0, 2.0) << "C's move went with G's";
+    EXPECT_EQ(hertzOf(48), 0.0);
+    EXPECT_NEAR(hertzOf(55), 400.0, 4.0);
+    // A second Undo takes back the first: G's move again, C's stays.
+    undo();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return zones()["G"].keyLow == 56; }, settled)) << keysOf(zones());
+    EXPECT_EQ(keysOf(zones()), "A:57-57 C:50-50 E:52-52 G:56-56 ");
+    EXPECT_NEAR(hertzOf(56), 400.0, 4.0);
+    EXPECT_EQ(hertzOf(55), 0.0);
 }
 
 } // namespace zonemenurealinput
