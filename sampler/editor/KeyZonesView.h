@@ -58,6 +58,8 @@ public:
     bool hasPatternFill() const { return patternFill; }
     bool isOverview() const { return overview; }
     bool centerOnSample(VstSamplerPatch* patch, VstSample* zone);
+    // Scrolls so that the keys low to high show, when they do not yet.
+    void showKeys(int32_t low, int32_t high);
     void moveSelectedSamples(VstSamplerPatch* patch, int32_t keyDelta, int32_t velocityDelta, bool rootFollows);
     void resizeSelectedSamples(VstSamplerPatch* patch, int32_t keyLowDelta, int32_t keyHighDelta,
                                int32_t velocityLowDelta, int32_t velocityHighDelta);

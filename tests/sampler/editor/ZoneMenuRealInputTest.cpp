@@ -20,6 +20,7 @@
 #include "platform/gui/Window.h"
 #include "sampler/editor/VsKeyZonesController.h"
 #include "sampler/plugin/VstSampler.h"
+#include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/platform/gui/WindowManagerSupport.h"
 #include "tests/sampler/editor/EditorTestSupport.h"
@@ -42,6 +43,10 @@ constexpr int32_t kFirstKey = 12, kOctave = 140;
 constexpr uint32_t kSelectedFrame = 0xFF9C13;
 // The header's boxes of the edited zone, on the status strip.
 constexpr int32_t kBoxY = 24 + 14, kNoteHighX = 468, kRootKeyX = 576;
+// The page's Keys - and Keys + buttons; the map's ground; the pictures of it.
+constexpr int32_t kKeysOutX = 526, kKeysInX = 590, kZoomButtonY = 72;
+constexpr uint32_t kMapGround = 0x14171B;
+constexpr const char* kReferences = "tests/fixtures/tessel-skin";
 
 struct ZoneSpec
 {
@@ -289,6 +294,24 @@ protected:
     }
     // The zone at one key dragged to another, at the page's first scale.
     void dragZone(int32_t fromKey, int32_t toKey) { dragOnMap(xOfKey(fromKey) + 6, xOfKey(toKey) + 6); }
+    // A click on a button of the page (the editor's own pixels).
+    void clickAt(int32_t ex, int32_t ey)
+    {
+        x.waitPointerFree();
+        x.moveTo(editorLeft + ex, editorTop + ey);
+        editortest::delivered(x, settled);
+        x.click();
+        x.sync();
+        editortest::delivered(x, settled);
+    }
+    // The map as X shows it, once it looks like the reference picture.
+    void expectMapLike(const char* reference)
+    {
+        const platform::Bitmap shown = editortest::shownInHostLike(host, settled, reference, kMapGround, kReferences,
+                                                                   kMapLeft, kMapTop, kMapWidth, kMapHeight);
+        fieldtest::matchReferencePicture(shown, reference, kMapGround, kReferences);
+    }
+
     // Types into a header box: a double click opens its text cell, Return ends it.
     void typeInto(int32_t boxX, const char* text)
     {
@@ -592,6 +615,57 @@ TEST_F(ZoneMenuRealInput, RealInputAZoneMenuClosedByEscapeLeavesUndoAsItWas)
     EXPECT_EQ(keysOf(zones()), "A:57-57 C:50-50 E:52-52 G:56-56 ");
     EXPECT_NEAR(hertzOf(56), 400.0, 4.0);
     EXPECT_EQ(hertzOf(55), 0.0);
+}
+
+// Keys + and Keys - draw the map at the new scale at once, and a drag acts
+// on the zone drawn under the pointer there: what it moved is heard.
+TEST_F(ZoneMenuRealInput, RealInputKeysZoomRedrawsTheMapAtOnceAndADragMovesTheZoneDrawn)
+{
+    ASSERT_NO_FATAL_FAILURE(loadBank(bankOf(kGappedZones, false), 30, false));
+    ASSERT_NO_FATAL_FAILURE(openKeyZonesPage());
+    ASSERT_NO_FATAL_FAILURE(expectMapLike("keyzones-gapped-medium.png"));
+    // Keys +: a key is 23.3 pixels from key 12; A (24 to 35) lies under x 420,
+    // where the scale before showed B.
+    clickAt(kKeysInX, kZoomButtonY);
+    ASSERT_NO_FATAL_FAILURE(expectMapLike("keyzones-gapped-large.png"));
+    dragOnMap(420, 420 + 47);
+    EXPECT_EQ(keysOf(zones()), "A:26-37 B:40-51 C:56-67 D:72-83 ");
+    EXPECT_NEAR(hertzOf(37), expectedHertz("A", 37), 3.0) << "A did not move to key 37";
+    EXPECT_EQ(hertzOf(24), 0.0);
+    // Keys - twice: 5.8 pixels a key; C (56 to 67) lies under x 290.
+    clickAt(kKeysOutX, kZoomButtonY);
+    clickAt(kKeysOutX, kZoomButtonY);
+    ASSERT_NO_FATAL_FAILURE(expectMapLike("keyzones-gapped-small.png"));
+    dragOnMap(290, 290 + 12);
+    EXPECT_EQ(keysOf(zones()), "A:26-37 B:40-51 C:58-69 D:72-83 ");
+    EXPECT_NEAR(hertzOf(69), expectedHertz("C", 69), 4.0) << "C did not move to key 69";
+    EXPECT_EQ(hertzOf(56), 0.0);
+}
+
+// Map Chromatic from key 127 (the key last played) makes zones the map did
+// not show: the map scrolls to them, and they play there.
+TEST_F(ZoneMenuRealInput, RealInputAMappingFromKey127ShowsTheZonesItMade)
+{
+    ASSERT_NO_FATAL_FAILURE(loadBank(bankOf(kGappedZones, false), 30, false));
+    ASSERT_NO_FATAL_FAILURE(openKeyZonesPage());
+    // Key 127 held until the keyboard strip shows it struck.
+    rendering([&] {
+        host.sendMidi({{0, 0x90, 127, 100}});
+        host.render(kBlock);
+    });
+    for (int32_t i = 0; i < 20; ++i)
+        settled();
+    rendering([&] {
+        host.sendMidi({{0, 0x80, 127, 0}});
+        host.render(kBlock);
+    });
+    editortest::delivered(x, settled);
+    ASSERT_NO_FATAL_FAILURE(selectAll(24));
+    ASSERT_NO_FATAL_FAILURE(choose(kMapChromatic));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return zones()["A"].keyLow == 124; }, settled)) << keysOf(zones());
+    EXPECT_EQ(keysOf(zones()), "A:124-124 B:125-125 C:126-126 D:127-127 ");
+    EXPECT_NEAR(hertzOf(127), expectedHertz("D", 127), 6.0);
+    ASSERT_NO_FATAL_FAILURE(expectMapLike("keyzones-mapped-from-127.png"));
 }
 
 } // namespace zonemenurealinput
