@@ -572,6 +572,8 @@ TEST_F(ZoneMenuRealInput, RealInputUndoOfABoxTypedForSeveralZonesRestoresJustBef
     EXPECT_EQ(roots, "A:57 C:48 E:52 G:55 ");
     EXPECT_NEAR(hertzOf(52), 300.0, 3.0) << "key 52 does not play E alone at its own root";
     EXPECT_EQ(hertzOf(58), 0.0) << "Undo brought back the High edit it had undone";
+    // The map shows the four zones on their own keys again.
+    ASSERT_NO_FATAL_FAILURE(expectMapLike("keyzones-one-key-zones-undone.png"));
 }
 
 // A zone's menu closed by Escape is no edit, and each drag on the map is
@@ -609,6 +611,7 @@ TEST_F(ZoneMenuRealInput, RealInputAZoneMenuClosedByEscapeLeavesUndoAsItWas)
     EXPECT_NEAR(hertzOf(50), 200.0, 2.0) << "C's move went with G's";
     EXPECT_EQ(hertzOf(48), 0.0);
     EXPECT_NEAR(hertzOf(55), 400.0, 4.0);
+    ASSERT_NO_FATAL_FAILURE(expectMapLike("keyzones-one-drag-undone.png"));
     // A second Undo takes back the first: G's move again, C's stays.
     undo();
     EXPECT_TRUE(testsupport::pumpUntil([&] { return zones()["G"].keyLow == 56; }, settled)) << keysOf(zones());
