@@ -232,65 +232,46 @@ protected:
     // A right click on the map's edge strip opens the program's menu; the keys walk it from its loop.
     void choose(MenuPath path)
     {
-        int32_t idles = 0;
-        bool chosen = false;
-        host.onMasterIdle = [&] {
-            if (chosen || ++idles < 20)
-                return;
+        rightClickMenu(kMapWidth - 5, [&] {
             for (int32_t i = 0; i < path.upsFromBottom; ++i)
                 x.tapKey(XK_Up);
             x.tapKey(XK_Right);
             for (int32_t i = 0; i < path.downsInSubMenu; ++i)
                 x.tapKey(XK_Down);
             x.tapKey(XK_Return);
+        });
+    }
+    // A right click on the map at x (mid-height) opens a menu; `keys` are
+    // typed from the menu's own loop.
+    void rightClickMenu(int32_t mapX, const std::function<void()>& keys)
+    {
+        int32_t idles = 0;
+        bool typed = false;
+        host.onMasterIdle = [&] {
+            if (typed || ++idles < 20)
+                return;
+            keys();
             x.sync();
-            chosen = true;
+            typed = true;
         };
-        x.moveTo(editorLeft + kMapLeft + kMapWidth - 5, editorTop + kMapTop + kMapHeight / 2);
+        x.moveTo(editorLeft + kMapLeft + mapX, editorTop + kMapTop + kMapHeight / 2);
         editortest::delivered(x, settled);
         x.click(3);
         x.sync();
-        ASSERT_TRUE(testsupport::pumpUntil([&] { return chosen; }, settled)) << "no menu ran";
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return typed; }, settled)) << "no menu ran";
         host.onMasterIdle = nullptr;
         editortest::delivered(x, settled);
     }
 
     // A press on the map at x (its own pixels, mid-height), moved in steps
-    // to `toX` and let go from the map's own loop (the host's idle calls).
+    // to `toX` and let go from the map's own loop.
     void dragOnMap(int32_t fromX, int32_t toX)
     {
         const int32_t y = editorTop + kMapTop + kMapHeight / 2;
-        const int32_t from = editorLeft + kMapLeft + fromX, to = editorLeft + kMapLeft + toX;
-        constexpr int32_t kSteps = 6;
-        bool done = false;
-        int32_t idles = 0;
-        host.onMasterIdle = [&] {
-            if (done)
-                return;
-            const int32_t step = ++idles / 3;
-            if (step <= kSteps) {
-                if (idles % 3 == 0) {
-                    x.moveTo(from + (to - from) * step / kSteps, y);
-                    x.sync();
-                }
-            } else if (idles > 3 * kSteps + 9) {
-                done = true;
-                x.buttonUp();
-                x.sync();
-            }
-        };
         x.waitPointerFree();
-        x.moveTo(from, y);
-        editortest::delivered(x, settled);
-        x.buttonDown();
-        x.sync();
-        EXPECT_TRUE(testsupport::pumpUntil([&] { return done; }, settled)) << "the map's mouse loop never ran";
-        if (!done) {
-            x.buttonUp();
-            x.sync();
-        }
-        host.onMasterIdle = nullptr;
-        editortest::delivered(x, settled);
+        EXPECT_TRUE(editortest::dragInLoop(x, host, settled, {editorLeft + kMapLeft + fromX, y},
+                                           {editorLeft + kMapLeft + toX, y}, 6))
+            << "the map's mouse loop never ran";
     }
     // The zone at one key dragged to another, at the page's first scale.
     void dragZone(int32_t fromKey, int32_t toKey) { dragOnMap(xOfKey(fromKey) + 6, xOfKey(toKey) + 6); }
@@ -582,23 +563,9 @@ TEST_F(ZoneMenuRealInput, RealInputAZoneMenuClosedByEscapeLeavesUndoAsItWas)
 {
     ASSERT_NO_FATAL_FAILURE(loadBank(bankOf(kOneKeyZones, false), 48, false));
     ASSERT_NO_FATAL_FAILURE(openKeyZonesPage());
-    int32_t idles = 0;
-    bool closed = false;
-    host.onMasterIdle = [&] {
-        if (closed || ++idles < 20)
-            return;
-        x.tapKey(XK_Escape);
-        x.sync();
-        closed = true;
-    };
+    // E's menu, closed by Escape.
     x.waitPointerFree();
-    x.moveTo(editorLeft + kMapLeft + xOfKey(52) + 6, editorTop + kMapTop + kMapHeight / 2);
-    editortest::delivered(x, settled);
-    x.click(3);
-    x.sync();
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return closed; }, settled)) << "the zone's menu never ran";
-    host.onMasterIdle = nullptr;
-    editortest::delivered(x, settled);
+    ASSERT_NO_FATAL_FAILURE(rightClickMenu(xOfKey(52) + 6, [&] { x.tapKey(XK_Escape); }));
     ASSERT_EQ(keysOf(zones()), "A:57-57 C:48-48 E:52-52 G:55-55 ");
 
     // C moved two keys up, then G one: each drag is an edit of its own.
