@@ -166,6 +166,7 @@ VstSamplerPatch* KeyZonesView::currentProgram() const
 void KeyZonesView::setViewArea(const CViewArea& area)
 {
     const int32_t oldLast = lastVisibleKey, oldFirst = firstKey, oldBase = velocityBase;
+    const double oldScale = scale, oldRows = pixelsPerVelocity;
     KeyPitch::setArea(area, !overview);
     velocityOffset = area.y;
     velocityZoom = area.zoomY;
@@ -180,8 +181,14 @@ void KeyZonesView::setViewArea(const CViewArea& area)
     velocityBase = 127 - int32_t((offset - 0.1) / 0.9 * 127 + 0.5);
     const int32_t limit = std::max(0, 128 - int32_t(height() * velocitiesPerPixel));
     velocityBase = std::max(0, std::min(velocityBase, limit));
-    if (!scrolling && (lastVisibleKey != oldLast || firstKey != oldFirst || velocityBase != oldBase))
+    // A new scale is drawn at once (and so hit-tested as it shows): the
+    // area is painted now, not left to a later scroll or click.
+    const bool moved = lastVisibleKey != oldLast || firstKey != oldFirst || velocityBase != oldBase ||
+                       scale != oldScale || pixelsPerVelocity != oldRows;
+    if (!scrolling && moved) {
+        invalidate();
         setDirty(true);
+    }
 }
 
 void KeyZonesView::getViewArea(CViewArea& area)

@@ -58,6 +58,8 @@ public:
     bool hasPatternFill() const { return patternFill; }
     bool isOverview() const { return overview; }
     bool centerOnSample(VstSamplerPatch* patch, VstSample* zone);
+    // Scrolls so that the keys low to high show, when they do not yet.
+    void showKeys(int32_t low, int32_t high);
     void moveSelectedSamples(VstSamplerPatch* patch, int32_t keyDelta, int32_t velocityDelta, bool rootFollows);
     void resizeSelectedSamples(VstSamplerPatch* patch, int32_t keyLowDelta, int32_t keyHighDelta,
                                int32_t velocityLowDelta, int32_t velocityHighDelta);
@@ -173,6 +175,8 @@ private:
     int32_t lastVisibleKey = 127;
     int32_t dragState = kIdle;
     bool undoTaken = false;
+    // The gesture under way has its undo copy: the next press starts a new edit.
+    bool gestureCopied = false;
     // Which of the clipboard's undo copies this view took (0 none).
     uint64_t undoGeneration = 0;
     bool scrolling = false;

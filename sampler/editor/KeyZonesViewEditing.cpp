@@ -84,14 +84,14 @@ void KeyZonesView::resetEdgeScroll()
 
 bool KeyZonesView::takeUndoOnce(VstSamplerPatch* program)
 {
-    if (undoTaken && sampler && sampler->getClipboard() &&
+    if (gestureCopied && sampler && sampler->getClipboard() &&
         sampler->getClipboard()->getUndoGeneration() == undoGeneration)
         return false;
     VstSamplerClipboard* clipboard = sampler ? sampler->getClipboard() : nullptr;
     if (!clipboard)
         return false;
     clipboard->takeUndoSnapshot(program);
-    undoTaken = true;
+    undoTaken = gestureCopied = true;
     undoGeneration = clipboard->getUndoGeneration();
     return true;
 }
@@ -306,6 +306,19 @@ bool KeyZonesView::centerOnSample(VstSamplerPatch* patch, VstSample* zone)
     return true;
 }
 
+void KeyZonesView::showKeys(int32_t low, int32_t high)
+{
+    low = clampMidi(low);
+    high = clampMidi(std::max(low, high));
+    const int32_t first = keyAtZoneX(0), last = keyAtZoneX(width() - 1);
+    if (low >= first && high <= last)
+        return;
+    // The keys' middle in the middle; a range wider than the view shows from its low key.
+    const int32_t span = last - first;
+    const int32_t start = high - low > span ? low : (low + high) / 2 - span / 2;
+    reportArea(std::max(0, start) / 128.0, velocityOffset);
+}
+
 // ---- group edits --------------------------------------------------------------------------------
 
 void KeyZonesView::moveSelectedSamples(VstSamplerPatch* patch, int32_t dk, int32_t dv, bool rootFollows)
@@ -378,6 +391,8 @@ void KeyZonesView::mouse(CDrawContext* context, UPoint& where)
     const int32_t k = clampMidi(keyAtZoneX(at.x));
     const int32_t v = clampMidi(std::min(127, velocityAtY(at.y)));
     resetEdgeScroll();
+    // Each press is an edit of its own: Undo takes back only the last one.
+    gestureCopied = false;
     const bool menuButton = (b & kRButton) || (b & kApple);
     if (at.x > width() - kMenuStrip && menuButton) {
         if (editor)

@@ -1079,6 +1079,10 @@ void TesselEditor::onSpecialParameter(int32_t hostIndex, float value)
     case 367: case 368: case 369: case 370:
         envelopes();
         break;
+    case 133:
+        // A zone's output decides which insert slot hears it.
+        refresh("insertFx");
+        break;
     case 139: case 140: case 148: case 151: case 339: case 361:
         // The sound page's menus and boxes hold values of their own.
         if (CmObject* page = findController("sound")) {

@@ -461,6 +461,15 @@ bool TesselEditor::onProgramMenu(VstSamplerPatch* patch, const char* category, c
             patch->mapSelectedToVelocityLayers(keyRange, sampler);
         }
         tell(kVsProgramChanged);
+        // The zones may now lie on keys the map does not show (a mapping from the top key).
+        int32_t low = 128, high = -1;
+        eachSelectedZoneBelow(patch, [&](VstSample* zone) {
+            low = std::min(low, zone->keyLow);
+            high = std::max(high, zone->keyHigh);
+        });
+        if (auto* keyzones = static_cast<VsKeyZonesController*>(findController("keyzones", "VsKeyZonesController")))
+            if (low <= high)
+                keyzones->showKeys(low, high);
         return true;
     }
     const char* const rootModes[] = {"Root to Low Key", "Root to Mid Key", "Root to High Key"};

@@ -393,8 +393,9 @@ void TesselEditor::onEditorValueChanged(UValue* value)
         if (sampler && sampler->getEditSample()) {
             const int32_t span = totalOutputChannels() + 8;
             const int32_t position = std::clamp(v - value->getMin(), 0, span);
-            sampler->setZoneParameter(kZoneOutputParameter, span > 0 ? float(position) / float(span) : 0.0f, false);
-            sampler->updateEffectFlags();
+            const float output = span > 0 ? float(position) / float(span) : 0.0f;
+            sampler->setZoneParameter(kZoneOutputParameter, output, false);
+            onSpecialParameter(VstSampler::kFirstZoneParameter + kZoneOutputParameter, output);
         }
         break;
     case kCategoryTag:

@@ -123,6 +123,12 @@ void VsKeyZonesController::showZones(VstSamplerPatch* program, VstSample* zone)
         view->centerOnSample(program, zone);
 }
 
+void VsKeyZonesController::showKeys(int32_t low, int32_t high)
+{
+    if (view)
+        view->showKeys(low, high);
+}
+
 void VsKeyZonesController::moveSelectedZones(VstSamplerPatch* program, int32_t keyDelta, int32_t velocityDelta,
                                              bool rootFollows)
 {

@@ -45,6 +45,7 @@ public:
     KeyZonesView* getView() const { return view; }
     void refreshView();
     void showZones(VstSamplerPatch* program, VstSample* zone);
+    void showKeys(int32_t low, int32_t high);
     void moveSelectedZones(VstSamplerPatch* program, int32_t keyDelta, int32_t velocityDelta, bool rootFollows);
     void resizeSelectedZones(VstSamplerPatch* program, int32_t keyLowDelta, int32_t keyHighDelta,
                              int32_t velocityLowDelta, int32_t velocityHighDelta);

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int32_t kBlock = VstSampler::kZoneParametersPerChannel;
-constexpr int32_t kNoteLow = 204, kNoteHigh = 205, kVelocityLow = 202, kVelocityHigh = 203;
+constexpr int32_t kNoteLow = 204, kNoteHigh = 205, kVelocityLow = 202, kVelocityHigh = 203, kRootKey = 147;
 
 const char* const kLfoWaves[] = {"Sine",    "Triangle", "Pulse",       "Sawtooth", "SawPulse", "Pulse15",
                                  "Pulse30", "SineComplex", "Log Pos", "Log Neg",  nullptr};
@@ -104,7 +104,9 @@ float VstSamplerParameter::getNormalized() const
 
 void VstSamplerParameter::takeUndoCopy()
 {
-    if (tag < kVelocityLow || tag > kNoteHigh || !sampler)
+    // The root key is a header box beside the ranges: without its own copy,
+    // Undo after it would bring back the program as an older edit left it.
+    if ((tag != kRootKey && (tag < kVelocityLow || tag > kNoteHigh)) || !sampler)
         return;
     // Inside an edit (a drag) only its first write copies, so Undo goes back
     // to before the whole edit.

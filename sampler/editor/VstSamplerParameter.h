@@ -35,7 +35,7 @@ public:
 protected:
     bool isZoneParameter() const { return tag >= 128; }
     int32_t zoneParameter() const { return tag - 128; }
-    // The key and velocity range: one undo copy of the program per edit.
+    // The key and velocity range and the root key: one undo copy of the program per edit.
     void takeUndoCopy();
     void tellEditor(float value);
 

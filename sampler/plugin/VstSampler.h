@@ -350,6 +350,8 @@ public:
 
     // ---- Zone parameters by host index and MIDI controllers (VstSamplerParams.cpp) ----
     static constexpr int32_t kFirstZoneParameter = 128;
+    // The zone's output (its channels or an effect bus).
+    static constexpr int32_t kZoneOutputParameter = 5;
     // Numbers 10000..10007: quick control 0..7 of the channel's program.
     void setQuickControl(int32_t channel, int32_t number, float value, bool fromHost);
     // The full name of zone parameter j (0..256) as the template zone gives it; false without one.

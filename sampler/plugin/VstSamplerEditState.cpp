@@ -533,6 +533,9 @@ void VstSampler::applyZoneParameter(VstSamplerPatch* patch, int32_t j, float val
     if (relativeEditActive && !envelopeEdit && float(referenceValue) == value)
         return;
     applyToZones(patch, j, value, 0);
+    // A zone moved onto or off an effect bus: the block's effect pass follows.
+    if (j == kZoneOutputParameter)
+        updateEffectFlags();
     if (samplerVoices && !keyMapRefreshDeferred.load(std::memory_order_relaxed))
         samplerVoices->refreshKeyMaps();
 }

@@ -300,6 +300,8 @@ void VstSampler::applyZoneHostParameter(int32_t index, float value)
             zoneParameterWritten(zone, at.parameter);
         }
     });
+    if (at.parameter == kZoneOutputParameter)
+        updateEffectFlags();
     if (samplerVoices && !keyMapRefreshDeferred.load(std::memory_order_relaxed))
         samplerVoices->refreshKeyMaps();
     zoneValueCache[index - kFirstZoneParameter].store(value, std::memory_order_relaxed);

@@ -70,6 +70,48 @@ inline void delivered(testsupport::XTestInput& x, const std::function<void()>& p
     pump();
 }
 
+// A drag while a view's mouse loop holds the host's thread: pressed at
+// `from` (root coordinates), each third idle call of the loop moves the
+// pointer a step towards `to` (`during` runs at step n first); a few idles
+// more, then the release. False when the loop never got to the release.
+inline bool dragInLoop(testsupport::XTestInput& x, VstTestHost& host, const std::function<void()>& pump,
+                       platform::IPoint from, platform::IPoint to, int32_t steps = 8,
+                       const std::function<void(int32_t)>& during = {})
+{
+    bool done = false;
+    int32_t idles = 0;
+    host.onMasterIdle = [&] {
+        if (done)
+            return;
+        const int32_t step = ++idles / 3;
+        if (step <= steps) {
+            if (idles % 3 == 0) {
+                if (during)
+                    during(step);
+                x.moveTo(from.x + (to.x - from.x) * step / steps, from.y + (to.y - from.y) * step / steps);
+                x.sync();
+            }
+        } else if (idles > 3 * steps + 9) {
+            done = true;
+            x.buttonUp();
+            x.sync();
+        }
+    };
+    x.moveTo(from.x, from.y);
+    delivered(x, pump);
+    x.buttonDown();
+    x.sync();
+    const bool ran = testsupport::pumpUntil([&] { return done; }, pump, std::chrono::seconds(20));
+    if (!done) {
+        x.buttonUp();
+        x.sync();
+    }
+    pump();
+    host.onMasterIdle = nullptr;
+    delivered(x, pump);
+    return ran;
+}
+
 // Tries until `plays` answers true, with a breath between tries: the
 // streaming thread reads a program's samples into memory shortly after the
 // host set it, later on a loaded machine. False after 20 seconds.

@@ -18,6 +18,7 @@
 #include "sampler/effects/VsEffect.h"
 #include "sampler/effects/VsEffectRegistry.h"
 #include "sampler/effects/VsEffectSlots.h"
+#include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/sampler/editor/EditorTestSupport.h"
 #include "tests/sampler/plugin/PlainZoneChunk.h"
@@ -37,6 +38,10 @@ constexpr int32_t kEffectsButtonX = 356, kEffectsButtonY = 72;
 constexpr int32_t kInsertButtonX = 60, kInsertButtonY = 98;
 constexpr int32_t kNoticeLeft = 16, kNoticeTop = 260, kNoticeWidth = 380, kNoticeHeight = 18;
 constexpr uint32_t kNoticeGround = 0x252930;
+// The header's Output menu of the edited zone, on the status strip.
+constexpr int32_t kOutputMenuX = 144, kOutputMenuY = 24 + 14;
+// The zone's output as channel 1's host parameter.
+constexpr int32_t kOutputParameter = 128 + 5;
 
 class InsertFxRealInput : public ::testing::Test, protected editortest::TesselInHost
 {
@@ -128,6 +133,26 @@ protected:
         clickAt(kEffectsButtonX, kEffectsButtonY);
         clickAt(kInsertButtonX, kInsertButtonY);
     }
+    // Wheel notches over the header's Output menu (up: the choice above).
+    void wheelOutput(unsigned button, int32_t notches)
+    {
+        const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
+        x.waitPointerFree();
+        x.moveTo(left + kOutputMenuX, top + kOutputMenuY);
+        editortest::delivered(x, settled);
+        for (int32_t n = 0; n < notches; ++n) {
+            x.click(button);
+            editortest::delivered(x, settled);
+        }
+    }
+    bool noticeShown()
+    {
+        return testsupport::pumpUntil([&] { return inkedNotice() > 40; }, settled);
+    }
+    bool noticeGone()
+    {
+        return testsupport::pumpUntil([&] { return inkedNotice() == 0; }, settled);
+    }
     // Pixels of the notice's line that are not its ground.
     int32_t inkedNotice()
     {
@@ -160,6 +185,45 @@ TEST_F(InsertFxRealInput, RealInputAZoneOnTheSlotIsEchoedAndASlotNoZoneFeedsSays
     ASSERT_NO_FATAL_FAILURE(openInsertPanel());
     EXPECT_TRUE(testsupport::pumpUntil([&] { return inkedNotice() > 40; }, settled))
         << "the slot that hears no zone says nothing";
+}
+
+// The notice follows the routing while the panel shows: the header's Output
+// menu set to "Ins.1 FX" by the wheel takes it away (and the echoes come),
+// set back brings it again, and so does the host automating the output.
+TEST_F(InsertFxRealInput, RealInputTheNoticeFollowsEveryChangeOfAZonesOutput)
+{
+    ASSERT_NO_FATAL_FAILURE(loadProgram(0));
+    Heard heard;
+    ASSERT_TRUE(editortest::playsSoon([&] { return (heard = note()).sounded; })) << "the zone never played";
+    ASSERT_NO_FATAL_FAILURE(openInsertPanel());
+    ASSERT_TRUE(noticeShown()) << "the slot that hears no zone says nothing";
+    const platform::Bitmap notice = editortest::shownInHostLike(host, settled, "insert-fx-notice.png", kNoticeGround,
+                                                                "tests/fixtures/tessel-skin", kNoticeLeft, kNoticeTop,
+                                                                kNoticeWidth, kNoticeHeight);
+    fieldtest::matchReferencePicture(notice, "insert-fx-notice.png", kNoticeGround, "tests/fixtures/tessel-skin");
+    vst::AEffect* effect = host.effect();
+    const float mainOutputs = effect->getParameter(effect, kOutputParameter);
+
+    // Stereo 1, Prog. FX, Ins.4 ... Ins.1: five notches up.
+    wheelOutput(4, 5);
+    EXPECT_TRUE(noticeGone()) << "the notice stays with the zone on Ins.1 FX";
+    heard = note();
+    EXPECT_TRUE(heard.sounded);
+    EXPECT_GT(heard.blocksAfterEnd, 4) << "the zone does not play into the delay";
+    const float insertOne = effect->getParameter(effect, kOutputParameter);
+    ASSERT_NE(insertOne, mainOutputs);
+
+    wheelOutput(5, 5);
+    EXPECT_TRUE(noticeShown()) << "back on Stereo 1, the notice did not come back";
+    EXPECT_EQ(note().blocksAfterEnd, 0);
+
+    // The host sets the output from a thread of its own.
+    std::thread automation([&] { effect->setParameter(effect, kOutputParameter, insertOne); });
+    automation.join();
+    EXPECT_TRUE(noticeGone()) << "the notice stays after the host routed the zone to Ins.1 FX";
+    heard = note();
+    EXPECT_TRUE(heard.sounded) << "the zone the host routed to Ins.1 FX is silent";
+    EXPECT_GT(heard.blocksAfterEnd, 4);
 }
 
 } // namespace insertfxrealinput

@@ -225,43 +225,14 @@ protected:
         x.sync();
         delivered();
     }
-    // A drag on the map while the view's loop holds the host's thread: each
-    // of its idle calls moves the pointer a step towards the end, `during`
-    // runs at step n; a few more idles at the end, then the release.
+    // A drag on the map while the view's loop holds the host's thread;
+    // `during` runs at step n.
     void drag(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, int32_t steps = 8,
               const std::function<void(int32_t)>& during = {})
     {
-        bool done = false;
-        int32_t idles = 0;
-        host.onMasterIdle = [&] {
-            if (done)
-                return;
-            const int32_t step = ++idles / 3;
-            if (step <= steps) {
-                if (idles % 3 == 0) {
-                    if (during)
-                        during(step);
-                    moveOnMap(fromX + (toX - fromX) * step / steps, fromY + (toY - fromY) * step / steps);
-                }
-            } else if (idles > 3 * steps + 9) {
-                done = true;
-                x.buttonUp();
-                x.sync();
-            }
-        };
-        moveOnMap(fromX, fromY);
-        delivered();
-        x.buttonDown();
-        x.sync();
-        EXPECT_TRUE(testsupport::pumpUntil([&] { return done; }, settled, std::chrono::seconds(20)))
+        EXPECT_TRUE(editortest::dragInLoop(x, host, settled, {editorLeft + kMapLeft + fromX, editorTop + kMapTop + fromY},
+                                           {editorLeft + kMapLeft + toX, editorTop + kMapTop + toY}, steps, during))
             << "the map's mouse loop never ran";
-        if (!done) {
-            x.buttonUp();
-            x.sync();
-        }
-        settled();
-        host.onMasterIdle = nullptr;
-        delivered();
     }
 
     std::function<void()> settled = [this] {

@@ -180,39 +180,11 @@ protected:
         x.keyUp(key);
         x.sync();
     }
-    // A drag on the map while its loop holds the host's thread, a step per three idles.
+    // A drag on the map while its loop holds the host's thread.
     void dragOnMap(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, int32_t steps = 8)
     {
-        bool done = false;
-        int32_t idles = 0;
-        host.onMasterIdle = [&] {
-            if (done)
-                return;
-            const int32_t step = ++idles / 3;
-            if (step <= steps) {
-                if (idles % 3 == 0) {
-                    x.moveTo(editorLeft + kMapLeft + fromX + (toX - fromX) * step / steps,
-                             editorTop + kMapTop + fromY + (toY - fromY) * step / steps);
-                    x.sync();
-                }
-            } else if (idles > 3 * steps + 9) {
-                done = true;
-                x.buttonUp();
-                x.sync();
-            }
-        };
-        x.moveTo(editorLeft + kMapLeft + fromX, editorTop + kMapTop + fromY);
-        x.sync();
-        delivered();
-        x.buttonDown();
-        x.sync();
-        EXPECT_TRUE(testsupport::pumpUntil([&] { return done; }, settled, std::chrono::seconds(20)));
-        if (!done) {
-            x.buttonUp();
-            x.sync();
-        }
-        host.onMasterIdle = nullptr;
-        delivered();
+        EXPECT_TRUE(editortest::dragInLoop(x, host, settled, {editorLeft + kMapLeft + fromX, editorTop + kMapTop + fromY},
+                                           {editorLeft + kMapLeft + toX, editorTop + kMapTop + toY}, steps));
     }
 
     std::function<void()> settled = [this] {

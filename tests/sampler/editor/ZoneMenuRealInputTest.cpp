@@ -20,6 +20,7 @@
 #include "platform/gui/Window.h"
 #include "sampler/editor/VsKeyZonesController.h"
 #include "sampler/plugin/VstSampler.h"
+#include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/platform/gui/WindowManagerSupport.h"
 #include "tests/sampler/editor/EditorTestSupport.h"
@@ -40,6 +41,12 @@ constexpr int32_t kPageButtonX = 108, kPageButtonY = 12;
 // From key 12 at the middle scale: a C every 140 pixels, 2.95 pixels a velocity.
 constexpr int32_t kFirstKey = 12, kOctave = 140;
 constexpr uint32_t kSelectedFrame = 0xFF9C13;
+// The header's boxes of the edited zone, on the status strip.
+constexpr int32_t kBoxY = 24 + 14, kNoteHighX = 468, kRootKeyX = 576;
+// The page's Keys - and Keys + buttons; the map's ground; the pictures of it.
+constexpr int32_t kKeysOutX = 526, kKeysInX = 590, kZoomButtonY = 72;
+constexpr uint32_t kMapGround = 0x14171B;
+constexpr const char* kReferences = "tests/fixtures/tessel-skin";
 
 struct ZoneSpec
 {
@@ -225,26 +232,78 @@ protected:
     // A right click on the map's edge strip opens the program's menu; the keys walk it from its loop.
     void choose(MenuPath path)
     {
-        int32_t idles = 0;
-        bool chosen = false;
-        host.onMasterIdle = [&] {
-            if (chosen || ++idles < 20)
-                return;
+        rightClickMenu(kMapWidth - 5, [&] {
             for (int32_t i = 0; i < path.upsFromBottom; ++i)
                 x.tapKey(XK_Up);
             x.tapKey(XK_Right);
             for (int32_t i = 0; i < path.downsInSubMenu; ++i)
                 x.tapKey(XK_Down);
             x.tapKey(XK_Return);
+        });
+    }
+    // A right click on the map at x (mid-height) opens a menu; `keys` are
+    // typed from the menu's own loop.
+    void rightClickMenu(int32_t mapX, const std::function<void()>& keys)
+    {
+        int32_t idles = 0;
+        bool typed = false;
+        host.onMasterIdle = [&] {
+            if (typed || ++idles < 20)
+                return;
+            keys();
             x.sync();
-            chosen = true;
+            typed = true;
         };
-        x.moveTo(editorLeft + kMapLeft + kMapWidth - 5, editorTop + kMapTop + kMapHeight / 2);
+        x.moveTo(editorLeft + kMapLeft + mapX, editorTop + kMapTop + kMapHeight / 2);
         editortest::delivered(x, settled);
         x.click(3);
         x.sync();
-        ASSERT_TRUE(testsupport::pumpUntil([&] { return chosen; }, settled)) << "no menu ran";
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return typed; }, settled)) << "no menu ran";
         host.onMasterIdle = nullptr;
+        editortest::delivered(x, settled);
+    }
+
+    // A press on the map at x (its own pixels, mid-height), moved in steps
+    // to `toX` and let go from the map's own loop.
+    void dragOnMap(int32_t fromX, int32_t toX)
+    {
+        const int32_t y = editorTop + kMapTop + kMapHeight / 2;
+        x.waitPointerFree();
+        EXPECT_TRUE(editortest::dragInLoop(x, host, settled, {editorLeft + kMapLeft + fromX, y},
+                                           {editorLeft + kMapLeft + toX, y}, 6))
+            << "the map's mouse loop never ran";
+    }
+    // The zone at one key dragged to another, at the page's first scale.
+    void dragZone(int32_t fromKey, int32_t toKey) { dragOnMap(xOfKey(fromKey) + 6, xOfKey(toKey) + 6); }
+    // A click on a button of the page (the editor's own pixels).
+    void clickAt(int32_t ex, int32_t ey)
+    {
+        x.waitPointerFree();
+        x.moveTo(editorLeft + ex, editorTop + ey);
+        editortest::delivered(x, settled);
+        x.click();
+        x.sync();
+        editortest::delivered(x, settled);
+    }
+    // The map as X shows it, once it looks like the reference picture.
+    void expectMapLike(const char* reference)
+    {
+        const platform::Bitmap shown = editortest::shownInHostLike(host, settled, reference, kMapGround, kReferences,
+                                                                   kMapLeft, kMapTop, kMapWidth, kMapHeight);
+        fieldtest::matchReferencePicture(shown, reference, kMapGround, kReferences);
+    }
+
+    // Types into a header box: a double click opens its text cell, Return ends it.
+    void typeInto(int32_t boxX, const char* text)
+    {
+        x.waitPointerFree();
+        x.moveTo(editorLeft + boxX, editorTop + kBoxY);
+        editortest::delivered(x, settled);
+        x.doubleClick();
+        editortest::delivered(x, settled);
+        ASSERT_TRUE(x.typeText(text));
+        x.tapKey(XK_Return);
+        x.sync();
         editortest::delivered(x, settled);
     }
 
@@ -467,6 +526,116 @@ TEST_F(ZoneMenuRealInput, RealInputTheDeleteQuestionOpensCentredOnTheEditor)
     EXPECT_LE(std::abs(dx), 2) << "the question's centre lies " << dx << ", " << dy << " from the editor's";
     EXPECT_LE(std::abs(dy), 2) << "the question's centre lies " << dx << ", " << dy << " from the editor's";
     EXPECT_EQ(keysOf(zones()), "A:24-35 B:40-51 C:56-67 D:72-83 ") << "Cancel deletes nothing";
+}
+
+const std::vector<ZoneSpec> kOneKeyZones = {{"C", 48, 48, 200.0}, {"E", 52, 52, 300.0}, {"G", 55, 55, 400.0}, {"A", 57, 57, 500.0}};
+
+// A header box typed with every zone selected is one edit: Undo takes it back
+// whole and brings back nothing older, also after an earlier edit's Undo.
+TEST_F(ZoneMenuRealInput, RealInputUndoOfABoxTypedForSeveralZonesRestoresJustBeforeIt)
+{
+    ASSERT_NO_FATAL_FAILURE(loadBank(bankOf(kOneKeyZones, false), 48, false));
+    ASSERT_NO_FATAL_FAILURE(openKeyZonesPage());
+    ASSERT_NO_FATAL_FAILURE(selectAll(48));
+    ASSERT_NO_FATAL_FAILURE(typeInto(kNoteHighX, "58"));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return hertzOf(58) > 0.0; }, settled)) << keysOf(zones());
+    undo();
+    EXPECT_EQ(hertzOf(58), 0.0) << "the High box's edit stays: " << keysOf(zones());
+    ASSERT_NO_FATAL_FAILURE(selectAll(48));
+    ASSERT_NO_FATAL_FAILURE(typeInto(kRootKeyX, "48"));
+    EXPECT_NEAR(hertzOf(52), pitch(300.0, 4), 3.0) << "E's root is not 48";
+    undo();
+    const auto after = zones();
+    EXPECT_EQ(keysOf(after), "A:57-57 C:48-48 E:52-52 G:55-55 ");
+    std::string roots;
+    for (const auto& [name, r] : after)
+        roots += name + ":" + std::to_string(r.root) + " ";
+    EXPECT_EQ(roots, "A:57 C:48 E:52 G:55 ");
+    EXPECT_NEAR(hertzOf(52), 300.0, 3.0) << "key 52 does not play E alone at its own root";
+    EXPECT_EQ(hertzOf(58), 0.0) << "Undo brought back the High edit it had undone";
+    // The map shows the four zones on their own keys again.
+    ASSERT_NO_FATAL_FAILURE(expectMapLike("keyzones-one-key-zones-undone.png"));
+}
+
+// A zone's menu closed by Escape is no edit, and each drag on the map is
+// one: Undo takes back the last drag only, a second Undo brings it again.
+TEST_F(ZoneMenuRealInput, RealInputAZoneMenuClosedByEscapeLeavesUndoAsItWas)
+{
+    ASSERT_NO_FATAL_FAILURE(loadBank(bankOf(kOneKeyZones, false), 48, false));
+    ASSERT_NO_FATAL_FAILURE(openKeyZonesPage());
+    // E's menu, closed by Escape.
+    x.waitPointerFree();
+    ASSERT_NO_FATAL_FAILURE(rightClickMenu(xOfKey(52) + 6, [&] { x.tapKey(XK_Escape); }));
+    ASSERT_EQ(keysOf(zones()), "A:57-57 C:48-48 E:52-52 G:55-55 ");
+
+    // C moved two keys up, then G one: each drag is an edit of its own.
+    dragZone(48, 50);
+    dragZone(55, 56);
+    ASSERT_EQ(keysOf(zones()), "A:57-57 C:50-50 E:52-52 G:56-56 ");
+    undo();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return zones()["G"].keyLow == 55; }, settled)) << keysOf(zones());
+    EXPECT_EQ(keysOf(zones()), "A:57-57 C:50-50 E:52-52 G:55-55 ") << "Undo took back more than G's move";
+    EXPECT_NEAR(hertzOf(50), 200.0, 2.0) << "C's move went with G's";
+    EXPECT_EQ(hertzOf(48), 0.0);
+    EXPECT_NEAR(hertzOf(55), 400.0, 4.0);
+    ASSERT_NO_FATAL_FAILURE(expectMapLike("keyzones-one-drag-undone.png"));
+    // A second Undo takes back the first: G's move again, C's stays.
+    undo();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return zones()["G"].keyLow == 56; }, settled)) << keysOf(zones());
+    EXPECT_EQ(keysOf(zones()), "A:57-57 C:50-50 E:52-52 G:56-56 ");
+    EXPECT_NEAR(hertzOf(56), 400.0, 4.0);
+    EXPECT_EQ(hertzOf(55), 0.0);
+}
+
+// Keys + and Keys - draw the map at the new scale at once, and a drag acts
+// on the zone drawn under the pointer there: what it moved is heard.
+TEST_F(ZoneMenuRealInput, RealInputKeysZoomRedrawsTheMapAtOnceAndADragMovesTheZoneDrawn)
+{
+    ASSERT_NO_FATAL_FAILURE(loadBank(bankOf(kGappedZones, false), 30, false));
+    ASSERT_NO_FATAL_FAILURE(openKeyZonesPage());
+    ASSERT_NO_FATAL_FAILURE(expectMapLike("keyzones-gapped-medium.png"));
+    // Keys +: a key is 23.3 pixels from key 12; A (24 to 35) lies under x 420,
+    // where the scale before showed B.
+    clickAt(kKeysInX, kZoomButtonY);
+    ASSERT_NO_FATAL_FAILURE(expectMapLike("keyzones-gapped-large.png"));
+    dragOnMap(420, 420 + 47);
+    EXPECT_EQ(keysOf(zones()), "A:26-37 B:40-51 C:56-67 D:72-83 ");
+    EXPECT_NEAR(hertzOf(37), expectedHertz("A", 37), 3.0) << "A did not move to key 37";
+    EXPECT_EQ(hertzOf(24), 0.0);
+    // Keys - twice: 5.8 pixels a key; C (56 to 67) lies under x 290.
+    clickAt(kKeysOutX, kZoomButtonY);
+    clickAt(kKeysOutX, kZoomButtonY);
+    ASSERT_NO_FATAL_FAILURE(expectMapLike("keyzones-gapped-small.png"));
+    dragOnMap(290, 290 + 12);
+    EXPECT_EQ(keysOf(zones()), "A:26-37 B:40-51 C:58-69 D:72-83 ");
+    EXPECT_NEAR(hertzOf(69), expectedHertz("C", 69), 4.0) << "C did not move to key 69";
+    EXPECT_EQ(hertzOf(56), 0.0);
+}
+
+// Map Chromatic from key 127 (the key last played) makes zones the map did
+// not show: the map scrolls to them, and they play there.
+TEST_F(ZoneMenuRealInput, RealInputAMappingFromKey127ShowsTheZonesItMade)
+{
+    ASSERT_NO_FATAL_FAILURE(loadBank(bankOf(kGappedZones, false), 30, false));
+    ASSERT_NO_FATAL_FAILURE(openKeyZonesPage());
+    // Key 127 held until the keyboard strip shows it struck.
+    rendering([&] {
+        host.sendMidi({{0, 0x90, 127, 100}});
+        host.render(kBlock);
+    });
+    for (int32_t i = 0; i < 20; ++i)
+        settled();
+    rendering([&] {
+        host.sendMidi({{0, 0x80, 127, 0}});
+        host.render(kBlock);
+    });
+    editortest::delivered(x, settled);
+    ASSERT_NO_FATAL_FAILURE(selectAll(24));
+    ASSERT_NO_FATAL_FAILURE(choose(kMapChromatic));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return zones()["A"].keyLow == 124; }, settled)) << keysOf(zones());
+    EXPECT_EQ(keysOf(zones()), "A:124-124 B:125-125 C:126-126 D:127-127 ");
+    EXPECT_NEAR(hertzOf(127), expectedHertz("D", 127), 6.0);
+    ASSERT_NO_FATAL_FAILURE(expectMapLike("keyzones-mapped-from-127.png"));
 }
 
 } // namespace zonemenurealinput
