@@ -113,6 +113,13 @@ constexpr int32_t kStartFieldX = 8 + 160, kStartFieldY = 30 + 9, kStartFieldLeft
                   kStartFieldWidth = 320, kStartFieldHeight = 18;
 constexpr int32_t kStartX = 244 + 40, kStartY = 122 + 10;
 
+// An alert's last button, from its window's right and bottom edges.
+constexpr int32_t kLastButtonFromRight = 40, kLastButtonFromBottom = 20;
+// The folder view's context menu of a file: "Delete from Disk" is its second row.
+constexpr int32_t kDeleteFromDiskRow = 1;
+// The alert of a file that could not be deleted for good: its first line.
+constexpr const char* kNotDeletedPicture = "plugin-not-deleted-alert-text.png";
+
 class BrowserInPluginSaysWhy : public PluginBrowserPageOnX
 {
 protected:
@@ -372,6 +379,80 @@ protected:
             bytes.append(static_cast<const char*>(chunk), size_t(size));
         return bytes;
     }
+    // The plug-in's first program, as a program file holds it.
+    std::string programFile()
+    {
+        void* chunk = nullptr;
+        const intptr_t size = host.dispatch(vst::effGetChunk, 1, 0, &chunk);
+        std::string bytes;
+        const auto put = [&](uint32_t value) {
+            for (int shift = 24; shift >= 0; shift -= 8)
+                bytes.push_back(char(value >> shift));
+        };
+        bytes.append("CcnK", 4);
+        put(uint32_t(60 - 8 + size));
+        bytes.append("FPCh", 4);
+        put(1);
+        bytes.append("Qz7k", 4);
+        put(1);
+        put(0);
+        bytes.append(28, '\0');
+        put(uint32_t(size));
+        if (chunk && size > 0)
+            bytes.append(static_cast<const char*>(chunk), size_t(size));
+        return bytes;
+    }
+    // An idle step that keeps each alert once painted and answers it: the
+    // one `pressLast` (0 the first) by a click on its last button, the
+    // others by Return.
+    std::function<void()> alertsPressingLast(Alerts& alerts, size_t pressLast)
+    {
+        return [this, &alerts, pressLast] {
+            if (alerts.pictures.size() != pressLast) {
+                lookAtAlert(alerts);
+                return;
+            }
+            const Window w = alertWindow();
+            if (!w || alerts.answered.count(w) || !editortest::ownTopLevelReadyOnX(x, host))
+                return;
+            XSync(x.display(), False);
+            const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
+            const platform::Bitmap now = pictureOf(x.display(), w);
+            XSync(x.display(), False);
+            XSetErrorHandler(previous);
+            const bool still = alerts.looking == w && now.width() == alerts.last.width() &&
+                               now.height() == alerts.last.height() &&
+                               fieldtest::comparePictures(now, alerts.last, 0).differing == 0;
+            alerts.looking = w;
+            alerts.last = now;
+            if (!still)
+                return;
+            alerts.pictures.push_back(now);
+            alerts.answered.insert(w);
+            const auto [left0, top0] = x.rootOrigin(w);
+            x.moveTo(left0 + now.width() - kLastButtonFromRight, top0 + now.height() - kLastButtonFromBottom);
+            x.click();
+            x.sync();
+        };
+    }
+    // The focused row's name replaced in place: a click on it opens the
+    // field, Ctrl+A and the typed text replace its text, Return renames.
+    void renameRowInPlace(int32_t row, const std::string& typed)
+    {
+        pickRow(row);
+        // Past the double-click time: the next click is one of its own.
+        testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(600));
+        const platform::Bitmap before = rowBand(shown(), row);
+        clickOnRoot(kFirstFileX + 40, kFirstFileY + row * kRowHeight);
+        ASSERT_TRUE(testsupport::pumpUntil(
+            [&] { return !fieldtest::comparePictures(rowBand(shown(), row), before, 0).withinTolerance(); }, settled))
+            << "no field opened";
+        delivered();
+        x.tapKey(XK_a, ControlMask);
+        ASSERT_TRUE(x.typeText(typed));
+        x.tapKey(XK_Return);
+        x.sync();
+    }
     void delivered() { editortest::delivered(x, settled); }
     // The folder view's row `row` (0 the first) opened by a double click on its icon.
     void openRow(int32_t row)
@@ -407,11 +488,15 @@ protected:
     // The menu at the point (in the editor) opened by a click, then its
     // entry `row` (0 the first, its rows kMenuRowHeight high) clicked once X
     // shows the menu still.
-    void chooseMenuRow(int32_t px, int32_t py, int32_t row)
+    // `then` runs from the idle calls of the loops that the entry starts.
+    void chooseMenuRow(int32_t px, int32_t py, int32_t row, unsigned button = 1,
+                       const std::function<void()>& then = {})
     {
         bool chosen = false;
         platform::Bitmap last;
         host.onMasterIdle = [&] {
+            if (chosen && then)
+                then();
             const Window menu = chosen ? 0 : menuWindow();
             if (!menu)
                 return;
@@ -427,7 +512,7 @@ protected:
             x.click();
             x.sync();
         };
-        clickOnRoot(px, py);
+        clickOnRoot(px, py, button);
         EXPECT_TRUE(testsupport::pumpUntil([&] { return chosen && !menuWindow(); }, settled)) << "no menu";
         host.onMasterIdle = nullptr;
         delivered();
@@ -551,6 +636,30 @@ protected:
                                      : 0u;
         return part;
     }
+    std::optional<testsupport::FileModesHeld> modes;
+};
+
+// A file and the folder holding it both read-only, as on a shared library.
+class BrowserInPluginSaysWhyReadOnlyFolder : public BrowserInPluginSaysWhy
+{
+protected:
+    void fillLibrary() override
+    {
+        fs::create_directories(library / "ReadOnly");
+        ASSERT_EQ(soxwaves::soxTone(kick(), 0.1), 0);
+        fs::permissions(kick(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        fs::permissions(library / "ReadOnly", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                                  fs::perms::group_exec | fs::perms::others_read |
+                                                  fs::perms::others_exec);
+        modes.emplace();
+    }
+    void TearDown() override
+    {
+        BrowserInPluginSaysWhy::TearDown();
+        modes.reset();
+        fs::permissions(library / "ReadOnly", fs::perms::owner_all);
+    }
+    fs::path kick() const { return library / "ReadOnly" / "RO Kick.wav"; }
     std::optional<testsupport::FileModesHeld> modes;
 };
 
@@ -1041,6 +1150,72 @@ TEST_F(BrowserInPluginSaysWhy, RealInputOnlyFoldersWithSubFoldersShowAnExpandBox
         settled));
     machine.reset();
     fieldtest::matchReferencePicture(shownRows, kBoxRowsPicture, kPageGround, kReferences);
+}
+
+// A program and a bank, listed without their extensions, renamed in place:
+// each file keeps its extension, so the list still shows it after a
+// Refresh; a sample file, listed with its extension, takes the typed name.
+TEST_F(BrowserInPluginSaysWhy, RealInputARenameInPlaceKeepsTheExtensionTheListHides)
+{
+    testsupport::writeFile((library / "A440 Zürich.fxp").string(), programFile());
+    testsupport::writeFile((library / "Bank Zürich.fxb").string(), bankFile());
+    ASSERT_EQ(soxwaves::soxTone(library / "tone.wav", 0.1), 0);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 3; }, settled)) << rowsShown() << " rows";
+    const struct
+    {
+        int32_t row;
+        const char* from;
+        const char* typed;
+        const char* to;
+    } cases[] = {{0, "A440 Zürich.fxp", "A440 Zürich Fix", "A440 Zürich Fix.fxp"},
+                 {1, "Bank Zürich.fxb", "Bank Zürich 2", "Bank Zürich 2.fxb"},
+                 {2, "tone.wav", "tone 2.wav", "tone 2.wav"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        const auto size = fs::file_size(library / c.from);
+        ASSERT_NO_FATAL_FAILURE(renameRowInPlace(c.row, c.typed));
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return fs::exists(library / c.to); }, settled))
+            << "not renamed to " << c.to;
+        EXPECT_FALSE(fs::exists(library / c.from));
+        EXPECT_FALSE(fs::exists(library / c.typed) && std::string(c.typed) != c.to) << "the extension was lost";
+        if (fs::exists(library / c.to))
+            EXPECT_EQ(fs::file_size(library / c.to), size);
+        delivered();
+    }
+    // Listed again from the disk, all three show.
+    clickOnRoot(kRefreshX, kRefreshY);
+    delivered();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 3; }, settled)) << rowsShown() << " rows";
+}
+
+// "Delete from Disk" of a read-only file in a read-only folder: the trash
+// refuses it, and deleted for good it cannot be either: an alert says so,
+// the file stays, listed, and keeps its mode.
+TEST_F(BrowserInPluginSaysWhyReadOnlyFolder, RealInputADeleteThatCannotBeDoneSaysWhyAndChangesNothing)
+{
+    ASSERT_TRUE(modes && modes->ok());
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    openRow(0);
+    delivered();
+    ASSERT_NO_FATAL_FAILURE(pickRow(0));
+    Alerts alerts;
+    // "Remove" (Return), then "Delete" for good (the last button), then the failure (Return).
+    const auto answer = alertsPressingLast(alerts, 1);
+    chooseMenuRow(kFirstFileX, kFirstFileY, kDeleteFromDiskRow, 3, answer);
+    host.onMasterIdle = answer;
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return alerts.pictures.size() == 3 && !alertWindow(); }, settled))
+        << alerts.pictures.size() << " alerts";
+    host.onMasterIdle = nullptr;
+    EXPECT_TRUE(fs::exists(kick()));
+    EXPECT_EQ(fs::status(kick()).permissions(),
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(rowsShown(), 1) << "the file is no longer listed";
+    ASSERT_EQ(alerts.pictures.size(), 3u);
+    const platform::Bitmap& alert = alerts.pictures[2];
+    fieldtest::matchReferencePicture(alertText(alert, kAlertLineHeight + 4, alert.height(), 0), kNotDeletedPicture,
+                                     alert.at(1, 1) & 0xFFFFFF, kReferences);
 }
 
 } // namespace browserinpluginsayswhy
