@@ -119,6 +119,9 @@ constexpr int32_t kLastButtonFromRight = 40, kLastButtonFromBottom = 20;
 constexpr int32_t kDeleteFromDiskRow = 1;
 // The alert of a file that could not be deleted for good: its first line.
 constexpr const char* kNotDeletedPicture = "plugin-not-deleted-alert-text.png";
+// The alert at the end of a scan that could not read a folder: its first lines.
+constexpr const char* kUnreadFolderPicture = "plugin-scan-unread-folder-alert-text.png";
+constexpr int32_t kUnreadFolderLineBottom = 51;
 
 class BrowserInPluginSaysWhy : public PluginBrowserPageOnX
 {
@@ -1216,6 +1219,24 @@ TEST_F(BrowserInPluginSaysWhyReadOnlyFolder, RealInputADeleteThatCannotBeDoneSay
     const platform::Bitmap& alert = alerts.pictures[2];
     fieldtest::matchReferencePicture(alertText(alert, kAlertLineHeight + 4, alert.height(), 0), kNotDeletedPicture,
                                      alert.at(1, 1) & 0xFFFFFF, kReferences);
+}
+
+// A scan over a library with a folder its owner may not read: at its end
+// an alert names the folder and says why; the rest is recorded.
+TEST_F(BrowserInPluginSaysWhyUnreadable, RealInputAScanSaysWhichFoldersItCouldNotRead)
+{
+    ASSERT_TRUE(modes && modes->ok());
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    Alerts alerts;
+    ASSERT_TRUE(scanFrom(library, alerts));
+    testsupport::pumpUntil([&] { return !alerts.pictures.empty() && !alertWindow(); }, settled);
+    ASSERT_EQ(alerts.pictures.size(), 1u) << "the scan says nothing, or says it twice";
+    // Its first line, above the folder's path (named anew each run).
+    const platform::Bitmap& alert = alerts.pictures[0];
+    fieldtest::matchReferencePicture(alertText(alert, kUnreadFolderLineBottom - kAlertTextTop, alert.height(), 0),
+                                     kUnreadFolderPicture, alert.at(1, 1) & 0xFFFFFF, kReferences);
+    const std::string database = home.path() + "/Tessel/autobrowse2.db";
+    EXPECT_EQ(mediadbtest::runTool(database, "select count(*) from files where filename = 'open.wav';"), "1\n");
 }
 
 } // namespace browserinpluginsayswhy
