@@ -384,6 +384,12 @@ bool AutoBrowseController::startScan()
     collectScanFolders();
     if (scanList.empty())
         return false;
+    // A database file removed while this process held it open would take the scan with it.
+    if (database) {
+        std::lock_guard<std::mutex> guard(gScanActiveLock);
+        if (!gScanActive)
+            database->reopenIfGone();
+    }
     progressValue->setEnabled(true);
     runProgressBars(true);
     canceled.store(false, std::memory_order_relaxed);

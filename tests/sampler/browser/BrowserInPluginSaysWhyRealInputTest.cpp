@@ -1239,4 +1239,26 @@ TEST_F(BrowserInPluginSaysWhyUnreadable, RealInputAScanSaysWhichFoldersItCouldNo
     EXPECT_EQ(mediadbtest::runTool(database, "select count(*) from files where filename = 'open.wav';"), "1\n");
 }
 
+// The media database's files removed while the plug-in holds them open
+// (a user clearing its settings): the next scan makes the file again and
+// records there what it finds.
+TEST_F(BrowserInPluginSaysWhy, RealInputAScanAfterTheDatabaseWasRemovedRecordsIntoANewOne)
+{
+    ASSERT_EQ(soxwaves::soxTone(library / "tone.wav", 0.1), 0);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    Alerts alerts;
+    ASSERT_TRUE(scanFrom(library, alerts));
+    const std::string database = home.path() + "/Tessel/autobrowse2.db";
+    ASSERT_EQ(mediadbtest::runTool(database, "select count(*) from files where filename = 'tone.wav';"), "1\n");
+    for (const char* suffix : {"", "-wal", "-shm"})
+        fs::remove(database + suffix);
+    ASSERT_EQ(soxwaves::soxTone(library / "later.wav", 0.1), 0);
+    ASSERT_TRUE(scanFrom(library, alerts));
+    EXPECT_TRUE(alerts.pictures.empty()) << "the scan into the new file said something";
+    ASSERT_TRUE(fs::exists(database)) << "no database file was made";
+    EXPECT_EQ(mediadbtest::runTool(database, "select group_concat(filename, ' ') from (select filename from files "
+                                             "where filename like '%.wav' order by filename);"),
+              "later.wav tone.wav\n");
+}
+
 } // namespace browserinpluginsayswhy
