@@ -1041,22 +1041,35 @@ TEST_F(BrowserInPluginSaysWhy, RealInputAPreviewStopsWhenAnotherFileIsPicked)
     EXPECT_LT(peak(40), 1e-4f);
 }
 
-// A damaged media database, met by a scan: the alert that says it was moved
-// aside and made anew shows its paths on lines of their own, as wide as the
-// screen allows (it was one line 1,157 pixels wide).
+// A damaged media database: as the Browser page first shows, an alert says
+// it was moved aside and made anew (it came only with the next scan), its
+// paths on lines of their own, as wide as the screen allows (it was one
+// line 1,157 pixels wide); the scan after it records into the new file.
 TEST_F(BrowserInPluginSaysWhyDamagedDatabase, RealInputTheDamagedDatabasesMessageFitsAnAlert)
 {
-    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    // Said as the Browser page first shows, before any scan.
     Alerts alerts;
-    ASSERT_TRUE(scanFrom(library, alerts));
-    testsupport::pumpUntil([&] { return !alerts.pictures.empty() && !alertWindow(); }, settled);
-    ASSERT_EQ(alerts.pictures.size(), 1u) << "the scan says nothing, or says it twice";
+    watchAlerts(alerts);
+    clickOnRoot(kBrowserButtonX, kHeaderButtonY);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return !alerts.pictures.empty() && !alertWindow(); }, settled))
+        << "the page says nothing of the damaged database";
+    ASSERT_EQ(alerts.pictures.size(), 1u);
     const platform::Bitmap& alert = alerts.pictures[0];
     EXPECT_LT(alert.width(), kNarrowAlert) << "one long line";
     // Its first line, before the path.
     fieldtest::matchReferencePicture(alertText(alert, kAlertLineHeight + 6, kAlertLineTop + kAlertLineHeight, 100),
                                      kDamagedDatabasePicture, alert.at(1, 1) & 0xFFFFFF, kReferences);
     EXPECT_TRUE(fs::exists(home.path() + "/Tessel/autobrowse2.db.damaged"));
+    // Said once: a scan then records into the new file without a word.
+    host.onMasterIdle = nullptr;
+    delivered();
+    chooseFavoritesEntry(3);
+    delivered();
+    ASSERT_TRUE(scanFrom(library, alerts));
+    EXPECT_EQ(alerts.pictures.size(), 1u) << "said again";
+    EXPECT_EQ(mediadbtest::runTool(home.path() + "/Tessel/autobrowse2.db",
+                                   "select count(*) from files where filename = 'tone.wav';"),
+              "1\n");
 }
 
 // A program named "Bass & Lead" (a SoundFont's preset imported into it)
