@@ -457,6 +457,21 @@ protected:
         x.sync();
     }
     void delivered() { editortest::delivered(x, settled); }
+    // The Browser page shown by its button, which says at once what it has
+    // to tell of the media database (the alert kept and answered), then the
+    // library chosen from its favourites.
+    void openLibraryTold(Alerts& alerts)
+    {
+        watchAlerts(alerts);
+        clickOnRoot(kBrowserButtonX, kHeaderButtonY);
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return !alerts.pictures.empty() && !alertWindow(); }, settled))
+            << "the page says nothing of the media database";
+        EXPECT_EQ(alerts.pictures.size(), 1u);
+        host.onMasterIdle = nullptr;
+        delivered();
+        chooseFavoritesEntry(3);
+        delivered();
+    }
     // The folder view's row `row` (0 the first) opened by a double click on its icon.
     void openRow(int32_t row)
     {
@@ -732,11 +747,15 @@ TEST_F(BrowserInPluginSaysWhy, RealInputExpandTellsTheFilesItCannotOpenInOneList
 TEST_F(BrowserInPluginSaysWhyReadOnlyDatabase, RealInputAScanIntoAReadOnlyDatabaseSaysItCannotBeUpdated)
 {
     ASSERT_TRUE(modes && modes->ok());
-    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    // The page says so as it first shows, and the scan that records nothing again.
+    Alerts shown;
+    ASSERT_NO_FATAL_FAILURE(openLibraryTold(shown));
     Alerts alerts;
     ASSERT_TRUE(scanFrom(library, alerts));
     testsupport::pumpUntil([&] { return !alerts.pictures.empty() && !alertWindow(); }, settled);
     ASSERT_EQ(alerts.pictures.size(), 1u) << "the scan says nothing, or says it twice";
+    ASSERT_EQ(shown.pictures.size(), 1u);
+    EXPECT_EQ(fieldtest::comparePictures(shown.pictures[0], alerts.pictures[0], 0).differing, 0);
     // Its text, the database's path blanked.
     const platform::Bitmap& alert = alerts.pictures[0];
     fieldtest::matchReferencePicture(alertText(alert, 80, kAlertLineTop + kAlertLineHeight, kAlertLineHeight),
@@ -1049,11 +1068,7 @@ TEST_F(BrowserInPluginSaysWhyDamagedDatabase, RealInputTheDamagedDatabasesMessag
 {
     // Said as the Browser page first shows, before any scan.
     Alerts alerts;
-    watchAlerts(alerts);
-    clickOnRoot(kBrowserButtonX, kHeaderButtonY);
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return !alerts.pictures.empty() && !alertWindow(); }, settled))
-        << "the page says nothing of the damaged database";
-    ASSERT_EQ(alerts.pictures.size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(openLibraryTold(alerts));
     const platform::Bitmap& alert = alerts.pictures[0];
     EXPECT_LT(alert.width(), kNarrowAlert) << "one long line";
     // Its first line, before the path.
@@ -1061,10 +1076,6 @@ TEST_F(BrowserInPluginSaysWhyDamagedDatabase, RealInputTheDamagedDatabasesMessag
                                      kDamagedDatabasePicture, alert.at(1, 1) & 0xFFFFFF, kReferences);
     EXPECT_TRUE(fs::exists(home.path() + "/Tessel/autobrowse2.db.damaged"));
     // Said once: a scan then records into the new file without a word.
-    host.onMasterIdle = nullptr;
-    delivered();
-    chooseFavoritesEntry(3);
-    delivered();
     ASSERT_TRUE(scanFrom(library, alerts));
     EXPECT_EQ(alerts.pictures.size(), 1u) << "said again";
     EXPECT_EQ(mediadbtest::runTool(home.path() + "/Tessel/autobrowse2.db",
