@@ -126,18 +126,23 @@ bool isNativePath(const FPath& path)
     return path.isTypeOf("FNPath");
 }
 
-// "CcnK", byte size, the kind, version, the plug-in id.
-bool isFxFileOfPlugin(const FPath& path, const char* kind)
+// "CcnK", byte size, the kind, version, the plug-in id. Only a file that
+// names another plug-in is left out: one too short or damaged to say whose it
+// is (an empty file, random bytes, a kind of another name) is listed like
+// any damaged file, and opened it says why it cannot be read.
+bool isFxFileOfPlugin(const FPath& path)
 {
     if (!isNativePath(path))
         return true;
     uint8_t header[20];
-    if (readFileHeader(path, header, sizeof header) != ssize_t(sizeof header))
-        return false;
-    if (bigEndian32(header) != fourCC("CcnK") || bigEndian32(header + 8) != fourCC(kind))
-        return false;
-    // The ids the plug-in takes as its own: its current one and the family
-    // of ids its earlier versions wrote.
+    const ssize_t count = readFileHeader(path, header, sizeof header);
+    if (count < 0)
+        return false; // gone or not a file
+    if (count != ssize_t(sizeof header) || bigEndian32(header) != fourCC("CcnK"))
+        return true;
+    // Whatever its kind (a bank under a program's name, a damaged one), the
+    // ids the plug-in takes as its own: its current one and the family of ids
+    // its earlier versions wrote.
     const uint32_t id = bigEndian32(header + 16);
     return id == fourCC("Qz7k") || (id & 0xFFFFFF00u) == 0x56735300u;
 }
@@ -314,12 +319,12 @@ void FileNode::registerFileKindIcons()
 
 bool FileNode::isBankFileOfPlugin(const FPath& path)
 {
-    return isFxFileOfPlugin(path, "FBCh");
+    return isFxFileOfPlugin(path);
 }
 
 bool FileNode::isProgramFileOfPlugin(const FPath& path)
 {
-    return isFxFileOfPlugin(path, "FPCh");
+    return isFxFileOfPlugin(path);
 }
 
 bool FileNode::hasSampleScriptHeader(const FPath& path)

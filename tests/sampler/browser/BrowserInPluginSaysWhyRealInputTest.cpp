@@ -119,6 +119,10 @@ constexpr int32_t kLastButtonFromRight = 40, kLastButtonFromBottom = 20;
 constexpr int32_t kDeleteFromDiskRow = 1;
 // The alert of a file that could not be deleted for good: its first line.
 constexpr const char* kNotDeletedPicture = "plugin-not-deleted-alert-text.png";
+// The alerts of an empty bank, an empty program and a bank of random bytes, opened.
+constexpr const char* kEmptyBankPicture = "plugin-empty-bank-alert.png";
+constexpr const char* kEmptyProgramPicture = "plugin-empty-program-alert.png";
+constexpr const char* kRandomBankPicture = "plugin-random-bank-alert.png";
 // The alert at the end of a scan that could not read a folder: its first lines.
 constexpr const char* kUnreadFolderPicture = "plugin-scan-unread-folder-alert-text.png";
 constexpr int32_t kUnreadFolderLineBottom = 51;
@@ -1283,6 +1287,48 @@ TEST_F(BrowserInPluginSaysWhy, RealInputAScanAfterTheDatabaseWasRemovedRecordsIn
     EXPECT_EQ(mediadbtest::runTool(database, "select group_concat(filename, ' ') from (select filename from files "
                                              "where filename like '%.wav' order by filename);"),
               "later.wav tone.wav\n");
+}
+
+// Program and bank files too short or damaged to say whose they are (empty,
+// random bytes) are listed and recorded by a scan like the other files;
+// opened, each says why it cannot be read. Another plug-in's bank is left out.
+TEST_F(BrowserInPluginSaysWhy, RealInputEmptyOrDamagedProgramFilesAreListedAndSayWhyOpened)
+{
+    std::string random;
+    for (int32_t i = 0; i < 600; ++i)
+        random.push_back(char((i * 7919 + 13) >> 2));
+    testsupport::writeFile((library / "empty.fxb").string(), "");
+    testsupport::writeFile((library / "empty.fxp").string(), "");
+    testsupport::writeFile((library / "random.fxb").string(), random);
+    std::string foreign = bankFile();
+    foreign.replace(16, 4, "Othr");
+    testsupport::writeFile((library / "foreign.fxb").string(), foreign);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 3; }, settled)) << rowsShown() << " rows";
+    Alerts alerts;
+    watchAlerts(alerts);
+    const char* pictures[] = {kEmptyBankPicture, kEmptyProgramPicture, kRandomBankPicture};
+    for (int32_t row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        openRow(row);
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return alerts.pictures.size() == size_t(row + 1) && !alertWindow(); },
+                                           settled))
+            << "opened, the file says nothing";
+        fieldtest::matchReferencePicture(alerts.pictures[row], pictures[row], alerts.pictures[row].at(1, 1) & 0xFFFFFF,
+                                         kReferences);
+        // The view shows the file opened (empty): Backspace goes back up.
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 0; }, settled)) << rowsShown() << " rows";
+        delivered();
+        x.tapKey(XK_BackSpace);
+        x.sync();
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 3; }, settled)) << rowsShown() << " rows";
+        delivered();
+    }
+    ASSERT_TRUE(scanFrom(library, alerts));
+    EXPECT_EQ(mediadbtest::runTool(home.path() + "/Tessel/autobrowse2.db",
+                                   "select group_concat(filename, ' ') from (select filename from files where folder = 0 "
+                                   "order by filename);"),
+              "empty.fxb empty.fxp random.fxb\n");
 }
 
 } // namespace browserinpluginsayswhy
