@@ -10,6 +10,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -33,6 +34,7 @@
 #include "tests/sampler/browser/FileModesHeld.h"
 #include "tests/sampler/browser/MediaDbSupport.h"
 #include "tests/sampler/browser/SmallMachine.h"
+#include "tests/support/HandDrag.h"
 #include "tests/support/RecordedAlerts.h"
 
 namespace browserinpluginsayswhy {
@@ -123,6 +125,9 @@ constexpr const char* kNotDeletedPicture = "plugin-not-deleted-alert-text.png";
 constexpr const char* kEmptyBankPicture = "plugin-empty-bank-alert.png";
 constexpr const char* kEmptyProgramPicture = "plugin-empty-program-alert.png";
 constexpr const char* kRandomBankPicture = "plugin-random-bank-alert.png";
+// The alert of a sample cut short, dropped on the key A3 of the full layout's keyboard.
+constexpr const char* kCutShortPicture = "plugin-cut-short-sample-alert.png";
+constexpr int32_t kKeyboardLeft = 72, kA3 = 380;
 // The alert at the end of a scan that could not read a folder: its first lines.
 constexpr const char* kUnreadFolderPicture = "plugin-scan-unread-folder-alert-text.png";
 constexpr int32_t kUnreadFolderLineBottom = 51;
@@ -1329,6 +1334,35 @@ TEST_F(BrowserInPluginSaysWhy, RealInputEmptyOrDamagedProgramFilesAreListedAndSa
                                    "select group_concat(filename, ' ') from (select filename from files where folder = 0 "
                                    "order by filename);"),
               "empty.fxb empty.fxp random.fxb\n");
+}
+
+// A WAV whose header claims 2 s but which holds 956 bytes, dragged from the
+// folder list onto a key: the zone plays what is there, and an alert says
+// the sample is cut short.
+TEST_F(BrowserInPluginSaysWhy, RealInputASampleCutShortDroppedOnAKeySaysSo)
+{
+    ASSERT_EQ(soxwaves::soxTone(library / "whole.wav", 2.0), 0);
+    const std::string whole = testsupport::readFile((library / "whole.wav").string());
+    fs::remove(library / "whole.wav");
+    ASSERT_GT(whole.size(), 956u);
+    testsupport::writeFile((library / "cut.wav").string(), whole.substr(0, 956));
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    auto* sampler = static_cast<VstSampler*>(AudioEffect::fromRecord(host.effect()));
+    Alerts alerts;
+    watchAlerts(alerts);
+    const auto origin = x.rootOrigin(Window(host.editorWindow()));
+    const UPoint to(origin.first + kKeyboardLeft + kA3 + 10, origin.second + kFullKeyboardTop + plugindrop::kBelowBlackKeys);
+    const platform::IPoint from{origin.first + kFirstFileX, origin.second + kFirstFileY};
+    std::atomic<bool> resting{false};
+    handdrag::handDrag(x, from, to, {}, resting, {}, {}, settled, [] { return true; });
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return alerts.pictures.size() == 1 && !alertWindow(); }, settled))
+        << "the drop says nothing of the missing sound";
+    fieldtest::matchReferencePicture(alerts.pictures[0], kCutShortPicture, alerts.pictures[0].at(1, 1) & 0xFFFFFF,
+                                     kReferences);
+    VstSamplerPatch* program = sampler->getProgramPatch(sampler->getProgram());
+    ASSERT_EQ(program->getSampleCount(), 1) << "what the file holds was not placed";
+    EXPECT_EQ(program->getSample(0)->getLowKey(), 69);
 }
 
 } // namespace browserinpluginsayswhy
