@@ -128,6 +128,8 @@ constexpr const char* kRandomBankPicture = "plugin-random-bank-alert.png";
 // The alert of a sample cut short, dropped on the key A3 of the full layout's keyboard.
 constexpr const char* kCutShortPicture = "plugin-cut-short-sample-alert.png";
 constexpr int32_t kKeyboardLeft = 72, kA3 = 380;
+// The facts of a sample that names no root key.
+constexpr const char* kNoRootFactsPicture = "plugin-no-root-key-info.png";
 // The alert at the end of a scan that could not read a folder: its first lines.
 constexpr const char* kUnreadFolderPicture = "plugin-scan-unread-folder-alert-text.png";
 constexpr int32_t kUnreadFolderLineBottom = 51;
@@ -1363,6 +1365,32 @@ TEST_F(BrowserInPluginSaysWhy, RealInputASampleCutShortDroppedOnAKeySaysSo)
     VstSamplerPatch* program = sampler->getProgramPatch(sampler->getProgram());
     ASSERT_EQ(program->getSampleCount(), 1) << "what the file holds was not placed";
     EXPECT_EQ(program->getSample(0)->getLowKey(), 69);
+}
+
+// A WAV that names no root key: its facts say it is rooted on the key it
+// is dropped on (they said "C 1 (36)"), and dropped on A3 it plays its own
+// pitch there.
+TEST_F(BrowserInPluginSaysWhy, RealInputTheFactsOfASampleWithoutARootSayWhereADropRootsIt)
+{
+    ASSERT_EQ(soxwaves::soxTone(library / "tone.wav", 1.0, 441), 0);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    ASSERT_NO_FATAL_FAILURE(pickRow(0));
+    const auto facts = [&] { return shownPart(kFactsLeft, kFactsTop, kFactsWidth, kFactsHeight); };
+    const platform::Bitmap told = editortest::takenLike(facts, settled, kNoRootFactsPicture, kPageGround, kReferences);
+    fieldtest::matchReferencePicture(told, kNoRootFactsPicture, kPageGround, kReferences);
+
+    auto* sampler = static_cast<VstSampler*>(AudioEffect::fromRecord(host.effect()));
+    const auto origin = x.rootOrigin(Window(host.editorWindow()));
+    const UPoint to(origin.first + kKeyboardLeft + kA3 + 10, origin.second + kFullKeyboardTop + plugindrop::kBelowBlackKeys);
+    const platform::IPoint from{origin.first + kFirstFileX, origin.second + kFirstFileY};
+    std::atomic<bool> resting{false};
+    handdrag::handDrag(x, from, to, {}, resting, {}, {}, settled, [] { return true; });
+    ASSERT_TRUE(programInMemory()) << "the drop imported nothing";
+    VstSamplerPatch* program = sampler->getProgramPatch(sampler->getProgram());
+    ASSERT_EQ(program->getSampleCount(), 1);
+    EXPECT_EQ(program->getSample(0)->getRootKey(), 69);
+    EXPECT_NEAR(playedHertz(69, 100), 441.0, 4.0);
 }
 
 } // namespace browserinpluginsayswhy
