@@ -672,7 +672,11 @@ void ImportController::importSelection()
 void ImportController::addFocusedToFavorites(bool foldersOnly)
 {
     CmLinkedList nodes;
-    selectedNodes(getFocusViewer(), nodes);
+    CmObject* focus = getFocusViewer();
+    selectedNodes(focus, nodes);
+    // The list with nothing picked in it shows the folder picked in the tree: that one is meant.
+    if (nodes.count() == 0 && focus != static_cast<CmObject*>(getTreeViewer()))
+        selectedNodes(getTreeViewer(), nodes);
     int32_t added = 0;
     for (int32_t i = 0; i < nodes.count(); ++i) {
         auto* node = static_cast<BrowserNode*>(nodes.at(i));

@@ -34,7 +34,6 @@
 #include "tests/sampler/browser/FileModesHeld.h"
 #include "tests/sampler/browser/MediaDbSupport.h"
 #include "tests/sampler/browser/SmallMachine.h"
-#include "tests/support/HandDrag.h"
 #include "tests/support/RecordedAlerts.h"
 
 namespace browserinpluginsayswhy {
@@ -101,7 +100,6 @@ constexpr const char* kBoxRowsPicture = "plugin-tree-expand-boxes.png";
 constexpr int32_t kMenuFirstRow = 11, kMenuRowHeight = 20;
 constexpr int32_t kRefreshX = kBodyLeft + 68 + 28, kRefreshY = kBodyTop + 36 + 10;
 // With the Browser page the editor's full layout shows the keyboard this far down.
-constexpr int32_t kFullKeyboardTop = 516;
 // The alert of a bank that cannot be listed whole, opened in the folder
 // view; the text of the alert of one dropped on the keyboard.
 constexpr const char* kDamagedBankPicture = "plugin-damaged-bank-alert.png";
@@ -125,11 +123,14 @@ constexpr const char* kNotDeletedPicture = "plugin-not-deleted-alert-text.png";
 constexpr const char* kEmptyBankPicture = "plugin-empty-bank-alert.png";
 constexpr const char* kEmptyProgramPicture = "plugin-empty-program-alert.png";
 constexpr const char* kRandomBankPicture = "plugin-random-bank-alert.png";
-// The alert of a sample cut short, dropped on the key A3 of the full layout's keyboard.
+// The alert of a sample cut short, dropped on the key A3.
 constexpr const char* kCutShortPicture = "plugin-cut-short-sample-alert.png";
-constexpr int32_t kKeyboardLeft = 72, kA3 = 380;
 // The facts of a sample that names no root key.
 constexpr const char* kNoRootFactsPicture = "plugin-no-root-key-info.png";
+// The favourites menu with a favourite named "Bässe & Synths".
+constexpr const char* kAmpersandFavouritePicture = "plugin-favourites-menu-ampersand.png";
+// The alert of a favourite whose folder is gone.
+constexpr const char* kGoneFavouritePicture = "plugin-favourite-folder-gone-alert.png";
 // The alert at the end of a scan that could not read a folder: its first lines.
 constexpr const char* kUnreadFolderPicture = "plugin-scan-unread-folder-alert-text.png";
 constexpr int32_t kUnreadFolderLineBottom = 51;
@@ -263,7 +264,8 @@ protected:
         return ended;
     }
     // An alert shown now is kept once painted (alike twice) and answered.
-    void lookAtAlert(Alerts& alerts)
+    // `answer` answers it otherwise than by Return.
+    void lookAtAlert(Alerts& alerts, const std::function<void(Window, const platform::Bitmap&)>& answer = {})
     {
         const Window w = alertWindow();
         if (!w || alerts.answered.count(w) || !editortest::ownTopLevelReadyOnX(x, host))
@@ -282,6 +284,10 @@ protected:
             return;
         alerts.pictures.push_back(now);
         alerts.answered.insert(w);
+        if (answer) {
+            answer(w, now);
+            return;
+        }
         x.tapKey(XK_Return);
         x.sync();
     }
@@ -426,27 +432,12 @@ protected:
                 lookAtAlert(alerts);
                 return;
             }
-            const Window w = alertWindow();
-            if (!w || alerts.answered.count(w) || !editortest::ownTopLevelReadyOnX(x, host))
-                return;
-            XSync(x.display(), False);
-            const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
-            const platform::Bitmap now = pictureOf(x.display(), w);
-            XSync(x.display(), False);
-            XSetErrorHandler(previous);
-            const bool still = alerts.looking == w && now.width() == alerts.last.width() &&
-                               now.height() == alerts.last.height() &&
-                               fieldtest::comparePictures(now, alerts.last, 0).differing == 0;
-            alerts.looking = w;
-            alerts.last = now;
-            if (!still)
-                return;
-            alerts.pictures.push_back(now);
-            alerts.answered.insert(w);
-            const auto [left0, top0] = x.rootOrigin(w);
-            x.moveTo(left0 + now.width() - kLastButtonFromRight, top0 + now.height() - kLastButtonFromBottom);
-            x.click();
-            x.sync();
+            lookAtAlert(alerts, [this](Window w, const platform::Bitmap& shown) {
+                const auto [left0, top0] = x.rootOrigin(w);
+                x.moveTo(left0 + shown.width() - kLastButtonFromRight, top0 + shown.height() - kLastButtonFromBottom);
+                x.click();
+                x.sync();
+            });
         };
     }
     // The focused row's name replaced in place: a click on it opens the
@@ -1353,11 +1344,7 @@ TEST_F(BrowserInPluginSaysWhy, RealInputASampleCutShortDroppedOnAKeySaysSo)
     auto* sampler = static_cast<VstSampler*>(AudioEffect::fromRecord(host.effect()));
     Alerts alerts;
     watchAlerts(alerts);
-    const auto origin = x.rootOrigin(Window(host.editorWindow()));
-    const UPoint to(origin.first + kKeyboardLeft + kA3 + 10, origin.second + kFullKeyboardTop + plugindrop::kBelowBlackKeys);
-    const platform::IPoint from{origin.first + kFirstFileX, origin.second + kFirstFileY};
-    std::atomic<bool> resting{false};
-    handdrag::handDrag(x, from, to, {}, resting, {}, {}, settled, [] { return true; });
+    dragFirstRowOntoA3();
     ASSERT_TRUE(testsupport::pumpUntil([&] { return alerts.pictures.size() == 1 && !alertWindow(); }, settled))
         << "the drop says nothing of the missing sound";
     fieldtest::matchReferencePicture(alerts.pictures[0], kCutShortPicture, alerts.pictures[0].at(1, 1) & 0xFFFFFF,
@@ -1381,16 +1368,96 @@ TEST_F(BrowserInPluginSaysWhy, RealInputTheFactsOfASampleWithoutARootSayWhereADr
     fieldtest::matchReferencePicture(told, kNoRootFactsPicture, kPageGround, kReferences);
 
     auto* sampler = static_cast<VstSampler*>(AudioEffect::fromRecord(host.effect()));
-    const auto origin = x.rootOrigin(Window(host.editorWindow()));
-    const UPoint to(origin.first + kKeyboardLeft + kA3 + 10, origin.second + kFullKeyboardTop + plugindrop::kBelowBlackKeys);
-    const platform::IPoint from{origin.first + kFirstFileX, origin.second + kFirstFileY};
-    std::atomic<bool> resting{false};
-    handdrag::handDrag(x, from, to, {}, resting, {}, {}, settled, [] { return true; });
+    dragFirstRowOntoA3();
     ASSERT_TRUE(programInMemory()) << "the drop imported nothing";
     VstSamplerPatch* program = sampler->getProgramPatch(sampler->getProgram());
     ASSERT_EQ(program->getSampleCount(), 1);
     EXPECT_EQ(program->getSample(0)->getRootKey(), 69);
     EXPECT_NEAR(playedHertz(69, 100), 441.0, 4.0);
+}
+
+// A folder named "Bässe & Synths" added to the favourites (picked in the
+// list, "Add to Favorites"): the favourites menu shows its ampersand (it
+// showed "Bässe  Synths").
+TEST_F(BrowserInPluginSaysWhy, RealInputAFavouriteWithAnAmpersandShowsItInTheFavouritesMenu)
+{
+    fs::create_directories(library / "Bässe & Synths");
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    ASSERT_NO_FATAL_FAILURE(pickRow(0));
+    chooseFavoritesEntry(1); // "Add to Favorites": the folder picked
+    delivered();
+    const std::string file = home.path() + "/Tessel/favorites.xml";
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] { return testsupport::readFile(file).find("Bässe &amp; Synths") != std::string::npos; }, settled))
+        << testsupport::readFile(file);
+    // The menu looked at once it shows still, then closed by Escape.
+    platform::Bitmap menu, last;
+    bool closed = false;
+    host.onMasterIdle = [&] {
+        const Window w = closed ? 0 : menuWindow();
+        if (!w)
+            return;
+        const platform::Bitmap now = pictureOf(x.display(), w);
+        const bool still = now.width() == last.width() && now.height() == last.height() &&
+                           fieldtest::comparePictures(now, last, 0).differing == 0;
+        last = now;
+        if (!still)
+            return;
+        menu = now;
+        closed = true;
+        x.tapKey(XK_Escape);
+        x.sync();
+    };
+    clickOnRoot(kFavoritesX, kFavoritesY);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return closed && !menuWindow(); }, settled)) << "no menu";
+    host.onMasterIdle = nullptr;
+    fieldtest::matchReferencePicture(menu, kAmpersandFavouritePicture, menu.at(1, 1) & 0xFFFFFF, kReferences);
+}
+
+// A favourite whose folder was renamed elsewhere, chosen from the
+// favourites menu: the alert says the folder no longer exists (it said
+// that the folder cannot be read).
+TEST_F(BrowserInPluginSaysWhy, RealInputAFavouriteWhoseFolderIsGoneSaysSo)
+{
+    clickOnRoot(kBrowserButtonX, kHeaderButtonY);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return editortest::fullLayoutShown(x, host); }, settled))
+        << "the Browser page never showed";
+    delivered();
+    fs::rename(library, library.string() + " renamed");
+    Alerts alerts;
+    chooseFavoritesEntry(3, [&] { lookAtAlert(alerts); });
+    watchAlerts(alerts);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !alerts.pictures.empty() && !alertWindow(); }, settled))
+        << "the favourite says nothing";
+    fieldtest::matchReferencePicture(alerts.pictures[0], kGoneFavouritePicture, alerts.pictures[0].at(1, 1) & 0xFFFFFF,
+                                     kReferences);
+}
+
+// "Add to Favorites" with a folder opened (picked in the tree) and the
+// focus in its list, nothing picked there: the folder becomes a favourite
+// (it said "Nothing is selected").
+TEST_F(BrowserInPluginSaysWhy, RealInputAddToFavoritesFromAnEmptyPickInTheListAddsTheTreesFolder)
+{
+    fs::create_directories(library / "Drums");
+    ASSERT_EQ(soxwaves::soxTone(library / "Drums" / "kick.wav", 0.1), 0);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    openRow(0);
+    delivered();
+    // A click below the list's rows: the focus there, no row picked.
+    clickOnRoot(kFirstFileX + 40, kFirstFileY + 8 * kRowHeight);
+    delivered();
+    Alerts alerts;
+    chooseFavoritesEntry(1, [&] { lookAtAlert(alerts); }); // "Add to Favorites"
+    watchAlerts(alerts);
+    const std::string file = home.path() + "/Tessel/favorites.xml";
+    EXPECT_TRUE(testsupport::pumpUntil(
+        [&] { return testsupport::readFile(file).find("\"Drums\"") != std::string::npos || !alerts.pictures.empty(); },
+        settled));
+    delivered();
+    EXPECT_TRUE(alerts.pictures.empty()) << "an alert instead of the favourite";
+    EXPECT_NE(testsupport::readFile(file).find("\"Drums\""), std::string::npos) << testsupport::readFile(file);
 }
 
 } // namespace browserinpluginsayswhy
