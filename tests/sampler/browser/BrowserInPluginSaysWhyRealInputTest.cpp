@@ -375,11 +375,12 @@ protected:
             }
         return text;
     }
-    // The bank the plug-in holds now, as a bank file holds it.
-    std::string bankFile()
+    // The bank the plug-in holds now (or its first program), as a bank
+    // (program) file holds it.
+    std::string fxFile(bool bank)
     {
         void* chunk = nullptr;
-        const intptr_t size = host.dispatch(vst::effGetChunk, 0, 0, &chunk);
+        const intptr_t size = host.dispatch(vst::effGetChunk, bank ? 0 : 1, 0, &chunk);
         std::string bytes;
         const auto put = [&](uint32_t value) {
             for (int shift = 24; shift >= 0; shift -= 8)
@@ -387,41 +388,36 @@ protected:
         };
         const auto tag = [&](const char* four) { bytes.append(four, 4); };
         tag("CcnK");
-        put(uint32_t(160 - 8 + size));
-        tag("FBCh");
-        put(2);
+        put(uint32_t((bank ? 160 : 60) - 8 + size));
+        tag(bank ? "FBCh" : "FPCh");
+        put(bank ? 2 : 1);
         tag("Qz7k");
         put(1);
-        put(128);
-        bytes.append(128, '\0');
+        // A bank's program count and reserved bytes; a program's parameter count and name.
+        put(bank ? 128 : 0);
+        bytes.append(bank ? 128 : 28, '\0');
         put(uint32_t(size));
         if (chunk && size > 0)
             bytes.append(static_cast<const char*>(chunk), size_t(size));
         return bytes;
     }
-    // The plug-in's first program, as a program file holds it.
-    std::string programFile()
+    // A folder `name` made in the library, picked in its list and added by
+    // "Add to Favorites": the favourites file then holds `stored`.
+    void addFolderToFavorites(const std::string& name, const std::string& stored)
     {
-        void* chunk = nullptr;
-        const intptr_t size = host.dispatch(vst::effGetChunk, 1, 0, &chunk);
-        std::string bytes;
-        const auto put = [&](uint32_t value) {
-            for (int shift = 24; shift >= 0; shift -= 8)
-                bytes.push_back(char(value >> shift));
-        };
-        bytes.append("CcnK", 4);
-        put(uint32_t(60 - 8 + size));
-        bytes.append("FPCh", 4);
-        put(1);
-        bytes.append("Qz7k", 4);
-        put(1);
-        put(0);
-        bytes.append(28, '\0');
-        put(uint32_t(size));
-        if (chunk && size > 0)
-            bytes.append(static_cast<const char*>(chunk), size_t(size));
-        return bytes;
+        fs::create_directories(library / name);
+        ASSERT_NO_FATAL_FAILURE(openLibrary());
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+        ASSERT_NO_FATAL_FAILURE(pickRow(0));
+        chooseFavoritesEntry(1);
+        delivered();
+        const std::string file = home.path() + "/Tessel/favorites.xml";
+        ASSERT_TRUE(testsupport::pumpUntil(
+            [&] { return testsupport::readFile(file).find(stored) != std::string::npos; }, settled))
+            << testsupport::readFile(file);
     }
+    std::string bankFile() { return fxFile(true); }
+    std::string programFile() { return fxFile(false); }
     // An idle step that keeps each alert once painted and answers it: the
     // one `pressLast` (0 the first) by a click on its last button, the
     // others by Return.
@@ -505,19 +501,19 @@ protected:
         XSetErrorHandler(previous);
         return found;
     }
-    // The menu at the point (in the editor) opened by a click, then its
-    // entry `row` (0 the first, its rows kMenuRowHeight high) clicked once X
-    // shows the menu still.
-    // `then` runs from the idle calls of the loops that the entry starts.
-    void chooseMenuRow(int32_t px, int32_t py, int32_t row, unsigned button = 1,
-                       const std::function<void()>& then = {})
+    // A menu opened by a click at the point (in the editor, by `button`):
+    // once X shows it still, `act` answers it (with the menu's window and
+    // picture); `then` runs from the idle calls of the loops that follow.
+    void actOnMenu(int32_t px, int32_t py, unsigned button,
+                   const std::function<void(Window, const platform::Bitmap&)>& act,
+                   const std::function<void()>& then = {})
     {
-        bool chosen = false;
+        bool acted = false;
         platform::Bitmap last;
         host.onMasterIdle = [&] {
-            if (chosen && then)
+            if (acted && then)
                 then();
-            const Window menu = chosen ? 0 : menuWindow();
+            const Window menu = acted ? 0 : menuWindow();
             if (!menu)
                 return;
             const platform::Bitmap now = pictureOf(x.display(), menu);
@@ -526,15 +522,41 @@ protected:
             last = now;
             if (!still)
                 return;
-            chosen = true;
-            const auto [left0, top0] = x.rootOrigin(menu);
-            x.moveTo(left0 + 30, top0 + kMenuFirstRow + row * kMenuRowHeight);
-            x.click();
-            x.sync();
+            acted = true;
+            act(menu, now);
         };
         clickOnRoot(px, py, button);
-        EXPECT_TRUE(testsupport::pumpUntil([&] { return chosen && !menuWindow(); }, settled)) << "no menu";
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return acted && !menuWindow(); }, settled)) << "no menu";
         host.onMasterIdle = nullptr;
+    }
+    // The menu opened by a click at the point, as X shows it once still;
+    // then closed by Escape. A 1-pixel picture when none showed.
+    platform::Bitmap menuOnceStill(int32_t px, int32_t py)
+    {
+        platform::Bitmap menu(1, 1);
+        actOnMenu(px, py, 1, [&](Window, const platform::Bitmap& shown) {
+            menu = shown;
+            x.tapKey(XK_Escape);
+            x.sync();
+        });
+        return menu;
+    }
+    // The menu at the point (in the editor) opened by a click, then its
+    // entry `row` (0 the first, its rows kMenuRowHeight high) clicked once X
+    // shows the menu still.
+    // `then` runs from the idle calls of the loops that the entry starts.
+    void chooseMenuRow(int32_t px, int32_t py, int32_t row, unsigned button = 1,
+                       const std::function<void()>& then = {})
+    {
+        actOnMenu(
+            px, py, button,
+            [&](Window menu, const platform::Bitmap&) {
+                const auto [left0, top0] = x.rootOrigin(menu);
+                x.moveTo(left0 + 30, top0 + kMenuFirstRow + row * kMenuRowHeight);
+                x.click();
+                x.sync();
+            },
+            then);
         delivered();
     }
     // The part of the editor X shows at the rectangle.
@@ -891,16 +913,8 @@ TEST_F(BrowserInPluginSaysWhy, RealInputAScanRecordsALinkedFolderUnderItsOwnPath
 TEST_F(BrowserInPluginSaysWhy, RealInputAFavouritesNameIsStoredOnceInTheDocumentsEncoding)
 {
     const std::string name = "M\xC3\xBCsik \xE6\x97\xA5";
-    fs::create_directories(library / name);
-    ASSERT_NO_FATAL_FAILURE(openLibrary());
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
-    ASSERT_NO_FATAL_FAILURE(pickRow(0));
-    chooseFavoritesEntry(1); // "Add to Favorites": the folder picked
-    delivered();
+    ASSERT_NO_FATAL_FAILURE(addFolderToFavorites(name, "\"" + name + "\""));
     const std::string file = home.path() + "/Tessel/favorites.xml";
-    ASSERT_TRUE(testsupport::pumpUntil(
-        [&] { return testsupport::readFile(file).find("\"" + name + "\"") != std::string::npos; }, settled))
-        << testsupport::readFile(file);
     EXPECT_EQ(testsupport::readFile(file).find("&Atilde;"), std::string::npos);
     EXPECT_EQ(mediadbtest::commandOutput("xmllint --xpath 'string((//obj[@class=\"Favorite\"])[2]/string[@name=\"name\"]/@value)' '" +
                                          file + "' 2>&1"),
@@ -1112,31 +1126,12 @@ TEST_F(BrowserInPluginSaysWhy, RealInputAnAmpersandOfAProgramNameShowsInTheProgr
     EXPECT_TRUE(alerts.pictures.empty());
 
     // The menu opened by the "..." beside the name: its first row as X shows it.
-    platform::Bitmap row;
-    bool looked = false;
-    platform::Bitmap last;
-    host.onMasterIdle = [&] {
-        const Window menu = looked ? 0 : menuWindow();
-        if (!menu)
-            return;
-        const platform::Bitmap now = pictureOf(x.display(), menu);
-        const bool still = now.width() == last.width() && now.height() == last.height() &&
-                           fieldtest::comparePictures(now, last, 0).differing == 0;
-        last = now;
-        if (!still)
-            return;
-        row = platform::Bitmap(std::min(now.width(), kMenuRowWidth), kMenuRowHeight);
-        for (int32_t y = 0; y < row.height(); ++y)
-            for (int32_t x0 = 0; x0 < row.width(); ++x0)
-                row.at(x0, y) = now.at(x0, kMenuFirstRow - kMenuRowHeight / 2 + y);
-        looked = true;
-        x.tapKey(XK_Escape);
-        x.sync();
-    };
-    clickOnRoot(kProgramListX, kProgramTop + kProgramHeight / 2);
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return looked && !menuWindow(); }, settled)) << "no program menu";
-    host.onMasterIdle = nullptr;
-    ASSERT_TRUE(looked);
+    const platform::Bitmap menu = menuOnceStill(kProgramListX, kProgramTop + kProgramHeight / 2);
+    ASSERT_GT(menu.height(), kMenuFirstRow + kMenuRowHeight / 2) << "no program menu";
+    platform::Bitmap row(std::min(menu.width(), kMenuRowWidth), kMenuRowHeight);
+    for (int32_t y = 0; y < row.height(); ++y)
+        for (int32_t x0 = 0; x0 < row.width(); ++x0)
+            row.at(x0, y) = menu.at(x0, kMenuFirstRow - kMenuRowHeight / 2 + y);
     fieldtest::matchReferencePicture(row, kAmpersandRowPicture, row.at(1, 1) & 0xFFFFFF, kReferences);
 }
 
@@ -1381,37 +1376,9 @@ TEST_F(BrowserInPluginSaysWhy, RealInputTheFactsOfASampleWithoutARootSayWhereADr
 // showed "Bässe  Synths").
 TEST_F(BrowserInPluginSaysWhy, RealInputAFavouriteWithAnAmpersandShowsItInTheFavouritesMenu)
 {
-    fs::create_directories(library / "Bässe & Synths");
-    ASSERT_NO_FATAL_FAILURE(openLibrary());
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
-    ASSERT_NO_FATAL_FAILURE(pickRow(0));
-    chooseFavoritesEntry(1); // "Add to Favorites": the folder picked
-    delivered();
-    const std::string file = home.path() + "/Tessel/favorites.xml";
-    ASSERT_TRUE(testsupport::pumpUntil(
-        [&] { return testsupport::readFile(file).find("Bässe &amp; Synths") != std::string::npos; }, settled))
-        << testsupport::readFile(file);
-    // The menu looked at once it shows still, then closed by Escape.
-    platform::Bitmap menu, last;
-    bool closed = false;
-    host.onMasterIdle = [&] {
-        const Window w = closed ? 0 : menuWindow();
-        if (!w)
-            return;
-        const platform::Bitmap now = pictureOf(x.display(), w);
-        const bool still = now.width() == last.width() && now.height() == last.height() &&
-                           fieldtest::comparePictures(now, last, 0).differing == 0;
-        last = now;
-        if (!still)
-            return;
-        menu = now;
-        closed = true;
-        x.tapKey(XK_Escape);
-        x.sync();
-    };
-    clickOnRoot(kFavoritesX, kFavoritesY);
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return closed && !menuWindow(); }, settled)) << "no menu";
-    host.onMasterIdle = nullptr;
+    ASSERT_NO_FATAL_FAILURE(addFolderToFavorites("Bässe & Synths", "Bässe &amp; Synths"));
+    const platform::Bitmap menu = menuOnceStill(kFavoritesX, kFavoritesY);
+    ASSERT_GT(menu.height(), 1) << "no menu";
     fieldtest::matchReferencePicture(menu, kAmpersandFavouritePicture, menu.at(1, 1) & 0xFFFFFF, kReferences);
 }
 
