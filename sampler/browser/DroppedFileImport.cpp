@@ -87,7 +87,9 @@ int32_t roomForPrograms(VstSampler& sampler, VstSamplerPatch& target, const Impo
     for (int32_t c = 0; c < container->getChildCount(); ++c)
         if (container->getChild(c)->isUsed())
             ++used;
-    return VstSampler::kNumPrograms - used;
+    // The first file goes into the target itself, used or not: a program
+    // dropped on the one the editor shows needs no free one.
+    return VstSampler::kNumPrograms - used + (target.isUsed() ? 1 : 0);
 }
 
 // The folder positions from the program down to the patch.

@@ -1427,4 +1427,29 @@ TEST_F(BrowserInPluginSaysWhy, RealInputAddToFavoritesFromAnEmptyPickInTheListAd
     EXPECT_NE(testsupport::readFile(file).find("\"Drums\""), std::string::npos) << testsupport::readFile(file);
 }
 
+// Every program in use, one program file dragged onto the keyboard: it
+// merges into the program the editor shows, without an alert that no
+// program is free (it said "You are trying to load 1 programs, but only 0
+// folders are available!").
+TEST_F(BrowserInPluginSaysWhy, RealInputOneProgramDroppedWithEveryProgramInUseNeedsNoFreeOne)
+{
+    auto* sampler = static_cast<VstSampler*>(AudioEffect::fromRecord(host.effect()));
+    // A folder in every program: what a user's whole bank of programs is to the drop.
+    for (int32_t p = 0; p < VstSampler::kNumPrograms; ++p)
+        ASSERT_NE(sampler->getProgramPatch(p)->addFolder(), nullptr) << p;
+    // The file holds the program with its one folder.
+    testsupport::writeFile((library / "one.fxp").string(), programFile());
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    Alerts alerts;
+    watchAlerts(alerts);
+    dragFirstRowOntoA3();
+    // The load puts a new program object in place: looked up each time.
+    const auto folders = [&] { return sampler->getProgramPatch(sampler->getProgram())->getChildCount(); };
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return folders() == 2 && !alertWindow(); }, settled))
+        << "the shown program holds " << folders() << " folders";
+    host.onMasterIdle = nullptr;
+    EXPECT_TRUE(alerts.pictures.empty()) << "an alert that no program is free";
+}
+
 } // namespace browserinpluginsayswhy
