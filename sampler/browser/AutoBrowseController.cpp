@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -110,8 +111,12 @@ struct FolderReader
     explicit FolderReader(const std::string& path)
     {
         const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0 && !(dir = ::fdopendir(fd)))
+        if (fd >= 0 && !(dir = ::fdopendir(fd))) {
+            error = errno;
             ::close(fd);
+        } else if (fd < 0) {
+            error = errno;
+        }
     }
     ~FolderReader()
     {
@@ -121,6 +126,7 @@ struct FolderReader
     FolderReader(const FolderReader&) = delete;
     FolderReader& operator=(const FolderReader&) = delete;
     DIR* dir = nullptr;
+    int error = 0;
 };
 
 } // namespace
@@ -378,6 +384,12 @@ bool AutoBrowseController::startScan()
     collectScanFolders();
     if (scanList.empty())
         return false;
+    // A database file removed while this process held it open would take the scan with it.
+    if (database) {
+        std::lock_guard<std::mutex> guard(gScanActiveLock);
+        if (!gScanActive)
+            database->reopenIfGone();
+    }
     progressValue->setEnabled(true);
     runProgressBars(true);
     canceled.store(false, std::memory_order_relaxed);
@@ -700,6 +712,7 @@ void AutoBrowseController::scan()
     filesRead.store(0, std::memory_order_relaxed);
     filesFound.store(0, std::memory_order_relaxed);
     scanTrouble.clear();
+    unreadFolders.clear();
     walked.clear();
     linkedFolders.clear();
     kindsByExtension.clear();
@@ -766,8 +779,32 @@ void AutoBrowseController::scan()
     if (!database->endBatch())
         scanTrouble = translateText("Tessel: the media database could not record the scan (its folder cannot be "
                                     "written to or the disk is full); it lists what it held before.");
+    tellUnreadFolders();
     setFolderInfo("");
     setFileInfo("");
+}
+
+void AutoBrowseController::tellUnreadFolders()
+{
+    if (unreadFolders.empty())
+        return;
+    // A whole disk of locked folders would make an alert no screen holds.
+    constexpr size_t kNamed = 10;
+    std::string text = translateText("Tessel: the scan could not read these folders; the media database holds "
+                                     "nothing from them:");
+    for (size_t i = 0; i < unreadFolders.size() && i < kNamed; ++i) {
+        const auto& [folder, error] = unreadFolders[i];
+        text += "\n" + folder + " (";
+        text += error == EACCES || error == EPERM ? translateText("no permission to read it") : std::strerror(error);
+        text += ")";
+    }
+    if (unreadFolders.size() > kNamed) {
+        FString more;
+        more.printf(translateText("\n... and %d more."), int(unreadFolders.size() - kNamed));
+        text += more.text();
+    }
+    unreadFolders.clear();
+    scanTrouble += (scanTrouble.empty() ? "" : "\n") + text;
 }
 
 void AutoBrowseController::scanLinkedFolders()
@@ -829,8 +866,12 @@ bool AutoBrowseController::scanFolder(const std::string& folder, FolderStack& st
     if (self.kind != platform::PathKind::Folder || !walked.insert({self.device, self.inode}).second)
         return true;
     FolderReader reader(folder);
-    if (!reader.dir)
-        return false; // unreadable: what is known of it stays
+    if (!reader.dir) {
+        // Unreadable: what is known of it stays. One gone meanwhile is no trouble.
+        if (reader.error != ENOENT && reader.error != ENOTDIR)
+            unreadFolders.emplace_back(folder, reader.error);
+        return false;
+    }
     setFolderInfo("Current folder: " + folder);
 
     FNPath folderPath(folder.c_str(), kPathFolder);

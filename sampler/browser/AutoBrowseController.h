@@ -188,6 +188,8 @@ private:
     // After a scan, on the GUI thread: what became of the media database
     // (made anew, not to be updated) and what the scan could not record.
     void tellScanTroubles();
+    // Adds the folders the scan could not read to what it tells at its end.
+    void tellUnreadFolders();
 
     AutoBrowseDB* database;
     // Written by the scan's thread, read once it has ended.
@@ -207,6 +209,8 @@ private:
     UStringListValue* drivesValue = nullptr;
     CmArray fileTypes{0, 10};
     std::set<std::pair<uint64_t, uint64_t>> walked; // (device, inode) of this scan's folders
+    // Folders the scan could not open, with the error: the user hears of them at its end.
+    std::vector<std::pair<std::string, int>> unreadFolders;
     // Links to folders, walked after every real folder of the scan: a folder
     // reached as itself and by a link is recorded under its own path.
     struct LinkedFolder

@@ -80,6 +80,10 @@ public:
 
     bool beginBatch();
     bool endBatch();
+    // Opens the file anew when the one held open was removed or replaced
+    // meanwhile (what would be written went with it); true when it did.
+    // Only while no scan or batch uses the connection.
+    bool reopenIfGone();
     // Any thread: breaks off the statement the long-lived connection runs.
     void interrupt() { connection.interrupt(); }
 
@@ -203,6 +207,9 @@ private:
     int32_t kindCodes[31] = {}; // by kind (FileNode::kMaxKinds)
     int32_t batchDepth = 0;
     bool closed = false;
+    // The file the connection opened, and which one it was.
+    std::string filePath;
+    uint64_t fileDevice = 0, fileInode = 0;
 };
 
 // Removes the rows of a content archive that is no longer installed.

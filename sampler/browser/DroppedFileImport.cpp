@@ -1,5 +1,11 @@
 #include "sampler/browser/DroppedFileImport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,7 +87,9 @@ int32_t roomForPrograms(VstSampler& sampler, VstSamplerPatch& target, const Impo
     for (int32_t c = 0; c < container->getChildCount(); ++c)
         if (container->getChild(c)->isUsed())
             ++used;
-    return VstSampler::kNumPrograms - used;
+    // The first file goes into the target itself, used or not: a program
+    // dropped on the one the editor shows needs no free one.
+    return VstSampler::kNumPrograms - used + (target.isUsed() ? 1 : 0);
 }
 
 // The folder positions from the program down to the patch.
@@ -156,6 +164,67 @@ VstSamplerPatch* replaceWithCopy(VstSampler& sampler, VstSamplerPatch* destinati
     return patchBelow(sampler.getProgramPatch(number), place);
 }
 
+// A WAVE file whose data chunk claims more than the file holds (a copy cut
+// short) plays what is there: the seconds claimed and held, when it is so.
+bool waveCutShort(const std::string& file, double& claimed, double& held)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    const auto le32 = [](const uint8_t* b) { return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24; };
+    uint8_t head[12];
+    bool cut = false;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::pread(fd, head, 12, 0) == 12 &&
+        std::string(reinterpret_cast<char*>(head), 4) == "RIFF" &&
+        std::string(reinterpret_cast<char*>(head) + 8, 4) == "WAVE") {
+        const int64_t size = int64_t(info.st_size);
+        uint32_t byteRate = 0;
+        int64_t at = 12;
+        // Chunks are walked only as far as the file goes, a bounded number of them.
+        for (int32_t chunks = 0; chunks < 256 && at + 8 <= size; ++chunks) {
+            uint8_t chunk[8 + 12];
+            const ssize_t got = ::pread(fd, chunk, sizeof chunk, at);
+            if (got < 8)
+                break;
+            const uint32_t length = le32(chunk + 4);
+            const std::string tag(reinterpret_cast<char*>(chunk), 4);
+            if (tag == "fmt " && got >= 20)
+                byteRate = le32(chunk + 8 + 8);
+            if (tag == "data") {
+                const int64_t present = std::max<int64_t>(0, std::min<int64_t>(length, size - at - 8));
+                if (present < int64_t(length) && byteRate > 0) {
+                    claimed = double(length) / byteRate;
+                    held = double(present) / byteRate;
+                    cut = true;
+                }
+                break;
+            }
+            at += 8 + int64_t(length) + (length & 1);
+        }
+    }
+    ::close(fd);
+    return cut;
+}
+
+// Says which of the dropped samples are cut short, after they were placed.
+void tellCutShort(const std::vector<std::string>& audioFiles)
+{
+    std::string text;
+    for (const std::string& file : audioFiles) {
+        double claimed = 0.0, held = 0.0;
+        if (!waveCutShort(file, claimed, held))
+            continue;
+        const size_t slash = file.rfind('/');
+        text += "\n" + platform::formatText(translateText("%s: %.2f s of the %.2f s its header claims"),
+                                             file.c_str() + (slash == std::string::npos ? 0 : slash + 1), held,
+                                             claimed);
+    }
+    if (!text.empty())
+        showAlert((std::string(translateText("These samples are cut short; each plays what the file holds:")) + text)
+                      .c_str());
+}
+
 void clearSelectionBelow(VstSamplerPatch& patch)
 {
     patch.deselectAllSamples(nullptr);
@@ -186,6 +255,7 @@ bool importFileItems(CmContainer& remaining, CmContainer& next, ImportOptions& o
             audioFlag = true;
     }
     const int32_t programCount = int32_t(programFiles.size());
+    const std::vector<std::string> dropped = audioFiles;
     std::vector<std::string> files = std::move(audioFiles);
     files.insert(files.end(), programFiles.begin(), programFiles.end());
     if (files.empty())
@@ -253,6 +323,8 @@ bool importFileItems(CmContainer& remaining, CmContainer& next, ImportOptions& o
     const bool loaded = editor->loadFiles(target, files, options.getMappingMode(), &editorRange,
                                           options.getUseRootKey(), options.getMerge(), options.getCreateFolders());
     target = targetPlace.find(*sampler);
+    if (loaded)
+        tellCutShort(dropped);
 
     if (programFlag && target)
         clearSelectionBelow(*target);

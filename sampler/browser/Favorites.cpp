@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +34,15 @@
 CM_REGISTER_CLASS(Favorite);
 
 namespace {
+
+// A menu takes "&" for the mark of its key letter: a name's own stay ampersands.
+std::string menuText(const char* name)
+{
+    std::string text = name ? name : "";
+    for (size_t at = text.find('&'); at != std::string::npos; at = text.find('&', at + 2))
+        text.insert(at, 1, '&');
+    return text;
+}
 
 constexpr const char* kFileName = "favorites";
 constexpr const char* kDocumentName = "favorites";
@@ -329,7 +339,7 @@ void FavoritesController::addFavorite(FPath* path)
     }
     entry->setMayHaveChildren(false);
     if (UMenu* menu = shared().menu)
-        menu->addItem(favorite->getName().text(), entry->getId(), this);
+        menu->addItem(menuText(favorite->getName().text()).c_str(), entry->getId(), this);
     if (auto* value = cmCast<UMenuValue>(getValueByTag(kFavoritesMenu)))
         value->updateRange();
     if (shared().informer)
@@ -368,7 +378,7 @@ void FavoritesController::appendTreeToMenu(UMenu* menu, GTreeEntry* entry, int32
             favorites.push_back(child);
             continue;
         }
-        auto* sub = new UMenu(tree->getEntryTitle(child));
+        auto* sub = new UMenu(menuText(tree->getEntryTitle(child)).c_str());
         if (!child->hasChildEntries() || depth + 1 >= kMaxMenuDepth)
             sub->addItem("<Empty>", 0, nullptr, nullptr)->setEnabled(false);
         else
@@ -378,7 +388,7 @@ void FavoritesController::appendTreeToMenu(UMenu* menu, GTreeEntry* entry, int32
     if (!favorites.empty() && menu->countEntries() > start)
         menu->addItem(kFavoriteSeparator);
     for (GTreeEntry* favorite : favorites)
-        menu->addItem(tree->getEntryTitle(favorite), favorite->getId(), this);
+        menu->addItem(menuText(tree->getEntryTitle(favorite)).c_str(), favorite->getId(), this);
 }
 
 void FavoritesController::update(CmObject* sender, int32_t code)

@@ -126,18 +126,23 @@ bool isNativePath(const FPath& path)
     return path.isTypeOf("FNPath");
 }
 
-// "CcnK", byte size, the kind, version, the plug-in id.
-bool isFxFileOfPlugin(const FPath& path, const char* kind)
+// "CcnK", byte size, the kind, version, the plug-in id. Only a file that
+// names another plug-in is left out: one too short or damaged to say whose it
+// is (an empty file, random bytes, a kind of another name) is listed like
+// any damaged file, and opened it says why it cannot be read.
+bool isFxFileOfPlugin(const FPath& path)
 {
     if (!isNativePath(path))
         return true;
     uint8_t header[20];
-    if (readFileHeader(path, header, sizeof header) != ssize_t(sizeof header))
-        return false;
-    if (bigEndian32(header) != fourCC("CcnK") || bigEndian32(header + 8) != fourCC(kind))
-        return false;
-    // The ids the plug-in takes as its own: its current one and the family
-    // of ids its earlier versions wrote.
+    const ssize_t count = readFileHeader(path, header, sizeof header);
+    if (count < 0)
+        return false; // gone or not a file
+    if (count != ssize_t(sizeof header) || bigEndian32(header) != fourCC("CcnK"))
+        return true;
+    // Whatever its kind (a bank under a program's name, a damaged one), the
+    // ids the plug-in takes as its own: its current one and the family of ids
+    // its earlier versions wrote.
     const uint32_t id = bigEndian32(header + 16);
     return id == fourCC("Qz7k") || (id & 0xFFFFFF00u) == 0x56735300u;
 }
@@ -314,12 +319,12 @@ void FileNode::registerFileKindIcons()
 
 bool FileNode::isBankFileOfPlugin(const FPath& path)
 {
-    return isFxFileOfPlugin(path, "FBCh");
+    return isFxFileOfPlugin(path);
 }
 
 bool FileNode::isProgramFileOfPlugin(const FPath& path)
 {
-    return isFxFileOfPlugin(path, "FPCh");
+    return isFxFileOfPlugin(path);
 }
 
 bool FileNode::hasSampleScriptHeader(const FPath& path)
@@ -433,9 +438,31 @@ const char* renameFailureReason(const FString& name, int error)
     }
 }
 
-bool removeForGood(FNFileSystem& system, FPath* path)
+// Deletes a path outright, or leaves it as it was and answers the error:
+// a folder that may not be changed is not touched (the file system would
+// make a read-only file writable to retry, and keep it so when the folder
+// still refuses), nor are the contents of a folder that cannot go itself.
+int removeForGood(FNFileSystem& system, FPath* path)
 {
-    return system.folderExists(path) ? system.removeFolder(path, true) : system.removeFile(path);
+    const std::string text = FileNodeOps::pathTextOf(*path);
+    const auto slash = text.find_last_of('/');
+    const std::string parent = slash == 0 ? "/" : text.substr(0, slash);
+    struct stat info {};
+    if (slash == std::string::npos || ::lstat(text.c_str(), &info) != 0)
+        return errno ? errno : ENOENT;
+    if (::faccessat(AT_FDCWD, parent.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return errno;
+    const bool folder = S_ISDIR(info.st_mode);
+    if (folder && ::faccessat(AT_FDCWD, text.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return errno;
+    errno = 0;
+    if (folder ? system.removeFolder(path, true) : system.removeFile(path))
+        return 0;
+    const int error = errno ? errno : EIO;
+    struct stat now {};
+    if (!folder && ::lstat(text.c_str(), &now) == 0 && (now.st_mode & 07777) != (info.st_mode & 07777))
+        ::chmod(text.c_str(), info.st_mode & 07777);
+    return error;
 }
 
 } // namespace
@@ -537,10 +564,26 @@ bool FileNodeOps::renameTo(BrowserNode& node, const FString& name)
         return false;
     FNPath before(*static_cast<FNPath*>(path));
     FNFileSystem* system = FNFileSystem::instance();
+    // A node that shows its file without the extension (programs, banks) is
+    // given a name without it: the file keeps it, or it would no longer be
+    // known for what it is.
+    FString fileName(name);
+    FString shown(name);
+    FString bare, extension;
+    if (before.getKind() == kPathFile && before.getNameWithoutExtension(bare) && before.getExtension(extension) &&
+        node.getName().compare(bare.text()) == 0 && node.getName().compare(before.getName().text()) != 0) {
+        FString dotted(".");
+        dotted.append(extension.text());
+        const int32_t length = int32_t(std::strlen(name.text())), tail = int32_t(std::strlen(dotted.text()));
+        if (length > tail && dotted.compare(name.text() + length - tail, kCompareNoCase) == 0)
+            shown.assign(name.text(), length - tail);
+        else
+            fileName.append(dotted.text());
+    }
     errno = 0;
     // The file system renames in place and never over an existing name.
-    if (isPlainName(name) && system && system->rename(path, name.text())) {
-        node.setName(name.text());
+    if (isPlainName(name) && system && system->rename(path, fileName.text())) {
+        node.setName(shown.text());
         controller->refreshNode(&node);
         if (AutoBrowseDB* database = AutoBrowseDB::getInstance())
             database->moveEntry(before, *path);
@@ -645,10 +688,24 @@ void FileNodeOps::deleteFromDisk(CmContainer& nodes, CmContainer& deleted, CmCon
     // The first answer, which a headless run takes, loses nothing.
     if (showQuestionAlert(warning.text(), translateText("Keep"), translateText("Delete")) != 2)
         return;
+    FString failures;
     for (int32_t i = 0; i < refused.count(); ++i) {
         auto* node = static_cast<BrowserNode*>(refused.at(i));
         FNPath before(*static_cast<FNPath*>(node->getPath()));
-        if (removeForGood(*system, node->getPath()))
+        if (const int error = removeForGood(*system, node->getPath())) {
+            failures.append(before.getFullPathText().text());
+            failures.append("\n");
+            failures.append(translateText(error == EACCES || error == EPERM || error == EROFS
+                                              ? "The folder may not be changed."
+                                              : std::strerror(error)));
+            failures.append("\n");
+        } else {
             removed(node, before);
+        }
+    }
+    if (failures.length() > 0) {
+        FString message(translateText("These file(s) or folder(s) could not be deleted:\n\n"));
+        message.append(failures.text());
+        showAlert(message.text());
     }
 }

@@ -96,11 +96,15 @@ void FolderNode::getSubNodes(CmContainer& list)
             if (!unreadableTold) {
                 // Told once, not on every listing; a walk's list names it, and opened later it says so again.
                 unreadableTold = !BrowserOpenFailures::isGathering();
-                BrowserOpenFailures::report(getName().text(),
-                                            error == EACCES || error == EPERM
-                                                ? translateText("Error: you have no permission to read this folder")
-                                                : translateText("Error: the folder cannot be read"),
-                                            this);
+                // A folder moved, renamed or deleted elsewhere (a favourite's) is gone, not unreadable.
+                BrowserOpenFailures::report(
+                    getName().text(),
+                    error == EACCES || error == EPERM
+                        ? translateText("Error: you have no permission to read this folder")
+                        : error == ENOENT || error == ENOTDIR
+                              ? translateText("Error: the folder no longer exists (moved, renamed or deleted)")
+                              : translateText("Error: the folder cannot be read"),
+                    this);
             }
             return;
         }

@@ -65,6 +65,8 @@ struct SampleInfo
     // 0 all channels, 1 the left only, 2 the right only.
     uint8_t channelSelector = 0;
     uint8_t rootKey = 36;
+    // False for a file that names no root key: a drop roots it on the key it lands on.
+    bool hasRootKey = true;
     int8_t fineTune = 0;
 };
 

@@ -672,7 +672,11 @@ void ImportController::importSelection()
 void ImportController::addFocusedToFavorites(bool foldersOnly)
 {
     CmLinkedList nodes;
-    selectedNodes(getFocusViewer(), nodes);
+    CmObject* focus = getFocusViewer();
+    selectedNodes(focus, nodes);
+    // The list with nothing picked in it shows the folder picked in the tree: that one is meant.
+    if (nodes.count() == 0 && focus != static_cast<CmObject*>(getTreeViewer()))
+        selectedNodes(getTreeViewer(), nodes);
     int32_t added = 0;
     for (int32_t i = 0; i < nodes.count(); ++i) {
         auto* node = static_cast<BrowserNode*>(nodes.at(i));
@@ -900,8 +904,20 @@ void ImportController::update(CmObject* sender, int32_t code)
     BrowserController::update(sender, code);
 }
 
+void ImportController::tellDatabaseNotice()
+{
+    // What the media database could not do is said once, on the page that lists it.
+    if (AutoBrowseDB* database = AutoBrowseDB::getInstance())
+        if (const std::string told = database->takeNotice(); !told.empty())
+            UController::postNotification(this, told.c_str());
+}
+
 void ImportController::treeViewCreated(int32_t, int32_t)
 {
+    // The page shows: the database it lists from is opened now (a damaged
+    // one moved aside and made anew), and the user hears of it here rather
+    // than after the next scan.
+    tellDatabaseNotice();
     GTree* tree = getTree();
     if (tree && tree->getRoot() && getPage(currentPage))
         tree->setExpanded(tree->getRoot(), true);
@@ -984,10 +1000,7 @@ int32_t ImportController::notify(FMessage& message)
     if (message.isNamed("On Activate") ||
         (message.isNamed("MsgWindowOnActivate") && message.getIntAttribute("State") != 0)) {
         gCurrent.store(this, std::memory_order_release);
-        // What the media database could not do is said once, on the page that lists it.
-        if (AutoBrowseDB* database = AutoBrowseDB::getInstance())
-            if (const std::string told = database->takeNotice(); !told.empty())
-                UController::postNotification(this, told.c_str());
+        tellDatabaseNotice();
         return BrowserController::notify(message);
     }
     if (message.isNamed("Notification")) {

@@ -106,6 +106,8 @@ public:
     // CmObject
     void update(CmObject* sender, int32_t code) override;
     int32_t notify(FMessage& message) override;
+    // Posts what the media database has to tell the user, once.
+    void tellDatabaseNotice();
 
     // IController: the editor's lists hold the page by its object count.
     uint32_t addRef() override { return CmObject::addRef(); }

@@ -74,7 +74,10 @@ void SampleInfoController::setSampleInfo(const SampleInfo* info, const char* nam
         setFloatValueOf(kLength, info->sampleRate != 0.0f ? float(double(frames) / info->sampleRate) : 0.0f);
         char note[16] = {};
         getNoteName(info->rootKey, note);
-        std::snprintf(text, sizeof text, "Pitch: %s (%d)", note, int(info->rootKey));
+        if (info->hasRootKey)
+            std::snprintf(text, sizeof text, "Pitch: %s (%d)", note, int(info->rootKey));
+        else
+            std::snprintf(text, sizeof text, "%s", translateText("Pitch: the key dropped on"));
         setStringValueOf(kPitch, text);
         // The fine tune is signed (-5 is -0.05), and the text never follows the host's locale.
         FString number, tune("Tune: ");

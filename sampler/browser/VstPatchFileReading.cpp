@@ -312,10 +312,12 @@ bool walkProgramRecord(VstFileStream& stream, BrowserNode* owner, CmContainer* l
 } // namespace
 
 VstPatchNode* listProgramRecord(VstFileStream& stream, BrowserNode* owner, CmContainer* list, int32_t oldVoiceGroups,
-                                int32_t depth)
+                                int32_t depth, bool* whole)
 {
     VstPatchNode* made = nullptr;
-    walkProgramRecord(stream, owner, list, oldVoiceGroups, depth, made);
+    const bool read = walkProgramRecord(stream, owner, list, oldVoiceGroups, depth, made);
+    if (whole)
+        *whole = read;
     return made;
 }
 

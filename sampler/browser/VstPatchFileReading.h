@@ -33,8 +33,9 @@ VstFileStream* openBankFile(VstFileNode& node);
 // children of the owner; without one, a program node of the owner's kind is
 // answered (none without an owner). The records of the oldest versions
 // stand for `oldVoiceGroups` voice groups, as the bank that holds them says.
+// `whole`, when given, tells whether the record was read to its end.
 VstPatchNode* listProgramRecord(VstFileStream& stream, BrowserNode* owner, CmContainer* list,
-                                int32_t oldVoiceGroups = 16, int32_t depth = 0);
+                                int32_t oldVoiceGroups = 16, int32_t depth = 0, bool* whole = nullptr);
 // Passes over one zone record, giving its name when asked; false when the
 // record is refused (the stream then stands where the reading stopped).
 bool readZoneRecordName(VstFileStream& stream, FString* name);

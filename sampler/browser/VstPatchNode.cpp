@@ -318,14 +318,28 @@ tresult VstProgramNode::queryInterface(const FUID& iid, void** object)
 
 void VstProgramNode::getSubNodes(CmContainer& list)
 {
-    ChunkFile file(openProgramFile(*this));
-    if (!file.get())
+    bool whole = false;
+    {
+        ChunkFile file(openProgramFile(*this));
+        if (file.get()) {
+            VstChunkReader reader(*file.get());
+            VstFileStream& stream = *reader.getStream();
+            recordOffset = int32_t(stream.tell());
+            listProgramRecord(stream, this, &list, 16, 0, &whole);
+            readSavedFromPath(*this, stream);
+        }
+    }
+    if (whole) {
+        damageTold = false;
         return;
-    VstChunkReader reader(*file.get());
-    VstFileStream& stream = *reader.getStream();
-    recordOffset = int32_t(stream.tell());
-    listProgramRecord(stream, this, &list);
-    readSavedFromPath(*this, stream);
+    }
+    // As a damaged bank: told once for the node, and opened by itself later again.
+    if (damageTold)
+        return;
+    damageTold = !BrowserOpenFailures::isGathering();
+    const FPath* file = getPath();
+    BrowserOpenFailures::report(file ? file->getName().text() : getName().text(),
+                                translateText("Error: the program is damaged, cut short or not one of Tessel's"), this);
 }
 
 UBitmap* VstProgramNode::getIcon()

@@ -141,6 +141,9 @@ public:
     bool loadFileInto(const VstPath& path, VstSamplerPatch& program, VstSampler& sampler) override;
     // Dropped, the file goes through the editor's loader with the audio and script files.
     bool importTo(CmContainer& remaining, CmContainer& next, ImportOptions& options) override;
+
+private:
+    bool damageTold = false;
 };
 
 // An FXB bank file.

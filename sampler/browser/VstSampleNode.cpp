@@ -104,6 +104,7 @@ bool fillSampleInfo(SampleInfo& info, VstSample* zone, bool fileKeyInfo)
     } else {
         const VstSampleLoop& loop = zone->loops[0];
         info.rootKey = uint8_t(zone->rootKey);
+        info.hasRootKey = !fileKeyInfo;
         info.loopOn = loop.mode == VstSampleLoop::kModeContinuous ? 1 : 0;
         info.loopStart = wholeFrame(loop.start);
         info.loopEnd = lastLoopFrame(info.loopStart, wholeFrame(loop.end));

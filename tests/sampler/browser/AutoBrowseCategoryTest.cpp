@@ -28,7 +28,7 @@ TEST_F(AutoBrowseCategories, TheScanStoresTheCategoriesTheSamplerWroteIntoItsPro
     ASSERT_TRUE(sampler->saveProgramFile((lib + "/keys/rewritten.fxp").c_str(), 0));
     int16_t category = 7, sub = 3;
     ASSERT_TRUE(sampler->readWriteProgramCategory((lib + "/keys/rewritten.fxp").c_str(), category, sub, true));
-    std::ofstream(lib + "/foreign.fxp", std::ios::binary) << "CcnK not ours";
+    std::ofstream(lib + "/foreign.fxp", std::ios::binary) << std::string("CcnK\0\0\0\x30" "FxCk\0\0\0\1" "Othr", 20);
 
     const std::string file = (folder / "media.db").string();
     {

@@ -7,18 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 
 #include "tests/sampler/browser/PluginBrowserPage.h"
-#include "tests/support/HandDrag.h"
 
 namespace browserinpluginfirstdrop {
 
 using namespace pluginbrowserpage;
-
-// The full layout's keyboard strip stands 504 down; its keyboard 72 across
-// and 12 down, from C1 with white keys 20 pixels wide: A3 (69) lies at 380.
-constexpr int32_t kFullKeyboardLeft = 72, kFullKeyboardTop = 516, kA3 = 380;
 
 class BrowserInPluginFirstDrop : public PluginBrowserPageOnX
 {
@@ -31,13 +25,7 @@ TEST_F(BrowserInPluginFirstDrop, RealInputTheFirstFileDroppedOnAKeyLandsOnItAndP
     ASSERT_NO_FATAL_FAILURE(openLibrary());
     auto* sampler = static_cast<VstSampler*>(AudioEffect::fromRecord(host.effect()));
     ASSERT_EQ(sampler->getProgramPatch(sampler->getProgram())->getTotalSampleCount(), 0) << "not an empty program";
-    const auto origin = x.rootOrigin(Window(host.editorWindow()));
-    // Mid-key, below the black keys: one file there takes that key alone.
-    const UPoint to(origin.first + kFullKeyboardLeft + kA3 + 10, origin.second + kFullKeyboardTop + plugindrop::kBelowBlackKeys);
-    // From the row's icon: a press on the focused row's name would rename it.
-    const platform::IPoint from{origin.first + kFirstFileX, origin.second + kFirstFileY};
-    std::atomic<bool> resting{false};
-    handdrag::handDrag(x, from, to, {}, resting, {}, {}, settled, [] { return true; });
+    dragFirstRowOntoA3();
     ASSERT_TRUE(programInMemory()) << "the drop imported nothing";
     VstSamplerPatch* program = sampler->getProgramPatch(sampler->getProgram());
     ASSERT_EQ(program->getSampleCount(), 1);

@@ -10,6 +10,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -99,7 +100,6 @@ constexpr const char* kBoxRowsPicture = "plugin-tree-expand-boxes.png";
 constexpr int32_t kMenuFirstRow = 11, kMenuRowHeight = 20;
 constexpr int32_t kRefreshX = kBodyLeft + 68 + 28, kRefreshY = kBodyTop + 36 + 10;
 // With the Browser page the editor's full layout shows the keyboard this far down.
-constexpr int32_t kFullKeyboardTop = 516;
 // The alert of a bank that cannot be listed whole, opened in the folder
 // view; the text of the alert of one dropped on the keyboard.
 constexpr const char* kDamagedBankPicture = "plugin-damaged-bank-alert.png";
@@ -112,6 +112,28 @@ constexpr int32_t kScanX = kBodyLeft + 380 + 28, kScanY = kBodyTop + 8 + 10;
 constexpr int32_t kStartFieldX = 8 + 160, kStartFieldY = 30 + 9, kStartFieldLeft = 8, kStartFieldTop = 30,
                   kStartFieldWidth = 320, kStartFieldHeight = 18;
 constexpr int32_t kStartX = 244 + 40, kStartY = 122 + 10;
+
+// An alert's last button, from its window's right and bottom edges.
+constexpr int32_t kLastButtonFromRight = 40, kLastButtonFromBottom = 20;
+// The folder view's context menu of a file: "Delete from Disk" is its second row.
+constexpr int32_t kDeleteFromDiskRow = 1;
+// The alert of a file that could not be deleted for good: its first line.
+constexpr const char* kNotDeletedPicture = "plugin-not-deleted-alert-text.png";
+// The alerts of an empty bank, an empty program and a bank of random bytes, opened.
+constexpr const char* kEmptyBankPicture = "plugin-empty-bank-alert.png";
+constexpr const char* kEmptyProgramPicture = "plugin-empty-program-alert.png";
+constexpr const char* kRandomBankPicture = "plugin-random-bank-alert.png";
+// The alert of a sample cut short, dropped on the key A3.
+constexpr const char* kCutShortPicture = "plugin-cut-short-sample-alert.png";
+// The facts of a sample that names no root key.
+constexpr const char* kNoRootFactsPicture = "plugin-no-root-key-info.png";
+// The favourites menu with a favourite named "Bässe & Synths".
+constexpr const char* kAmpersandFavouritePicture = "plugin-favourites-menu-ampersand.png";
+// The alert of a favourite whose folder is gone.
+constexpr const char* kGoneFavouritePicture = "plugin-favourite-folder-gone-alert.png";
+// The alert at the end of a scan that could not read a folder: its first lines.
+constexpr const char* kUnreadFolderPicture = "plugin-scan-unread-folder-alert-text.png";
+constexpr int32_t kUnreadFolderLineBottom = 51;
 
 class BrowserInPluginSaysWhy : public PluginBrowserPageOnX
 {
@@ -242,7 +264,8 @@ protected:
         return ended;
     }
     // An alert shown now is kept once painted (alike twice) and answered.
-    void lookAtAlert(Alerts& alerts)
+    // `answer` answers it otherwise than by Return.
+    void lookAtAlert(Alerts& alerts, const std::function<void(Window, const platform::Bitmap&)>& answer = {})
     {
         const Window w = alertWindow();
         if (!w || alerts.answered.count(w) || !editortest::ownTopLevelReadyOnX(x, host))
@@ -261,6 +284,10 @@ protected:
             return;
         alerts.pictures.push_back(now);
         alerts.answered.insert(w);
+        if (answer) {
+            answer(w, now);
+            return;
+        }
         x.tapKey(XK_Return);
         x.sync();
     }
@@ -348,11 +375,12 @@ protected:
             }
         return text;
     }
-    // The bank the plug-in holds now, as a bank file holds it.
-    std::string bankFile()
+    // The bank the plug-in holds now (or its first program), as a bank
+    // (program) file holds it.
+    std::string fxFile(bool bank)
     {
         void* chunk = nullptr;
-        const intptr_t size = host.dispatch(vst::effGetChunk, 0, 0, &chunk);
+        const intptr_t size = host.dispatch(vst::effGetChunk, bank ? 0 : 1, 0, &chunk);
         std::string bytes;
         const auto put = [&](uint32_t value) {
             for (int shift = 24; shift >= 0; shift -= 8)
@@ -360,19 +388,88 @@ protected:
         };
         const auto tag = [&](const char* four) { bytes.append(four, 4); };
         tag("CcnK");
-        put(uint32_t(160 - 8 + size));
-        tag("FBCh");
-        put(2);
+        put(uint32_t((bank ? 160 : 60) - 8 + size));
+        tag(bank ? "FBCh" : "FPCh");
+        put(bank ? 2 : 1);
         tag("Qz7k");
         put(1);
-        put(128);
-        bytes.append(128, '\0');
+        // A bank's program count and reserved bytes; a program's parameter count and name.
+        put(bank ? 128 : 0);
+        bytes.append(bank ? 128 : 28, '\0');
         put(uint32_t(size));
         if (chunk && size > 0)
             bytes.append(static_cast<const char*>(chunk), size_t(size));
         return bytes;
     }
+    // A folder `name` made in the library, picked in its list and added by
+    // "Add to Favorites": the favourites file then holds `stored`.
+    void addFolderToFavorites(const std::string& name, const std::string& stored)
+    {
+        fs::create_directories(library / name);
+        ASSERT_NO_FATAL_FAILURE(openLibrary());
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+        ASSERT_NO_FATAL_FAILURE(pickRow(0));
+        chooseFavoritesEntry(1);
+        delivered();
+        const std::string file = home.path() + "/Tessel/favorites.xml";
+        ASSERT_TRUE(testsupport::pumpUntil(
+            [&] { return testsupport::readFile(file).find(stored) != std::string::npos; }, settled))
+            << testsupport::readFile(file);
+    }
+    std::string bankFile() { return fxFile(true); }
+    std::string programFile() { return fxFile(false); }
+    // An idle step that keeps each alert once painted and answers it: the
+    // one `pressLast` (0 the first) by a click on its last button, the
+    // others by Return.
+    std::function<void()> alertsPressingLast(Alerts& alerts, size_t pressLast)
+    {
+        return [this, &alerts, pressLast] {
+            if (alerts.pictures.size() != pressLast) {
+                lookAtAlert(alerts);
+                return;
+            }
+            lookAtAlert(alerts, [this](Window w, const platform::Bitmap& shown) {
+                const auto [left0, top0] = x.rootOrigin(w);
+                x.moveTo(left0 + shown.width() - kLastButtonFromRight, top0 + shown.height() - kLastButtonFromBottom);
+                x.click();
+                x.sync();
+            });
+        };
+    }
+    // The focused row's name replaced in place: a click on it opens the
+    // field, Ctrl+A and the typed text replace its text, Return renames.
+    void renameRowInPlace(int32_t row, const std::string& typed)
+    {
+        pickRow(row);
+        // Past the double-click time: the next click is one of its own.
+        testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(600));
+        const platform::Bitmap before = rowBand(shown(), row);
+        clickOnRoot(kFirstFileX + 40, kFirstFileY + row * kRowHeight);
+        ASSERT_TRUE(testsupport::pumpUntil(
+            [&] { return !fieldtest::comparePictures(rowBand(shown(), row), before, 0).withinTolerance(); }, settled))
+            << "no field opened";
+        delivered();
+        x.tapKey(XK_a, ControlMask);
+        ASSERT_TRUE(x.typeText(typed));
+        x.tapKey(XK_Return);
+        x.sync();
+    }
     void delivered() { editortest::delivered(x, settled); }
+    // The Browser page shown by its button, which says at once what it has
+    // to tell of the media database (the alert kept and answered), then the
+    // library chosen from its favourites.
+    void openLibraryTold(Alerts& alerts)
+    {
+        watchAlerts(alerts);
+        clickOnRoot(kBrowserButtonX, kHeaderButtonY);
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return !alerts.pictures.empty() && !alertWindow(); }, settled))
+            << "the page says nothing of the media database";
+        EXPECT_EQ(alerts.pictures.size(), 1u);
+        host.onMasterIdle = nullptr;
+        delivered();
+        chooseFavoritesEntry(3);
+        delivered();
+    }
     // The folder view's row `row` (0 the first) opened by a double click on its icon.
     void openRow(int32_t row)
     {
@@ -404,15 +501,19 @@ protected:
         XSetErrorHandler(previous);
         return found;
     }
-    // The menu at the point (in the editor) opened by a click, then its
-    // entry `row` (0 the first, its rows kMenuRowHeight high) clicked once X
-    // shows the menu still.
-    void chooseMenuRow(int32_t px, int32_t py, int32_t row)
+    // A menu opened by a click at the point (in the editor, by `button`):
+    // once X shows it still, `act` answers it (with the menu's window and
+    // picture); `then` runs from the idle calls of the loops that follow.
+    void actOnMenu(int32_t px, int32_t py, unsigned button,
+                   const std::function<void(Window, const platform::Bitmap&)>& act,
+                   const std::function<void()>& then = {})
     {
-        bool chosen = false;
+        bool acted = false;
         platform::Bitmap last;
         host.onMasterIdle = [&] {
-            const Window menu = chosen ? 0 : menuWindow();
+            if (acted && then)
+                then();
+            const Window menu = acted ? 0 : menuWindow();
             if (!menu)
                 return;
             const platform::Bitmap now = pictureOf(x.display(), menu);
@@ -421,15 +522,41 @@ protected:
             last = now;
             if (!still)
                 return;
-            chosen = true;
-            const auto [left0, top0] = x.rootOrigin(menu);
-            x.moveTo(left0 + 30, top0 + kMenuFirstRow + row * kMenuRowHeight);
-            x.click();
-            x.sync();
+            acted = true;
+            act(menu, now);
         };
-        clickOnRoot(px, py);
-        EXPECT_TRUE(testsupport::pumpUntil([&] { return chosen && !menuWindow(); }, settled)) << "no menu";
+        clickOnRoot(px, py, button);
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return acted && !menuWindow(); }, settled)) << "no menu";
         host.onMasterIdle = nullptr;
+    }
+    // The menu opened by a click at the point, as X shows it once still;
+    // then closed by Escape. A 1-pixel picture when none showed.
+    platform::Bitmap menuOnceStill(int32_t px, int32_t py)
+    {
+        platform::Bitmap menu(1, 1);
+        actOnMenu(px, py, 1, [&](Window, const platform::Bitmap& shown) {
+            menu = shown;
+            x.tapKey(XK_Escape);
+            x.sync();
+        });
+        return menu;
+    }
+    // The menu at the point (in the editor) opened by a click, then its
+    // entry `row` (0 the first, its rows kMenuRowHeight high) clicked once X
+    // shows the menu still.
+    // `then` runs from the idle calls of the loops that the entry starts.
+    void chooseMenuRow(int32_t px, int32_t py, int32_t row, unsigned button = 1,
+                       const std::function<void()>& then = {})
+    {
+        actOnMenu(
+            px, py, button,
+            [&](Window menu, const platform::Bitmap&) {
+                const auto [left0, top0] = x.rootOrigin(menu);
+                x.moveTo(left0 + 30, top0 + kMenuFirstRow + row * kMenuRowHeight);
+                x.click();
+                x.sync();
+            },
+            then);
         delivered();
     }
     // The part of the editor X shows at the rectangle.
@@ -554,6 +681,30 @@ protected:
     std::optional<testsupport::FileModesHeld> modes;
 };
 
+// A file and the folder holding it both read-only, as on a shared library.
+class BrowserInPluginSaysWhyReadOnlyFolder : public BrowserInPluginSaysWhy
+{
+protected:
+    void fillLibrary() override
+    {
+        fs::create_directories(library / "ReadOnly");
+        ASSERT_EQ(soxwaves::soxTone(kick(), 0.1), 0);
+        fs::permissions(kick(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        fs::permissions(library / "ReadOnly", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                                  fs::perms::group_exec | fs::perms::others_read |
+                                                  fs::perms::others_exec);
+        modes.emplace();
+    }
+    void TearDown() override
+    {
+        BrowserInPluginSaysWhy::TearDown();
+        modes.reset();
+        fs::permissions(library / "ReadOnly", fs::perms::owner_all);
+    }
+    fs::path kick() const { return library / "ReadOnly" / "RO Kick.wav"; }
+    std::optional<testsupport::FileModesHeld> modes;
+};
+
 // A media database whose bytes are no database, as a crash or a full disk
 // can leave it.
 class BrowserInPluginSaysWhyDamagedDatabase : public BrowserInPluginSaysWhy
@@ -620,11 +771,15 @@ TEST_F(BrowserInPluginSaysWhy, RealInputExpandTellsTheFilesItCannotOpenInOneList
 TEST_F(BrowserInPluginSaysWhyReadOnlyDatabase, RealInputAScanIntoAReadOnlyDatabaseSaysItCannotBeUpdated)
 {
     ASSERT_TRUE(modes && modes->ok());
-    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    // The page says so as it first shows, and the scan that records nothing again.
+    Alerts shown;
+    ASSERT_NO_FATAL_FAILURE(openLibraryTold(shown));
     Alerts alerts;
     ASSERT_TRUE(scanFrom(library, alerts));
     testsupport::pumpUntil([&] { return !alerts.pictures.empty() && !alertWindow(); }, settled);
     ASSERT_EQ(alerts.pictures.size(), 1u) << "the scan says nothing, or says it twice";
+    ASSERT_EQ(shown.pictures.size(), 1u);
+    EXPECT_EQ(fieldtest::comparePictures(shown.pictures[0], alerts.pictures[0], 0).differing, 0);
     // Its text, the database's path blanked.
     const platform::Bitmap& alert = alerts.pictures[0];
     fieldtest::matchReferencePicture(alertText(alert, 80, kAlertLineTop + kAlertLineHeight, kAlertLineHeight),
@@ -758,16 +913,8 @@ TEST_F(BrowserInPluginSaysWhy, RealInputAScanRecordsALinkedFolderUnderItsOwnPath
 TEST_F(BrowserInPluginSaysWhy, RealInputAFavouritesNameIsStoredOnceInTheDocumentsEncoding)
 {
     const std::string name = "M\xC3\xBCsik \xE6\x97\xA5";
-    fs::create_directories(library / name);
-    ASSERT_NO_FATAL_FAILURE(openLibrary());
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
-    ASSERT_NO_FATAL_FAILURE(pickRow(0));
-    chooseFavoritesEntry(1); // "Add to Favorites": the folder picked
-    delivered();
+    ASSERT_NO_FATAL_FAILURE(addFolderToFavorites(name, "\"" + name + "\""));
     const std::string file = home.path() + "/Tessel/favorites.xml";
-    ASSERT_TRUE(testsupport::pumpUntil(
-        [&] { return testsupport::readFile(file).find("\"" + name + "\"") != std::string::npos; }, settled))
-        << testsupport::readFile(file);
     EXPECT_EQ(testsupport::readFile(file).find("&Atilde;"), std::string::npos);
     EXPECT_EQ(mediadbtest::commandOutput("xmllint --xpath 'string((//obj[@class=\"Favorite\"])[2]/string[@name=\"name\"]/@value)' '" +
                                          file + "' 2>&1"),
@@ -929,22 +1076,27 @@ TEST_F(BrowserInPluginSaysWhy, RealInputAPreviewStopsWhenAnotherFileIsPicked)
     EXPECT_LT(peak(40), 1e-4f);
 }
 
-// A damaged media database, met by a scan: the alert that says it was moved
-// aside and made anew shows its paths on lines of their own, as wide as the
-// screen allows (it was one line 1,157 pixels wide).
+// A damaged media database: as the Browser page first shows, an alert says
+// it was moved aside and made anew (it came only with the next scan), its
+// paths on lines of their own, as wide as the screen allows (it was one
+// line 1,157 pixels wide); the scan after it records into the new file.
 TEST_F(BrowserInPluginSaysWhyDamagedDatabase, RealInputTheDamagedDatabasesMessageFitsAnAlert)
 {
-    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    // Said as the Browser page first shows, before any scan.
     Alerts alerts;
-    ASSERT_TRUE(scanFrom(library, alerts));
-    testsupport::pumpUntil([&] { return !alerts.pictures.empty() && !alertWindow(); }, settled);
-    ASSERT_EQ(alerts.pictures.size(), 1u) << "the scan says nothing, or says it twice";
+    ASSERT_NO_FATAL_FAILURE(openLibraryTold(alerts));
     const platform::Bitmap& alert = alerts.pictures[0];
     EXPECT_LT(alert.width(), kNarrowAlert) << "one long line";
     // Its first line, before the path.
     fieldtest::matchReferencePicture(alertText(alert, kAlertLineHeight + 6, kAlertLineTop + kAlertLineHeight, 100),
                                      kDamagedDatabasePicture, alert.at(1, 1) & 0xFFFFFF, kReferences);
     EXPECT_TRUE(fs::exists(home.path() + "/Tessel/autobrowse2.db.damaged"));
+    // Said once: a scan then records into the new file without a word.
+    ASSERT_TRUE(scanFrom(library, alerts));
+    EXPECT_EQ(alerts.pictures.size(), 1u) << "said again";
+    EXPECT_EQ(mediadbtest::runTool(home.path() + "/Tessel/autobrowse2.db",
+                                   "select count(*) from files where filename = 'tone.wav';"),
+              "1\n");
 }
 
 // A program named "Bass & Lead" (a SoundFont's preset imported into it)
@@ -974,31 +1126,12 @@ TEST_F(BrowserInPluginSaysWhy, RealInputAnAmpersandOfAProgramNameShowsInTheProgr
     EXPECT_TRUE(alerts.pictures.empty());
 
     // The menu opened by the "..." beside the name: its first row as X shows it.
-    platform::Bitmap row;
-    bool looked = false;
-    platform::Bitmap last;
-    host.onMasterIdle = [&] {
-        const Window menu = looked ? 0 : menuWindow();
-        if (!menu)
-            return;
-        const platform::Bitmap now = pictureOf(x.display(), menu);
-        const bool still = now.width() == last.width() && now.height() == last.height() &&
-                           fieldtest::comparePictures(now, last, 0).differing == 0;
-        last = now;
-        if (!still)
-            return;
-        row = platform::Bitmap(std::min(now.width(), kMenuRowWidth), kMenuRowHeight);
-        for (int32_t y = 0; y < row.height(); ++y)
-            for (int32_t x0 = 0; x0 < row.width(); ++x0)
-                row.at(x0, y) = now.at(x0, kMenuFirstRow - kMenuRowHeight / 2 + y);
-        looked = true;
-        x.tapKey(XK_Escape);
-        x.sync();
-    };
-    clickOnRoot(kProgramListX, kProgramTop + kProgramHeight / 2);
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return looked && !menuWindow(); }, settled)) << "no program menu";
-    host.onMasterIdle = nullptr;
-    ASSERT_TRUE(looked);
+    const platform::Bitmap menu = menuOnceStill(kProgramListX, kProgramTop + kProgramHeight / 2);
+    ASSERT_GT(menu.height(), kMenuFirstRow + kMenuRowHeight / 2) << "no program menu";
+    platform::Bitmap row(std::min(menu.width(), kMenuRowWidth), kMenuRowHeight);
+    for (int32_t y = 0; y < row.height(); ++y)
+        for (int32_t x0 = 0; x0 < row.width(); ++x0)
+            row.at(x0, y) = menu.at(x0, kMenuFirstRow - kMenuRowHeight / 2 + y);
     fieldtest::matchReferencePicture(row, kAmpersandRowPicture, row.at(1, 1) & 0xFFFFFF, kReferences);
 }
 
@@ -1041,6 +1174,282 @@ TEST_F(BrowserInPluginSaysWhy, RealInputOnlyFoldersWithSubFoldersShowAnExpandBox
         settled));
     machine.reset();
     fieldtest::matchReferencePicture(shownRows, kBoxRowsPicture, kPageGround, kReferences);
+}
+
+// A program and a bank, listed without their extensions, renamed in place:
+// each file keeps its extension, so the list still shows it after a
+// Refresh; a sample file, listed with its extension, takes the typed name.
+TEST_F(BrowserInPluginSaysWhy, RealInputARenameInPlaceKeepsTheExtensionTheListHides)
+{
+    testsupport::writeFile((library / "A440 Zürich.fxp").string(), programFile());
+    testsupport::writeFile((library / "Bank Zürich.fxb").string(), bankFile());
+    ASSERT_EQ(soxwaves::soxTone(library / "tone.wav", 0.1), 0);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 3; }, settled)) << rowsShown() << " rows";
+    const struct
+    {
+        int32_t row;
+        const char* from;
+        const char* typed;
+        const char* to;
+    } cases[] = {{0, "A440 Zürich.fxp", "A440 Zürich Fix", "A440 Zürich Fix.fxp"},
+                 {1, "Bank Zürich.fxb", "Bank Zürich 2", "Bank Zürich 2.fxb"},
+                 {2, "tone.wav", "tone 2.wav", "tone 2.wav"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        const auto size = fs::file_size(library / c.from);
+        ASSERT_NO_FATAL_FAILURE(renameRowInPlace(c.row, c.typed));
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return fs::exists(library / c.to); }, settled))
+            << "not renamed to " << c.to;
+        EXPECT_FALSE(fs::exists(library / c.from));
+        EXPECT_FALSE(fs::exists(library / c.typed) && std::string(c.typed) != c.to) << "the extension was lost";
+        if (fs::exists(library / c.to))
+            EXPECT_EQ(fs::file_size(library / c.to), size);
+        delivered();
+    }
+    // Listed again from the disk, all three show.
+    clickOnRoot(kRefreshX, kRefreshY);
+    delivered();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 3; }, settled)) << rowsShown() << " rows";
+}
+
+// "Delete from Disk" of a read-only file in a read-only folder: the trash
+// refuses it, and deleted for good it cannot be either: an alert says so,
+// the file stays, listed, and keeps its mode.
+TEST_F(BrowserInPluginSaysWhyReadOnlyFolder, RealInputADeleteThatCannotBeDoneSaysWhyAndChangesNothing)
+{
+    ASSERT_TRUE(modes && modes->ok());
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    openRow(0);
+    delivered();
+    ASSERT_NO_FATAL_FAILURE(pickRow(0));
+    Alerts alerts;
+    // "Remove" (Return), then "Delete" for good (the last button), then the failure (Return).
+    const auto answer = alertsPressingLast(alerts, 1);
+    chooseMenuRow(kFirstFileX, kFirstFileY, kDeleteFromDiskRow, 3, answer);
+    host.onMasterIdle = answer;
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return alerts.pictures.size() == 3 && !alertWindow(); }, settled))
+        << alerts.pictures.size() << " alerts";
+    host.onMasterIdle = nullptr;
+    EXPECT_TRUE(fs::exists(kick()));
+    EXPECT_EQ(fs::status(kick()).permissions(),
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(rowsShown(), 1) << "the file is no longer listed";
+    ASSERT_EQ(alerts.pictures.size(), 3u);
+    const platform::Bitmap& alert = alerts.pictures[2];
+    fieldtest::matchReferencePicture(alertText(alert, kAlertLineHeight + 4, alert.height(), 0), kNotDeletedPicture,
+                                     alert.at(1, 1) & 0xFFFFFF, kReferences);
+}
+
+// A scan over a library with a folder its owner may not read: at its end
+// an alert names the folder and says why; the rest is recorded.
+TEST_F(BrowserInPluginSaysWhyUnreadable, RealInputAScanSaysWhichFoldersItCouldNotRead)
+{
+    ASSERT_TRUE(modes && modes->ok());
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    Alerts alerts;
+    ASSERT_TRUE(scanFrom(library, alerts));
+    testsupport::pumpUntil([&] { return !alerts.pictures.empty() && !alertWindow(); }, settled);
+    ASSERT_EQ(alerts.pictures.size(), 1u) << "the scan says nothing, or says it twice";
+    // Its first line, above the folder's path (named anew each run).
+    const platform::Bitmap& alert = alerts.pictures[0];
+    fieldtest::matchReferencePicture(alertText(alert, kUnreadFolderLineBottom - kAlertTextTop, alert.height(), 0),
+                                     kUnreadFolderPicture, alert.at(1, 1) & 0xFFFFFF, kReferences);
+    const std::string database = home.path() + "/Tessel/autobrowse2.db";
+    EXPECT_EQ(mediadbtest::runTool(database, "select count(*) from files where filename = 'open.wav';"), "1\n");
+}
+
+// The media database's files removed while the plug-in holds them open
+// (a user clearing its settings): the next scan makes the file again and
+// records there what it finds.
+TEST_F(BrowserInPluginSaysWhy, RealInputAScanAfterTheDatabaseWasRemovedRecordsIntoANewOne)
+{
+    ASSERT_EQ(soxwaves::soxTone(library / "tone.wav", 0.1), 0);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    Alerts alerts;
+    ASSERT_TRUE(scanFrom(library, alerts));
+    const std::string database = home.path() + "/Tessel/autobrowse2.db";
+    ASSERT_EQ(mediadbtest::runTool(database, "select count(*) from files where filename = 'tone.wav';"), "1\n");
+    for (const char* suffix : {"", "-wal", "-shm"})
+        fs::remove(database + suffix);
+    ASSERT_EQ(soxwaves::soxTone(library / "later.wav", 0.1), 0);
+    ASSERT_TRUE(scanFrom(library, alerts));
+    EXPECT_TRUE(alerts.pictures.empty()) << "the scan into the new file said something";
+    ASSERT_TRUE(fs::exists(database)) << "no database file was made";
+    EXPECT_EQ(mediadbtest::runTool(database, "select group_concat(filename, ' ') from (select filename from files "
+                                             "where filename like '%.wav' order by filename);"),
+              "later.wav tone.wav\n");
+}
+
+// Program and bank files too short or damaged to say whose they are (empty,
+// random bytes) are listed and recorded by a scan like the other files;
+// opened, each says why it cannot be read. Another plug-in's bank is left out.
+TEST_F(BrowserInPluginSaysWhy, RealInputEmptyOrDamagedProgramFilesAreListedAndSayWhyOpened)
+{
+    std::string random;
+    for (int32_t i = 0; i < 600; ++i)
+        random.push_back(char((i * 7919 + 13) >> 2));
+    testsupport::writeFile((library / "empty.fxb").string(), "");
+    testsupport::writeFile((library / "empty.fxp").string(), "");
+    testsupport::writeFile((library / "random.fxb").string(), random);
+    std::string foreign = bankFile();
+    foreign.replace(16, 4, "Othr");
+    testsupport::writeFile((library / "foreign.fxb").string(), foreign);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 3; }, settled)) << rowsShown() << " rows";
+    Alerts alerts;
+    watchAlerts(alerts);
+    const char* pictures[] = {kEmptyBankPicture, kEmptyProgramPicture, kRandomBankPicture};
+    for (int32_t row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        openRow(row);
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return alerts.pictures.size() == size_t(row + 1) && !alertWindow(); },
+                                           settled))
+            << "opened, the file says nothing";
+        fieldtest::matchReferencePicture(alerts.pictures[row], pictures[row], alerts.pictures[row].at(1, 1) & 0xFFFFFF,
+                                         kReferences);
+        // The view shows the file opened (empty): Backspace goes back up.
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 0; }, settled)) << rowsShown() << " rows";
+        delivered();
+        x.tapKey(XK_BackSpace);
+        x.sync();
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 3; }, settled)) << rowsShown() << " rows";
+        delivered();
+    }
+    ASSERT_TRUE(scanFrom(library, alerts));
+    EXPECT_EQ(mediadbtest::runTool(home.path() + "/Tessel/autobrowse2.db",
+                                   "select group_concat(filename, ' ') from (select filename from files where folder = 0 "
+                                   "order by filename);"),
+              "empty.fxb empty.fxp random.fxb\n");
+}
+
+// A WAV whose header claims 2 s but which holds 956 bytes, dragged from the
+// folder list onto a key: the zone plays what is there, and an alert says
+// the sample is cut short.
+TEST_F(BrowserInPluginSaysWhy, RealInputASampleCutShortDroppedOnAKeySaysSo)
+{
+    ASSERT_EQ(soxwaves::soxTone(library / "whole.wav", 2.0), 0);
+    const std::string whole = testsupport::readFile((library / "whole.wav").string());
+    fs::remove(library / "whole.wav");
+    ASSERT_GT(whole.size(), 956u);
+    testsupport::writeFile((library / "cut.wav").string(), whole.substr(0, 956));
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    auto* sampler = static_cast<VstSampler*>(AudioEffect::fromRecord(host.effect()));
+    Alerts alerts;
+    watchAlerts(alerts);
+    dragFirstRowOntoA3();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return alerts.pictures.size() == 1 && !alertWindow(); }, settled))
+        << "the drop says nothing of the missing sound";
+    fieldtest::matchReferencePicture(alerts.pictures[0], kCutShortPicture, alerts.pictures[0].at(1, 1) & 0xFFFFFF,
+                                     kReferences);
+    VstSamplerPatch* program = sampler->getProgramPatch(sampler->getProgram());
+    ASSERT_EQ(program->getSampleCount(), 1) << "what the file holds was not placed";
+    EXPECT_EQ(program->getSample(0)->getLowKey(), 69);
+}
+
+// A WAV that names no root key: its facts say it is rooted on the key it
+// is dropped on (they said "C 1 (36)"), and dropped on A3 it plays its own
+// pitch there.
+TEST_F(BrowserInPluginSaysWhy, RealInputTheFactsOfASampleWithoutARootSayWhereADropRootsIt)
+{
+    ASSERT_EQ(soxwaves::soxTone(library / "tone.wav", 1.0, 441), 0);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    ASSERT_NO_FATAL_FAILURE(pickRow(0));
+    const auto facts = [&] { return shownPart(kFactsLeft, kFactsTop, kFactsWidth, kFactsHeight); };
+    const platform::Bitmap told = editortest::takenLike(facts, settled, kNoRootFactsPicture, kPageGround, kReferences);
+    fieldtest::matchReferencePicture(told, kNoRootFactsPicture, kPageGround, kReferences);
+
+    auto* sampler = static_cast<VstSampler*>(AudioEffect::fromRecord(host.effect()));
+    dragFirstRowOntoA3();
+    ASSERT_TRUE(programInMemory()) << "the drop imported nothing";
+    VstSamplerPatch* program = sampler->getProgramPatch(sampler->getProgram());
+    ASSERT_EQ(program->getSampleCount(), 1);
+    EXPECT_EQ(program->getSample(0)->getRootKey(), 69);
+    EXPECT_NEAR(playedHertz(69, 100), 441.0, 4.0);
+}
+
+// A folder named "Bässe & Synths" added to the favourites (picked in the
+// list, "Add to Favorites"): the favourites menu shows its ampersand (it
+// showed "Bässe  Synths").
+TEST_F(BrowserInPluginSaysWhy, RealInputAFavouriteWithAnAmpersandShowsItInTheFavouritesMenu)
+{
+    ASSERT_NO_FATAL_FAILURE(addFolderToFavorites("Bässe & Synths", "Bässe &amp; Synths"));
+    const platform::Bitmap menu = menuOnceStill(kFavoritesX, kFavoritesY);
+    ASSERT_GT(menu.height(), 1) << "no menu";
+    fieldtest::matchReferencePicture(menu, kAmpersandFavouritePicture, menu.at(1, 1) & 0xFFFFFF, kReferences);
+}
+
+// A favourite whose folder was renamed elsewhere, chosen from the
+// favourites menu: the alert says the folder no longer exists (it said
+// that the folder cannot be read).
+TEST_F(BrowserInPluginSaysWhy, RealInputAFavouriteWhoseFolderIsGoneSaysSo)
+{
+    clickOnRoot(kBrowserButtonX, kHeaderButtonY);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return editortest::fullLayoutShown(x, host); }, settled))
+        << "the Browser page never showed";
+    delivered();
+    fs::rename(library, library.string() + " renamed");
+    Alerts alerts;
+    chooseFavoritesEntry(3, [&] { lookAtAlert(alerts); });
+    watchAlerts(alerts);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !alerts.pictures.empty() && !alertWindow(); }, settled))
+        << "the favourite says nothing";
+    fieldtest::matchReferencePicture(alerts.pictures[0], kGoneFavouritePicture, alerts.pictures[0].at(1, 1) & 0xFFFFFF,
+                                     kReferences);
+}
+
+// "Add to Favorites" with a folder opened (picked in the tree) and the
+// focus in its list, nothing picked there: the folder becomes a favourite
+// (it said "Nothing is selected").
+TEST_F(BrowserInPluginSaysWhy, RealInputAddToFavoritesFromAnEmptyPickInTheListAddsTheTreesFolder)
+{
+    fs::create_directories(library / "Drums");
+    ASSERT_EQ(soxwaves::soxTone(library / "Drums" / "kick.wav", 0.1), 0);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    openRow(0);
+    delivered();
+    // A click below the list's rows: the focus there, no row picked.
+    clickOnRoot(kFirstFileX + 40, kFirstFileY + 8 * kRowHeight);
+    delivered();
+    Alerts alerts;
+    chooseFavoritesEntry(1, [&] { lookAtAlert(alerts); }); // "Add to Favorites"
+    watchAlerts(alerts);
+    const std::string file = home.path() + "/Tessel/favorites.xml";
+    EXPECT_TRUE(testsupport::pumpUntil(
+        [&] { return testsupport::readFile(file).find("\"Drums\"") != std::string::npos || !alerts.pictures.empty(); },
+        settled));
+    delivered();
+    EXPECT_TRUE(alerts.pictures.empty()) << "an alert instead of the favourite";
+    EXPECT_NE(testsupport::readFile(file).find("\"Drums\""), std::string::npos) << testsupport::readFile(file);
+}
+
+// Every program in use, one program file dragged onto the keyboard: it
+// merges into the program the editor shows, without an alert that no
+// program is free (it said "You are trying to load 1 programs, but only 0
+// folders are available!").
+TEST_F(BrowserInPluginSaysWhy, RealInputOneProgramDroppedWithEveryProgramInUseNeedsNoFreeOne)
+{
+    auto* sampler = static_cast<VstSampler*>(AudioEffect::fromRecord(host.effect()));
+    // A folder in every program: what a user's whole bank of programs is to the drop.
+    for (int32_t p = 0; p < VstSampler::kNumPrograms; ++p)
+        ASSERT_NE(sampler->getProgramPatch(p)->addFolder(), nullptr) << p;
+    // The file holds the program with its one folder.
+    testsupport::writeFile((library / "one.fxp").string(), programFile());
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    Alerts alerts;
+    watchAlerts(alerts);
+    dragFirstRowOntoA3();
+    // The load puts a new program object in place: looked up each time.
+    const auto folders = [&] { return sampler->getProgramPatch(sampler->getProgram())->getChildCount(); };
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return folders() == 2 && !alertWindow(); }, settled))
+        << "the shown program holds " << folders() << " folders";
+    host.onMasterIdle = nullptr;
+    EXPECT_TRUE(alerts.pictures.empty()) << "an alert that no program is free";
 }
 
 } // namespace browserinpluginsayswhy

@@ -250,8 +250,9 @@ TEST_F(DroppedFileImport, StoredMappingChoicesOutsideTheDialogsAreTakenToTheNear
 
 TEST_F(DroppedFileImport, TooFewProgramsForAMergeAsksAndCancelLeavesTheSamplerAsItWas)
 {
-    // 125 of the 128 programs hold zones; four program files merge from program 0.
-    for (int32_t p = 0; p < 125; ++p)
+    // 126 of the 128 programs hold zones; four program files merge from
+    // program 0, which takes the first itself: room for three.
+    for (int32_t p = 0; p < 126; ++p)
         addZone(program(p), "old");
     std::vector<BrowserNode*> dropped;
     for (int32_t i = 0; i < 4; ++i)
@@ -295,7 +296,7 @@ TEST_F(DroppedFileImport, TooFewProgramsForAMergeAsksAndCancelLeavesTheSamplerAs
             EXPECT_GT(countZones(), before);
         } else {
             EXPECT_EQ(countZones(), before);
-            for (int32_t p = 125; p < VstSampler::kNumPrograms; ++p)
+            for (int32_t p = 126; p < VstSampler::kNumPrograms; ++p)
                 EXPECT_FALSE(program(p)->isUsed()) << p;
         }
     }

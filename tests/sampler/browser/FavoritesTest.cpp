@@ -188,7 +188,8 @@ TEST_F(Favorites, TheTreeComesBackAfterARestart)
     favorite->getPath()->getFullPath(text);
     EXPECT_STREQ(text.text(), "/srv/library/Pianos");
     EXPECT_STREQ(tree->getEntryTitle(tree->getRoot()->getChildAt(1)->getChildAt(0)), "Strings");
-    EXPECT_NE(menuText().find("My \"pianos\" & more"), std::string::npos);
+    // The menu's text doubles the name's "&", which it would take for the mark of a key letter.
+    EXPECT_NE(menuText().find("My \"pianos\" && more"), std::string::npos);
     controller->removeReference();
 }
 

@@ -86,11 +86,17 @@ TEST(FileKinds, ProgramAndBankChecksReadTheHeader)
         bool program, bank;
     };
     const Case cases[] = {
-        {"p.fxp", fxHeader("FPCh", "VsSr"), true, false},
-        {"b.fxp", fxHeader("FBCh", "VsSr"), false, true}, // a bank under a program's name
+        {"p.fxp", fxHeader("FPCh", "VsSr"), true, true},
+        // Ours under the other kind's name, or too short or damaged to say
+        // whose it is: listed, and opened it says why.
+        {"b.fxp", fxHeader("FBCh", "VsSr"), true, true},
+        {"short.fxp", "CcnK", true, true},
+        {"empty.fxb", "", true, true},
+        {"random.fxb", std::string("\x93\x1f\xc2\x07\x55\xaa\x10\x00\x9e\x3b\x71\xe4\x08\xd2\x66\x4f\x01\xbc\x2d\x90\x77", 21), true, true},
+        // Another plug-in's, whatever its kind, is left out.
         {"o.fxp", fxHeader("FPCh", "Othr"), false, false},
-        {"q.fxb", fxHeader("FBCh", "Qz7k"), false, true},
-        {"short.fxp", "CcnK", false, false},
+        {"x.fxp", fxHeader("FxCk", "Othr"), false, false},
+        {"q.fxb", fxHeader("FBCh", "Qz7k"), true, true},
     };
     for (const Case& c : cases) {
         const std::string path = dir.path() + "/" + c.name;

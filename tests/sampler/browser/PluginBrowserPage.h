@@ -11,6 +11,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "tests/sampler/browser/PluginDropSupport.h"
+#include "tests/support/HandDrag.h"
 
 namespace pluginbrowserpage {
 
@@ -30,6 +32,9 @@ constexpr int32_t kFavoritesX = kBodyLeft + 572 + 100, kFavoritesY = kBodyTop + 
 // the row already focused would rename it.
 constexpr int32_t kFirstFileX = kBodyLeft + 268 + 16, kFirstFileY = kBodyTop + 88 + 9;
 constexpr int32_t kRowHeight = 16;
+// The full layout's keyboard strip stands 504 down; its keyboard 72 across
+// and 12 down, from C1 with white keys 20 pixels wide: A3 (69) lies at 380.
+constexpr int32_t kFullKeyboardLeft = 72, kFullKeyboardTop = 516, kA3 = 380;
 
 // The first window the test's X server shows under `under` (below the
 // window manager's frames too) whose name `accepts`; a named window is looked
@@ -149,6 +154,18 @@ protected:
         x.sync();
     }
     void delivered() { editortest::delivered(x, settled); }
+    // The folder list's first row dragged by its icon (a press on the
+    // focused row's name would rename it) onto the middle of the key A3,
+    // below the black keys: one file there takes that key alone.
+    void dragFirstRowOntoA3()
+    {
+        const auto origin = x.rootOrigin(Window(host.editorWindow()));
+        const UPoint to(origin.first + kFullKeyboardLeft + kA3 + 10,
+                        origin.second + kFullKeyboardTop + plugindrop::kBelowBlackKeys);
+        const platform::IPoint from{origin.first + kFirstFileX, origin.second + kFirstFileY};
+        std::atomic<bool> resting{false};
+        handdrag::handDrag(x, from, to, {}, resting, {}, {}, settled, [] { return true; });
+    }
     // The page's favourites menu opened, the entry `downs` rows down chosen
     // by the keys. The menu runs its own loop, which calls the host's idle:
     // the keys are typed from there, once X shows the menu (the plug-in may
