@@ -17,15 +17,22 @@ extern char** environ;
 
 namespace testsupport {
 
-// The program's exit code; -1 when it could not start or did not exit normally.
-inline int runProgram(const std::vector<std::string>& args)
+// Starts the program with this environment; its pid, or -1 when it could not start.
+inline pid_t spawnProgram(const std::vector<std::string>& args)
 {
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    return posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+// The program's exit code; -1 when it could not start or did not exit normally.
+inline int runProgram(const std::vector<std::string>& args)
+{
+    const pid_t pid = spawnProgram(args);
+    if (pid < 0)
         return -1;
     int status = 0;
     waitpid(pid, &status, 0);
@@ -37,12 +44,8 @@ inline int runProgram(const std::vector<std::string>& args)
 // by then (it is ended). The limit only bounds a program that hangs.
 inline int runProgramWithin(const std::vector<std::string>& args, std::chrono::seconds limit)
 {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    const pid_t pid = spawnProgram(args);
+    if (pid < 0)
         return -1;
     const auto end = std::chrono::steady_clock::now() + limit;
     int status = 0;

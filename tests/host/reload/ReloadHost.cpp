@@ -40,6 +40,7 @@
 #include "tests/support/PinnedFonts.h"
 #include "tests/support/ProcessTraces.h"
 #include "tests/support/XTestInput.h"
+#include "tests/support/XWindows.h"
 
 namespace {
 
@@ -89,6 +90,25 @@ std::vector<uint32_t> settledPicture(VstTestHost& host, int32_t& width, int32_t&
         return !shown.empty() && shown == last && shown[shown.size() / 2] != 0x808080;
     });
     return shown == last ? shown : std::vector<uint32_t>{};
+}
+
+// Where two pictures of one width differ: the count and the bounding box.
+std::string differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int32_t width)
+{
+    if (a.size() != b.size() || width <= 0)
+        return "(in size)";
+    int32_t count = 0, left = width, top = INT32_MAX, right = -1, bottom = -1;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) {
+            const int32_t x = int32_t(i % size_t(width)), y = int32_t(i / size_t(width));
+            ++count;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    return "(" + std::to_string(count) + " pixels in " + std::to_string(left) + "," + std::to_string(top) + " to " +
+           std::to_string(right) + "," + std::to_string(bottom) + ")";
 }
 
 uint32_t pixelAt(VstTestHost& host, int32_t x, int32_t y)
@@ -141,7 +161,7 @@ bool oneRound(const std::string& modulePath, std::vector<uint8_t> chunk, testsup
             else if (first.empty())
                 first = picture;
             else if (picture != first)
-                ok = fail("the editor shows otherwise than in the first roundNow");
+                ok = fail("the editor shows otherwise than in the first round " + differing(first, picture, width));
         }
         if (host.editorWindow())
             host.closeEditor();
@@ -150,49 +170,6 @@ bool oneRound(const std::string& modulePath, std::vector<uint8_t> chunk, testsup
     }
     dlclose(module);
     return ok;
-}
-
-// The driver's setup dialog as X shows it: a top-level whose name starts so.
-Window setupDialog(Display* d, Window under, int depth = 0)
-{
-    Window root = 0, parent = 0, *children = nullptr, found = 0;
-    unsigned count = 0;
-    if (depth > 2 || !XQueryTree(d, under, &root, &parent, &children, &count))
-        return 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        XWindowAttributes a{};
-        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable)
-            continue;
-        char* name = nullptr;
-        if (XFetchName(d, children[i], &name) && name) {
-            if (std::string(name).rfind("ASIO Ombrel Setup", 0) == 0)
-                found = children[i];
-            XFree(name);
-        }
-        if (!found)
-            found = setupDialog(d, children[i], depth + 1);
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
-
-std::vector<uint32_t> windowPixels(Display* d, Window w, int32_t& width, int32_t& height)
-{
-    XWindowAttributes a{};
-    if (!XGetWindowAttributes(d, w, &a))
-        return {};
-    XImage* image = XGetImage(d, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
-    if (!image)
-        return {};
-    width = a.width;
-    height = a.height;
-    std::vector<uint32_t> pixels;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            pixels.push_back(uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF);
-    XDestroyImage(image);
-    return pixels;
 }
 
 // A person at the screen while the driver's dialog runs on the host's
@@ -206,9 +183,9 @@ void answerSetupDialog(testsupport::XTestInput& x, std::vector<uint32_t>& pictur
     std::vector<uint32_t> last;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!ended && std::chrono::steady_clock::now() < end) {
-        const Window dialog = setupDialog(d, DefaultRootWindow(d));
+        const Window dialog = testsupport::shownWindowStarting(d, DefaultRootWindow(d), "ASIO Ombrel Setup");
         if (dialog && testsupport::shownOnX(d, dialog)) {
-            std::vector<uint32_t> shown = windowPixels(d, dialog, width, height);
+            std::vector<uint32_t> shown = testsupport::captureWindow(d, dialog, width, height);
             const bool painted = !shown.empty() && std::count(shown.begin(), shown.end(), shown[0]) < int64_t(shown.size());
             if (painted && shown == last) {
                 picture = std::move(shown);

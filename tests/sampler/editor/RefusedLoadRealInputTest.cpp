@@ -12,62 +12,19 @@
 #include <vector>
 
 #include "tests/sampler/editor/EditorTestSupport.h"
+#include "tests/support/XWindows.h"
 
 namespace refusedloadrealinputtest {
-
-// A viewable window of that name under `under` (top-level or framed by a window manager).
-Window namedUnder(Display* d, Window under, const std::string& name, int depth)
-{
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (depth > 2 || !XQueryTree(d, under, &root, &parent, &children, &count))
-        return 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        XWindowAttributes a{};
-        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable)
-            continue;
-        char* title = nullptr;
-        if (XFetchName(d, children[i], &title) && title) {
-            if (name == title)
-                found = children[i];
-            XFree(title);
-        }
-        if (!found)
-            found = namedUnder(d, children[i], name, depth + 1);
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
 
 // The alert's windows go while the tree is walked: one gone between the
 // listing and the question is no error.
 Window shownWindowNamed(Display* d, Window under, const std::string& name)
 {
     testsupport::VanishedWindowsIgnored ignored;
-    return namedUnder(d, under, name, 0);
+    return testsupport::shownWindowNamed(d, under, name);
 }
 
-// What X shows of the window, 0xRRGGBB row by row.
-std::vector<uint32_t> captureWindow(Display* d, Window w, int32_t& width, int32_t& height)
-{
-    XWindowAttributes a{};
-    if (!XGetWindowAttributes(d, w, &a))
-        return {};
-    XImage* image = XGetImage(d, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
-    if (!image)
-        return {};
-    width = a.width;
-    height = a.height;
-    std::vector<uint32_t> pixels;
-    pixels.reserve(size_t(width) * size_t(height));
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            pixels.push_back(uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF);
-    XDestroyImage(image);
-    return pixels;
-}
+using testsupport::captureWindow;
 
 struct RefusedLoadRealInput : ::testing::Test, editortest::TesselInHost
 {
