@@ -1,6 +1,7 @@
 #include "driver/AsioSoundCard.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -13,6 +14,13 @@
 
 using namespace asio;
 
+namespace {
+
+// Drivers alive in this process.
+std::atomic<std::int32_t> liveCards{0};
+
+} // namespace
+
 CUnknown* AsioSoundCard::create(platform::IUnknown* outer, platform::HResult* result)
 {
     auto* card = new (std::nothrow) AsioSoundCard(outer);
@@ -23,6 +31,7 @@ CUnknown* AsioSoundCard::create(platform::IUnknown* outer, platform::HResult* re
 
 AsioSoundCard::AsioSoundCard(platform::IUnknown* outer) : CUnknown("ASIO Ombrel", outer)
 {
+    liveCards.fetch_add(1, std::memory_order_acq_rel);
     // The per-user ASIO entry doubles as the settings key: make it first
     // when this user has none.
     platform::RegistryKey key;
@@ -45,6 +54,10 @@ AsioSoundCard::~AsioSoundCard()
     // The host may unload the module next: no connection of its window
     // system may outlive it (nothing happens while a window is still up).
     platform::closeDisplayConnection();
+    // The module stays loaded after the host's unload: with the last driver
+    // its registry connection closes too (the next one opens it again).
+    if (liveCards.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        platform::Registry::closeConnection();
 }
 
 // ---- IUnknown: passed to the owner ----

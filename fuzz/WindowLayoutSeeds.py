@@ -4,7 +4,8 @@
 form, a layout list with a position, and damaged ones. The first byte of each
 seed is the target's mode byte (bits 0-1 the reader: 0 layout, 1 manager,
 2 layout list; bit 2 big-endian). "written-v5" holds a layout with attribute
-states as the framework writes it."""
+states as the framework writes it; "state-size-past-int32" is the same with
+the first state's Size.x 0x7fffffff beside its Position.x 1."""
 import os
 import struct
 

@@ -2,6 +2,7 @@
 
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -141,7 +142,12 @@ bool UWindowState::getRect(URect& out, FString& idOut) const
         return false;
     auto* size = static_cast<UPoint*>(attributes->getObject("Size", "UPoint"));
     const int32_t width = size ? size->x : 10, height = size ? size->y : 10;
-    out = URect(position->x, position->y, position->x + width, position->y + height);
+    // Stored geometry is outside input: an edge past the coordinate range
+    // stops at its end, and the position (all a restore moves by) stays.
+    const auto edge = [](int32_t start, int32_t extent) {
+        return int32_t(std::clamp<int64_t>(int64_t(start) + extent, INT32_MIN, INT32_MAX));
+    };
+    out = URect(position->x, position->y, edge(position->x, width), edge(position->y, height));
     position->release();
     if (size)
         size->release();

@@ -1008,7 +1008,13 @@ bool checkRadioButton(WindowHandle dialog, uint32_t first, uint32_t last, uint32
     return true;
 }
 
-void closeDisplayConnection() { detail::xb::disconnect(); }
+void closeDisplayConnection()
+{
+    detail::xb::disconnect();
+    // Nothing of the window system is left once its connection went.
+    if (!detail::xb::connected())
+        detail::closeWakeDescriptor();
+}
 
 void releaseDisplayErrorHandler() { detail::xb::releaseErrorHandler(); }
 

@@ -137,8 +137,8 @@ bool isDialogButtonChecked(WindowHandle dialog, uint32_t id);
 // Checks `id` and clears the other radio buttons from first to last.
 bool checkRadioButton(WindowHandle dialog, uint32_t first, uint32_t last, uint32_t id);
 
-// Closes this window system's X connection (a module about to be unloaded);
-// the next window opens a new one.
+// Closes this window system's X connection and its wake-up descriptor (a
+// module about to be unloaded); the next window opens new ones.
 void closeDisplayConnection();
 // Gives Xlib's error handler back while the connection stays open (a module
 // about to be unloaded whose host may still destroy its windows).

@@ -20,13 +20,22 @@ namespace detail {
 
 namespace {
 
-// Made once, by whichever thread comes first, and never changed: waiting and
-// waking never race on it. A wake-up stays counted until the waiting thread
-// reads it, so one that comes before the wait is not lost.
+// Made by whichever thread comes first, and changed only when the window
+// system's connection closes with nothing of it left (closeWakeDescriptor):
+// waiting and waking never race on it. A wake-up stays counted until the
+// waiting thread reads it, so one that comes before the wait is not lost.
+std::mutex wakeLock;
+std::atomic<int> wakeFd{-1};
+
 int wakeDescriptor()
 {
-    static const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    return fd;
+    const int fd = wakeFd.load(std::memory_order_acquire);
+    if (fd >= 0)
+        return fd;
+    std::lock_guard<std::mutex> hold(wakeLock);
+    if (wakeFd.load(std::memory_order_relaxed) < 0)
+        wakeFd.store(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC), std::memory_order_release);
+    return wakeFd.load(std::memory_order_relaxed);
 }
 
 // Messages other threads posted, taken into the queue by the GUI thread.
@@ -54,6 +63,14 @@ void drainWake()
 }
 
 } // namespace
+
+void closeWakeDescriptor()
+{
+    std::lock_guard<std::mutex> hold(wakeLock);
+    const int fd = wakeFd.exchange(-1, std::memory_order_acq_rel);
+    if (fd >= 0)
+        close(fd);
+}
 
 std::atomic<std::thread::id> guiThread{};
 

@@ -313,6 +313,11 @@ IRect centredDialogRect(WindowHandle owner, int32_t width, int32_t height, uint3
 bool runDialogLoop(WindowHandle dialog, const bool& done, const std::function<bool(const Message&)>& take,
                    const std::function<void()>& idle);
 
+// Closes the descriptor that wakes a waiting getMessage (Queue.cpp), for a
+// module unloading with no window, loop or thread of its window system left;
+// the next wait makes a new one.
+void closeWakeDescriptor();
+
 // Timers (Timers.cpp).
 bool nextTimer(uint32_t& due);
 

@@ -254,7 +254,7 @@ TESSEL_IDLE_PATH intptr_t VstSampler::dispatcher(int32_t opcode, int32_t index, 
         if (opcode == vst::effEditIdle) {
             if (editor)
                 editor->idle();
-            // A load refused while no editor showed is told once one does.
+            // A refused load is told here, outside the host's call that refused it.
             if (!pendingLoadMessage.empty() && editor && editor->isOpen())
                 showPendingLoadMessage();
         } else {

@@ -577,8 +577,8 @@ protected:
             loadRefusal = reason;
         return false;
     }
-    // A refused load is told on stderr at once and in the editor's alert:
-    // now when the editor shows, else at its next idle once it is open.
+    // A refused load is told on stderr at once and in the editor's alert at
+    // its next idle pass once it is open, after the host's call returned.
     void reportRefusedLoad(const std::string& message);
     void showPendingLoadMessage();
     std::string pendingLoadMessage;

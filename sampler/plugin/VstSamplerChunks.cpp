@@ -941,9 +941,9 @@ void VstSampler::reportRefusedLoad(const std::string& message)
     std::replace(line.begin(), line.end(), '\n', ' ');
     std::fprintf(stderr, "Tessel: %s\n", line.c_str());
     std::fflush(stderr);
+    // The alert waits for the editor's next idle pass: shown here, its modal
+    // loop would hold the host's call (a project load) until the user's OK.
     pendingLoadMessage = message;
-    if (editor && editor->isOpen())
-        showPendingLoadMessage();
 }
 
 void VstSampler::showPendingLoadMessage()

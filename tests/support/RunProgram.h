@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 
 #include <string>
@@ -16,19 +17,47 @@ extern char** environ;
 
 namespace testsupport {
 
-// The program's exit code; -1 when it could not start or did not exit normally.
-inline int runProgram(const std::vector<std::string>& args)
+// Starts the program with this environment; its pid, or -1 when it could not start.
+inline pid_t spawnProgram(const std::vector<std::string>& args)
 {
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    return posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+// The program's exit code; -1 when it could not start or did not exit normally.
+inline int runProgram(const std::vector<std::string>& args)
+{
+    const pid_t pid = spawnProgram(args);
+    if (pid < 0)
         return -1;
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs a helper program for at most `limit`: its exit code, 128 + the
+// signal that ended it, -1 when it could not start, -2 when it had not ended
+// by then (it is ended). The limit only bounds a program that hangs.
+inline int runProgramWithin(const std::vector<std::string>& args, std::chrono::seconds limit)
+{
+    const pid_t pid = spawnProgram(args);
+    if (pid < 0)
+        return -1;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -2;
+        }
+        usleep(20000);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 // Starts tests of this test program (disabled ones too) in a process of

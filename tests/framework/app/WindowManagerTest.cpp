@@ -135,6 +135,31 @@ TEST_F(WindowManager, CaptureStoresEveryOwnedWindowWithPanelsFirstInZOrder)
     EXPECT_GT(recorded.getScreenHeight(), 0);
 }
 
+// A stored state is outside input: a size that reaches past the coordinate
+// range puts that edge at the range's end, and the position stays.
+TEST_F(WindowManager, AStoredSizePastTheCoordinateRangeStopsAtItsEnd)
+{
+    constexpr int32_t kMax = 2147483647, kMin = -kMax - 1;
+    struct Case
+    {
+        int32_t x, y, w, h;
+        URect rect;
+    } const cases[] = {
+        {1, 2, kMax, 40, URect(1, 2, kMax, 42)},
+        {5, 7, 30, kMax, URect(5, 7, 35, kMax)},
+        {-1, -2, kMin, kMin, URect(-1, -2, kMin, kMin)},
+        {kMax, kMin, 0, 0, URect(kMax, kMin, kMax, kMin)},
+    };
+    for (const Case& c : cases) {
+        UWindowState* state = docState("big", c.x, c.y, c.w, c.h);
+        URect r;
+        FString id;
+        EXPECT_TRUE(state->getRect(r, id));
+        EXPECT_EQ(r, c.rect) << c.x << "," << c.y << " " << c.w << "x" << c.h;
+        state->release();
+    }
+}
+
 TEST_F(WindowManager, ARefusedWindowIsLeftOutAndChildrenFollowTheirParents)
 {
     UWindow* parent = openDoc("parent", URect(10, 10, 210, 160));

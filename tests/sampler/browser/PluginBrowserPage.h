@@ -20,6 +20,7 @@
 
 #include "tests/sampler/browser/PluginDropSupport.h"
 #include "tests/support/HandDrag.h"
+#include "tests/support/XWindows.h"
 
 namespace pluginbrowserpage {
 
@@ -36,41 +37,8 @@ constexpr int32_t kRowHeight = 16;
 // and 12 down, from C1 with white keys 20 pixels wide: A3 (69) lies at 380.
 constexpr int32_t kFullKeyboardLeft = 72, kFullKeyboardTop = 516, kA3 = 380;
 
-// The first window the test's X server shows under `under` (below the
-// window manager's frames too) whose name `accepts`; a named window is looked
-// into only `intoNamed`. 0 when none does.
-inline Window shownWindowWhere(Display* d, Window under, const std::function<bool(const std::string&)>& accepts,
-                               bool intoNamed, int depth = 0)
-{
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (depth > 2 || !XQueryTree(d, under, &root, &parent, &children, &count))
-        return 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        XWindowAttributes a{};
-        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable || a.override_redirect)
-            continue;
-        char* title = nullptr;
-        const bool named = XFetchName(d, children[i], &title) && title;
-        if (named) {
-            if (accepts(title))
-                found = children[i];
-            XFree(title);
-        }
-        if (!found && (intoNamed || !named))
-            found = shownWindowWhere(d, children[i], accepts, intoNamed, depth + 1);
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
-
-// A window shown by that name; 0 when none is.
-inline Window shownWindowNamed(Display* d, Window under, const char* name)
-{
-    return shownWindowWhere(d, under, [name](const std::string& title) { return title == name; }, true);
-}
+using testsupport::shownWindowNamed;
+using testsupport::shownWindowWhere;
 
 // A window shown with a name that is none of `known`: one nobody expected,
 // such as an alert; 0 while none shows.

@@ -52,8 +52,8 @@ protected:
             home.path(), {{"Soft", 24, 0.15}, {"Mid", 25, 0.35}, {"Loud", 26, 0.7}, {"Base", 0, 0.5}},
             {{"Strings", 24}, {"Mid", 25}, {"Loud", 26}});
         ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
-        const bool playable = editortest::playsSoon([&] { return note() > 0.01f; });
-        ASSERT_TRUE(playable) << "the zones never played";
+        // The restore returns once the played program's audio is in memory: its first note sounds.
+        ASSERT_GT(note(), 0.01f) << "the zones did not play after the restore";
         // Every zone in memory, then key switch 24 puts the rotation on the first step.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         host.sendMidi({{0, 0x90, 24, 100}});

@@ -67,8 +67,8 @@ protected:
                     shape(maker, patch, zone, wave);
             });
         ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
-        const bool playable = editortest::playsSoon([&] { return level() > 0.1f; });
-        ASSERT_TRUE(playable) << "the zone never played";
+        // The restore returns once the played program's audio is in memory: its first note sounds.
+        ASSERT_GT(level(), 0.1f) << "the zone did not play after the restore";
     }
     void TearDown() override
     {

@@ -25,6 +25,7 @@
 #include "tests/sampler/editor/EditorTestSupport.h"
 #include "tests/sampler/editor/ImportTestSupport.h"
 #include "tests/support/XTestInput.h"
+#include "tests/support/XWindows.h"
 
 namespace dialogslookrealinput {
 
@@ -100,32 +101,7 @@ platform::Bitmap part(const platform::Bitmap& whole, int32_t left, int32_t top, 
     return out;
 }
 
-// A window X shows whose name starts so (below a window manager's frames
-// too); 0 when none does. A file dialog's name goes on with its folder.
-Window shownWindowStarting(Display* d, Window under, const std::string& start, int depth = 0)
-{
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (depth > 2 || !XQueryTree(d, under, &root, &parent, &children, &count))
-        return 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        XWindowAttributes a{};
-        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable)
-            continue;
-        char* title = nullptr;
-        if (XFetchName(d, children[i], &title) && title) {
-            if (std::string(title).rfind(start, 0) == 0)
-                found = children[i];
-            XFree(title);
-        }
-        if (!found)
-            found = shownWindowStarting(d, children[i], start, depth + 1);
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
+using testsupport::shownWindowStarting;
 
 struct Rect
 {

@@ -131,23 +131,21 @@ protected:
         return editortest::shownInHost(host, [this] { pump(); });
     }
     // Program 0 holds one plain zone over every key on a sine, loaded as a
-    // host restores a program chunk; returns once a note of it sounds.
+    // host restores a program chunk, which returns once its audio is in
+    // memory: its first note sounds.
     void loadSineProgram(int32_t blockSize = 512)
     {
         const auto wave = std::filesystem::path(home.path()) / "sine.wav";
         plugintest::writeBytes(wave, plugintest::sineWave(20000));
         const std::vector<uint8_t> chunk = plugintest::plainZoneChunk(wave, false);
         ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
-        const bool played = playsSoon([&] {
-            host.sendMidi({{0, 0x90, 60, 100}});
+        host.sendMidi({{0, 0x90, 60, 100}});
+        host.render(blockSize);
+        const float level = peak(host.outputs()[0]);
+        host.sendMidi({{0, 0x80, 60, 0}});
+        for (int b = 0; b < 50 && sampler->getVoicer()->getActiveCount() > 0; ++b)
             host.render(blockSize);
-            const float level = peak(host.outputs()[0]);
-            host.sendMidi({{0, 0x80, 60, 0}});
-            for (int b = 0; b < 50 && sampler->getVoicer()->getActiveCount() > 0; ++b)
-                host.render(blockSize);
-            return level > 0.1f;
-        });
-        ASSERT_TRUE(played) << "the zone never played";
+        ASSERT_GT(level, 0.1f) << "the zone did not play after the restore";
     }
     static float peak(const std::vector<float>& block)
     {

@@ -93,7 +93,10 @@ protected:
                 }
             });
         ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
-        ASSERT_TRUE(playsSoon(40) && playsSoon(70)) << "the zones never played";
+        // The restore returns once the played program's audio is in memory: its first notes sound.
+        settled();
+        ASSERT_GT(level(40), 0.1f) << "the zones did not play after the restore";
+        ASSERT_GT(level(70), 0.1f) << "the zones did not play after the restore";
         ASSERT_EQ(host.openEditor(), 1);
         ASSERT_TRUE(editortest::waitUntilHostWindowShows(x, host, settled)) << "the host's window never showed";
         const auto origin = x.rootOrigin(Window(host.editorWindow()));
@@ -129,7 +132,8 @@ protected:
             host.render(kBlock);
         return loudest;
     }
-    // The streaming thread reads a zone's audio shortly after it is wanted.
+    // A zone RAMTrim unloaded is read again by the streaming thread after the
+    // reload asked for it; nothing but its sound tells when.
     bool playsSoon(int32_t key)
     {
         return editortest::playsSoon([&] {

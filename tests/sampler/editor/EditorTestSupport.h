@@ -112,9 +112,11 @@ inline bool dragInLoop(testsupport::XTestInput& x, VstTestHost& host, const std:
     return ran;
 }
 
-// Tries until `plays` answers true, with a breath between tries: the
-// streaming thread reads a program's samples into memory shortly after the
-// host set it, later on a loaded machine. False after 20 seconds.
+// Tries until `plays` answers true, with a breath between tries. Only for
+// audio the sampler loads again on its own after a user's action (a RAMTrim
+// reload), where nothing outside the module tells when it has arrived: a
+// restore returns with the played programs' audio in memory, so a note after
+// one is played once. False after 20 seconds.
 inline bool playsSoon(const std::function<bool()>& plays)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);

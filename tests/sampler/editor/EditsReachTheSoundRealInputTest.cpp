@@ -341,7 +341,8 @@ protected:
             area[3] = 1.0;
         });
         ASSERT_NO_FATAL_FAILURE(reload(first));
-        ASSERT_TRUE(editortest::playsSoon([&] { return hertzOf(kLow, 100) > 0.0; })) << "the zone never played";
+        // The restore returns once the played program's audio is in memory: its first note sounds.
+        ASSERT_GT(hertzOf(kLow, 100), 0.0) << "the zone did not play after the restore";
         ASSERT_EQ(host.openEditor(), 1);
         ASSERT_TRUE(editortest::waitUntilHostWindowShows(x, host, settled)) << "the host's window never showed";
         const auto origin = x.rootOrigin(Window(host.editorWindow()));
@@ -428,10 +429,10 @@ TEST_F(EditsReachTheSound, RealInputEveryRangeEditIsHeardAtOnceAndAfterReopening
 
     const std::vector<uint8_t> saved = bankChunk();
     ASSERT_NO_FATAL_FAILURE(reload(first));
-    ASSERT_TRUE(editortest::playsSoon([&] { return hertzOf(kLow, 100) > 0.0; })) << "the first state never played";
+    ASSERT_GT(hertzOf(kLow, 100), 0.0) << "the first state did not play after its restore";
     ASSERT_NO_FATAL_FAILURE(reload(saved));
     SCOPED_TRACE("the saved state loaded again");
-    ASSERT_TRUE(editortest::playsSoon([&] { return hertzOf(60, 90) > 0.0; })) << "the saved state never played";
+    ASSERT_GT(hertzOf(60, 90), 0.0) << "the saved state did not play after its restore";
     expectHeard({{59, 90, 0}, {60, 90, kRoot}, {90, 90, kRoot}, {91, 90, 0}, {60, 10, kRoot}, {60, 9, 0}, {70, 98, 0}});
 }
 
@@ -558,15 +559,15 @@ TEST_P(PageEditsReachTheSound, RealInputEveryPageControlIsHeardAtOnceAndAfterReo
     const std::vector<uint8_t> saved = bankChunk();
 
     ASSERT_NO_FATAL_FAILURE(reload(first));
-    ASSERT_TRUE(editortest::playsSoon([&] { return hertzOf(kLow, 100) > 0.0; })) << "the first state never played";
+    ASSERT_GT(hertzOf(kLow, 100), 0.0) << "the first state did not play after its restore";
     ASSERT_NO_FATAL_FAILURE(reload(muted));
     {
         SCOPED_TRACE("the muted state loaded again");
-        ASSERT_TRUE(editortest::playsSoon([&] { return hertzOf(kLow, 100) == 0.0; })) << "the muted zone plays";
+        ASSERT_EQ(hertzOf(kLow, 100), 0.0) << "the muted zone plays";
     }
     ASSERT_NO_FATAL_FAILURE(reload(saved));
     SCOPED_TRACE("the saved state loaded again");
-    ASSERT_TRUE(editortest::playsSoon([&] { return hertzOf(kLow, 100) > 0.0; })) << "the saved state never played";
+    ASSERT_GT(hertzOf(kLow, 100), 0.0) << "the saved state did not play after its restore";
     edited(noteOf(1.25));
 }
 

@@ -122,14 +122,15 @@ TEST_F(ImportSampleRealInput, RealInputVelocityLayersChosenInTheMappingDialogPla
         if (sampler->getProgramPatch(p) == program)
             sampler->setChannelProgram(0, p, true, false);
     // The layers' samples reach memory on the disk jobs' thread.
-    editortest::playsSoon([&] {
-        bool loaded = true;
-        for (int32_t i = 0; i < program->getSampleCount(); ++i)
-            loaded = loaded && program->getSample(i)->audioFile && program->getSample(i)->loaded;
-        if (!loaded)
-            host.render(256);
-        return loaded;
-    });
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            bool loaded = true;
+            for (int32_t i = 0; i < program->getSampleCount(); ++i)
+                loaded = loaded && program->getSample(i)->audioFile && program->getSample(i)->loaded;
+            return loaded;
+        },
+        [&] { host.render(256); }))
+        << "the layers' samples never reached memory";
     EXPECT_NEAR(playedPeriod(30), 50.0, 1.0);
     EXPECT_NEAR(playedPeriod(110), 125.0, 1.0);
 }

@@ -171,7 +171,9 @@ TEST_F(InsertFxRealInput, RealInputAZoneOnTheSlotIsEchoedAndASlotNoZoneFeedsSays
     // The zone plays into Insert FX 1: it sounds, and its echoes outlast it.
     ASSERT_NO_FATAL_FAILURE(loadProgram(-1));
     Heard heard;
-    ASSERT_TRUE(editortest::playsSoon([&] { return (heard = note()).sounded; })) << "the zone on Ins.1 FX is silent";
+    // The restore returns once the audio is in memory: what the first note gives is the route's sound.
+    heard = note();
+    ASSERT_TRUE(heard.sounded) << "the zone on Ins.1 FX is silent";
     EXPECT_GT(heard.blocksAfterEnd, 4) << "the delay was not heard";
     ASSERT_NO_FATAL_FAILURE(openInsertPanel());
     editortest::delivered(x, settled);
@@ -180,7 +182,8 @@ TEST_F(InsertFxRealInput, RealInputAZoneOnTheSlotIsEchoedAndASlotNoZoneFeedsSays
 
     // The zone plays into the main outputs: no echoes, and the panel says why.
     ASSERT_NO_FATAL_FAILURE(loadProgram(0));
-    ASSERT_TRUE(editortest::playsSoon([&] { return (heard = note()).sounded; })) << "the zone never played";
+    heard = note();
+    ASSERT_TRUE(heard.sounded) << "the zone on the main outputs is silent";
     EXPECT_EQ(heard.blocksAfterEnd, 0);
     ASSERT_NO_FATAL_FAILURE(openInsertPanel());
     EXPECT_TRUE(testsupport::pumpUntil([&] { return inkedNotice() > 40; }, settled))
@@ -193,8 +196,8 @@ TEST_F(InsertFxRealInput, RealInputAZoneOnTheSlotIsEchoedAndASlotNoZoneFeedsSays
 TEST_F(InsertFxRealInput, RealInputTheNoticeFollowsEveryChangeOfAZonesOutput)
 {
     ASSERT_NO_FATAL_FAILURE(loadProgram(0));
-    Heard heard;
-    ASSERT_TRUE(editortest::playsSoon([&] { return (heard = note()).sounded; })) << "the zone never played";
+    Heard heard = note();
+    ASSERT_TRUE(heard.sounded) << "the zone on the main outputs is silent";
     ASSERT_NO_FATAL_FAILURE(openInsertPanel());
     ASSERT_TRUE(noticeShown()) << "the slot that hears no zone says nothing";
     const platform::Bitmap notice = editortest::shownInHostLike(host, settled, "insert-fx-notice.png", kNoticeGround,

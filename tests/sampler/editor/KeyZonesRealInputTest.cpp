@@ -118,8 +118,9 @@ protected:
                 area[3] = 1.0;
             });
         ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), chunk.data()), 1);
-        const bool playable = editortest::playsSoon([&] { return hertzOf(18, 30) > 0.0 && hertzOf(40, 100) > 0.0; });
-        ASSERT_TRUE(playable) << "the zones never played";
+        // The restore returns once the played program's audio is in memory: its first note sounds.
+        ASSERT_GT(hertzOf(18, 30), 0.0) << "the zones did not play after the restore";
+        ASSERT_GT(hertzOf(40, 100), 0.0) << "the zones did not play after the restore";
         ASSERT_EQ(host.openEditor(), 1);
         ASSERT_TRUE(editortest::waitUntilHostWindowShows(x, host, settled)) << "the host's window never showed";
         const auto origin = x.rootOrigin(Window(host.editorWindow()));

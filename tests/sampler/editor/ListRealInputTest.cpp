@@ -99,7 +99,8 @@ protected:
                 }
             });
         ASSERT_EQ(host.dispatch(vst::effSetChunk, 0, intptr_t(chunk.size()), chunk.data()), 1);
-        ASSERT_TRUE(waitUntilPlays(0, 40)) << "program 1 never played";
+        // The restore returns once the played program's audio is in memory: its first note sounds.
+        ASSERT_GT(hertzOf(0, 40), 0.0) << "program 1 did not play after the restore";
         ASSERT_EQ(host.openEditor(), 1);
         ASSERT_TRUE(editortest::waitUntilHostWindowShows(x, host, settled)) << "the host's window never showed";
         const auto origin = x.rootOrigin(Window(host.editorWindow()));
@@ -127,10 +128,6 @@ protected:
         host.sendMidi({{0, 0xC0, uint8_t(program), 0}});
         host.render(kBlock);
         return heardHertz(host, key, 100, kBlock, kRate);
-    }
-    bool waitUntilPlays(int32_t program, int32_t key)
-    {
-        return editortest::playsSoon([&] { return hertzOf(program, key) > 0.0; });
     }
     uint32_t shownAt(int32_t ex, int32_t ey)
     {

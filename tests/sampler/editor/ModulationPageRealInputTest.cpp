@@ -56,8 +56,8 @@ protected:
         host.start(float(kRate), kBlock);
         const std::vector<uint8_t> chunk = plugintest::plainZoneChunk(wave, false, shape);
         ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
-        const bool playable = editortest::playsSoon([&] { return level(100) > 0.01f; });
-        ASSERT_TRUE(playable) << "the zone never played";
+        // The restore returns once the played program's audio is in memory: its first note sounds.
+        ASSERT_GT(level(100), 0.01f) << "the zone did not play after the restore";
     }
     void TearDown() override
     {

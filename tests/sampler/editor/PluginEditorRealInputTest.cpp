@@ -66,16 +66,13 @@ protected:
             ampSustain = zone.ampEnvelope->sustainIndex;
         });
         ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), chunk.data()), 1);
-        // The streaming thread reads the sample into memory shortly after.
-        const bool playable = editortest::playsSoon([&] {
-            host.sendMidi({{0, 0x90, 69, 127}});
-            host.render(kBlock);
-            fullLevel = peak(host.outputs()[0]);
-            host.sendMidi({{0, 0x80, 69, 0}});
-            quiet();
-            return fullLevel > 0.1f;
-        });
-        ASSERT_TRUE(playable) << "the zone never played";
+        // The restore returns once the played program's audio is in memory: its first note sounds.
+        host.sendMidi({{0, 0x90, 69, 127}});
+        host.render(kBlock);
+        fullLevel = peak(host.outputs()[0]);
+        host.sendMidi({{0, 0x80, 69, 0}});
+        quiet();
+        ASSERT_GT(fullLevel, 0.1f) << "the zone did not play after the restore";
     }
     void TearDown() override
     {

@@ -1,6 +1,7 @@
-// The host restores a project before it opens the editor, and Tessel
-// refuses what the host saved: the editor's alert tells why when it opens,
-// as X shows it, and goes with a click on its OK button; it is told once.
+// The host restores a project, and Tessel refuses what the host saved: the
+// editor's alert tells why at its first idle pass after the host's call (when
+// it opens, or at once when it shows), as X shows it, and goes with a click on
+// its OK button; it is told once.
 
 #include <gtest/gtest.h>
 
@@ -11,62 +12,19 @@
 #include <vector>
 
 #include "tests/sampler/editor/EditorTestSupport.h"
+#include "tests/support/XWindows.h"
 
 namespace refusedloadrealinputtest {
-
-// A viewable window of that name under `under` (top-level or framed by a window manager).
-Window namedUnder(Display* d, Window under, const std::string& name, int depth)
-{
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (depth > 2 || !XQueryTree(d, under, &root, &parent, &children, &count))
-        return 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        XWindowAttributes a{};
-        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable)
-            continue;
-        char* title = nullptr;
-        if (XFetchName(d, children[i], &title) && title) {
-            if (name == title)
-                found = children[i];
-            XFree(title);
-        }
-        if (!found)
-            found = namedUnder(d, children[i], name, depth + 1);
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
 
 // The alert's windows go while the tree is walked: one gone between the
 // listing and the question is no error.
 Window shownWindowNamed(Display* d, Window under, const std::string& name)
 {
     testsupport::VanishedWindowsIgnored ignored;
-    return namedUnder(d, under, name, 0);
+    return testsupport::shownWindowNamed(d, under, name);
 }
 
-// What X shows of the window, 0xRRGGBB row by row.
-std::vector<uint32_t> captureWindow(Display* d, Window w, int32_t& width, int32_t& height)
-{
-    XWindowAttributes a{};
-    if (!XGetWindowAttributes(d, w, &a))
-        return {};
-    XImage* image = XGetImage(d, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
-    if (!image)
-        return {};
-    width = a.width;
-    height = a.height;
-    std::vector<uint32_t> pixels;
-    pixels.reserve(size_t(width) * size_t(height));
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            pixels.push_back(uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF);
-    XDestroyImage(image);
-    return pixels;
-}
+using testsupport::captureWindow;
 
 struct RefusedLoadRealInput : ::testing::Test, editortest::TesselInHost
 {
@@ -95,8 +53,15 @@ struct RefusedLoadRealInput : ::testing::Test, editortest::TesselInHost
                 for (uint32_t p : pixels)
                     if ((p >> 16 & 255) + (p >> 8 & 255) + (p & 255) > 540)
                         ++light;
-                if (light > 300) {
+                // Painted whole: two looks alike.
+                const bool settledAlert = pixels == lastAlert;
+                lastAlert = pixels;
+                if (light > 300 && settledAlert) {
                     textPixels = light;
+                    alertPicture = platform::Bitmap(width, height);
+                    for (int32_t py = 0; py < height; ++py)
+                        for (int32_t px = 0; px < width; ++px)
+                            alertPicture.at(px, py) = pixels[size_t(py) * size_t(width) + size_t(px)];
                     clicked = true;
                     const auto [left, top] = x.rootOrigin(alert);
                     x.moveTo(left + width - 48, top + height - 20);
@@ -118,6 +83,8 @@ struct RefusedLoadRealInput : ::testing::Test, editortest::TesselInHost
     }
     int32_t textPixels = 0;
     bool clicked = false;
+    std::vector<uint32_t> lastAlert;
+    platform::Bitmap alertPicture;
 };
 
 TEST_F(RefusedLoadRealInput, RealInputTheEditorOpenedAfterARefusedChunkShowsWhy)
@@ -136,17 +103,24 @@ TEST_F(RefusedLoadRealInput, RealInputTheEditorOpenedAfterARefusedChunkShowsWhy)
     expectTheAlertGone();
 }
 
-// A project reloaded while the editor shows: the alert comes at once, and the
-// host's call returns once it is answered.
-TEST_F(RefusedLoadRealInput, RealInputARefusedChunkWhileTheEditorShowsIsToldAtOnce)
+// A project reloaded while the editor shows: the host's call returns without
+// an alert inside it (its modal loop would hold the host's load until the
+// user's OK), and the editor's next idle pass shows it, naming what was
+// refused.
+TEST_F(RefusedLoadRealInput, RealInputARefusedChunkWhileTheEditorShowsIsToldAtTheNextIdle)
 {
     ::unsetenv("QUILLMARK_NONINTERACTIVE");
     openWithSineZone();
+    // An alert inside the call is answered too, so that the call returns.
     clickOkWhenTheAlertShows();
     std::vector<uint8_t> refused(300, 0x41);
     EXPECT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(refused.size()), refused.data()), 0);
-    EXPECT_TRUE(clicked) << "no alert showed";
-    EXPECT_GT(textPixels, 300);
+    EXPECT_FALSE(clicked) << "the alert showed inside the host's call";
+    clicked = false;
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return clicked; }, settled)) << "no alert showed";
+    // "The program the host saved could not be restored: the program is damaged."
+    editortest::matchReferenceExactly(alertPicture,
+                                      testsupport::sourcePath("tests/fixtures/tessel-skin/refused-program-alert.png"));
     host.onMasterIdle = nullptr;
     expectTheAlertGone();
 }

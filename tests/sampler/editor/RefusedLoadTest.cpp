@@ -80,20 +80,19 @@ struct RefusedLoad : ::testing::Test, editortest::TesselInHost
     {
         ::unsetenv("TESSEL_MODULE");
     }
-    // The zone's program is there: the note plays.
+    // The zone's program is there: the note plays (a restore returns once
+    // its audio is in memory, a refused one leaves it as it was).
     bool plays()
     {
-        return editortest::playsSoon([&] {
-            host.sendMidi({{0, 0x90, 60, 100}});
-            float peak = 0.0f;
-            for (int32_t b = 0; b < 3; ++b) {
-                host.render(512);
-                for (float v : host.outputs()[0])
-                    peak = std::max(peak, std::fabs(v));
-            }
-            host.sendMidi({{0, 0x80, 60, 0}});
-            return peak > 0.01f;
-        });
+        host.sendMidi({{0, 0x90, 60, 100}});
+        float peak = 0.0f;
+        for (int32_t b = 0; b < 3; ++b) {
+            host.render(512);
+            for (float v : host.outputs()[0])
+                peak = std::max(peak, std::fabs(v));
+        }
+        host.sendMidi({{0, 0x80, 60, 0}});
+        return peak > 0.01f;
     }
     fs::path wave;
 };

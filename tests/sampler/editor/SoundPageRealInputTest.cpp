@@ -61,8 +61,8 @@ protected:
         host.start(float(kRate), kBlock);
         const std::vector<uint8_t> chunk = plugintest::plainZoneChunk(wave, false, shape);
         ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
-        const bool playable = editortest::playsSoon([&] { return note(2, 2)[0] > 0.1f; });
-        ASSERT_TRUE(playable) << "the zone never played";
+        // The restore returns once the played program's audio is in memory: its first note sounds.
+        ASSERT_GT(note(2, 2)[0], 0.1f) << "the zone did not play after the restore";
     }
     void TearDown() override
     {
@@ -378,19 +378,17 @@ TEST_F(SoundPageInTessel, RealInputTheFilterMenuFollowsTheHostsAutomation)
     const auto wave = std::filesystem::path(home.path()) / "decay.wav";
     const std::vector<uint8_t> chunk = plugintest::plainZoneChunk(wave, false, shape);
     ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
-    const bool onChannel2 = editortest::playsSoon([&] {
-        host.sendMidi({{0, 0x91, 60, 100}});
-        float level = 0.0f;
-        for (int b = 0; b < 4; ++b) {
-            host.render(kBlock);
-            level = std::max(level, editortest::blockPeak(host.outputs()[0]));
-        }
-        host.sendMidi({{0, 0x81, 60, 0}});
-        for (int b = 0; b < 400 && editortest::blockPeak(host.outputs()[0]) > 1e-7f; ++b)
-            host.render(kBlock);
-        return level > 0.1f;
-    });
-    ASSERT_TRUE(onChannel2) << "the lamp did not make channel 2 the edited one";
+    // The restore put the program on channel 2 with its audio in memory: a note there sounds.
+    host.sendMidi({{0, 0x91, 60, 100}});
+    float level = 0.0f;
+    for (int b = 0; b < 4; ++b) {
+        host.render(kBlock);
+        level = std::max(level, editortest::blockPeak(host.outputs()[0]));
+    }
+    host.sendMidi({{0, 0x81, 60, 0}});
+    for (int b = 0; b < 400 && editortest::blockPeak(host.outputs()[0]) > 1e-7f; ++b)
+        host.render(kBlock);
+    ASSERT_GT(level, 0.1f) << "the lamp did not make channel 2 the edited one";
 
     // The menu's field as X shows it.
     constexpr int32_t kFieldX = 16, kFieldY = kPageTop + 396, kFieldWidth = 120, kFieldHeight = 18;

@@ -121,11 +121,12 @@ protected:
     {
         return std::filesystem::path(home.path()) / (name + ".wav");
     }
-    // The host restores the bank; returns once the first zone plays.
+    // The host restores the bank, which returns once the played program's
+    // audio is in memory: its first note sounds.
     void loadBank(const std::vector<uint8_t>& bank, int32_t playableKey, bool wholeBank = true)
     {
         ASSERT_EQ(host.dispatch(vst::effSetChunk, wholeBank ? 0 : 1, intptr_t(bank.size()), const_cast<uint8_t*>(bank.data())), 1);
-        ASSERT_TRUE(editortest::playsSoon([&] { return hertzOf(playableKey) > 0.0; })) << "the bank never played";
+        ASSERT_GT(hertzOf(playableKey), 0.0) << "the bank did not play after the restore";
     }
     // The editor in the host's window on the key-zone page.
     void openKeyZonesPage()
