@@ -79,17 +79,41 @@ bool idleUntil(VstTestHost& host, Done done)
     return true;
 }
 
-// What X shows of the host's window once two captures between idle passes
-// agree and the editor painted over the window's grey.
+// Parts of the header that follow time rather than the editor's state are
+// left out (black): the tip box, which turns the pages of a long text every
+// 2.5 s, and the lamps of the channels' notes and of the disk's reads and
+// overloads, which depend on how fast a round's note found its pages.
+void blankTimedParts(std::vector<uint32_t>& picture, int32_t width, int32_t height)
+{
+    struct Box
+    {
+        int32_t left, top, right, bottom;
+    };
+    constexpr Box kTimed[] = {{608, 0, 800, 24}, {684, 25, 796, 51}};
+    for (const Box& b : kTimed)
+        for (int32_t y = b.top; y < std::min(b.bottom, height); ++y)
+            for (int32_t x = b.left; x < std::min(b.right, width); ++x)
+                picture[size_t(y) * size_t(width) + size_t(x)] = 0;
+}
+
+// What X shows of the host's window once it stays the same over 120 idle
+// passes and the editor painted over the window's grey. The status lamps
+// (disk reads, channel activity, the load meter) change every 32 passes and
+// the disk lamp holds for two changes: by then they rest, whatever the
+// round's timing was.
 std::vector<uint32_t> settledPicture(VstTestHost& host, int32_t& width, int32_t& height)
 {
+    constexpr int32_t kRestingPasses = 120;
     std::vector<uint32_t> last, shown;
+    int32_t same = 0;
     idleUntil(host, [&] {
         last = std::move(shown);
         shown = host.captureEditor(width, height);
-        return !shown.empty() && shown == last && shown[shown.size() / 2] != 0x808080;
+        blankTimedParts(shown, width, height);
+        same = !shown.empty() && shown == last && shown[shown.size() / 2] != 0x808080 ? same + 1 : 0;
+        return same >= kRestingPasses;
     });
-    return shown == last ? shown : std::vector<uint32_t>{};
+    return same >= kRestingPasses ? shown : std::vector<uint32_t>{};
 }
 
 // Where two pictures of one width differ: the count and the bounding box.
