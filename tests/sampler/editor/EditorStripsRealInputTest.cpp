@@ -132,15 +132,6 @@ protected:
             host.render(kBlock);
         return loudest;
     }
-    // A zone RAMTrim unloaded is read again by the streaming thread after the
-    // reload asked for it; nothing but its sound tells when.
-    bool playsSoon(int32_t key)
-    {
-        return editortest::playsSoon([&] {
-            settled();
-            return level(key) > 0.1f;
-        });
-    }
     float parameter(int32_t index) { return host.effect()->getParameter(host.effect(), index); }
     void delivered() { editortest::delivered(x, settled); }
     void clickAt(int32_t ex, int32_t ey)
@@ -508,7 +499,11 @@ TEST_F(EditorStrips, RealInputCtrlClickOnLearnReloadsWhatRamTrimUnloaded)
     asked = {};
     ASSERT_TRUE(clickAndConfirm(kLearnX, kLearnY, true, false, &asked));
     fieldtest::matchReferencePicture(asked, kQuestion, kDialogBackground, "tests/fixtures/tessel-skin");
-    EXPECT_TRUE(playsSoon(70)) << "the unloaded zone never came back";
+    // The streaming thread reads the zone RAMTrim unloaded again once the
+    // reload asked for it: then the note plays, once.
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return editortest::programAudioInMemory(host); }, settled))
+        << "the unloaded zone never came back";
+    EXPECT_GT(level(70), 0.1f) << "the zone back in memory is silent";
     // Not learning: the next plain click starts it, and its end asks to apply.
     clickAt(kLearnX, kLearnY);
     clickAndConfirm(kLearnX, kLearnY, false);

@@ -32,6 +32,7 @@
 #include "sampler/effects/VsEffectRegistry.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplesPool.h"
+#include "sampler/files/SampleAudioFileNewDs.h"
 #include "sampler/files/VstPath.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
@@ -112,21 +113,22 @@ inline bool dragInLoop(testsupport::XTestInput& x, VstTestHost& host, const std:
     return ran;
 }
 
-// Tries until `plays` answers true, with a breath between tries. Only for
-// audio the sampler loads again on its own after a user's action (a RAMTrim
-// reload), where nothing outside the module tells when it has arrived: a
-// restore returns with the played programs' audio in memory, so a note after
-// one is played once. False after 20 seconds.
-inline bool playsSoon(const std::function<bool()>& plays)
+// Every zone of the program the module plays has its file open and its
+// first pages in the cache: what a note needs to sound from its first frame.
+// False while the program has no zone.
+inline bool programAudioInMemory(VstTestHost& host)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (;;) {
-        if (plays())
-            return true;
-        if (std::chrono::steady_clock::now() >= end)
+    auto* sampler = static_cast<VstSampler*>(AudioEffect::fromRecord(host.effect()));
+    VstSamplerPatch* program = sampler ? sampler->getProgramPatch(sampler->getProgram()) : nullptr;
+    if (!program || program->getSampleCount() == 0)
+        return false;
+    for (int32_t z = 0; z < program->getSampleCount(); ++z) {
+        VstSample* zone = program->getSample(z);
+        SampleAudioFileNewDs* file = zone && zone->loaded ? zone->getAudioFile() : nullptr;
+        if (!file || !file->arePinnedPagesCached())
             return false;
-        usleep(20000);
     }
+    return true;
 }
 
 // The built Tessel.so in the test host on the test's X display, with the
