@@ -117,6 +117,18 @@ class VirtualMidiTest : public ::testing::Test
 protected:
     void SetUp() override { virtualmidi::reset(); }
     void TearDown() override { virtualmidi::reset(); }
+
+    // An input named "Keyboard" reading a pipe `fifo` made for it, started.
+    std::unique_ptr<InputPort> startedFifoInput(const std::string& fifo, Recorder& recorder)
+    {
+        EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        virtualmidi::addInput("Keyboard", fifo);
+        auto port = openInput(findPort(listInputs(), "Keyboard"), recorder);
+        EXPECT_NE(port, nullptr);
+        if (port)
+            EXPECT_TRUE(port->start());
+        return port;
+    }
 };
 
 } // namespace
@@ -238,12 +250,9 @@ TEST_F(VirtualMidiTest, FifoInputIsReadOnItsOwnThread)
 {
     const testsupport::TempDir dir;
     const std::string fifo = dir.path() + "/in";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    virtualmidi::addInput("Keyboard", fifo);
     Recorder recorder;
-    auto port = openInput(findPort(listInputs(), "Keyboard"), recorder);
+    auto port = startedFifoInput(fifo, recorder);
     ASSERT_NE(port, nullptr);
-    ASSERT_TRUE(port->start());
     EXPECT_NE(port->serviceThread(), 0u);
     // Two writers one after the other: the port keeps reading after the
     // first goes away.
@@ -266,12 +275,9 @@ TEST_F(VirtualMidiTest, AFifoMadeAgainIsReadFromTheNewPipe)
 {
     const testsupport::TempDir dir;
     const std::string fifo = dir.path() + "/in";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    virtualmidi::addInput("Keyboard", fifo);
     Recorder recorder;
-    auto port = openInput(findPort(listInputs(), "Keyboard"), recorder);
+    auto port = startedFifoInput(fifo, recorder);
     ASSERT_NE(port, nullptr);
-    ASSERT_TRUE(port->start());
     // A note on through the first pipe, its note off through the new one.
     const Bytes bytes[] = {{0x90, 0x40, 0x7F}, {0x80, 0x40, 0x00}};
     for (int run = 0; run < 2; ++run)
