@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/ImageCodecs.h"
 #include "platform/vst/Vst2.h"
@@ -75,7 +77,7 @@ constexpr int32_t kTreeNamesLeft = kBodyLeft + 8 + 4, kTreeNamesWidth = 240;
 // The page's Import button; the folder chooser's OK; in the Import dialog
 // "Use empty programs", "Create FXP files" and OK.
 constexpr int32_t kImportX = kBodyLeft + 572 + 175, kImportY = kBodyTop + 60 + 343;
-constexpr int32_t kChooserOkX = 188, kChooserOkY = 362;
+constexpr int32_t kChooserOkX = 188, kChooserOkY = 362, kChooserCreateX = 48, kChooserCancelX = 272;
 constexpr int32_t kUseEmptyX = 22, kUseEmptyY = 121, kProgramFilesX = 195, kProgramFilesY = 117, kOptionsOkX = 224,
                   kOptionsOkY = 166;
 // The alert naming the presets that found no program.
@@ -1045,6 +1047,80 @@ TEST_F(BrowserInPluginSaysWhy, RealInputAWholeSoundFontIntoEmptyProgramsNamesThe
     ASSERT_TRUE(told) << "nothing says which presets were left out";
     fieldtest::matchReferencePicture(alerts.pictures.back(), kLeftOutPicture, alerts.pictures.back().at(1, 1) & 0xFFFFFF,
                                      kReferences);
+}
+
+// "Create" in the folder chooser the page's Import opens (at the process's
+// folder, nothing selected in it yet) makes the typed folder in the folder
+// it shows, never at the root, which it did not show.
+TEST_F(BrowserInPluginSaysWhy, RealInputCreateInTheFolderChooserMakesTheFolderWhereItShows)
+{
+    sf2test::File font;
+    font.points.assign(246, 0);
+    for (uint32_t i = 0; i < 200; ++i)
+        font.points[i] = int16_t(i % 50 < 25 ? 8000 : -8000);
+    font.samples.push_back({"tick", 0, 200, 20, 180});
+    font.instruments.push_back({"Tick", {{sf2test::keys(0, 127), {54, 1}, sf2test::sampleId(0)}}});
+    font.presets.push_back({"Tick", 0, 0, {{sf2test::keys(0, 127), sf2test::instrumentId(0)}}});
+    sf2test::writeFile(library.string(), "tick.sf2", font.build());
+    const fs::path target = fs::path(home.path()) / "imported";
+    fs::create_directories(target);
+    // The test runs as root, who may make a folder at "/": a name of this run's own.
+    const std::string name = "Tessel Import " + std::to_string(::getpid());
+    const fs::path atRoot = fs::path("/") / name;
+    ASSERT_FALSE(fs::exists(atRoot));
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    ASSERT_NO_FATAL_FAILURE(pickRow(0));
+
+    // 0: the chooser's Create, 1: the name typed into the prompt, 2: the
+    // chooser cancelled once the folder is on disk (or the chooser shows again).
+    Display* d = x.display();
+    int32_t step = 0;
+    Alerts alerts;
+    host.onMasterIdle = [&] {
+        XSync(d, False);
+        const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
+        const Window chooser = shownWindowNamed(d, DefaultRootWindow(d), "Select directory");
+        const Window prompt = shownWindowNamed(d, DefaultRootWindow(d), "Select/Create new directory");
+        if (step == 0 && chooser && !prompt && editortest::ownTopLevelReadyOnX(x, host)) {
+            const auto at = x.rootOrigin(chooser);
+            x.moveTo(at.first + kChooserCreateX, at.second + kChooserOkY);
+            x.click();
+            x.sync();
+            step = 1;
+        } else if (step == 1 && prompt && editortest::ownTopLevelReadyOnX(x, host)) {
+            x.typeText(name);
+            x.tapKey(XK_Return);
+            x.sync();
+            step = 2;
+        } else if (step == 2 && chooser && !prompt && editortest::ownTopLevelReadyOnX(x, host) &&
+                   (fs::exists(target / name) || fs::exists(atRoot))) {
+            const auto at = x.rootOrigin(chooser);
+            x.moveTo(at.first + kChooserCancelX, at.second + kChooserOkY);
+            x.click();
+            x.sync();
+            step = 3;
+        } else if (step >= 2) {
+            lookAtAlert(alerts);
+        }
+        XSync(d, False);
+        XSetErrorHandler(previous);
+    };
+    const fs::path folder = fs::current_path();
+    fs::current_path(target);
+    clickOnRoot(kImportX, kImportY);
+    const bool ended = testsupport::pumpUntil(
+        [&] { return step == 3 && !shownWindowNamed(d, DefaultRootWindow(d), "Select directory"); }, settled,
+        std::chrono::seconds(60));
+    fs::current_path(folder);
+    host.onMasterIdle = nullptr;
+    const bool madeAtRoot = fs::exists(atRoot);
+    if (madeAtRoot)
+        fs::remove(atRoot);
+    EXPECT_TRUE(ended) << "the chooser was not answered (step " << step << ")";
+    EXPECT_FALSE(madeAtRoot) << "a folder was made at the root";
+    EXPECT_TRUE(fs::is_directory(target / name)) << "no folder where the chooser showed";
+    EXPECT_TRUE(alerts.pictures.empty()) << alerts.pictures.size() << " alerts";
 }
 
 // A file's preview started by "Play" stops when another file is picked:
