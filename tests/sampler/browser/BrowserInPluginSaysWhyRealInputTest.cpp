@@ -78,6 +78,11 @@ constexpr int32_t kTreeNamesLeft = kBodyLeft + 8 + 4, kTreeNamesWidth = 240;
 // "Use empty programs", "Create FXP files" and OK.
 constexpr int32_t kImportX = kBodyLeft + 572 + 175, kImportY = kBodyTop + 60 + 343;
 constexpr int32_t kChooserOkX = 188, kChooserOkY = 362, kChooserCreateX = 48, kChooserCancelX = 272;
+// The folder chooser's list in its window; the list of forty folders at
+// first and a page down.
+constexpr int32_t kChooserListLeft = 10, kChooserListTop = 72, kChooserListRight = 310, kChooserListBottom = 338;
+constexpr const char* kChooserListPicture = "plugin-folder-chooser-list.png";
+constexpr const char* kChooserPagedPicture = "plugin-folder-chooser-list-paged.png";
 constexpr int32_t kUseEmptyX = 22, kUseEmptyY = 121, kProgramFilesX = 195, kProgramFilesY = 117, kOptionsOkX = 224,
                   kOptionsOkY = 166;
 // The alert naming the presets that found no program.
@@ -1121,6 +1126,81 @@ TEST_F(BrowserInPluginSaysWhy, RealInputCreateInTheFolderChooserMakesTheFolderWh
     EXPECT_FALSE(madeAtRoot) << "a folder was made at the root";
     EXPECT_TRUE(fs::is_directory(target / name)) << "no folder where the chooser showed";
     EXPECT_TRUE(alerts.pictures.empty()) << alerts.pictures.size() << " alerts";
+}
+
+// The folder chooser the page's Import opens scrolls a folder longer than
+// its list by the wheel over the list, both ways.
+TEST_F(BrowserInPluginSaysWhy, RealInputTheFolderChooserScrollsByTheWheel)
+{
+    sf2test::File font;
+    font.points.assign(246, 0);
+    for (uint32_t i = 0; i < 200; ++i)
+        font.points[i] = int16_t(i % 50 < 25 ? 8000 : -8000);
+    font.samples.push_back({"tick", 0, 200, 20, 180});
+    font.instruments.push_back({"Tick", {{sf2test::keys(0, 127), {54, 1}, sf2test::sampleId(0)}}});
+    font.presets.push_back({"Tick", 0, 0, {{sf2test::keys(0, 127), sf2test::instrumentId(0)}}});
+    sf2test::writeFile(library.string(), "tick.sf2", font.build());
+    const fs::path target = fs::path(home.path()) / "imported";
+    for (int32_t i = 0; i < 40; ++i)
+        fs::create_directories(target / ("Folder " + std::to_string(100 + i)));
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    ASSERT_NO_FATAL_FAILURE(pickRow(0));
+
+    // The list as X shows it: at first, after the wheel down, after it up,
+    // after a click on the scroll bar's track below its thumb.
+    Display* d = x.display();
+    std::vector<platform::Bitmap> lists;
+    platform::Bitmap last;
+    bool cancelled = false;
+    host.onMasterIdle = [&] {
+        XSync(d, False);
+        const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
+        const Window chooser = shownWindowNamed(d, DefaultRootWindow(d), "Select directory");
+        if (chooser && !cancelled && editortest::ownTopLevelReadyOnX(x, host)) {
+            const platform::Bitmap whole = pictureOf(d, chooser);
+            platform::Bitmap list(kChooserListRight - kChooserListLeft, kChooserListBottom - kChooserListTop);
+            for (int32_t y = 0; y < list.height() && kChooserListTop + y < whole.height(); ++y)
+                for (int32_t x0 = 0; x0 < list.width() && kChooserListLeft + x0 < whole.width(); ++x0)
+                    list.at(x0, y) = whole.at(kChooserListLeft + x0, kChooserListTop + y);
+            // Each step's picture once it shows alike twice and differs from the last one kept.
+            const bool still = list.width() == last.width() && list.height() == last.height() &&
+                               fieldtest::comparePictures(list, last, 0).differing == 0;
+            last = list;
+            if (still && (lists.empty() || fieldtest::comparePictures(list, lists.back(), 0).differing > 0)) {
+                lists.push_back(list);
+                const auto at = x.rootOrigin(chooser);
+                x.moveTo(at.first + (kChooserListLeft + kChooserListRight) / 2,
+                         at.second + (kChooserListTop + kChooserListBottom) / 2);
+                if (lists.size() <= 2) {
+                    for (int32_t i = 0; i < 2; ++i)
+                        x.click(lists.size() == 1 ? 5 : 4);
+                } else if (lists.size() == 3) {
+                    x.moveTo(at.first + kChooserListRight - 9, at.second + kChooserListBottom - 40);
+                    x.click();
+                } else {
+                    x.moveTo(at.first + kChooserCancelX, at.second + kChooserOkY);
+                    x.click();
+                    cancelled = true;
+                }
+                x.sync();
+                last = platform::Bitmap();
+            }
+        }
+        XSync(d, False);
+        XSetErrorHandler(previous);
+    };
+    const fs::path folder = fs::current_path();
+    fs::current_path(target);
+    clickOnRoot(kImportX, kImportY);
+    testsupport::pumpUntil([&] { return cancelled && !shownWindowNamed(d, DefaultRootWindow(d), "Select directory"); },
+                           settled, std::chrono::seconds(30));
+    fs::current_path(folder);
+    host.onMasterIdle = nullptr;
+    ASSERT_EQ(lists.size(), 4u) << "the list did not scroll at each step";
+    EXPECT_EQ(fieldtest::comparePictures(lists[2], lists[0], 0).differing, 0) << "the wheel up did not scroll back";
+    fieldtest::matchReferencePicture(lists[0], kChooserListPicture, lists[0].at(1, 1) & 0xFFFFFF, kReferences);
+    fieldtest::matchReferencePicture(lists[3], kChooserPagedPicture, lists[3].at(1, 1) & 0xFFFFFF, kReferences);
 }
 
 // A file's preview started by "Play" stops when another file is picked:
