@@ -198,6 +198,21 @@ protected:
         }
         return out;
     }
+    // A SoundFont in the library of one short tick sample, played by each
+    // preset named (the 129th and on in bank 1).
+    void writeTickFont(const std::string& file, const std::vector<std::string>& presets)
+    {
+        sf2test::File font;
+        font.points.assign(246, 0);
+        for (uint32_t i = 0; i < 200; ++i)
+            font.points[i] = int16_t(i % 50 < 25 ? 8000 : -8000);
+        font.samples.push_back({"tick", 0, 200, 20, 180});
+        font.instruments.push_back({"Tick", {{sf2test::keys(0, 127), {54, 1}, sf2test::sampleId(0)}}});
+        for (size_t i = 0; i < presets.size(); ++i)
+            font.presets.push_back({presets[i], uint16_t(i % 128), uint16_t(i / 128),
+                                    {{sf2test::keys(0, 127), sf2test::instrumentId(0)}}});
+        sf2test::writeFile(library.string(), file, font.build());
+    }
     // The file picked in the folder view sent by the page's Import into
     // empty programs, without program files (the folder chooser answered
     // with `target`, the Import dialog's choices clicked); the alerts
@@ -1029,18 +1044,13 @@ TEST_F(BrowserInPluginSaysWhy, RealInputTheAutoViewKeepsItsTopFolderThroughSorte
 // program, where they went over the last one without a word.
 TEST_F(BrowserInPluginSaysWhy, RealInputAWholeSoundFontIntoEmptyProgramsNamesThePresetsLeftOut)
 {
-    sf2test::File font;
-    font.points.assign(246, 0);
-    for (uint32_t i = 0; i < 200; ++i)
-        font.points[i] = int16_t(i % 50 < 25 ? 8000 : -8000);
-    font.samples.push_back({"tick", 0, 200, 20, 180});
-    font.instruments.push_back({"Tick", {{sf2test::keys(0, 127), {54, 1}, sf2test::sampleId(0)}}});
+    std::vector<std::string> presets;
     for (int32_t i = 0; i < 130; ++i) {
         char name[8];
         std::snprintf(name, sizeof name, "P%03d", int(i));
-        font.presets.push_back({name, uint16_t(i % 128), uint16_t(i / 128), {{sf2test::keys(0, 127), sf2test::instrumentId(0)}}});
+        presets.emplace_back(name);
     }
-    sf2test::writeFile(library.string(), "many.sf2", font.build());
+    writeTickFont("many.sf2", presets);
     const fs::path target = fs::path(home.path()) / "imported";
     fs::create_directories(target);
     ASSERT_NO_FATAL_FAILURE(openLibrary());
@@ -1059,14 +1069,7 @@ TEST_F(BrowserInPluginSaysWhy, RealInputAWholeSoundFontIntoEmptyProgramsNamesThe
 // it shows, never at the root, which it did not show.
 TEST_F(BrowserInPluginSaysWhy, RealInputCreateInTheFolderChooserMakesTheFolderWhereItShows)
 {
-    sf2test::File font;
-    font.points.assign(246, 0);
-    for (uint32_t i = 0; i < 200; ++i)
-        font.points[i] = int16_t(i % 50 < 25 ? 8000 : -8000);
-    font.samples.push_back({"tick", 0, 200, 20, 180});
-    font.instruments.push_back({"Tick", {{sf2test::keys(0, 127), {54, 1}, sf2test::sampleId(0)}}});
-    font.presets.push_back({"Tick", 0, 0, {{sf2test::keys(0, 127), sf2test::instrumentId(0)}}});
-    sf2test::writeFile(library.string(), "tick.sf2", font.build());
+    writeTickFont("tick.sf2", {"Tick"});
     const fs::path target = fs::path(home.path()) / "imported";
     fs::create_directories(target);
     // The test runs as root, who may make a folder at "/": a name of this run's own.
@@ -1132,14 +1135,7 @@ TEST_F(BrowserInPluginSaysWhy, RealInputCreateInTheFolderChooserMakesTheFolderWh
 // its list by the wheel over the list, both ways.
 TEST_F(BrowserInPluginSaysWhy, RealInputTheFolderChooserScrollsByTheWheel)
 {
-    sf2test::File font;
-    font.points.assign(246, 0);
-    for (uint32_t i = 0; i < 200; ++i)
-        font.points[i] = int16_t(i % 50 < 25 ? 8000 : -8000);
-    font.samples.push_back({"tick", 0, 200, 20, 180});
-    font.instruments.push_back({"Tick", {{sf2test::keys(0, 127), {54, 1}, sf2test::sampleId(0)}}});
-    font.presets.push_back({"Tick", 0, 0, {{sf2test::keys(0, 127), sf2test::instrumentId(0)}}});
-    sf2test::writeFile(library.string(), "tick.sf2", font.build());
+    writeTickFont("tick.sf2", {"Tick"});
     const fs::path target = fs::path(home.path()) / "imported";
     for (int32_t i = 0; i < 40; ++i)
         fs::create_directories(target / ("Folder " + std::to_string(100 + i)));
@@ -1260,14 +1256,7 @@ TEST_F(BrowserInPluginSaysWhyDamagedDatabase, RealInputTheDamagedDatabasesMessag
 // for the mark of a key letter.
 TEST_F(BrowserInPluginSaysWhy, RealInputAnAmpersandOfAProgramNameShowsInTheProgramMenu)
 {
-    sf2test::File font;
-    font.points.assign(246, 0);
-    for (uint32_t i = 0; i < 200; ++i)
-        font.points[i] = int16_t(i % 50 < 25 ? 8000 : -8000);
-    font.samples.push_back({"tick", 0, 200, 20, 180});
-    font.instruments.push_back({"Tick", {{sf2test::keys(0, 127), {54, 1}, sf2test::sampleId(0)}}});
-    font.presets.push_back({"Bass & Lead", 0, 0, {{sf2test::keys(0, 127), sf2test::instrumentId(0)}}});
-    sf2test::writeFile(library.string(), "bass.sf2", font.build());
+    writeTickFont("bass.sf2", {"Bass & Lead"});
     const fs::path target = fs::path(home.path()) / "imported";
     fs::create_directories(target);
     ASSERT_NO_FATAL_FAILURE(openLibrary());
