@@ -14,6 +14,8 @@
 #include "platform/gui/Button.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/Menu.h"
+#include "platform/gui/ScrollBar.h"
+#include "platform/gui/SizeGrip.h"
 #include "platform/gui/SystemMetrics.h"
 #include "platform/gui/WindowSystem.h"
 
@@ -52,6 +54,7 @@ struct Dialog
     FileDialogSpec* spec = nullptr;
     BrowseSpec* browse = nullptr;
     WindowHandle hook = nullptr, list = nullptr, field = nullptr, choice = nullptr, folderText = nullptr;
+    WindowHandle listBar = nullptr; // the list's vertical scroll bar, along its right edge
     std::map<uint32_t, WindowHandle> controls;
     std::string folder;
     std::vector<Row> rows;
@@ -219,6 +222,16 @@ LResult notifyHook(Dialog& d, int32_t code)
 
 // ---- list ------------------------------------------------------------------
 
+// The list's width left of its scroll bar.
+int32_t listRowsRight(Dialog& d)
+{
+    const IRect c = getClientRect(d.list);
+    return d.listBar && isVisible(d.listBar) ? c.right - 1 - getSystemMetrics(SM_CXVSCROLL) : c.right;
+}
+
+// The bar shows the rows in view among all of them; set wherever they change.
+void syncListBar(Dialog& d);
+
 int32_t visibleRows(Dialog& d)
 {
     const IRect c = getClientRect(d.list);
@@ -233,6 +246,42 @@ void ensureVisible(Dialog& d, int32_t row)
     else if (row >= d.top + n)
         d.top = row - n + 1;
     d.top = std::max(0, std::min(d.top, std::max(0, int32_t(d.rows.size()) - n)));
+    syncListBar(d);
+}
+
+// The list's first row in view becomes `top` (kept inside the rows).
+void scrollListTo(Dialog& d, int32_t top)
+{
+    d.top = std::max(0, std::min(top, std::max(0, int32_t(d.rows.size()) - visibleRows(d))));
+    syncListBar(d);
+    invalidateRect(d.list, nullptr, true);
+}
+
+void syncListBar(Dialog& d)
+{
+    if (!d.listBar || !isWindow(d.listBar))
+        return;
+    ScrollInfo i;
+    i.mask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    i.min = 0;
+    i.max = std::max(0, int32_t(d.rows.size()) - 1);
+    i.page = uint32_t(visibleRows(d));
+    i.pos = d.top;
+    sendMessage(d.listBar, SBM_SETSCROLLINFO, 1, LParam(&i));
+    const bool needed = int32_t(d.rows.size()) > visibleRows(d);
+    if (needed != isVisible(d.listBar)) {
+        showWindow(d.listBar, needed ? SW_SHOW : SW_HIDE);
+        invalidateRect(d.list, nullptr, true);
+    }
+}
+
+void placeListBar(Dialog& d)
+{
+    if (!d.listBar || !isWindow(d.listBar))
+        return;
+    const IRect c = getClientRect(d.list);
+    moveWindow(d.listBar, {c.right - 1 - getSystemMetrics(SM_CXVSCROLL), 1, c.right - 1, c.bottom - 1});
+    syncListBar(d);
 }
 
 void fillRows(Dialog& d)
@@ -266,6 +315,7 @@ void fillRows(Dialog& d)
     d.selected.assign(d.rows.size(), false);
     d.anchor = -1;
     d.top = 0;
+    syncListBar(d);
     if (d.list)
         invalidateRect(d.list, nullptr, true);
 }
@@ -382,11 +432,12 @@ void paintList(WindowHandle w, Dialog& d)
     fill(*dc, c, getSysColor(COLOR_WINDOW));
     sunken(*dc, c);
     const bool focused = getFocus() == w;
+    const int32_t right = listRowsRight(d);
     for (int32_t i = d.top, y = 1; i < int32_t(d.rows.size()) && y < c.bottom - 1; ++i, y += kRowHeight) {
         const Row& r = d.rows[i];
         const bool sel = i < int32_t(d.selected.size()) && d.selected[i];
         if (sel)
-            fill(*dc, {2, y, c.right - 2, y + kRowHeight}, getSysColor(focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
+            fill(*dc, {2, y, right - 2, y + kRowHeight}, getSysColor(focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
         // A folder shows a yellow tab, a file a white page.
         if (r.folder) {
             fill(*dc, {5, y + 4, 17, y + 13}, makeColorRef(0xE0, 0xC0, 0x40));
@@ -429,12 +480,25 @@ LResult listProc(WindowHandle w, uint32_t message, WParam wParam, LParam lParam)
             activateRow(*d, row);
         return 0;
     }
-    case WM_MOUSEWHEEL: {
-        const int32_t notches = int16_t(wParam >> 16) / 120;
-        d->top = std::max(0, std::min(d->top - 3 * notches, std::max(0, int32_t(d->rows.size()) - visibleRows(*d))));
-        invalidateRect(w, nullptr, true);
+    case WM_MOUSEWHEEL:
+        scrollListTo(*d, d->top - 3 * (int16_t(wParam >> 16) / 120));
         return 0;
-    }
+    case WM_VSCROLL:
+        switch (int32_t(wParam & 0xFFFF)) {
+        case SB_LINEUP: scrollListTo(*d, d->top - 1); break;
+        case SB_LINEDOWN: scrollListTo(*d, d->top + 1); break;
+        case SB_PAGEUP: scrollListTo(*d, d->top - visibleRows(*d)); break;
+        case SB_PAGEDOWN: scrollListTo(*d, d->top + visibleRows(*d)); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: scrollListTo(*d, int32_t(int16_t(wParam >> 16))); break;
+        case SB_TOP: scrollListTo(*d, 0); break;
+        case SB_BOTTOM: scrollListTo(*d, int32_t(d->rows.size())); break;
+        default: break;
+        }
+        return 0;
+    case WM_SIZE:
+        placeListBar(*d);
+        return 0;
     case WM_KEYDOWN: {
         int32_t current = d->anchor;
         if (wParam == VK_DOWN || wParam == VK_UP) {
@@ -939,6 +1003,16 @@ WindowHandle makeChild(Dialog& d, const char* className, const std::string& titl
     return c;
 }
 
+// A folder longer than the list scrolls by its bar as by the wheel.
+void makeListBar(Dialog& d)
+{
+    if (!d.list)
+        return;
+    // Shown only while some rows are out of view.
+    d.listBar = createWindow(kScrollBarClass, "", WS_CHILD | SBS_VERT, 0, {0, 0, 1, 1}, d.list);
+    placeListBar(d);
+}
+
 bool makeDialog(Dialog& d, const std::string& title, int32_t width, int32_t height, bool sizable)
 {
     registerClasses();
@@ -1030,7 +1104,8 @@ bool runFileDialog(FileDialogSpec& spec, Kind kind)
                                     : std::max(0, std::min(int32_t(spec.filters.size()) - 1, spec.filterIndex - 1));
     makeChild(d, kTextClass, kind == Kind::Save ? "Save in:" : "Look in:", {8, 10, 96, 26}, kLookInLabel);
     d.folderText = makeChild(d, kFieldClass, d.folder, {100, 8, 492, 28}, kFolderText, WS_DISABLED);
-    d.list = makeChild(d, kListClass, "", {8, 34, 492, 220}, kFileList);
+    d.list = makeChild(d, kListClass, "", {8, 34, 492, 220}, kFileList, WS_CLIPCHILDREN);
+    makeListBar(d);
     makeChild(d, kTextClass, "File name:", {8, 232, 96, 248}, kFileNameLabel);
     d.field = makeChild(d, kFieldClass, spec.fileName, {100, 228, 400, 250}, kFileNameField);
     makeChild(d, kTextClass, "Files of type:", {8, 258, 96, 274}, kFileTypeLabel);
@@ -1429,7 +1504,7 @@ IRect commonDialogListRowRect(WindowHandle dialog, int32_t row)
     ensureVisible(*d, row);
     invalidateRect(d->list, nullptr, true);
     const int32_t y = 1 + (row - d->top) * kRowHeight;
-    return {2, y, getClientRect(d->list).right - 2, y + kRowHeight};
+    return {2, y, listRowsRight(*d) - 2, y + kRowHeight};
 }
 
 // ---- folder browser ----
@@ -1452,7 +1527,8 @@ bool browseForFolder(BrowseSpec& spec)
     // The folder the list shows, so the user knows where the chosen one lies.
     makeChild(d, kTextClass, "Look in:", {10, 46, 64, 62}, kLookInLabel);
     d.folderText = makeChild(d, kFieldClass, d.folder, {66, 44, 310, 64}, kFolderText, WS_DISABLED);
-    d.list = makeChild(d, kListClass, "", {10, 72, 310, 338}, kFileList);
+    d.list = makeChild(d, kListClass, "", {10, 72, 310, 338}, kFileList, WS_CLIPCHILDREN);
+    makeListBar(d);
     makeChild(d, kButtonClass, "OK", {150, 350, 226, 374}, IDOK, BS_DEFPUSHBUTTON);
     makeChild(d, kButtonClass, "Cancel", {234, 350, 310, 374}, IDCANCEL);
     fillRows(d);

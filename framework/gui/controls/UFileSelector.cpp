@@ -632,6 +632,13 @@ struct FileSelectorHooks
         if (getCapture() == button)
             releaseCapture();
         WindowHandle browser = getParent(button);
+        // The new folder goes inside the one the dialog shows, never inside
+        // a folder it did not name (a blank one would be the root).
+        if (currentFolderText.empty() || currentFolderText.front() != '/') {
+            messageBox(button, translateText("No directory is selected to create the new one in."),
+                       UController::getApplicationName().text(), MB_OK | MB_ICONERROR);
+            return 0;
+        }
         std::string answer;
         if (!textPrompt(button, fsText("Select/Create new directory"),
                         fsText("In directory:") + std::string("\n\n") + UFileSelector::createPrompt(currentFolderText),
@@ -672,18 +679,27 @@ struct FileSelectorHooks
             } else if (s->startPath) {
                 browseSetSelection(browser, startFolder(*s->startPath));
             }
+            // What the browser shows selected now, also when nothing set it:
+            // not the folder of an earlier opening.
+            selectionChanged(browser, browseSelection(browser));
         } else if (message == BFFM_SELCHANGED && !reopenBrowser) {
             const char* text = reinterpret_cast<const char*>(lParam);
-            currentFolderText = text ? text : "";
-            bool enable = !currentFolderText.empty();
-            if (enable) {
-                FNPath probe(currentFolderText.c_str(), kPathFolder);
-                enable = FNFileSystem::instance()->getDriveFlags(&probe) != kDriveCdRom;
-            }
-            if (auto button = static_cast<WindowHandle>(getUserData(browser)); button && isWindow(button))
-                enableWindow(button, enable);
+            selectionChanged(browser, text ? text : "");
         }
         return 0;
+    }
+
+    static void selectionChanged(platform::WindowHandle browser, const std::string& folder)
+    {
+        using namespace platform;
+        currentFolderText = folder;
+        bool enable = !currentFolderText.empty();
+        if (enable) {
+            FNPath probe(currentFolderText.c_str(), kPathFolder);
+            enable = FNFileSystem::instance()->getDriveFlags(&probe) != kDriveCdRom;
+        }
+        if (auto button = static_cast<WindowHandle>(getUserData(browser)); button && isWindow(button))
+            enableWindow(button, enable);
     }
 };
 

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/ImageCodecs.h"
 #include "platform/vst/Vst2.h"
@@ -75,7 +77,12 @@ constexpr int32_t kTreeNamesLeft = kBodyLeft + 8 + 4, kTreeNamesWidth = 240;
 // The page's Import button; the folder chooser's OK; in the Import dialog
 // "Use empty programs", "Create FXP files" and OK.
 constexpr int32_t kImportX = kBodyLeft + 572 + 175, kImportY = kBodyTop + 60 + 343;
-constexpr int32_t kChooserOkX = 188, kChooserOkY = 362;
+constexpr int32_t kChooserOkX = 188, kChooserOkY = 362, kChooserCreateX = 48, kChooserCancelX = 272;
+// The folder chooser's list in its window; the list of forty folders at
+// first and a page down.
+constexpr int32_t kChooserListLeft = 10, kChooserListTop = 72, kChooserListRight = 310, kChooserListBottom = 338;
+constexpr const char* kChooserListPicture = "plugin-folder-chooser-list.png";
+constexpr const char* kChooserPagedPicture = "plugin-folder-chooser-list-paged.png";
 constexpr int32_t kUseEmptyX = 22, kUseEmptyY = 121, kProgramFilesX = 195, kProgramFilesY = 117, kOptionsOkX = 224,
                   kOptionsOkY = 166;
 // The alert naming the presets that found no program.
@@ -190,6 +197,21 @@ protected:
             XDestroyImage(image);
         }
         return out;
+    }
+    // A SoundFont in the library of one short tick sample, played by each
+    // preset named (the 129th and on in bank 1).
+    void writeTickFont(const std::string& file, const std::vector<std::string>& presets)
+    {
+        sf2test::File font;
+        font.points.assign(246, 0);
+        for (uint32_t i = 0; i < 200; ++i)
+            font.points[i] = int16_t(i % 50 < 25 ? 8000 : -8000);
+        font.samples.push_back({"tick", 0, 200, 20, 180});
+        font.instruments.push_back({"Tick", {{sf2test::keys(0, 127), {54, 1}, sf2test::sampleId(0)}}});
+        for (size_t i = 0; i < presets.size(); ++i)
+            font.presets.push_back({presets[i], uint16_t(i % 128), uint16_t(i / 128),
+                                    {{sf2test::keys(0, 127), sf2test::instrumentId(0)}}});
+        sf2test::writeFile(library.string(), file, font.build());
     }
     // The file picked in the folder view sent by the page's Import into
     // empty programs, without program files (the folder chooser answered
@@ -1022,18 +1044,13 @@ TEST_F(BrowserInPluginSaysWhy, RealInputTheAutoViewKeepsItsTopFolderThroughSorte
 // program, where they went over the last one without a word.
 TEST_F(BrowserInPluginSaysWhy, RealInputAWholeSoundFontIntoEmptyProgramsNamesThePresetsLeftOut)
 {
-    sf2test::File font;
-    font.points.assign(246, 0);
-    for (uint32_t i = 0; i < 200; ++i)
-        font.points[i] = int16_t(i % 50 < 25 ? 8000 : -8000);
-    font.samples.push_back({"tick", 0, 200, 20, 180});
-    font.instruments.push_back({"Tick", {{sf2test::keys(0, 127), {54, 1}, sf2test::sampleId(0)}}});
+    std::vector<std::string> presets;
     for (int32_t i = 0; i < 130; ++i) {
         char name[8];
         std::snprintf(name, sizeof name, "P%03d", int(i));
-        font.presets.push_back({name, uint16_t(i % 128), uint16_t(i / 128), {{sf2test::keys(0, 127), sf2test::instrumentId(0)}}});
+        presets.emplace_back(name);
     }
-    sf2test::writeFile(library.string(), "many.sf2", font.build());
+    writeTickFont("many.sf2", presets);
     const fs::path target = fs::path(home.path()) / "imported";
     fs::create_directories(target);
     ASSERT_NO_FATAL_FAILURE(openLibrary());
@@ -1045,6 +1062,141 @@ TEST_F(BrowserInPluginSaysWhy, RealInputAWholeSoundFontIntoEmptyProgramsNamesThe
     ASSERT_TRUE(told) << "nothing says which presets were left out";
     fieldtest::matchReferencePicture(alerts.pictures.back(), kLeftOutPicture, alerts.pictures.back().at(1, 1) & 0xFFFFFF,
                                      kReferences);
+}
+
+// "Create" in the folder chooser the page's Import opens (at the process's
+// folder, nothing selected in it yet) makes the typed folder in the folder
+// it shows, never at the root, which it did not show.
+TEST_F(BrowserInPluginSaysWhy, RealInputCreateInTheFolderChooserMakesTheFolderWhereItShows)
+{
+    writeTickFont("tick.sf2", {"Tick"});
+    const fs::path target = fs::path(home.path()) / "imported";
+    fs::create_directories(target);
+    // The test runs as root, who may make a folder at "/": a name of this run's own.
+    const std::string name = "Tessel Import " + std::to_string(::getpid());
+    const fs::path atRoot = fs::path("/") / name;
+    ASSERT_FALSE(fs::exists(atRoot));
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    ASSERT_NO_FATAL_FAILURE(pickRow(0));
+
+    // 0: the chooser's Create, 1: the name typed into the prompt, 2: the
+    // chooser cancelled once the folder is on disk (or the chooser shows again).
+    Display* d = x.display();
+    int32_t step = 0;
+    Alerts alerts;
+    host.onMasterIdle = [&] {
+        XSync(d, False);
+        const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
+        const Window chooser = shownWindowNamed(d, DefaultRootWindow(d), "Select directory");
+        const Window prompt = shownWindowNamed(d, DefaultRootWindow(d), "Select/Create new directory");
+        if (step == 0 && chooser && !prompt && editortest::ownTopLevelReadyOnX(x, host)) {
+            const auto at = x.rootOrigin(chooser);
+            x.moveTo(at.first + kChooserCreateX, at.second + kChooserOkY);
+            x.click();
+            x.sync();
+            step = 1;
+        } else if (step == 1 && prompt && editortest::ownTopLevelReadyOnX(x, host)) {
+            x.typeText(name);
+            x.tapKey(XK_Return);
+            x.sync();
+            step = 2;
+        } else if (step == 2 && chooser && !prompt && editortest::ownTopLevelReadyOnX(x, host) &&
+                   (fs::exists(target / name) || fs::exists(atRoot))) {
+            const auto at = x.rootOrigin(chooser);
+            x.moveTo(at.first + kChooserCancelX, at.second + kChooserOkY);
+            x.click();
+            x.sync();
+            step = 3;
+        } else if (step >= 2) {
+            lookAtAlert(alerts);
+        }
+        XSync(d, False);
+        XSetErrorHandler(previous);
+    };
+    const fs::path folder = fs::current_path();
+    fs::current_path(target);
+    clickOnRoot(kImportX, kImportY);
+    const bool ended = testsupport::pumpUntil(
+        [&] { return step == 3 && !shownWindowNamed(d, DefaultRootWindow(d), "Select directory"); }, settled,
+        std::chrono::seconds(60));
+    fs::current_path(folder);
+    host.onMasterIdle = nullptr;
+    const bool madeAtRoot = fs::exists(atRoot);
+    if (madeAtRoot)
+        fs::remove(atRoot);
+    EXPECT_TRUE(ended) << "the chooser was not answered (step " << step << ")";
+    EXPECT_FALSE(madeAtRoot) << "a folder was made at the root";
+    EXPECT_TRUE(fs::is_directory(target / name)) << "no folder where the chooser showed";
+    EXPECT_TRUE(alerts.pictures.empty()) << alerts.pictures.size() << " alerts";
+}
+
+// The folder chooser the page's Import opens scrolls a folder longer than
+// its list by the wheel over the list, both ways.
+TEST_F(BrowserInPluginSaysWhy, RealInputTheFolderChooserScrollsByTheWheel)
+{
+    writeTickFont("tick.sf2", {"Tick"});
+    const fs::path target = fs::path(home.path()) / "imported";
+    for (int32_t i = 0; i < 40; ++i)
+        fs::create_directories(target / ("Folder " + std::to_string(100 + i)));
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    ASSERT_NO_FATAL_FAILURE(pickRow(0));
+
+    // The list as X shows it: at first, after the wheel down, after it up,
+    // after a click on the scroll bar's track below its thumb.
+    Display* d = x.display();
+    std::vector<platform::Bitmap> lists;
+    platform::Bitmap last;
+    bool cancelled = false;
+    host.onMasterIdle = [&] {
+        XSync(d, False);
+        const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
+        const Window chooser = shownWindowNamed(d, DefaultRootWindow(d), "Select directory");
+        if (chooser && !cancelled && editortest::ownTopLevelReadyOnX(x, host)) {
+            const platform::Bitmap whole = pictureOf(d, chooser);
+            platform::Bitmap list(kChooserListRight - kChooserListLeft, kChooserListBottom - kChooserListTop);
+            for (int32_t y = 0; y < list.height() && kChooserListTop + y < whole.height(); ++y)
+                for (int32_t x0 = 0; x0 < list.width() && kChooserListLeft + x0 < whole.width(); ++x0)
+                    list.at(x0, y) = whole.at(kChooserListLeft + x0, kChooserListTop + y);
+            // Each step's picture once it shows alike twice and differs from the last one kept.
+            const bool still = list.width() == last.width() && list.height() == last.height() &&
+                               fieldtest::comparePictures(list, last, 0).differing == 0;
+            last = list;
+            if (still && (lists.empty() || fieldtest::comparePictures(list, lists.back(), 0).differing > 0)) {
+                lists.push_back(list);
+                const auto at = x.rootOrigin(chooser);
+                x.moveTo(at.first + (kChooserListLeft + kChooserListRight) / 2,
+                         at.second + (kChooserListTop + kChooserListBottom) / 2);
+                if (lists.size() <= 2) {
+                    for (int32_t i = 0; i < 2; ++i)
+                        x.click(lists.size() == 1 ? 5 : 4);
+                } else if (lists.size() == 3) {
+                    x.moveTo(at.first + kChooserListRight - 9, at.second + kChooserListBottom - 40);
+                    x.click();
+                } else {
+                    x.moveTo(at.first + kChooserCancelX, at.second + kChooserOkY);
+                    x.click();
+                    cancelled = true;
+                }
+                x.sync();
+                last = platform::Bitmap();
+            }
+        }
+        XSync(d, False);
+        XSetErrorHandler(previous);
+    };
+    const fs::path folder = fs::current_path();
+    fs::current_path(target);
+    clickOnRoot(kImportX, kImportY);
+    testsupport::pumpUntil([&] { return cancelled && !shownWindowNamed(d, DefaultRootWindow(d), "Select directory"); },
+                           settled, std::chrono::seconds(30));
+    fs::current_path(folder);
+    host.onMasterIdle = nullptr;
+    ASSERT_EQ(lists.size(), 4u) << "the list did not scroll at each step";
+    EXPECT_EQ(fieldtest::comparePictures(lists[2], lists[0], 0).differing, 0) << "the wheel up did not scroll back";
+    fieldtest::matchReferencePicture(lists[0], kChooserListPicture, lists[0].at(1, 1) & 0xFFFFFF, kReferences);
+    fieldtest::matchReferencePicture(lists[3], kChooserPagedPicture, lists[3].at(1, 1) & 0xFFFFFF, kReferences);
 }
 
 // A file's preview started by "Play" stops when another file is picked:
@@ -1104,14 +1256,7 @@ TEST_F(BrowserInPluginSaysWhyDamagedDatabase, RealInputTheDamagedDatabasesMessag
 // for the mark of a key letter.
 TEST_F(BrowserInPluginSaysWhy, RealInputAnAmpersandOfAProgramNameShowsInTheProgramMenu)
 {
-    sf2test::File font;
-    font.points.assign(246, 0);
-    for (uint32_t i = 0; i < 200; ++i)
-        font.points[i] = int16_t(i % 50 < 25 ? 8000 : -8000);
-    font.samples.push_back({"tick", 0, 200, 20, 180});
-    font.instruments.push_back({"Tick", {{sf2test::keys(0, 127), {54, 1}, sf2test::sampleId(0)}}});
-    font.presets.push_back({"Bass & Lead", 0, 0, {{sf2test::keys(0, 127), sf2test::instrumentId(0)}}});
-    sf2test::writeFile(library.string(), "bass.sf2", font.build());
+    writeTickFont("bass.sf2", {"Bass & Lead"});
     const fs::path target = fs::path(home.path()) / "imported";
     fs::create_directories(target);
     ASSERT_NO_FATAL_FAILURE(openLibrary());
