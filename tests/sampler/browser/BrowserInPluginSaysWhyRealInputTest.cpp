@@ -140,7 +140,7 @@ constexpr const char* kAmpersandFavouritePicture = "plugin-favourites-menu-amper
 constexpr const char* kGoneFavouritePicture = "plugin-favourite-folder-gone-alert.png";
 // The alert at the end of a scan that could not read a folder: its first lines.
 constexpr const char* kUnreadFolderPicture = "plugin-scan-unread-folder-alert-text.png";
-constexpr int32_t kUnreadFolderLineBottom = 51;
+constexpr int32_t kUnreadFolderLineBottom = 44;
 
 class BrowserInPluginSaysWhy : public PluginBrowserPageOnX
 {
