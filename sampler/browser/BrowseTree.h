@@ -99,6 +99,9 @@ public:
     void setOpened(bool on) { opened = on; }
     bool isSorted() const { return sorted; }
     void setSorted(bool on) { sorted = on; }
+    // The name filter's change count the kept entries were listed under.
+    int32_t getNameFilterStamp() const { return nameFilterStamp; }
+    void setNameFilterStamp(int32_t stamp) { nameFilterStamp = stamp; }
     const FString& getTitle() const { return title; }
     void setTitle(const char* text) { title = text ? text : ""; }
     int32_t getIndex() const { return index; }
@@ -118,6 +121,7 @@ private:
     bool showArchives = true;
     bool opened = false;
     bool sorted = true;
+    int32_t nameFilterStamp = 0;
     FString title;
     int32_t index;
     FString settingsName;

@@ -475,6 +475,7 @@ void BrowserInformer::setNameFilter(const char* text)
             return;
         nameFilterOn = false;
     }
+    ++nameFilterChanges;
     auto* treeViewer = cmCast<GTreeViewer>(getViewerAt(0));
     auto* folderViewer = cmCast<GFolderViewer>(getViewerAt(1));
     if (!treeViewer || !folderViewer || !controller)

@@ -65,6 +65,8 @@ public:
     void setNameFilter(const char* text);
     const FString& getNameFilter() const { return nameFilter; }
     bool isNameFilterOn() const { return nameFilterOn; }
+    // Counts the name filter's changes: a page listed under another filter lists again.
+    int32_t getNameFilterChanges() const { return nameFilterChanges; }
     BrowserNode* getRootNode() const { return rootNode; }
     // The node the last canDrop was asked about (held until the next one or the drop).
     BrowserNode* getDropTargetNode() const { return dropNode; }
@@ -96,6 +98,7 @@ private:
     BrowserController* controller;
     FString nameFilter;
     bool nameFilterOn = false;
+    int32_t nameFilterChanges = 0;
     BrowserNode* dropNode = nullptr;
     // The nodes whose children are being listed: a paint dispatched while a
     // folder lists must not list it again.

@@ -341,6 +341,7 @@ void ImportController::savePage()
         return;
     page->keepEntries(tree->getRoot(), getTreeViewer(), getFolderViewer());
     page->capture(tree, getTreeViewer(), getFolderViewer());
+    page->setNameFilterStamp(getInformer()->getNameFilterChanges());
 }
 
 void ImportController::switchPage(int32_t page, bool reload)
@@ -373,6 +374,16 @@ void ImportController::switchPage(int32_t page, bool reload)
         tree->invalidateAllRowCounts();
         // A page shown for the first time finds its focused entry among what it just listed.
         next->restoreView(getTreeViewer(), getTreeView(), getFolderView());
+        // The filter changed on another page: the focused folder's kept
+        // listing holds only what the old filter let through.
+        if (next->getNameFilterStamp() != getInformer()->getNameFilterChanges()) {
+            next->setNameFilterStamp(getInformer()->getNameFilterChanges());
+            GTreeViewer* viewer = getTreeViewer();
+            if (GTreeEntry* focused = viewer ? viewer->getCurrentEntry() : nullptr) {
+                getInformer()->notifyEntryChanged(focused, true, true);
+                tree->invalidateAllRowCounts();
+            }
+        }
         tree->deferChanged(kChanged);
     }
     const int32_t position = page >= kFirstAutoBrowsePage ? page - 3 : page;

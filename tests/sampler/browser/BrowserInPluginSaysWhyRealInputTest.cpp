@@ -74,6 +74,8 @@ constexpr int32_t kNewFolderX = 228 + 42, kNewFolderY = 8 + 10, kCloseY = 232 + 
 // The page buttons "Auto" and "Sorted" along the top; the tree's names.
 constexpr int32_t kAutoX = kBodyLeft + 320 + 28, kSortedX = kBodyLeft + 448 + 28, kPageButtonsY = kBodyTop + 8 + 10;
 constexpr int32_t kTreeNamesLeft = kBodyLeft + 8 + 4, kTreeNamesWidth = 240;
+// The name filter's field.
+constexpr int32_t kFilterX = kBodyLeft + 288 + 64, kFilterY = kBodyTop + 37 + 9;
 // The page's Import button; the folder chooser's OK; in the Import dialog
 // "Use empty programs", "Create FXP files" and OK.
 constexpr int32_t kImportX = kBodyLeft + 572 + 175, kImportY = kBodyTop + 60 + 343;
@@ -1036,6 +1038,36 @@ TEST_F(BrowserInPluginSaysWhy, RealInputTheAutoViewKeepsItsTopFolderThroughSorte
         EXPECT_TRUE(once());
     }
     EXPECT_TRUE(alerts.pictures.empty());
+}
+
+// A name filter typed in the Files view and cleared in the Auto view: back
+// in the Files view, its folder lists every file again, where it stayed
+// empty until Refresh.
+TEST_F(BrowserInPluginSaysWhy, RealInputAFilterClearedInTheAutoViewShowsTheFilesViewWhole)
+{
+    for (const char* name : {"one.wav", "two.wav", "three.wav"})
+        ASSERT_EQ(soxwaves::soxTone(library / name, 0.1), 0);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 3; }, settled)) << rowsShown() << " rows";
+    const auto typeFilter = [&](const char* text) {
+        clickOnRoot(kFilterX, kFilterY);
+        delivered();
+        x.tapKey(XK_a, ControlMask);
+        x.tapKey(XK_BackSpace);
+        if (text[0])
+            EXPECT_TRUE(x.typeText(text));
+        x.tapKey(XK_Return);
+        x.sync();
+        delivered();
+    };
+    typeFilter("nothing");
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 0; }, settled)) << rowsShown() << " rows";
+    clickOnRoot(kAutoX, kPageButtonsY);
+    delivered();
+    typeFilter("");
+    clickOnRoot(kAutoX, kPageButtonsY);
+    delivered();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 3; }, settled)) << rowsShown() << " rows";
 }
 
 // A whole SoundFont of 130 presets imported from the page into empty
