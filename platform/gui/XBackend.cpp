@@ -240,27 +240,52 @@ bool windowManagerRuns()
     return found;
 }
 
-// The X focus went to a window that is none of ours (another program).
-bool focusLeftUs()
+// Where X's focus is now.
+struct FocusNow
 {
-    Window focus = None;
+    Window window = None;         // None, PointerRoot, the root or a window
+    WindowObject* ours = nullptr; // ours that is it or holds it
+    bool known = true;            // false when a window on the way up went
+};
+
+FocusNow focusNow()
+{
+    FocusNow f;
     int revert = 0;
-    XGetInputFocus(dpy, &focus, &revert);
-    // No focus, or focus on the root, follows our own windows going away.
-    if (focus == None || focus == PointerRoot || focus == DefaultRootWindow(dpy))
-        return false;
-    for (Window x = focus; x && x != DefaultRootWindow(dpy);) {
-        if (fromNative(x))
-            return false;
+    XGetInputFocus(dpy, &f.window, &revert);
+    if (f.window == None || f.window == PointerRoot)
+        return f;
+    for (Window x = f.window; x && x != DefaultRootWindow(dpy);) {
+        if ((f.ours = fromNative(x)))
+            return f;
         Window root = 0, parent = 0, *children = nullptr;
         unsigned count = 0;
-        if (!XQueryTree(dpy, x, &root, &parent, &children, &count))
-            return false;
+        if (!XQueryTree(dpy, x, &root, &parent, &children, &count)) {
+            f.known = false;
+            return f;
+        }
         if (children)
             XFree(children);
         x = parent;
     }
-    return true;
+    return f;
+}
+
+// The X focus went to a window that is none of ours (another program).
+bool focusLeftUs()
+{
+    // No focus, or focus on the root, follows our own windows going away.
+    const FocusNow f = focusNow();
+    return f.window != None && f.window != PointerRoot && f.window != DefaultRootWindow(dpy) && !f.ours && f.known;
+}
+
+// Whether X's focus is in this window of ours now. A FocusIn read late (a
+// busy moment) may tell of a focus that another client's window took since:
+// a driver's dialog opened over ours.
+bool focusNowIn(const WindowObject* top)
+{
+    const FocusNow f = focusNow();
+    return f.ours && topOf(f.ours) == top;
 }
 
 // A window inside one of ours that a modal dialog disabled (a plug-in's
@@ -271,25 +296,9 @@ void keepFocusFromDisabled(WindowObject* active)
 {
     if (testMode || active->hosted || !active->xwin || (active->style & WS_DISABLED) || windowManagerRuns())
         return;
-    Window focus = None;
-    int revert = 0;
-    XGetInputFocus(dpy, &focus, &revert);
-    if (focus == None || focus == PointerRoot || focus == Window(active->xwin))
-        return;
-    for (Window x = focus; x && x != DefaultRootWindow(dpy);) {
-        if (WindowObject* ours = fromNative(x)) {
-            if (topOf(ours)->style & WS_DISABLED)
-                XSetInputFocus(dpy, active->xwin, RevertToPointerRoot, CurrentTime);
-            return;
-        }
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(dpy, x, &root, &parent, &children, &count))
-            return;
-        if (children)
-            XFree(children);
-        x = parent;
-    }
+    const FocusNow f = focusNow();
+    if (f.window != Window(active->xwin) && f.ours && (topOf(f.ours)->style & WS_DISABLED))
+        XSetInputFocus(dpy, active->xwin, RevertToPointerRoot, CurrentTime);
 }
 
 // ---- typed characters ------------------------------------------------------------------------
@@ -1228,10 +1237,12 @@ void xb::pumpEvents()
         case FocusIn:
             // The window manager gives the keyboard back to a window of ours
             // (a dialog that a passing focus elsewhere left inactive): it is
-            // the active one again, or its keys would find no window.
+            // the active one again, or its keys would find no window. Only
+            // while it still has the focus: taken back from the window that
+            // has it since, ours would go up over that one.
             if (w && e.xfocus.mode == NotifyNormal && e.xfocus.detail != NotifyInferior && !alive(s.active)) {
                 WindowObject* top = topOf(w);
-                if (!top->hosted && shown(top) && !(top->style & WS_DISABLED))
+                if (!top->hosted && shown(top) && !(top->style & WS_DISABLED) && focusNowIn(top))
                     activate(top, false);
             }
             break;

@@ -342,6 +342,22 @@ Window frameOf(Display* d, Window w)
     }
 }
 
+bool stackedAbove(Display* d, Window upper, Window lower)
+{
+    const Window u = frameOf(d, upper), l = frameOf(d, lower);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    int at[2] = {-1, -1};
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) // from the bottom up
+            for (int k = 0; k < 2; ++k)
+                if (children[i] == (k ? l : u))
+                    at[k] = int(i);
+        XFree(children);
+    }
+    return u && l && at[0] > at[1] && at[1] >= 0;
+}
+
 std::string windowManagerName()
 {
     const char* name = std::getenv("TESSEL_TEST_WM");

@@ -113,6 +113,9 @@ private:
 // The child of the root holding the window: the manager's frame, else itself.
 Window frameOf(Display* d, Window w);
 
+// Whether X stacks the top-level window of `upper` above that of `lower`.
+bool stackedAbove(Display* d, Window upper, Window lower);
+
 // "openbox" when the test runs under a window manager (own-x-server --wm), else "".
 std::string windowManagerName();
 

@@ -320,6 +320,48 @@ TEST_F(RealInputWindows, AHostedRootPassesTheKeysItDoesNotTakeToTheHostOnce)
 // What a tracking loop polls while it takes only paint and timer messages:
 // the pointer and the button follow X at every motion step, in a window of
 // its own and in a root inside a host's window.
+// Another client's window (a driver's dialog) takes the keyboard after
+// ours moved it between two windows of ours, before we read the focus
+// events of that move: ours stay behind that window and leave it the keys.
+TEST_F(RealInputWindows, AFocusAnotherClientTookBeforeOursReadTheirsStaysThere)
+{
+    Display* d = x.display();
+    ASSERT_TRUE(openWindow(false));
+    const WindowHandle second =
+        createWindow("RealInputTarget", "second", WS_VISIBLE | WS_CAPTION, 0, {160, 140, 560, 340}, nullptr);
+    ASSERT_TRUE(second && viewable(d, second));
+    setActiveWindow(window);
+    if (testsupport::windowManagerName().empty())
+        ASSERT_TRUE(statedeadline::pumpUntil(
+            [&] { return testsupport::hasFocusOnX(d, Window(nativeWindow(window))); }, pumpAll));
+    for (int i = 0; i < 5; ++i)
+        pumpAll();
+
+    // Ours moves the keyboard to the second window; unread, the first's
+    // FocusOut and the second's FocusIn wait on our connection while the
+    // other client's window shows over both and takes the keyboard.
+    setActiveWindow(second);
+    const Window other = XCreateSimpleWindow(d, DefaultRootWindow(d), 120, 120, 300, 150, 0, 0, 0xFF00FF);
+    XMapRaised(d, other);
+    XWindowAttributes a{};
+    ASSERT_TRUE(statedeadline::pumpUntil(
+        [&] { return XGetWindowAttributes(d, other, &a) && a.map_state == IsViewable; },
+        [&] { sleepMilliseconds(2); }));
+    XRaiseWindow(d, testsupport::frameOf(d, other));
+    XSetInputFocus(d, other, RevertToPointerRoot, CurrentTime);
+    x.sync();
+    for (int i = 0; i < 20; ++i)
+        pumpAll();
+    x.sync();
+
+    EXPECT_TRUE(testsupport::hasFocusOnX(d, other)) << "a window of ours took the keyboard back";
+    EXPECT_TRUE(testsupport::stackedAbove(d, other, Window(nativeWindow(second))));
+    EXPECT_TRUE(testsupport::stackedAbove(d, other, Window(nativeWindow(window))));
+    XDestroyWindow(d, other);
+    destroyWindow(second);
+    x.sync();
+}
+
 class PointerRealInput : public RealInputWindows
 {
 protected:

@@ -171,22 +171,7 @@ inline Window awaitTitled(Display* display, const std::string& title, std::chron
     return found;
 }
 
-// Whether X stacks the top-level window of `upper` above that of `lower`.
-inline bool stackedAbove(Display* display, Window upper, Window lower)
-{
-    const Window u = wmtest::frameOf(display, upper), l = wmtest::frameOf(display, lower);
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    int at[2] = {-1, -1};
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count; ++i) // from the bottom up
-            for (int k = 0; k < 2; ++k)
-                if (children[i] == (k ? l : u))
-                    at[k] = int(i);
-        XFree(children);
-    }
-    return u && l && at[0] > at[1] && at[1] >= 0;
-}
+using testsupport::stackedAbove;
 
 // True once `upper` is stacked above `lower`; false after kStateLimit.
 inline bool awaitStackedAbove(Display* display, Window upper, Window lower)
