@@ -1041,6 +1041,7 @@ int32_t runModal(Dialog& d, WindowHandle focus)
     const bool disabled = ownerTop && isEnabled(ownerTop);
     if (disabled)
         enableWindow(ownerTop, false);
+    keepAboveOurTopmost(d.window);
     showWindow(d.window, SW_SHOW);
     setActiveWindow(d.window);
     if (focus)

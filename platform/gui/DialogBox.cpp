@@ -880,6 +880,7 @@ intptr_t runDialog(const DialogTemplate& t, DialogProc proc, const DialogRun& ru
         enableWindow(owner, false);
     const intptr_t focusDefault = proc ? proc(d.window, WM_INITDIALOG, 0, run.initParam) : 1;
     if (!d.done) {
+        keepAboveOurTopmost(d.window);
         showWindow(d.window, SW_SHOW);
         setActiveWindow(d.window);
         if (focusDefault)

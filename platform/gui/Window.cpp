@@ -677,6 +677,20 @@ void setTopmost(WindowHandle w, bool topmost)
     bringToTop(w);
 }
 
+bool otherTopmostShown(WindowHandle w)
+{
+    for (WindowObject* t : sys().topLevels)
+        if (t != w && shown(t) && !t->hosted && (t->exStyle & WS_EX_TOPMOST) && !(alive(w) && ownedBy(t, w)))
+            return true;
+    return false;
+}
+
+void keepAboveOurTopmost(WindowHandle dialog)
+{
+    if (alive(dialog) && !dialog->parent && !(dialog->exStyle & WS_EX_TOPMOST) && otherTopmostShown(dialog))
+        setTopmost(dialog, true);
+}
+
 IPoint clientToScreen(WindowHandle w, IPoint p)
 {
     if (!alive(w))

@@ -176,6 +176,11 @@ bool bringToTop(WindowHandle window);
 // Above every window that is not top-most; the window manager is asked to
 // keep it above the others.
 void setTopmost(WindowHandle window, bool topmost);
+// A window of ours other than this one (or those it owns) shown and kept on top.
+bool otherTopmostShown(WindowHandle window);
+// A dialog opened while one of ours is kept on top (a floating panel) is
+// kept on top too: it would open behind that window, and stay there.
+void keepAboveOurTopmost(WindowHandle dialog);
 IPoint clientToScreen(WindowHandle window, IPoint point);
 IPoint screenToClient(WindowHandle window, IPoint point);
 // The deepest visible, enabled-or-not window under a screen point.

@@ -164,20 +164,6 @@ bool uninstallAlertsAtEnd()
 
 } // namespace
 
-namespace {
-
-// A shown window of ours that is kept on top (a panel) would hide an alert
-// that is not: it must be one as well to stand above it.
-bool aboveTopmostOfOurs(platform::WindowHandle alert)
-{
-    for (platform::WindowHandle w : platform::getTopLevelWindows())
-        if (w != alert && platform::isVisible(w) && (platform::getExStyle(w) & platform::WS_EX_TOPMOST))
-            return true;
-    return false;
-}
-
-} // namespace
-
 // ---- UAlert ----
 
 // A plug-in's question belongs to its editor, wherever the host placed it
@@ -349,7 +335,8 @@ void UAlert::runAlert()
     if (waiting)
         c->setWaitCursor(false);
     const bool busy = c ? c->setInProgress(true) : false;
-    setTopmost(areAlertsTopmost() || aboveTopmostOfOurs(getHandle()));
+    // Above a window of ours kept on top (a panel) too: it would hide the alert.
+    setTopmost(areAlertsTopmost() || platform::otherTopmostShown(getHandle()));
     runModal();
     if (c)
         c->setInProgress(busy);

@@ -79,26 +79,11 @@ protected:
 // preview plays right at 48, 96 and 44.1 kHz.
 TEST_F(BrowserInPlugin, RealInputOrganizingFavoritesWithTheBrowserWindowOpenKeepsTheHostThePageAndItsPreview)
 {
-    // A click into the editor first: it takes the keyboard, so it hears Ctrl go down.
-    clickOnRoot(kBrowserButtonX + 230, kHeaderButtonY);
-    ASSERT_TRUE(testsupport::pumpUntil(
-        [&] { return testsupport::hasFocusOnX(x.display(), editortest::hostedRootOnX(x, host)); }, settled))
-        << "the click never gave the editor the keyboard";
-    delivered();
     const auto origin = x.rootOrigin(Window(host.editorWindow()));
-    x.waitPointerFree();
-    x.moveTo(origin.first + kBrowserButtonX, origin.second + kHeaderButtonY);
-    x.keyDown(XK_Control_L);
-    x.click();
-    delivered();
-    x.keyUp(XK_Control_L);
-    x.sync();
+    const Window panel = openBrowserWindow();
+    ASSERT_NE(panel, 0u);
     XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
     Display* d = x.display();
-    Window panel = 0;
-    ASSERT_TRUE(testsupport::pumpUntil(
-        [&] { return (panel = shownWindowNamed(d, DefaultRootWindow(d), "Browser")) != 0; }, settled))
-        << "no browser window";
     // Where the screen has no room beside the editor the window lies over
     // it: moved below it, as a hand moves it out of the way.
     XMoveWindow(d, panel, origin.first, origin.second + 600);

@@ -85,6 +85,9 @@ constexpr int32_t kChooserOkX = 188, kChooserOkY = 362, kChooserCreateX = 48, kC
 constexpr int32_t kChooserListLeft = 10, kChooserListTop = 72, kChooserListRight = 310, kChooserListBottom = 338;
 constexpr const char* kChooserListPicture = "plugin-folder-chooser-list.png";
 constexpr const char* kChooserPagedPicture = "plugin-folder-chooser-list-paged.png";
+// The create prompt's first line as the screen shows it, over the Browser's window.
+constexpr int32_t kPromptLineHeight = 24;
+constexpr const char* kPromptAbovePicture = "plugin-create-prompt-above-browser.png";
 constexpr int32_t kUseEmptyX = 22, kUseEmptyY = 121, kProgramFilesX = 195, kProgramFilesY = 117, kOptionsOkX = 224,
                   kOptionsOkY = 166;
 // The alert naming the presets that found no program.
@@ -1161,6 +1164,102 @@ TEST_F(BrowserInPluginSaysWhy, RealInputCreateInTheFolderChooserMakesTheFolderWh
     EXPECT_FALSE(madeAtRoot) << "a folder was made at the root";
     EXPECT_TRUE(fs::is_directory(target / name)) << "no folder where the chooser showed";
     EXPECT_TRUE(alerts.pictures.empty()) << alerts.pictures.size() << " alerts";
+}
+
+// With the Browser in a window of its own (kept on top) lying over them,
+// the folder chooser that Import opens, the prompt of its Create and the
+// Import dialog stand above it, where the user can answer them, and the
+// folder is made.
+TEST_F(BrowserInPluginSaysWhy, RealInputTheChooserAndItsPromptStandAboveTheBrowserWindow)
+{
+    writeTickFont("tick.sf2", {"Tick"});
+    const fs::path target = fs::path(home.path()) / "imported";
+    fs::create_directories(target);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    const Window panel = openBrowserWindow();
+    ASSERT_NE(panel, 0u);
+    delivered();
+    ASSERT_NO_FATAL_FAILURE(pickRow(0));
+
+    // 0: the window moved over the chooser, 1: once there, the chooser's
+    // Create, 2: the name typed into the prompt, 3: the new folder chosen
+    // once it is on disk, 4: the Import dialog that follows left by Escape.
+    Display* d = x.display();
+    int32_t step = 0;
+    std::pair<int, int> before{};
+    bool chooserAbove = false, promptAbove = false, optionsAbove = false;
+    platform::Bitmap prompted;
+    host.onMasterIdle = [&] {
+        XSync(d, False);
+        const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
+        const Window chooser = shownWindowNamed(d, DefaultRootWindow(d), "Select directory");
+        const Window prompt = shownWindowNamed(d, DefaultRootWindow(d), "Select/Create new directory");
+        if (step == 0 && chooser && !prompt && editortest::ownTopLevelReadyOnX(x, host)) {
+            const auto at = x.rootOrigin(chooser);
+            before = x.topLevelOrigin(panel);
+            XMoveWindow(d, panel, at.first - 40, at.second - 40);
+            step = 1;
+        } else if (step == 1 && chooser && x.topLevelOrigin(panel) != before) {
+            chooserAbove = testsupport::stackedAbove(d, chooser, panel);
+            const auto at = x.rootOrigin(chooser);
+            x.moveTo(at.first + kChooserCreateX, at.second + kChooserOkY);
+            x.click();
+            x.sync();
+            step = 2;
+        } else if (step == 2 && prompt && editortest::ownTopLevelReadyOnX(x, host)) {
+            promptAbove = testsupport::stackedAbove(d, prompt, panel) && testsupport::stackedAbove(d, prompt, chooser);
+            // What the screen shows where the prompt's line "In directory:" stands.
+            XWindowAttributes a{};
+            XGetWindowAttributes(d, prompt, &a);
+            const auto at = x.rootOrigin(prompt);
+            const platform::Bitmap screen = pictureOf(d, DefaultRootWindow(d));
+            prompted = platform::Bitmap(a.width, kPromptLineHeight);
+            for (int32_t y = 0; y < prompted.height(); ++y)
+                for (int32_t x0 = 0; x0 < prompted.width(); ++x0)
+                    prompted.at(x0, y) = screen.at(at.first + x0, at.second + y);
+            x.typeText("Made Above");
+            x.tapKey(XK_Return);
+            x.sync();
+            step = 3;
+        } else if (step == 3 && chooser && !prompt && editortest::ownTopLevelReadyOnX(x, host) &&
+                   fs::exists(target / "Made Above")) {
+            const auto at = x.rootOrigin(chooser);
+            x.moveTo(at.first + kChooserOkX, at.second + kChooserOkY);
+            x.click();
+            x.sync();
+            step = 4;
+        } else if (const Window options = step == 4 ? shownWindowNamed(d, DefaultRootWindow(d), "Import") : 0;
+                   options && editortest::ownTopLevelReadyOnX(x, host)) {
+            // Panels hide while a dialog of the skin's runs; one that shows stands below it.
+            XWindowAttributes a{};
+            optionsAbove = !XGetWindowAttributes(d, panel, &a) || a.map_state != IsViewable ||
+                           testsupport::stackedAbove(d, options, panel);
+            x.tapKey(XK_Escape);
+            x.sync();
+            step = 5;
+        }
+        XSync(d, False);
+        XSetErrorHandler(previous);
+    };
+    const fs::path folder = fs::current_path();
+    fs::current_path(target);
+    clickOnRoot(kImportX, kImportY);
+    const bool ended = testsupport::pumpUntil(
+        [&] {
+            return step == 5 && !shownWindowNamed(d, DefaultRootWindow(d), "Select directory") &&
+                   !shownWindowNamed(d, DefaultRootWindow(d), "Import");
+        },
+        settled, std::chrono::seconds(60));
+    fs::current_path(folder);
+    host.onMasterIdle = nullptr;
+    EXPECT_TRUE(ended) << "the chooser was not answered (step " << step << ")";
+    EXPECT_TRUE(chooserAbove) << "the chooser opened behind the Browser's window";
+    EXPECT_TRUE(promptAbove) << "the prompt opened behind the Browser's window";
+    EXPECT_TRUE(optionsAbove) << "the Import dialog opened behind the Browser's window";
+    EXPECT_TRUE(fs::is_directory(target / "Made Above"));
+    if (prompted.width() > 1)
+        fieldtest::matchReferencePicture(prompted, kPromptAbovePicture, kPageGround, kReferences);
 }
 
 // The folder chooser the page's Import opens scrolls a folder longer than

@@ -178,6 +178,36 @@ protected:
         delivered();
     }
 
+    // The Browser in a window of its own, as Ctrl held over a click on the
+    // page's button opens it; 0 when none shows.
+    Window openBrowserWindow()
+    {
+        // A click into the editor first: it takes the keyboard, so it hears Ctrl go down.
+        clickOnRoot(kBrowserButtonX + 230, kHeaderButtonY);
+        if (!testsupport::pumpUntil(
+                [&] { return testsupport::hasFocusOnX(x.display(), editortest::hostedRootOnX(x, host)); }, settled)) {
+            ADD_FAILURE() << "the click never gave the editor the keyboard";
+            return 0;
+        }
+        delivered();
+        const auto origin = x.rootOrigin(Window(host.editorWindow()));
+        x.waitPointerFree();
+        x.moveTo(origin.first + kBrowserButtonX, origin.second + kHeaderButtonY);
+        x.keyDown(XK_Control_L);
+        x.click();
+        delivered();
+        x.keyUp(XK_Control_L);
+        x.sync();
+        Display* d = x.display();
+        const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
+        Window panel = 0;
+        testsupport::pumpUntil([&] { return (panel = shownWindowNamed(d, DefaultRootWindow(d), "Browser")) != 0; },
+                               settled);
+        XSetErrorHandler(previous);
+        EXPECT_NE(panel, 0u) << "no browser window";
+        return panel;
+    }
+
     std::filesystem::path library;
 };
 
