@@ -116,6 +116,36 @@ std::string extensionOf(const std::string& name)
     return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 
+// The LIKE pattern (escape '\') of the names that may hold the text: its
+// '%', '_' and '\' escaped, each Latin-1 letter beyond ASCII any one
+// character, as SQLite folds the case of ASCII letters alone. What it lets
+// through is then checked with the platform's own fold.
+std::string likeContaining(const char* text)
+{
+    std::string pattern = "%";
+    for (const char* c = text; *c; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte == 0xC3 && (static_cast<unsigned char>(c[1]) & 0xC0) == 0x80) {
+            pattern += '_';
+            ++c;
+            continue;
+        }
+        if (*c == '%' || *c == '_' || *c == '\\')
+            pattern += '\\';
+        pattern += *c;
+    }
+    return pattern + "%";
+}
+
+// Programs and banks are listed without their extension.
+std::string shownFileName(const std::string& name)
+{
+    const std::string extension = extensionOf(name);
+    if (platform::equalsNoCase(extension, "fxp") || platform::equalsNoCase(extension, "fxb"))
+        return name.substr(0, name.size() - extension.size() - 1);
+    return name;
+}
+
 std::string folderTextOf(const std::string& text)
 {
     size_t slash = text.rfind('/');
@@ -926,10 +956,7 @@ bool AutoBrowseDB::countInCategory(int32_t category, int32_t subCategory, const 
         return false;
     std::string text = pathText(folder);
     if (category < 0) {
-        int32_t bits = 0;
-        for (int32_t i = 0; i < typeCount; ++i)
-            if (types[i])
-                bits |= getCodeForFileType(*types[i]);
+        const int32_t bits = codesOf(types, typeCount);
         Sqlite::Query query(database.get(), "select fileTypes from files where path=?", true);
         query.bindText(1, text.data(), text.size());
         Sqlite::Transaction transaction(query);
@@ -951,6 +978,42 @@ bool AutoBrowseDB::countInCategory(int32_t category, int32_t subCategory, const 
     }
     Sqlite::Transaction transaction(query);
     return query.next() && query.columnInt64(0) > 0;
+}
+
+int32_t AutoBrowseDB::codesOf(const FFileType* const* types, int32_t typeCount) const
+{
+    int32_t bits = 0;
+    for (int32_t i = 0; i < typeCount; ++i)
+        if (types[i])
+            bits |= getCodeForFileType(*types[i]);
+    return bits;
+}
+
+bool AutoBrowseDB::holdsName(const FPath& folder, const char* text, const FFileType* const* types, int32_t typeCount)
+{
+    if (!database || !text || !*text)
+        return false;
+    const PrefixRange range(pathText(folder));
+    const std::string pattern = likeContaining(text);
+    Sqlite::Query query(database.get(),
+                        "select filename, folder from files where path>=? and path<? and filename like ? escape '\\'",
+                        true);
+    query.bindText(1, range.low.data(), range.low.size());
+    query.bindText(2, range.high.data(), range.high.size());
+    query.bindText(3, pattern.data(), pattern.size());
+    const int32_t bits = types ? codesOf(types, typeCount) : 0;
+    Sqlite::Transaction transaction(query);
+    while (query.next()) {
+        std::string name = query.columnText(0);
+        if (query.columnInt(1) == 0) {
+            if (types && (getCodeForExtension(extensionOf(name).c_str()) & bits) == 0)
+                continue;
+            name = shownFileName(name);
+        }
+        if (FString(name.c_str()).find(text, -1, kCompareNoCase) >= 0)
+            return true;
+    }
+    return false;
 }
 
 void AutoBrowseDB::getArchiveCategories(std::vector<int32_t>& list)

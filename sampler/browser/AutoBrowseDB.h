@@ -124,6 +124,11 @@ public:
     // category, subCategory -1 when the filter sets none.
     bool countInCategory(int32_t category, int32_t subCategory, const FFileType* const* types, int32_t typeCount,
                          const FPath& folder);
+    // Whether a row below the folder is named (as the browser shows it:
+    // programs and banks without their extension) with the text in it,
+    // letter case aside: a folder, or a file of one of the types (no types
+    // given: any). The text means itself, '%', '_' and quotes too.
+    bool holdsName(const FPath& folder, const char* text, const FFileType* const* types, int32_t typeCount);
     void getArchiveCategories(std::vector<int32_t>& list);
     void getArchiveFilesInCategory(CmContainer& list, int32_t categ, BrowserNode* parent);
     // Null when the database has no connection; a path without a row has no children.
@@ -142,6 +147,8 @@ public:
     // (aiff, aifc) finds that kind's code too.
     int32_t getCodeForExtension(const char* extension) const;
     int32_t getCodeForFileType(const FFileType& type) const;
+    // The OR of the types' codes.
+    int32_t codesOf(const FFileType* const* types, int32_t typeCount) const;
     const CmArray& getFileTypeCodes() const { return fileTypeCodes; }
     // The file, for readers with connections of their own; null when it could not be opened.
     Sqlite::Database* getDatabase() const { return connection.isOpen() ? database.get() : nullptr; }

@@ -35,6 +35,14 @@ BrowserController* importControllerOf(BrowserNode& node)
     return root ? cmCast<BrowserController>(root->getAttribute("ImportController")) : nullptr;
 }
 
+std::vector<const FFileType*> fileTypesOf(const BrowserNodeFilter& filter)
+{
+    std::vector<const FFileType*> types;
+    for (int32_t i = 0; i < filter.getFileTypeCount(); ++i)
+        types.push_back(filter.getFileTypeAt(i));
+    return types;
+}
+
 bool isRootPath(const FPath& path)
 {
     if (const FUrl* url = urlOf(&path))
@@ -206,13 +214,22 @@ bool AutoBrowseNode::accept(BrowserNodeFilter* filter)
     if (filterStamp > counter)
         return false;
     AutoBrowseDB* database = AutoBrowseDB::getInstance();
-    std::vector<const FFileType*> types;
-    for (int32_t i = 0; i < filter->getFileTypeCount(); ++i)
-        types.push_back(filter->getFileTypeAt(i));
+    const std::vector<const FFileType*> types = fileTypesOf(*filter);
     const bool yes = database && getPath() &&
                      database->countInCategory(-1, -1, types.data(), int32_t(types.size()), *getPath());
     filterStamp = yes ? counter : counter + 1;
     return yes;
+}
+
+bool AutoBrowseNode::leadsToName(const FString& text, BrowserNodeFilter* filter)
+{
+    AutoBrowseDB* database = AutoBrowseDB::getInstance();
+    if (!database || !getPath())
+        return false;
+    if (!filter)
+        return database->holdsName(*getPath(), text.text(), nullptr, 0);
+    const std::vector<const FFileType*> types = fileTypesOf(*filter);
+    return database->holdsName(*getPath(), text.text(), types.data(), int32_t(types.size()));
 }
 
 bool AutoBrowseNode::refresh()

@@ -38,6 +38,9 @@ public:
     // filter's counter of the last answer (one above it for a rejection).
     bool accept(BrowserNodeFilter* filter) override;
     bool refresh() override;
+    // A name filter shows the folder when the database holds, below it, a
+    // folder or a file the node filter lets through whose name holds the text.
+    bool leadsToName(const FString& text, BrowserNodeFilter* filter);
 
     int32_t getFilterStamp() const { return filterStamp; }
 

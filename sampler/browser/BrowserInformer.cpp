@@ -18,6 +18,7 @@
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UScheme.h"
 #include "platform/Volumes.h"
+#include "sampler/browser/AutoBrowseNode.h"
 #include "sampler/browser/BrowserBitmaps.h"
 #include "sampler/browser/BrowserController.h"
 #include "sampler/browser/BrowserNode.h"
@@ -163,7 +164,7 @@ bool BrowserInformer::getChildObjects(CmObject* object, CmContainer& list, int32
         auto* child = cmCast<BrowserNode>(found.at(i));
         if (!child)
             continue;
-        if (nameFilterOn && !containsNoCase(child->getName(), nameFilter)) {
+        if (nameFilterOn && !containsNoCase(child->getName(), nameFilter) && !leadsToName(child)) {
             child->removeReference();
             continue;
         }
@@ -181,6 +182,14 @@ bool BrowserInformer::getChildObjects(CmObject* object, CmContainer& list, int32
     listing.erase(std::find(listing.begin(), listing.end(), node));
     node->removeReference();
     return true;
+}
+
+bool BrowserInformer::leadsToName(BrowserNode* node)
+{
+    // A scanned folder is listed on the way to what matches below it, which
+    // the database knows without listing each level.
+    auto* folder = cmCast<AutoBrowseNode>(node);
+    return folder && folder->leadsToName(nameFilter, controller ? controller->getNodeFilter() : nullptr);
 }
 
 int32_t BrowserInformer::countChildObjects(CmObject* object, bool foldersOnly)

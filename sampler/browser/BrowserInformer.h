@@ -93,6 +93,8 @@ private:
     void setDropNode(BrowserNode* node);
     // Hands the dragged nodes to the remembered drop target.
     bool dropOnTarget(CmContainer& dragged);
+    // Whether the name filter lets a node through that its own name does not.
+    bool leadsToName(BrowserNode* node);
 
     BrowserNode* rootNode;
     BrowserController* controller;

@@ -364,6 +364,41 @@ TEST_F(AutoBrowseDBTest, CategoriesWithAndWithoutSubCategory)
     EXPECT_FALSE(db.countInCategory(-1, -1, types, 1, FNPath("/c/A", kPathFolder)));
 }
 
+// A name below a folder: the text means itself ('%', '_' and quotes too),
+// letter case aside (Latin-1 letters included), a program or bank by the
+// name the browser shows it by, a file only when its kind is let through.
+TEST_F(AutoBrowseDBTest, ANameBelowAFolderIsFoundByTheTextAsItStands)
+{
+    AutoBrowseDB db(dbPath());
+    for (const char* path : {"/n/Mix/50% Wet.wav", "/n/Pads/500 Wet.wav", "/n/Snares/Snare_1.wav",
+                             "/n/Toms/Tomx1.wav", "/n/Vox/O'Hara.wav", "/n/Keys/Zürich.fxp",
+                             "/n/Keys/Deep/Low.wav", "/n2/Kick.wav"})
+        addFile(db, path);
+    FFileType waveType("Wave File", "WAVE", "wav", "wav");
+    const FFileType* waves[] = {&waveType};
+    // The kinds a case lets through: any, none, waves alone (the count of `waves` given).
+    constexpr int32_t any = -1, none = 0, wave = 1;
+    struct Case
+    {
+        const char* folder;
+        const char* text;
+        int32_t kinds;
+        bool found;
+    };
+    const Case cases[] = {
+        {"/n", "50%", any, true},          {"/n/Pads", "50%", any, false},    {"/n/Snares", "e_1", any, true},
+        {"/n/Toms", "e_1", any, false},    {"/n/Toms", "x_", any, false},      {"/n", "o'hara", any, true},
+        {"/n/Vox", "'", any, true},        {"/n/Mix", "'", any, false},        {"/n/Keys", "ZÜRICH", any, true},
+        {"/n/Keys", "fxp", any, false},    {"/n/Keys", "zürich", wave, false}, {"/n/Keys", "low", wave, true},
+        {"/n", "deep", none, true},        {"/n", "kick", any, false},         {"/", "kick", any, true},
+        {"/n/Mix", "Wet", any, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(db.holdsName(FNPath(c.folder, kPathFolder), c.text, c.kinds == any ? nullptr : waves, c.kinds),
+                  c.found)
+            << c.folder << " \"" << c.text << "\" " << c.kinds;
+}
+
 TEST_F(AutoBrowseDBTest, ListingsSkipRowsThatCannotBeBelowTheirParent)
 {
     {

@@ -76,6 +76,11 @@ constexpr int32_t kAutoX = kBodyLeft + 320 + 28, kSortedX = kBodyLeft + 448 + 28
 constexpr int32_t kTreeNamesLeft = kBodyLeft + 8 + 4, kTreeNamesWidth = 240;
 // The name filter's field.
 constexpr int32_t kFilterX = kBodyLeft + 288 + 64, kFilterY = kBodyTop + 37 + 9;
+// The tree and the folder view beside it, their first six rows; in the
+// tree, a name of the top level and the step of each level below.
+constexpr int32_t kViewsLeft = kBodyLeft + 8, kViewsTop = kFirstFileY - kRowHeight / 2, kViewsWidth = 540,
+                  kViewsHeight = 6 * kRowHeight;
+constexpr int32_t kTreeNameX = kBodyLeft + 48, kTreeIndent = 25;
 // The page's Import button; the folder chooser's OK; in the Import dialog
 // "Use empty programs", "Create FXP files" and OK.
 constexpr int32_t kImportX = kBodyLeft + 572 + 175, kImportY = kBodyTop + 60 + 343;
@@ -482,6 +487,20 @@ protected:
         x.sync();
     }
     void delivered() { editortest::delivered(x, settled); }
+    // The name filter's field clicked, its text replaced by `text` (cleared
+    // for an empty one), Return.
+    void typeFilter(const char* text)
+    {
+        clickOnRoot(kFilterX, kFilterY);
+        delivered();
+        x.tapKey(XK_a, ControlMask);
+        x.tapKey(XK_BackSpace);
+        if (text[0])
+            EXPECT_TRUE(x.typeText(text));
+        x.tapKey(XK_Return);
+        x.sync();
+        delivered();
+    }
     // The Browser page shown by its button, which says at once what it has
     // to tell of the media database (the alert kept and answered), then the
     // library chosen from its favourites.
@@ -1052,17 +1071,6 @@ TEST_F(BrowserInPluginSaysWhy, RealInputAFilterClearedInTheAutoViewShowsTheFiles
         ASSERT_EQ(soxwaves::soxTone(library / name, 0.1), 0);
     ASSERT_NO_FATAL_FAILURE(openLibrary());
     ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 3; }, settled)) << rowsShown() << " rows";
-    const auto typeFilter = [&](const char* text) {
-        clickOnRoot(kFilterX, kFilterY);
-        delivered();
-        x.tapKey(XK_a, ControlMask);
-        x.tapKey(XK_BackSpace);
-        if (text[0])
-            EXPECT_TRUE(x.typeText(text));
-        x.tapKey(XK_Return);
-        x.sync();
-        delivered();
-    };
     typeFilter("nothing");
     ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 0; }, settled)) << rowsShown() << " rows";
     clickOnRoot(kAutoX, kPageButtonsY);
@@ -1071,6 +1079,74 @@ TEST_F(BrowserInPluginSaysWhy, RealInputAFilterClearedInTheAutoViewShowsTheFiles
     clickOnRoot(kAutoX, kPageButtonsY);
     delivered();
     EXPECT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 3; }, settled)) << rowsShown() << " rows";
+}
+
+// A library scanned into the media database, then the Auto view filtered
+// by name (each filter typed, then "Sorted" switched and "Expand"): the tree
+// shows each folder on the way to a file whose name holds the text, none
+// other, and the deepest one lists that file. '%', '_' and a quote match
+// only themselves; letter case does not matter. The library is copied to a
+// short path of a small machine, so the tree shows the same each run.
+TEST_F(BrowserInPluginSaysWhy, RealInputANameFilterInTheAutoViewShowsTheFoldersThatLeadToAMatch)
+{
+    for (const char* name : {"Keys/Piano/A440 -6dB.wav", "Keys/Organ/B220.wav", "Drums/Kick.wav",
+                             "Loops/50% Wet.wav", "Pads/500 Wet.wav", "Snares/Snare_1.wav", "Toms/Tomx1.wav",
+                             "Vox/O'Hara.wav"}) {
+        fs::create_directories((library / name).parent_path());
+        ASSERT_EQ(soxwaves::soxTone(library / name, 0.05), 0);
+    }
+    auto machine = std::make_unique<testsupport::SmallMachine>(machineFolders());
+    ASSERT_TRUE(machine->ok());
+    const fs::path samples = "/Samples";
+    fs::copy(library, samples, fs::copy_options::recursive);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    Alerts alerts;
+    ASSERT_TRUE(scanFrom(samples, alerts));
+    clickOnRoot(kAutoX, kPageButtonsY);
+    delivered();
+    // The tree's rows and the folder view's first ones, as X shows them once still.
+    const auto stillShown = [&] {
+        platform::Bitmap last;
+        testsupport::pumpUntil(
+            [&] {
+                const platform::Bitmap now = shownPart(kViewsLeft, kViewsTop, kViewsWidth, kViewsHeight);
+                const bool still = now.width() == last.width() && fieldtest::comparePictures(now, last, 0).differing == 0;
+                last = now;
+                return still;
+            },
+            settled);
+        return last;
+    };
+    const struct
+    {
+        const char* filter;
+        // The tree's row of the deepest folder shown (IMPORT is row 0).
+        int32_t deepest;
+        const char* picture;
+    } cases[] = {{"A440", 4, "plugin-auto-filter-a440.png"},
+                 {"50%", 3, "plugin-auto-filter-percent.png"},
+                 {"e_1", 3, "plugin-auto-filter-underscore.png"},
+                 {"o'hara", 3, "plugin-auto-filter-quote.png"}};
+    std::vector<std::pair<const char*, platform::Bitmap>> pictures;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        typeFilter(c.filter);
+        // "Sorted" switched (off, on, off, on): the page lists its tree anew
+        // through the filter, in either order.
+        clickOnRoot(kSortedX, kPageButtonsY);
+        delivered();
+        clickOnRoot(kExpandX, kExpandY);
+        delivered();
+        stillShown();
+        clickOnRoot(kTreeNameX + c.deepest * kTreeIndent, kFirstFileY + c.deepest * kRowHeight);
+        delivered();
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+        pictures.emplace_back(c.picture, stillShown());
+    }
+    machine.reset();
+    for (const auto& [name, picture] : pictures)
+        fieldtest::matchReferencePicture(picture, name, kPageGround, kReferences);
+    EXPECT_TRUE(alerts.pictures.empty());
 }
 
 // A whole SoundFont of 130 presets imported from the page into empty
