@@ -20,6 +20,7 @@
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/app/GAction.h"
 #include "framework/app/GActionProcessor.h"
+#include "framework/app/GEditController.h"
 #include "framework/app/GTreeCommand.h"
 #include "framework/core/CmLinkedList.h"
 #include "framework/core/FDependencies.h"
@@ -2038,9 +2039,12 @@ int32_t GTreeViewerBase::notify(FMessage& message)
 
 void GTreeViewerBase::performCommand(GTreeCommand* command, GAction* action, const char* description)
 {
-    // Without edit unit the command keeps the default processor it was made with.
+    // Through the processor of the edit controller, which keeps the step for
+    // Undo; without edit unit the command keeps the default processor it was
+    // made with (none where no application made one).
     (void)action;
-    command->perform(translateText(description));
+    GEditController* edit = editUnit ? editUnit->getEditController() : nullptr;
+    command->perform(translateText(description), edit ? edit->getActionProcessor() : nullptr);
 }
 
 void GTreeViewerBase::insertObjects(GTreeEntry* target, CmContainer& objects, const char* description)
@@ -2056,7 +2060,7 @@ void GTreeViewerBase::insertObjects(GTreeEntry* target, CmContainer& objects, co
     auto* macro = new GTreeMacroCommand(tree);
     for (int32_t i = 0, n = objects.count(); i < n; ++i)
         macro->getCommands().add(new GTreeInsertCommand(tree, target, objects.at(i), nullptr, false));
-    macro->perform(translateText(description));
+    performCommand(macro, nullptr, description);
     macro->release();
 }
 
@@ -2137,7 +2141,7 @@ bool GTreeViewerBase::createFolder(GTreeEntry* parent)
     if (!tree || !parent)
         return false;
     auto* command = new GTreeInsertCommand(tree, parent, nullptr, translateText("New Folder"), false);
-    command->perform(translateText("Create Folder"));
+    performCommand(command, nullptr, "Create Folder");
     GTreeEntry* created = command->getEntry();
     command->release();
     if (!created)
@@ -2383,7 +2387,7 @@ int32_t GTreeViewerBase::onDrop(const UPoint& p, UDragPack* pack)
                 for (int32_t i = 0, n = moving.count(); i < n; ++i)
                     macro->getCommands().add(
                         new GTreeMoveCommand(tree, static_cast<GTreeEntry*>(moving.at(i)), target, false));
-                macro->perform(translateText("Move"));
+                performCommand(macro, nullptr, "Move");
                 macro->release();
             }
         }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/app/GActionProcessor.h"
 #include "framework/app/GEditController.h"
 #include "framework/app/GTree.h"
 #include "framework/app/GTreeView.h"
@@ -301,6 +302,8 @@ FavoritesController::~FavoritesController()
         treeView->removeDependent(this);
     releaseEditing();
     Shared& state = shared();
+    if (watchingTree && state.tree)
+        state.tree->removeDependent(this);
     // Menu items name this controller as their target.
     if (state.menu && state.controllers > 0)
         for (int32_t i = state.menu->countEntries() - 1; i >= 0; --i)
@@ -395,6 +398,13 @@ void FavoritesController::update(CmObject* sender, int32_t code)
 {
     if (code == kDestroyed && sender == static_cast<CmObject*>(treeView)) {
         treeView = nullptr;
+        return;
+    }
+    // An entry moved in the dialog (dragged onto a folder) is on disk at
+    // once, as an added or deleted one is.
+    if (sender && sender == static_cast<CmObject*>(shared().tree)) {
+        if (code == kChanged)
+            saveFavorites();
         return;
     }
     auto* value = cmCast<UValue>(sender);
@@ -537,7 +547,14 @@ UView* FavoritesController::createView(UIViewElement* element, UIDescription*)
     treeView = view;
     view->addDependent(this);
     releaseEditing();
+    if (!watchingTree && shared().tree) {
+        shared().tree->addDependent(this);
+        watchingTree = true;
+    }
     editController = new GEditController;
+    // The viewer's moves and drops run as commands through this processor:
+    // a plug-in's application makes no default one for them.
+    editController->setActionProcessor(new GActionProcessor);
     editUnit = new GEditUnitController;
     editController->addUnit(editUnit);
     if (GTreeViewer* viewer = view->getTreeViewer())

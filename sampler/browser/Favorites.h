@@ -113,6 +113,8 @@ private:
     GEditController* editController = nullptr;
     GEditUnitController* editUnit = nullptr;
     GTreeView* treeView = nullptr;
+    // A dependent of the process-wide tree since its first tree view.
+    bool watchingTree = false;
 };
 
 // Builds the tree, informer and menu when none exist: from the file, or the

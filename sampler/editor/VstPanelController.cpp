@@ -174,11 +174,30 @@ std::optional<PanelPlace> panelPlace(const URect& size, const UPoint* remembered
     return best;
 }
 
+// The work area of the screen the editor's window shows on (its top left
+// corner, else the primary screen's); null without screens.
+std::optional<platform::IRect> editorWorkArea(platform::WindowHandle editor)
+{
+    const platform::IPoint origin = platform::clientToScreen(editor, {0, 0});
+    const std::vector<platform::Monitor> monitors = platform::getMonitors();
+    const platform::Monitor* found = nullptr;
+    for (const platform::Monitor& m : monitors) {
+        const platform::IRect& r = m.rect;
+        if (origin.x >= r.left && origin.x < r.right && origin.y >= r.top && origin.y < r.bottom)
+            found = &m;
+        else if (!found && m.primary)
+            found = &m;
+    }
+    if (!found && !monitors.empty())
+        found = &monitors.front();
+    return found ? std::optional<platform::IRect>(found->workArea) : std::nullopt;
+}
+
 // Opens the panel's window at its place beside the editor. A window that
 // remembers its place takes it when first shown: it is given this one. A
-// sizable panel made lower to fit answers the size it wanted and the height it got.
-std::optional<std::pair<UPoint, int32_t>> placeBeside(UWindow* panel, platform::WindowHandle editor,
-                                                      const std::vector<platform::IRect>& taken)
+// sizable panel made smaller to fit answers the size it wanted and the size it got.
+std::optional<std::pair<UPoint, UPoint>> placeBeside(UWindow* panel, platform::WindowHandle editor,
+                                                     const std::vector<platform::IRect>& taken)
 {
     FDefaultPool* pool = getDefaultPool();
     const int32_t style = panel->getStyle();
@@ -199,10 +218,19 @@ std::optional<std::pair<UPoint, int32_t>> placeBeside(UWindow* panel, platform::
                                 ? static_cast<UPoint*>(group->getObject("Size", "UPoint"))
                                 : nullptr)
         client = *sized;
+    const UPoint wanted = client;
+    // Larger than the screen it opens on (one smaller than the screen it was
+    // sized on, or than its first size): a sizable panel is made to fit it whole.
+    const std::optional<platform::IRect> area = editorWorkArea(editor);
+    if ((style & UWindow::kSizable) && area) {
+        client.x = std::max(1, std::min(client.x, area->right - area->left - extraWidth));
+        client.y = std::max(1, std::min(client.y, area->bottom - area->top - extraHeight));
+    }
     const URect outer(0, 0, client.x + extraWidth, client.y + extraHeight);
     URect limits;
     panel->getSizeLimits(limits);
-    const int32_t minHeight = (style & UWindow::kSizable) ? std::max(limits.top, int32_t(1)) + extraHeight : 0;
+    const int32_t minHeight =
+        (style & UWindow::kSizable) ? std::min(std::max(limits.top, int32_t(1)), client.y) + extraHeight : 0;
     const std::optional<PanelPlace> place = panelPlace(outer, remembered, editor, taken, minHeight);
     if (!place) {
         panel->moveOnScreen();
@@ -211,14 +239,14 @@ std::optional<std::pair<UPoint, int32_t>> placeBeside(UWindow* panel, platform::
     panel->setFrame(place->at);
     if (group && (style & UWindow::kRememberPos))
         group->setObject("Location", new UPoint(place->at));
-    if (place->height == outer.getHeight())
+    const UPoint got(client.x, place->height - extraHeight);
+    if (got.x == wanted.x && got.y == wanted.y)
         return std::nullopt;
-    const UPoint lower(client.x, place->height - extraHeight);
     if (group && (style & UWindow::kRememberSize))
-        group->setObject("Size", new UPoint(lower));
+        group->setObject("Size", new UPoint(got));
     else
-        panel->setWindowSize(lower);
-    return std::make_pair(client, lower.y);
+        panel->setWindowSize(got);
+    return std::make_pair(wanted, got);
 }
 
 UIWizard* currentWizard()
@@ -286,10 +314,10 @@ bool PanelItem::open()
         UWindow* editorWindow = owner && owner->getEditor() ? owner->getEditor()->getWindow() : nullptr;
         if (editorWindow && editorWindow->getHandle()) {
             platform::setOwner(handle, editorWindow->getHandle());
-            if (const auto lowered = placeBeside(w, editorWindow->getHandle(), owner->openPanelRects())) {
+            if (const auto smaller = placeBeside(w, editorWindow->getHandle(), owner->openPanelRects())) {
                 shrunk = true;
-                wantedSize = lowered->first;
-                shrunkHeight = lowered->second;
+                wantedSize = smaller->first;
+                shrunkSize = smaller->second;
                 settingsName = w->getSettingsName();
             }
         } else {
@@ -332,13 +360,13 @@ void PanelItem::keepWantedSize()
     if (!shrunk)
         return;
     shrunk = false;
-    // Made lower only to fit beside the editor there: the next opening,
-    // perhaps with room, starts from the height it wanted, unless the user
-    // gave it another since.
+    // Made smaller only to fit beside the editor or on the screen there: the
+    // next opening, perhaps with room, starts from the size it wanted, unless
+    // the user gave it another since.
     FDefaultPool* pool = getDefaultPool();
     FDefaults* group = pool ? pool->getDefaults(settingsName.text(), 0, false) : nullptr;
     const auto* stored = group ? static_cast<UPoint*>(group->getObject("Size", "UPoint")) : nullptr;
-    if (stored && stored->x == wantedSize.x && stored->y < wantedSize.y && shrunkHeight == stored->y)
+    if (stored && stored->x == shrunkSize.x && stored->y == shrunkSize.y)
         group->setObject("Size", new UPoint(wantedSize));
 }
 

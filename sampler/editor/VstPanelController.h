@@ -51,7 +51,7 @@ public:
     void forgetWindow();
 
 private:
-    // A panel made lower to fit beside the editor remembers the height it wanted.
+    // A panel made smaller to fit beside the editor or on the screen remembers the size it wanted.
     void keepWantedSize();
 
     VstPanelController* owner;
@@ -63,7 +63,7 @@ private:
     UWindow* window = nullptr;
     bool shrunk = false;
     UPoint wantedSize;
-    int32_t shrunkHeight = 0;
+    UPoint shrunkSize;
     FString settingsName;
 };
 

@@ -20,6 +20,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -36,6 +38,7 @@
 #include "tests/sampler/browser/FileModesHeld.h"
 #include "tests/sampler/browser/MediaDbSupport.h"
 #include "tests/sampler/browser/SmallMachine.h"
+#include "tests/support/HandDrag.h"
 #include "tests/support/RecordedAlerts.h"
 
 namespace browserinpluginsayswhy {
@@ -71,6 +74,12 @@ constexpr int32_t kCategoryLeft = kBodyLeft + 516 + 2, kCategoryTop = kBodyTop +
                   kCategoryHeight = 14;
 // The favourites dialog's "New Folder" and "Close", in its window.
 constexpr int32_t kNewFolderX = 228 + 42, kNewFolderY = 8 + 10, kCloseY = 232 + 10;
+// Its tree's first two rows by their names, and the first row's expand box.
+constexpr int32_t kFavouriteNameX = 80, kFavouriteRowY = 31, kFavouriteRowHeight = 16, kFavouriteBoxX = 34;
+// The dialog after "Library" was dragged onto a new folder; opened again
+// and that folder expanded.
+constexpr const char* kMovedFavouritePicture = "plugin-favourite-moved-into-folder.png";
+constexpr const char* kMovedFavouriteReopenedPicture = "plugin-favourite-moved-reopened.png";
 // The page buttons "Auto" and "Sorted" along the top; the tree's names.
 constexpr int32_t kAutoX = kBodyLeft + 320 + 28, kSortedX = kBodyLeft + 448 + 28, kPageButtonsY = kBodyTop + 8 + 10;
 constexpr int32_t kTreeNamesLeft = kBodyLeft + 8 + 4, kTreeNamesWidth = 240;
@@ -164,6 +173,8 @@ protected:
     void TearDown() override
     {
         host.onMasterIdle = nullptr;
+        if (hand.joinable())
+            hand.join();
         PluginEditorOnX::TearDown();
         ::setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
     }
@@ -486,6 +497,77 @@ protected:
         x.tapKey(XK_Return);
         x.sync();
     }
+    // "Organize Favorites ..." chosen from the page's favourites menu: `step`
+    // runs from the dialog's loop each time X shows the dialog ready (with
+    // its place on the root and its picture) until it answers true, having
+    // clicked Close; then until the dialog is gone. While a hand drives X
+    // from its thread (`handOver`), the loop leaves X alone.
+    void organizeFavorites(const std::function<bool(std::pair<int, int>, const platform::Bitmap&)>& step)
+    {
+        Display* d = x.display();
+        bool closing = false;
+        const auto drive = [&] {
+            if (closing || handOnX)
+                return;
+            XSetErrorHandler(ignoreVanishedWindows);
+            const Window w = shownWindowNamed(d, DefaultRootWindow(d), "Organize Favorites");
+            if (!w || !testsupport::shownOnX(d, w) || !editortest::ownTopLevelReadyOnX(x, host))
+                return;
+            closing = step(x.rootOrigin(w), pictureOf(d, w));
+        };
+        chooseFavoritesEntry(2, drive);
+        host.onMasterIdle = drive;
+        EXPECT_TRUE(testsupport::pumpUntil(
+            [&] {
+                XSetErrorHandler(ignoreVanishedWindows);
+                return closing && !shownWindowNamed(d, DefaultRootWindow(d), "Organize Favorites");
+            },
+            settled))
+            << "the favourites dialog never closed";
+        host.onMasterIdle = nullptr;
+        if (hand.joinable())
+            hand.join();
+    }
+    // A click at the point of the window at `at`.
+    void clickAt(std::pair<int, int> at, int32_t px, int32_t py)
+    {
+        x.moveTo(at.first + px, at.second + py);
+        x.click();
+        x.sync();
+    }
+    // The first steps in the favourites dialog: "New Folder" clicked (0),
+    // its name kept by Return once it shows open for typing (1); true once
+    // the folder shows named (2). `before` holds the picture each step waits to change.
+    bool newFolderKept(int32_t& step, std::pair<int, int> at, const platform::Bitmap& now, platform::Bitmap& before)
+    {
+        const bool changed = step > 0 && fieldtest::comparePictures(now, before, 0).differing > 0;
+        if (step == 0) {
+            before = now;
+            clickAt(at, kNewFolderX, kNewFolderY);
+            step = 1;
+        } else if (step == 1 && changed) {
+            x.tapKey(XK_Return);
+            x.sync();
+            before = now;
+            step = 2;
+        } else if (step == 2 && changed) {
+            return true;
+        }
+        return false;
+    }
+    // A hand drags from `from` to `to` (root coordinates) on a thread of its
+    // own, while a loop of the plug-in's that the test does not pump runs.
+    void handOver(platform::IPoint from, UPoint to)
+    {
+        handOnX = true;
+        hand = std::thread([this, from, to] {
+            std::atomic<bool> resting{false};
+            handdrag::handStrokes(x, from, to, {}, resting, {}, [] { return true; });
+            handOnX = false;
+        });
+    }
+    std::atomic<bool> handOnX{false};
+    std::thread hand;
     void delivered() { editortest::delivered(x, settled); }
     // The name filter's field clicked, its text replaced by `text` (cleared
     // for an empty one), Return.
@@ -972,46 +1054,14 @@ TEST_F(BrowserInPluginSaysWhy, RealInputAFavouritesNameIsStoredOnceInTheDocument
 TEST_F(BrowserInPluginSaysWhy, RealInputOneClickOnNewFolderMakesOneFolder)
 {
     ASSERT_NO_FATAL_FAILURE(openLibrary());
-    Display* d = x.display();
-    // 0: the dialog to show, 1: "New Folder" clicked, 2: the name taken by Return, 3: Close clicked.
     int32_t step = 0;
     platform::Bitmap before;
-    const auto drive = [&] {
-        XSetErrorHandler(ignoreVanishedWindows);
-        const Window w = shownWindowNamed(d, DefaultRootWindow(d), "Organize Favorites");
-        if (step == 3 || !w || !testsupport::shownOnX(d, w) || !editortest::ownTopLevelReadyOnX(x, host))
-            return;
-        const auto [left0, top0] = x.rootOrigin(w);
-        const platform::Bitmap now = pictureOf(d, w);
-        if (step == 0) {
-            before = now;
-            x.moveTo(left0 + kNewFolderX, top0 + kNewFolderY);
-            x.click();
-            x.sync();
-            step = 1;
-        } else if (step == 1 && fieldtest::comparePictures(now, before, 0).differing > 0) {
-            // The new folder's name open for typing: kept as it is.
-            x.tapKey(XK_Return);
-            x.sync();
-            before = now;
-            step = 2;
-        } else if (step == 2 && fieldtest::comparePictures(now, before, 0).differing > 0) {
-            x.moveTo(left0 + kNewFolderX, top0 + kCloseY);
-            x.click();
-            x.sync();
-            step = 3;
-        }
-    };
-    chooseFavoritesEntry(2, drive); // "Organize Favorites ..."
-    host.onMasterIdle = drive;
-    EXPECT_TRUE(testsupport::pumpUntil(
-        [&] {
-            XSetErrorHandler(ignoreVanishedWindows);
-            return step == 3 && !shownWindowNamed(d, DefaultRootWindow(d), "Organize Favorites");
-        },
-        settled))
-        << "the dialog never closed (step " << step << ")";
-    host.onMasterIdle = nullptr;
+    organizeFavorites([&](std::pair<int, int> at, const platform::Bitmap& now) {
+        if (!newFolderKept(step, at, now, before))
+            return false;
+        clickAt(at, kNewFolderX, kCloseY);
+        return true;
+    });
     const std::string file = home.path() + "/Tessel/favorites.xml";
     const auto folders = [&] {
         const std::string text = testsupport::readFile(file);
@@ -1022,6 +1072,89 @@ TEST_F(BrowserInPluginSaysWhy, RealInputOneClickOnNewFolderMakesOneFolder)
     };
     EXPECT_TRUE(testsupport::pumpUntil([&] { return folders() > 0; }, settled)) << testsupport::readFile(file);
     EXPECT_EQ(folders(), 1) << testsupport::readFile(file);
+}
+
+// In "Organize Favorites...", the favourite "Library" dragged by the hand
+// onto a new folder (pressed on its name, let go on the folder's): it moves
+// into that folder (it stayed where it was, the folder only highlighted),
+// the file holds it there at once and after Close, and the dialog opened
+// again shows it inside the folder.
+TEST_F(BrowserInPluginSaysWhy, RealInputAFavouriteDraggedOntoAFolderMovesIntoIt)
+{
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    const std::string file = home.path() + "/Tessel/favorites.xml";
+    // The file names the favourite after the folder: the move is on disk.
+    const auto movedOnDisk = [&] {
+        const std::string text = testsupport::readFile(file);
+        const size_t folder = text.find("\"New Folder\""), favourite = text.find("\"Library\"");
+        return folder != std::string::npos && favourite != std::string::npos && folder < favourite;
+    };
+    const auto nested = [&] {
+        return mediadbtest::commandOutput("xmllint --xpath 'count(//obj[string[@name=\"Name\" and @value=\"New "
+                                          "Folder\"]]/list/obj/obj[@class=\"Favorite\"])' '" +
+                                          file + "' 2>&1") +
+               " " + mediadbtest::commandOutput("xmllint --xpath 'count(//obj[@class=\"Favorite\"])' '" + file +
+                                                "' 2>&1");
+    };
+    int32_t step = 0;
+    platform::Bitmap before, last, moved;
+    std::chrono::steady_clock::time_point shownAt;
+    organizeFavorites([&](std::pair<int, int> at, const platform::Bitmap& now) {
+        const bool still = now.width() == last.width() && now.height() == last.height() &&
+                           fieldtest::comparePictures(now, last, 0).differing == 0;
+        last = now;
+        if (step < 3) {
+            if (newFolderKept(step, at, now, before)) {
+                // "Library" in the first row, the new folder below it.
+                before = now;
+                handOver({at.first + kFavouriteNameX, at.second + kFavouriteRowY},
+                         UPoint(at.first + kFavouriteNameX + 10, at.second + kFavouriteRowY + kFavouriteRowHeight));
+                step = 3;
+            }
+            return false;
+        }
+        if (step == 3) {
+            if (!still || fieldtest::comparePictures(now, before, 0).differing == 0)
+                return false;
+            moved = now;
+            shownAt = std::chrono::steady_clock::now();
+            step = 4;
+        }
+        // On disk before the dialog closes; a bound for a failure only.
+        if (!movedOnDisk() && std::chrono::steady_clock::now() - shownAt < std::chrono::seconds(20))
+            return false;
+        EXPECT_TRUE(movedOnDisk()) << "not on disk while the dialog shows the move: " << testsupport::readFile(file);
+        clickAt(at, kNewFolderX, kCloseY);
+        return true;
+    });
+    ASSERT_EQ(step, 4) << "the drop never showed";
+    fieldtest::matchReferencePicture(moved, kMovedFavouritePicture, moved.at(1, 1) & 0xFFFFFF, kReferences);
+    EXPECT_EQ(nested(), "1\n 1\n") << testsupport::readFile(file);
+
+    // Opened again: the folder's expand box shows the favourite inside it.
+    step = 0;
+    last = platform::Bitmap();
+    platform::Bitmap reopened;
+    organizeFavorites([&](std::pair<int, int> at, const platform::Bitmap& now) {
+        const bool still = now.width() == last.width() && now.height() == last.height() &&
+                           fieldtest::comparePictures(now, last, 0).differing == 0;
+        last = now;
+        if (step == 0) {
+            before = now;
+            clickAt(at, kFavouriteBoxX, kFavouriteRowY);
+            step = 1;
+            return false;
+        }
+        if (!still || fieldtest::comparePictures(now, before, 0).differing == 0)
+            return false;
+        reopened = now;
+        clickAt(at, kNewFolderX, kCloseY);
+        return true;
+    });
+    ASSERT_GT(reopened.height(), 1) << "the folder never expanded";
+    fieldtest::matchReferencePicture(reopened, kMovedFavouriteReopenedPicture, reopened.at(1, 1) & 0xFFFFFF,
+                                     kReferences);
+    EXPECT_EQ(nested(), "1\n 1\n") << testsupport::readFile(file);
 }
 
 // The Auto view of a scanned library: its top folder stays listed after

@@ -34,6 +34,8 @@ using namespace plugintest;
 constexpr int32_t kToggleLeft = 484, kToggleStep = 60, kToggleY = 64 + 10;
 // The header's Browser page button, 64 wide at 280, 2 down; the toggle of its panel.
 constexpr int32_t kBrowserButtonX = 280 + 32, kHeaderY = 2 + 10, kBrowserToggle = 4;
+// The floating browser's width at first.
+constexpr int32_t kBrowserWidth = 784;
 
 struct Rect
 {
@@ -443,6 +445,35 @@ TEST_F(FloatingPanelsInTessel, RealInputTheFloatingBrowserLeavesTheKeyboardWhole
     ctrlClickBrowserButton();
     EXPECT_TRUE(testsupport::pumpUntil([&] { return !named("Browser").has_value(); }, settled))
         << "the floating browser stays open";
+}
+
+// The floating browser, opened by Ctrl with the header's Browser button,
+// shows whole on the screen, its window manager's frame included, wherever
+// the host put its window: in the screen's top corner, low in its middle
+// and with the editor's lower part below the screen; also on a screen lower
+// than the browser (the test runs on one too, tests/sampler/editor/CMakeLists.txt).
+TEST_F(FloatingPanelsInTessel, RealInputTheFloatingBrowserOpensWholeOnTheScreen)
+{
+    const Rect s = screen();
+    const std::pair<int32_t, int32_t> places[] = {{0, 0}, {std::max(0, s.right - 900), s.bottom / 2}, {0, s.bottom - 200}};
+    for (const auto& [left, top] : places) {
+        SCOPED_TRACE(testing::Message() << "the host's window at " << left << ", " << top << " on a screen of "
+                                        << s.right << " x " << s.bottom);
+        moveHostTo(left, top);
+        const Rect client = openPanel(kBrowserToggle, "Browser", true);
+        const std::optional<Window> w = named("Browser");
+        ASSERT_TRUE(w.has_value());
+        XWindowAttributes a{};
+        const Window frame = testsupport::frameOf(x.display(), *w);
+        ASSERT_TRUE(XGetWindowAttributes(x.display(), frame, &a));
+        const auto [frameLeft, frameTop] = x.rootOrigin(frame);
+        const Rect framed{frameLeft, frameTop, frameLeft + a.width + 2 * a.border_width,
+                          frameTop + a.height + 2 * a.border_width};
+        EXPECT_TRUE(inside(framed, s)) << framed << ", its client at " << client;
+        // Made smaller only by what the screen lacks: as wide as at first.
+        EXPECT_EQ(client.right - client.left, kBrowserWidth) << client;
+        closePanel(kBrowserToggle, "Browser");
+    }
 }
 
 } // namespace floatingpanelsrealinput
