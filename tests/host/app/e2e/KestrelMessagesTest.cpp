@@ -45,6 +45,15 @@ int lastIdlePasses(const std::string& log)
     return at == std::string::npos ? 0 : std::atoi(log.c_str() + at + std::strlen(kIdlePasses));
 }
 
+// Whether the shown top-level window is one a window manager would frame (an
+// alert, a dialog), not a tooltip or a menu, which show where the pointer
+// rests on the editor. One gone meanwhile is none.
+bool isFramed(Display* d, Window top)
+{
+    XWindowAttributes a{};
+    return XGetWindowAttributes(d, e2e::clientOf(d, top), &a) && !a.override_redirect;
+}
+
 // A folder whose path is the same wherever the tests run (the alert's lines
 // that hold it then wrap alike), removed with its files at the end.
 struct FixedFolder
@@ -159,11 +168,12 @@ TEST_F(KestrelMessages, RealInputADamagedFilePickedInTheFileDialogIsToldOnceNami
 
         std::set<Window> before = kestrel;
         before.insert(selector);
-        const Window alert = e2e::awaitNewWindow(d, before);
+        const Window alert = e2e::awaitNewWindow(d, before, [d](Window w) { return isFramed(d, w); });
         ASSERT_NE(alert, 0u) << "no alert\n" << e2e::readText(log);
         ASSERT_TRUE(e2e::awaitGone(d, selector));
         const Window shown = e2e::clientOf(d, alert);
         e2e::awaitManaged(d, shown);
+        EXPECT_EQ(e2e::windowName(d, shown), "Tessel 1") << "the first alert is not Tessel's";
         // The lines above hold the file's path: the last line and OK are compared.
         e2e::matchShownPicture(d, shown, c.reference, ground, "tests/fixtures/host", lowerPart);
         if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
@@ -188,7 +198,7 @@ TEST_F(KestrelMessages, RealInputADamagedFilePickedInTheFileDialogIsToldOnceNami
         std::set<Window> more;
         EXPECT_TRUE(e2e::awaitState([&] {
             for (Window w : e2e::shownTopLevels(d))
-                if (!kestrel.count(w))
+                if (!kestrel.count(w) && isFramed(d, w))
                     more.insert(w);
             return lastIdlePasses(e2e::readText(log)) >= from + 30;
         })) << "the editor did not idle\n" << e2e::readText(log);
