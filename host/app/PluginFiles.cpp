@@ -288,6 +288,21 @@ void PluginInstance::tellNotLoaded(const std::string& path, bool bank) const
     showQuestionAlert(text.c_str(), "OK", nullptr);
 }
 
+void PluginInstance::tellWhyNotLoaded(const std::string& path, bool bank)
+{
+    if (patchRefused) {
+        tellRefused(path, bank);
+    } else if (dataRefused) {
+        // A plug-in of our own maker tells the user itself, and why, naming
+        // the file we name to it (audioMasterGetChunkFile): a second alert
+        // would only repeat it. One that threw told nobody.
+        if (chunkThrew || !isOwnMakers())
+            tellDataRefused(path, bank);
+    } else {
+        tellNotLoaded(path, bank);
+    }
+}
+
 int32_t PluginInstance::readProgram(ByteReader& in)
 {
     if (!effect || !in.isMagic("CcnK"))
@@ -367,6 +382,7 @@ bool PluginInstance::passChunk(int32_t index, const uint8_t* data, int32_t size)
         answer = dispatch(vst::effSetChunk, index, size, const_cast<uint8_t*>(data));
     } catch (...) {
         answer = 0;
+        chunkThrew = true;
     }
     dataRefused = dataRefused || answer == 0;
     return answer != 0;
@@ -450,17 +466,13 @@ int32_t PluginInstance::loadProgramFile(const std::string& path)
 {
     if (!effect || path.empty())
         return 0;
-    patchRefused = dataRefused = false;
+    patchRefused = dataRefused = chunkThrew = false;
     int error = 0;
     const int32_t answer = loadFile(path, error, [this](ByteReader& in) { return readProgram(in); });
     if (answer < 0)
         tellFileError("The file could not be read.", path, error);
-    else if (answer == 0 && patchRefused)
-        tellRefused(path, false);
-    else if (answer == 0 && dataRefused)
-        tellDataRefused(path, false);
     else if (answer == 0)
-        tellNotLoaded(path, false);
+        tellWhyNotLoaded(path, false);
     return answer;
 }
 
@@ -479,16 +491,12 @@ int32_t PluginInstance::loadBankFile(const std::string& path)
 {
     if (!effect || path.empty())
         return 0;
-    patchRefused = dataRefused = false;
+    patchRefused = dataRefused = chunkThrew = false;
     int error = 0;
     const int32_t answer = loadFile(path, error, [this](ByteReader& in) { return readBank(in); });
     if (answer < 0)
         tellFileError("The file could not be read.", path, error);
-    else if (answer == 0 && patchRefused)
-        tellRefused(path, true);
-    else if (answer == 0 && dataRefused)
-        tellDataRefused(path, true);
     else if (answer == 0)
-        tellNotLoaded(path, true);
+        tellWhyNotLoaded(path, true);
     return answer;
 }

@@ -122,6 +122,14 @@ bool PluginInstance::canDo(const char* text)
     return dispatch(vst::effCanDo, 0, 0, const_cast<char*>(text)) == 1;
 }
 
+bool PluginInstance::isOwnMakers()
+{
+    char vendor[vst::kMaxVendorStrLen + 1] = {};
+    dispatch(vst::effGetVendorString, 0, 0, vendor);
+    const size_t length = sizeof PluginManager::kVendor - 1;
+    return std::strncmp(vendor, PluginManager::kVendor, length) == 0 && (vendor[length] == 0 || vendor[length] == ' ');
+}
+
 intptr_t PluginInstance::vendorCall(int32_t value, float opt)
 {
     return dispatch(vst::effVendorSpecific, kVendorIndex, value, nullptr, opt);

@@ -55,6 +55,9 @@ public:
     bool canDo(const char* text);
     // The name the plug-in gives itself (effGetEffectName), else its module's.
     std::string getEffectName();
+    // Whether the plug-in is of Kestrel's own maker (its vendor string is
+    // Kestrel's, alone or as the first word).
+    bool isOwnMakers();
     // Vendor-specific call with the index qmCA.
     intptr_t vendorCall(int32_t value, float opt);
     bool getOutputName(std::string& name, int32_t n);
@@ -108,10 +111,13 @@ private:
     void tellNotLoaded(const std::string& path, bool bank) const;
     // The plug-in refused the chunk of the file being read.
     void tellDataRefused(const std::string& path, bool bank);
+    // After a read that loaded nothing: why, unless the plug-in tells it itself.
+    void tellWhyNotLoaded(const std::string& path, bool bank);
     // effSetChunk; false (and dataRefused) when the plug-in refused the data.
     bool passChunk(int32_t index, const uint8_t* data, int32_t size);
     bool patchRefused = false; // the patch check refused a record of the file being read
     bool dataRefused = false;
+    bool chunkThrew = false; // effSetChunk threw instead of answering
     void writeName(ByteWriter& out);
 
     bool suspended = true;

@@ -325,7 +325,7 @@ intptr_t PluginManager::handleHostOpcode(vst::AEffect* effect, int32_t opcode, i
     case vst::audioMasterGetVendorString:
         if (!ptr)
             return 0;
-        std::memcpy(ptr, "Quillmark", 10);
+        std::memcpy(ptr, kVendor, sizeof kVendor);
         return 1;
     case vst::audioMasterGetProductString:
         if (!ptr)

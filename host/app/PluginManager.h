@@ -44,6 +44,8 @@ public:
     static constexpr int32_t kMaxModules = 1024;
     static constexpr int32_t kMaxLoaded = 1024;
     static constexpr int32_t kVersion = 2400;
+    // The maker Kestrel names as its own vendor (audioMasterGetVendorString).
+    static constexpr char kVendor[] = "Quillmark";
 
     explicit PluginManager(bool search);
     ~PluginManager();

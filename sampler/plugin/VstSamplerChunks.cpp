@@ -910,11 +910,22 @@ int32_t VstSampler::setChunk(void* data, int32_t size, bool isPreset)
     if (samplesPool)
         samplesPool->releaseRetiredFiles(true);
     if (!ok) {
-        // A project that does not restore opens with what Tessel had: the user hears why.
-        reportRefusedLoad(platform::formatText(
-            translateText(isPreset ? "The program the host saved could not be restored: %s.\nThe program stays as it was."
-                                   : "The programs the host saved could not be restored: %s.\nThe programs stay as they were."),
-            translateText(loadRefusal ? loadRefusal : kRefusedIncomplete)));
+        // A project that does not restore opens with what Tessel had: the user
+        // hears why, and from which file when the host names the one it read.
+        const char* why = translateText(loadRefusal ? loadRefusal : kRefusedIncomplete);
+        if (hostPath.empty()) {
+            const char* format = isPreset ? "The program the host saved could not be restored: %s.\n"
+                                            "The program stays as it was."
+                                          : "The programs the host saved could not be restored: %s.\n"
+                                            "The programs stay as they were.";
+            reportRefusedLoad(platform::formatText(translateText(format), why));
+        } else {
+            const char* format = isPreset ? "The program in \"%s\" could not be loaded: %s.\n"
+                                            "The program stays as it was."
+                                          : "The programs in \"%s\" could not be loaded: %s.\n"
+                                            "The programs stay as they were.";
+            reportRefusedLoad(platform::formatText(translateText(format), hostPath.c_str(), why));
+        }
         return 0;
     }
     // The host restored its own state: the user's last edit is not there to undo.

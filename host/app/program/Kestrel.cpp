@@ -38,8 +38,10 @@ void onTerminate(int signal)
 // the whole host runs without MIDI ports. "sleep N until FILE" ends the pause
 // as soon as the file exists (N bounds it), for a test that first drives the
 // windows. "probe resets" tells in the log how many MIDI resets the plug-in
-// was handed; "decline about" answers for the plug-in that it has no about
-// box of its own to show; "name" tells the current program's name.
+// was handed; "probe idles" tells every tenth editor idle pass the plug-in
+// was given (a test waits for passes, not for a time); "decline about"
+// answers for the plug-in that it has no about box of its own to show;
+// "name" tells the current program's name.
 struct TestHook
 {
     std::vector<AudioClient::ScheduledEvent> events;
@@ -54,6 +56,8 @@ struct TestHook
 // as the events go in.
 vst::DispatcherProc pluginDispatcher = nullptr;
 std::atomic<bool> countingResets{false};
+bool countingIdles = false; // GUI thread
+int32_t editorIdles = 0;
 std::atomic<bool> decliningAbout{false};
 std::atomic<int32_t> resetsHandedOver{0};
 
@@ -70,6 +74,8 @@ intptr_t hookDispatcher(vst::AEffect* effect, int32_t opcode, int32_t index, int
                 resetsHandedOver.fetch_add(1, std::memory_order_relaxed);
         }
     }
+    if (opcode == vst::effEditIdle && countingIdles && ++editorIdles % 10 == 0)
+        std::fprintf(stderr, "Kestrel: editor idle passes: %d\n", editorIdles);
     if (opcode == vst::effVendorSpecific && index == PluginInstance::kVendorIndex && int32_t(value) == fourCC("SAbo")
         && decliningAbout.load(std::memory_order_relaxed))
         return 0;
@@ -125,6 +131,8 @@ TestHook readTestHook(PluginInstance* plugin)
             if (command == "probe" && what == "resets") {
                 countingResets = true;
                 hook.probeResets = true;
+            } else if (command == "probe" && what == "idles") {
+                countingIdles = true;
             } else if (command == "decline" && what == "about") {
                 decliningAbout = true;
             }

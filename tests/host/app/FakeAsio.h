@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -177,6 +179,9 @@ struct FakeEffect
     std::vector<uint8_t> chunk;
     std::vector<uint8_t> chunkSet;
     int32_t chunkSetIndex = -1;
+    intptr_t chunkAnswer = 1; // effSetChunk's answer, when it does not throw
+    bool chunkThrows = false;
+    std::string vendor; // effGetVendorString answers it when not empty
     intptr_t loadAnswer = 0;
     std::vector<int32_t> opcodes;
     std::atomic<int64_t> blocks{0};
@@ -253,7 +258,9 @@ inline intptr_t FakeEffect::dispatcher(vst::AEffect* e, int32_t opcode, int32_t 
     case vst::effSetChunk:
         self->chunkSetIndex = index;
         self->chunkSet.assign(static_cast<uint8_t*>(ptr), static_cast<uint8_t*>(ptr) + value);
-        return 1;
+        if (self->chunkThrows)
+            throw std::runtime_error("chunk");
+        return self->chunkAnswer;
     case vst::effBeginLoadBank:
     case vst::effBeginLoadProgram:
         return self->loadAnswer;
@@ -269,6 +276,11 @@ inline intptr_t FakeEffect::dispatcher(vst::AEffect* e, int32_t opcode, int32_t 
     case vst::effEditIdle:
         ++self->editorIdles;
         return 0;
+    case vst::effGetVendorString:
+        if (self->vendor.empty())
+            return 0;
+        std::strcpy(static_cast<char*>(ptr), self->vendor.c_str());
+        return 1;
     case vst::effGetProductString:
         std::strcpy(static_cast<char*>(ptr), "Fake Product");
         return 1;

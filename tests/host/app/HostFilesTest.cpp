@@ -210,6 +210,49 @@ TEST_F(HostFilesTest, AChunkFileOfAnotherPlugInIsRefusedWithAMessage)
     setQuestionAlertFunction(nullptr);
 }
 
+// A chunk the plug-in refuses: a plug-in of Kestrel's own maker tells the
+// user itself (it is named the file), so Kestrel says nothing; for any other
+// plug-in, or one that threw, Kestrel names the file.
+TEST_F(HostFilesTest, AChunkThePlugInRefusesIsToldByKestrelUnlessThePlugInIsOfItsOwnMaker)
+{
+    fake.effect.flags |= vst::effFlagsProgramChunks;
+    fake.chunk = {1, 2, 3};
+    ASSERT_EQ(plugin->saveProgramFile(file("p.fxp")), 1);
+    ASSERT_EQ(plugin->saveBankFile(file("b.fxb")), 1);
+    const struct
+    {
+        const char* vendor;
+        bool throws;
+        bool toldByKestrel;
+    } cases[] = {
+        {"", false, true},
+        {"Other Audio", false, true},
+        {"Quillmarks", false, true},
+        {"Quillmark Audio", false, false},
+        {"Quillmark", false, false},
+        {"Quillmark Audio", true, true},
+    };
+    fake.chunkAnswer = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.vendor) + (c.throws ? ", throwing" : ""));
+        fake.vendor = c.vendor;
+        fake.chunkThrows = c.throws;
+        testsupport::recordAlerts();
+        EXPECT_EQ(plugin->loadProgramFile(file("p.fxp")), 0);
+        EXPECT_EQ(plugin->loadBankFile(file("b.fxb")), 0);
+        if (c.toldByKestrel) {
+            ASSERT_EQ(testsupport::recordedAlerts().size(), 2u);
+            EXPECT_NE(testsupport::recordedAlerts()[0].find("refused the program in \"" + file("p.fxp") + "\""),
+                      std::string::npos);
+            EXPECT_NE(testsupport::recordedAlerts()[1].find("refused the bank in \"" + file("b.fxb") + "\""),
+                      std::string::npos);
+        } else {
+            EXPECT_TRUE(testsupport::recordedAlerts().empty());
+        }
+    }
+    setQuestionAlertFunction(nullptr);
+}
+
 // A save or load that fails says so, naming the file and the system's
 // reason; a failed save keeps the old file.
 TEST_F(HostFilesTest, SaveFailuresAreReportedAndTheOldFileKept)

@@ -97,6 +97,7 @@ struct RefusedLoad : ::testing::Test, editortest::TesselInHost
     fs::path wave;
 };
 
+// A host that names the file it read (audioMasterGetChunkFile) finds that file named.
 TEST_F(RefusedLoad, ARefusedHostChunkKeepsTheProgramsAndSaysWhyOnStderr)
 {
     const std::vector<uint8_t> bank = plugintest::plainZoneChunk(wave, true);
@@ -109,6 +110,7 @@ TEST_F(RefusedLoad, ARefusedHostChunkKeepsTheProgramsAndSaysWhyOnStderr)
         std::vector<uint8_t> chunk;
         intptr_t isProgram;
         const char* line;
+        std::string chunkFile = {}; // the file the host names (audioMasterGetChunkFile), if any
     } cases[] = {
         {"bytes of no chunk", std::vector<uint8_t>(300, 0x41), 0,
          "Tessel: The programs the host saved could not be restored: it was not saved by Tessel. The programs stay as they were.\n"},
@@ -116,6 +118,14 @@ TEST_F(RefusedLoad, ARefusedHostChunkKeepsTheProgramsAndSaysWhyOnStderr)
          "Tessel: The programs the host saved could not be restored: its data is incomplete or damaged. The programs stay as they were.\n"},
         {"a program cut short", cutPrograms(program), 1,
          "Tessel: The program the host saved could not be restored: its data is incomplete or damaged. The program stays as it was.\n"},
+        {"bytes of no chunk from a file the host names", std::vector<uint8_t>(300, 0x41), 0,
+         "Tessel: The programs in \"/songs/live set.fxb\" could not be loaded: it was not saved by Tessel. "
+         "The programs stay as they were.\n",
+         "/songs/live set.fxb"},
+        {"a program cut short from a file the host names", cutPrograms(program), 1,
+         "Tessel: The program in \"/songs/lead.fxp\" could not be loaded: its data is incomplete or damaged. "
+         "The program stays as it was.\n",
+         "/songs/lead.fxp"},
     };
     ASSERT_TRUE(host.load()) << host.error();
     host.start(44100.0f, 512);
@@ -123,6 +133,7 @@ TEST_F(RefusedLoad, ARefusedHostChunkKeepsTheProgramsAndSaysWhyOnStderr)
     ASSERT_TRUE(plays());
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
+        host.chunkFile = c.chunkFile;
         intptr_t answer = -1;
         const std::string said = stderrOf([&] {
             answer = host.dispatch(vst::effSetChunk, int32_t(c.isProgram), intptr_t(c.chunk.size()), c.chunk.data());
@@ -131,6 +142,7 @@ TEST_F(RefusedLoad, ARefusedHostChunkKeepsTheProgramsAndSaysWhyOnStderr)
         EXPECT_EQ(said, c.line);
         EXPECT_TRUE(plays()) << "the old program stays";
     }
+    host.chunkFile.clear();
 }
 
 // A default bank beside the module that does not load: the instance opens

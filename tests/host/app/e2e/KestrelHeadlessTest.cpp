@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "KestrelRun.h"
 #include "PlainZoneChunk.h"
@@ -22,34 +23,7 @@ namespace kestrelheadlesstest {
 
 namespace fs = std::filesystem;
 
-// A program (FPCh) or bank (FBCh) file of `effect` holding `chunk`, the program named `name`.
-void writeChunkFile(const std::string& path, bool bank, const std::vector<uint8_t>& chunk, const vst::AEffect& effect,
-                    const std::string& name = {})
-{
-    ByteWriter out;
-    out.putMagic("CcnK");
-    const size_t mark = out.beginSize();
-    if (bank)
-        out.putMagic("FBCh");
-    else
-        out.putMagic("FPCh");
-    out.putInt(1);
-    out.putInt(effect.uniqueID);
-    out.putInt(effect.version);
-    out.putInt(bank ? effect.numPrograms : effect.numParams);
-    if (bank) {
-        out.putZeros(128);
-    } else {
-        char field[28] = {};
-        name.copy(field, sizeof field - 1);
-        out.putBytes(field, sizeof field);
-    }
-    out.putInt(int32_t(chunk.size()));
-    out.putBytes(chunk.data(), chunk.size());
-    out.endSize(mark);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(out.bytes.data()), std::streamsize(out.bytes.size()));
-}
+using e2e::writeChunkFile;
 
 class KestrelHeadless : public testing::Test
 {
@@ -144,11 +118,13 @@ TEST_F(KestrelHeadless, FilesThePlugInRefusesOrThatAreNoFilesAreToldAndChangeNot
     // The name before and after every refusal: never the damaged file's.
     EXPECT_EQ(e2e::countOf(log, "Kestrel: program name \"Tessel\""), 3u) << log;
     EXPECT_EQ(e2e::countOf(log, "Renamed"), 0u) << log;
-    for (const auto& [kind, file] : {std::pair{"program", fxp}, std::pair{"bank", fxb}}) {
+    // Tessel says why, naming the file Kestrel names to it; Kestrel adds no second message.
+    for (const auto& [kind, file, told] : {std::tuple{"program", fxp, "Tessel: The program in \""},
+                                           std::tuple{"bank", fxb, "Tessel: The programs in \""}}) {
         EXPECT_NE(log.find(std::string("Kestrel: ") + kind + " " + file + ": 0"), std::string::npos) << log;
-        EXPECT_NE(log.find(std::string("Tessel 1 refused the ") + kind + " in \"" + file + "\""), std::string::npos)
-            << log;
+        EXPECT_EQ(e2e::countOf(log, told + file + "\" could not be loaded: "), 1u) << log;
     }
+    EXPECT_EQ(e2e::countOf(log, "refused the"), 0u) << log;
     // A named pipe is never opened for reading: the start goes on at once.
     for (const char* kind : {"program", "bank"})
         EXPECT_NE(log.find(std::string("Kestrel: ") + kind + " " + pipe + ": -1"), std::string::npos) << log;

@@ -43,23 +43,39 @@ inline size_t countOf(const std::string& text, const std::string& part)
     return n;
 }
 
+// A program (FPCh) or bank (FBCh) file of `effect` holding `chunk`, the program named `name`.
+inline void writeChunkFile(const std::string& path, bool bank, const std::vector<uint8_t>& chunk,
+                           const vst::AEffect& effect, const std::string& name = {})
+{
+    ByteWriter out;
+    out.putMagic("CcnK");
+    const size_t mark = out.beginSize();
+    if (bank)
+        out.putMagic("FBCh");
+    else
+        out.putMagic("FPCh");
+    out.putInt(1);
+    out.putInt(effect.uniqueID);
+    out.putInt(effect.version);
+    out.putInt(bank ? effect.numPrograms : effect.numParams);
+    if (bank) {
+        out.putZeros(128);
+    } else {
+        char field[28] = {};
+        name.copy(field, sizeof field - 1);
+        out.putBytes(field, sizeof field);
+    }
+    out.putInt(int32_t(chunk.size()));
+    out.putBytes(chunk.data(), chunk.size());
+    out.endSize(mark);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.bytes.data()), std::streamsize(out.bytes.size()));
+}
+
 // An fxp file holding `chunk` as the program chunk of `effect`.
 inline void writeProgramFile(const std::string& path, const std::vector<uint8_t>& chunk, const vst::AEffect& effect)
 {
-    ByteWriter fxp;
-    fxp.putMagic("CcnK");
-    const size_t mark = fxp.beginSize();
-    fxp.putMagic("FPCh");
-    fxp.putInt(1);
-    fxp.putInt(effect.uniqueID);
-    fxp.putInt(effect.version);
-    fxp.putInt(effect.numParams);
-    fxp.putZeros(28);
-    fxp.putInt(int32_t(chunk.size()));
-    fxp.putBytes(chunk.data(), chunk.size());
-    fxp.endSize(mark);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(fxp.bytes.data()),
-                                                std::streamsize(fxp.bytes.size()));
+    writeChunkFile(path, false, chunk, effect);
 }
 
 // Kestrel in this home starts as after its first start: Preferences stay

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -95,13 +96,15 @@ inline Window clientOf(Display* display, Window top)
     return client ? client : top;
 }
 
-// The first top-level window shown that was not there before; 0 after kStateLimit.
-inline Window awaitNewWindow(Display* display, const std::set<Window>& before)
+// The first top-level window shown that was not there before (and that
+// `accept` takes, when given); 0 after kStateLimit.
+inline Window awaitNewWindow(Display* display, const std::set<Window>& before,
+                             const std::function<bool(Window)>& accept = {})
 {
     Window found = 0;
     awaitState([&] {
         for (Window w : shownTopLevels(display))
-            if (!before.count(w))
+            if (!before.count(w) && (!accept || accept(w)))
                 return (found = w) != 0;
         return false;
     });
