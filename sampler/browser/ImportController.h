@@ -114,6 +114,8 @@ public:
     uint32_t release() override { return CmObject::release(); }
     IController* getController(const char* name) override;
     bool checkCondition(const char* name) override;
+    // A file written into a folder the page lists shows there at once.
+    void fileWritten(const char* path);
 
 private:
     void nodeSelected(BrowserNode* node, CmObject* viewer, bool selected);
@@ -135,6 +137,8 @@ private:
     void restoreState();
     void saveState();
     GTreeEntry* childWithPath(GTreeEntry* parent, const FPath& path) const;
+    // The built entries under `parent` whose node is the folder `folder`.
+    void collectFolderEntries(GTreeEntry* parent, const std::string& folder, std::vector<GTreeEntry*>& found) const;
 
     SampleInfoController sampleInfo{this};
     VstSampler* sampler;
