@@ -1,6 +1,7 @@
 #include "sampler/browser/ImportController.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +36,7 @@
 #include "framework/persistence/FAlertHook.h"
 #include "framework/persistence/FNFileSystem.h"
 #include "platform/Text.h"
+#include "platform/gui/Window.h"
 #include "sampler/browser/AutoBrowseController.h"
 #include "sampler/browser/AutoBrowseDB.h"
 #include "sampler/browser/BrowseTree.h"
@@ -249,6 +251,7 @@ ImportController::ImportController(VstSampler* sampler, const char* name)
 ImportController::~ImportController()
 {
     previewWatch.watch(false);
+    folderWatch.watch(false);
     gLivePages.erase(std::remove(gLivePages.begin(), gLivePages.end(), this), gLivePages.end());
     ImportController* self = this;
     gCurrent.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
@@ -711,7 +714,7 @@ void ImportController::startPreview()
         previewWatch.watch(true);
 }
 
-void ImportController::PreviewWatch::watch(bool on)
+void ImportController::IdleWatch::watch(bool on)
 {
     if (on == watching)
         return;
@@ -732,6 +735,48 @@ void ImportController::PreviewWatch::onIdle()
     watch(false);
     if (player && player->hasEnded() && page->getIntValueOf(kPlay) != 0)
         page->setIntValueOf(kPlay, 0);
+}
+
+void ImportController::FolderWatch::onIdle()
+{
+    GTreeViewer* viewer = page->getTreeViewer();
+    if (!viewer) {
+        // What it saw stays: the page's views shown again look whether the
+        // folder changed while they were away.
+        watch(false);
+        return;
+    }
+    // The pages of the disc and of the database list no folder of the disk's.
+    GTreeEntry* focused = page->currentPage > kDiscPage && page->currentPage < kFirstAutoBrowsePage
+                              ? viewer->getCurrentEntry()
+                              : nullptr;
+    BrowserNode* node = BrowserInformer::nodeOfEntry(focused);
+    const FPath* path = node ? node->getPath() : nullptr;
+    if (!path || !focused->childrenBuilt()) {
+        entry = nullptr;
+        return;
+    }
+    // A folder newly listed is looked at at once, so what changes after it
+    // listed is seen; the same one once a second.
+    const uint32_t now = platform::tickCount();
+    if (focused == entry && int32_t(now - nextLook) < 0)
+        return;
+    nextLook = now + 1000;
+    const std::string text = FileNodeOps::pathTextOf(*path);
+    struct stat info {};
+    const int64_t time = ::stat(text.c_str(), &info) == 0 && S_ISDIR(info.st_mode)
+                             ? int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec
+                             : -1;
+    // Another folder focused: its listing is as new as its time now. The
+    // same folder under a new entry (its views made anew, its page shown
+    // again) may list what the page kept from before. A folder gone is
+    // left as listed: Refresh says why it cannot be read.
+    const bool relist = text == folder && time != changed && time >= 0;
+    entry = focused;
+    folder = text;
+    changed = time;
+    if (relist)
+        page->refreshNode(node);
 }
 
 void ImportController::restartPreview()
@@ -1003,6 +1048,7 @@ void ImportController::treeViewCreated(int32_t, int32_t)
     // one moved aside and made anew), and the user hears of it here rather
     // than after the next scan.
     tellDatabaseNotice();
+    folderWatch.watch(true);
     GTree* tree = getTree();
     if (tree && tree->getRoot() && getPage(currentPage))
         tree->setExpanded(tree->getRoot(), true);
