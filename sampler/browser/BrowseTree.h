@@ -102,6 +102,9 @@ public:
     // The name filter's change count the kept entries were listed under.
     int32_t getNameFilterStamp() const { return nameFilterStamp; }
     void setNameFilterStamp(int32_t stamp) { nameFilterStamp = stamp; }
+    // The count of files the editor had written when the entries were kept.
+    int32_t getWrittenStamp() const { return writtenStamp; }
+    void setWrittenStamp(int32_t stamp) { writtenStamp = stamp; }
     const FString& getTitle() const { return title; }
     void setTitle(const char* text) { title = text ? text : ""; }
     int32_t getIndex() const { return index; }
@@ -122,6 +125,7 @@ private:
     bool opened = false;
     bool sorted = true;
     int32_t nameFilterStamp = 0;
+    int32_t writtenStamp = 0;
     FString title;
     int32_t index;
     FString settingsName;

@@ -251,6 +251,7 @@ bool BrowserController::hasListedChildren(BrowserNode* node)
 
 void BrowserController::addNodeEntry(BrowserNode* parent, BrowserNode* node, bool sorted)
 {
+    listingChanged();
     GTree* tree = getTree();
     GTreeEntry* parentEntry = tree ? tree->findEntryOf(parent) : nullptr;
     if (!parentEntry || !node)
@@ -276,6 +277,7 @@ void BrowserController::addNodeEntry(BrowserNode* parent, BrowserNode* node, boo
 
 void BrowserController::removeNode(BrowserNode* node, bool deleteFromDisk)
 {
+    listingChanged();
     GTree* tree = getTree();
     GTreeEntry* entry = tree ? tree->findEntryOf(node) : nullptr;
     if (!entry)
@@ -302,6 +304,7 @@ void BrowserController::removeNode(BrowserNode* node, bool deleteFromDisk)
 
 void BrowserController::refreshNode(BrowserNode* node)
 {
+    listingChanged();
     GTree* tree = getTree();
     if (!tree)
         return;

@@ -96,6 +96,8 @@ public:
     // The hooks of the derived page.
     virtual void selectionChanged(BrowserNode* node, CmObject* viewer, bool inFolderViewer) {}
     virtual void treeViewCreated(int32_t a, int32_t rowHeight) {}
+    // The page itself changed what it lists (addNodeEntry, removeNode, refreshNode).
+    virtual void listingChanged() {}
     virtual void appendContextMenu(UContextMenu* menu, CmObject* viewer, CmObject* selection, BrowserNode* node);
 
     // CmObject

@@ -1,13 +1,16 @@
 #include "sampler/browser/ImportController.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "framework/app/GAction.h"
 #include "framework/app/GCommandManager.h"
@@ -33,6 +36,7 @@
 #include "framework/persistence/FAlertHook.h"
 #include "framework/persistence/FNFileSystem.h"
 #include "platform/Text.h"
+#include "platform/gui/Window.h"
 #include "sampler/browser/AutoBrowseController.h"
 #include "sampler/browser/AutoBrowseDB.h"
 #include "sampler/browser/BrowseTree.h"
@@ -49,6 +53,7 @@
 #include "sampler/browser/ImportSettings.h"
 #include "sampler/browser/RootImportNode.h"
 #include "sampler/browser/VstPatchNode.h"
+#include "sampler/editor/IFileWrittenListener.h"
 #include "sampler/editor/TesselFullEditor.h"
 #include "sampler/editor/VsEditorController.h"
 #include "sampler/editor/VsWaitCursor.h"
@@ -59,6 +64,35 @@ namespace {
 // The page activated last; cleared by the page itself when it goes.
 std::atomic<ImportController*> gCurrent{nullptr};
 ImportController::DiscControllerFactory gDiscFactory = nullptr;
+
+// The pages alive, each told of the files the editor writes (GUI thread
+// only); the count of those files, against which a page's kept entries are
+// stamped.
+std::vector<ImportController*> gLivePages;
+int32_t gFilesWritten = 0;
+
+class WrittenFilesListener : public IFileWrittenListener
+{
+public:
+    void fileWritten(const char* path) override
+    {
+        ++gFilesWritten;
+        // A page may go while another lists: each is looked up anew.
+        const std::vector<ImportController*> pages = gLivePages;
+        for (ImportController* page : pages)
+            if (std::find(gLivePages.begin(), gLivePages.end(), page) != gLivePages.end())
+                page->fileWritten(path);
+    }
+};
+
+bool installWrittenFilesListener()
+{
+    static WrittenFilesListener listener;
+    IFileWrittenListener::install(&listener);
+    return true;
+}
+
+FInitializer writtenFilesListenerHook(&installWrittenFilesListener, "WrittenFilesListener");
 
 constexpr const char* kImportCommands[] = {"Add to Favorites", "Import", "Repair FXP Files",
                                      "Convert XML Files to FXP Files"};
@@ -211,11 +245,14 @@ ImportController::ImportController(VstSampler* sampler, const char* name)
 
     // Without the mount watcher the drives stay as listed.
     watchingVolumes = FNFileSystem::instance()->startDeviceNotifications(this);
+    gLivePages.push_back(this);
 }
 
 ImportController::~ImportController()
 {
     previewWatch.watch(false);
+    folderWatch.watch(false);
+    gLivePages.erase(std::remove(gLivePages.begin(), gLivePages.end(), this), gLivePages.end());
     ImportController* self = this;
     gCurrent.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
     if (watchingVolumes)
@@ -342,6 +379,7 @@ void ImportController::savePage()
     page->keepEntries(tree->getRoot(), getTreeViewer(), getFolderViewer());
     page->capture(tree, getTreeViewer(), getFolderViewer());
     page->setNameFilterStamp(getInformer()->getNameFilterChanges());
+    page->setWrittenStamp(gFilesWritten);
 }
 
 void ImportController::switchPage(int32_t page, bool reload)
@@ -374,10 +412,12 @@ void ImportController::switchPage(int32_t page, bool reload)
         tree->invalidateAllRowCounts();
         // A page shown for the first time finds its focused entry among what it just listed.
         next->restoreView(getTreeViewer(), getTreeView(), getFolderView());
-        // The filter changed on another page: the focused folder's kept
-        // listing holds only what the old filter let through.
-        if (next->getNameFilterStamp() != getInformer()->getNameFilterChanges()) {
+        // The filter changed on another page, or the editor wrote files
+        // meanwhile: the focused folder's kept listing may miss some.
+        if (next->getNameFilterStamp() != getInformer()->getNameFilterChanges() ||
+            next->getWrittenStamp() != gFilesWritten) {
             next->setNameFilterStamp(getInformer()->getNameFilterChanges());
+            next->setWrittenStamp(gFilesWritten);
             GTreeViewer* viewer = getTreeViewer();
             if (GTreeEntry* focused = viewer ? viewer->getCurrentEntry() : nullptr) {
                 getInformer()->notifyEntryChanged(focused, true, true);
@@ -456,6 +496,43 @@ GTreeEntry* ImportController::childWithPath(GTreeEntry* parent, const FPath& pat
             return e;
     }
     return nullptr;
+}
+
+void ImportController::collectFolderEntries(GTreeEntry* parent, const std::string& folder,
+                                            std::vector<GTreeEntry*>& found) const
+{
+    // Only what is built: an entry not listed yet lists the file when it does.
+    if (!parent || !parent->childrenBuilt())
+        return;
+    for (GTreeEntry* e = parent->getFirstChild(); e; e = e->getNextSibling()) {
+        BrowserNode* node = BrowserInformer::nodeOfEntry(e);
+        const FPath* own = node ? node->getPath() : nullptr;
+        if (own && FileNodeOps::pathTextOf(*own) == folder)
+            found.push_back(e);
+        collectFolderEntries(e, folder, found);
+    }
+}
+
+void ImportController::fileWritten(const char* path)
+{
+    GTree* tree = getTree();
+    // The page of the database lists only what a scan recorded.
+    if (!path || !tree || !tree->getRoot() || currentPage >= kFirstAutoBrowsePage)
+        return;
+    FNPath folder(path, kPathFile);
+    if (!folder.ascend())
+        return;
+    std::vector<GTreeEntry*> shown;
+    collectFolderEntries(tree->getRoot(), FileNodeOps::pathTextOf(folder), shown);
+    if (shown.empty())
+        return;
+    // Listed anew as by Refresh: a file written over keeps its one row.
+    for (GTreeEntry* entry : shown)
+        getInformer()->notifyEntryChanged(entry, true, true);
+    tree->invalidateAllRowCounts();
+    tree->deferChanged(kChanged);
+    if (BrowseTree* page = getPage(currentPage))
+        page->setWrittenStamp(gFilesWritten);
 }
 
 GTreeEntry* ImportController::findTreeItem(const FPath& path, bool create)
@@ -637,7 +714,7 @@ void ImportController::startPreview()
         previewWatch.watch(true);
 }
 
-void ImportController::PreviewWatch::watch(bool on)
+void ImportController::IdleWatch::watch(bool on)
 {
     if (on == watching)
         return;
@@ -658,6 +735,48 @@ void ImportController::PreviewWatch::onIdle()
     watch(false);
     if (player && player->hasEnded() && page->getIntValueOf(kPlay) != 0)
         page->setIntValueOf(kPlay, 0);
+}
+
+void ImportController::FolderWatch::onIdle()
+{
+    GTreeViewer* viewer = page->getTreeViewer();
+    if (!viewer) {
+        // What it saw stays: the page's views shown again look whether the
+        // folder changed while they were away.
+        watch(false);
+        return;
+    }
+    // The pages of the disc and of the database list no folder of the disk's.
+    GTreeEntry* focused = page->currentPage > kDiscPage && page->currentPage < kFirstAutoBrowsePage
+                              ? viewer->getCurrentEntry()
+                              : nullptr;
+    BrowserNode* node = BrowserInformer::nodeOfEntry(focused);
+    const FPath* path = node ? node->getPath() : nullptr;
+    if (!path || !focused->childrenBuilt()) {
+        entry = nullptr;
+        return;
+    }
+    // A folder newly listed is looked at at once, so what changes after it
+    // listed is seen; the same one once a second.
+    const uint32_t now = platform::tickCount();
+    if (focused == entry && int32_t(now - nextLook) < 0)
+        return;
+    nextLook = now + 1000;
+    const std::string text = FileNodeOps::pathTextOf(*path);
+    struct stat info {};
+    const int64_t time = ::stat(text.c_str(), &info) == 0 && S_ISDIR(info.st_mode)
+                             ? int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec
+                             : -1;
+    // Another folder focused: its listing is as new as its time now. The
+    // same folder under a new entry (its views made anew, its page shown
+    // again) may list what the page kept from before. A folder gone is
+    // left as listed: Refresh says why it cannot be read.
+    const bool relist = text == folder && time != changed && time >= 0;
+    entry = focused;
+    folder = text;
+    changed = time;
+    if (relist)
+        page->refreshNode(node);
 }
 
 void ImportController::restartPreview()
@@ -929,6 +1048,7 @@ void ImportController::treeViewCreated(int32_t, int32_t)
     // one moved aside and made anew), and the user hears of it here rather
     // than after the next scan.
     tellDatabaseNotice();
+    folderWatch.watch(true);
     GTree* tree = getTree();
     if (tree && tree->getRoot() && getPage(currentPage))
         tree->setExpanded(tree->getRoot(), true);

@@ -11,6 +11,7 @@
 // editor's factory of this page are installed at start-up.
 
 #include <cstdint>
+#include <string>
 
 #include "framework/gui/window/UController.h"
 #include "sampler/browser/BrowserController.h"
@@ -114,6 +115,15 @@ public:
     uint32_t release() override { return CmObject::release(); }
     IController* getController(const char* name) override;
     bool checkCondition(const char* name) override;
+    // A file written into a folder the page lists shows there at once.
+    void fileWritten(const char* path);
+    // What the page changed on disk itself it listed already: the folder's
+    // new change time is no news.
+    void listingChanged() override
+    {
+        folderWatch.entry = nullptr;
+        folderWatch.folder.clear();
+    }
 
 private:
     void nodeSelected(BrowserNode* node, CmObject* viewer, bool selected);
@@ -135,23 +145,43 @@ private:
     void restoreState();
     void saveState();
     GTreeEntry* childWithPath(GTreeEntry* parent, const FPath& path) const;
+    // The built entries under `parent` whose node is the folder `folder`.
+    void collectFolderEntries(GTreeEntry* parent, const std::string& folder, std::vector<GTreeEntry*>& found) const;
 
     SampleInfoController sampleInfo{this};
     VstSampler* sampler;
     ISampleNode* currentSample = nullptr;
     BrowserNode* currentNode = nullptr;
     bool playing = false;
-    // While a preview plays: its end lets the Play switch go, so that the
-    // next press plays again.
-    struct PreviewWatch final : IIdleHandler
+    // An idle handler of the page's, installed while it has work.
+    struct IdleWatch : IIdleHandler
     {
-        explicit PreviewWatch(ImportController* page) : page(page) {}
+        explicit IdleWatch(ImportController* page) : page(page) {}
         ImportController* page;
         bool watching = false;
-        void onIdle() override;
         void watch(bool on);
     };
+    // While a preview plays: its end lets the Play switch go, so that the
+    // next press plays again.
+    struct PreviewWatch final : IdleWatch
+    {
+        using IdleWatch::IdleWatch;
+        void onIdle() override;
+    };
     PreviewWatch previewWatch{this};
+    // While the page's views show: the focused folder's change time, looked
+    // at once a second, lists the folder anew when another program (the
+    // host saving a bank or program) changed what it holds.
+    struct FolderWatch final : IdleWatch
+    {
+        using IdleWatch::IdleWatch;
+        uint32_t nextLook = 0;
+        GTreeEntry* entry = nullptr;
+        std::string folder;
+        int64_t changed = -1;
+        void onIdle() override;
+    };
+    FolderWatch folderWatch{this};
     // The controller moving its page buttons itself: their changes are no presses.
     bool movingPageButtons = false;
     void movePageButtons(int32_t position);

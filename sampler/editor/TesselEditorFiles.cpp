@@ -31,6 +31,7 @@
 #include "sampler/content/FVstFileSystem.h"
 #include "sampler/content/VsPatchCategory.h"
 #include "sampler/editor/ArchiveInfoController.h"
+#include "sampler/editor/IFileWrittenListener.h"
 #include "sampler/editor/IVsExportHook.h"
 #include "sampler/editor/TesselEditor.h"
 #include "sampler/editor/TesselFileKinds.h"
@@ -587,6 +588,8 @@ bool TesselEditor::saveProgramFile(VstSamplerPatch* patch, bool withSamplesMode,
     }
     if (!sampler->savePatchFile(path.c_str(), copy ? *copy : *patch, number, false))
         alertWithPath(kCannotSave, path);
+    else
+        IFileWrittenListener::announce(path.c_str());
     return true;
 }
 
@@ -675,6 +678,8 @@ bool TesselEditor::exportBank(bool sixteenChannels, bool withSamples, bool asPro
                 hook->onProgramExported(file, *copy);
             if (!sampler->savePatchFile(text, *copy, i, false))
                 alertWithPath(kCannotSave, shownPath(text));
+            else
+                IFileWrittenListener::announce(text);
         }
         copies[size_t(i)] = std::move(copy);
     }
@@ -698,7 +703,8 @@ bool TesselEditor::exportBank(bool sixteenChannels, bool withSamples, bool asPro
             std::vector<VstSamplerPatch*> list(VstSampler::kNumPrograms, nullptr);
             for (int32_t i = 0; i < VstSampler::kNumPrograms; ++i)
                 list[size_t(i)] = copies[size_t(i)].get();
-            sampler->saveBankFile(bank.c_str(), list.data());
+            if (sampler->saveBankFile(bank.c_str(), list.data()))
+                IFileWrittenListener::announce(bank.c_str());
         } else {
             showAlert(translatedText("Nothing to archive."), translatedText("OK"));
         }
@@ -829,6 +835,8 @@ bool TesselEditor::exportContentFile(bool sixteenChannels)
         if (written) {
             fs::rename(temporary, finalPath, error);
             written = !error;
+            if (written)
+                IFileWrittenListener::announce(finalPath.c_str());
         }
         if (!written)
             showAlert(platform::formatText(translatedText("Cannot create content file %s!"),

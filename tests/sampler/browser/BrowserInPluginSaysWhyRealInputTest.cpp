@@ -160,6 +160,14 @@ constexpr const char* kGoneFavouritePicture = "plugin-favourite-folder-gone-aler
 // The alert at the end of a scan that could not read a folder: its first lines.
 constexpr const char* kUnreadFolderPicture = "plugin-scan-unread-folder-alert-text.png";
 constexpr int32_t kUnreadFolderLineBottom = 44;
+// A point of the editor's background, right of the page buttons: a right
+// click there opens the global menu. Its "Archive" is the third row, in it
+// "Save Bank..." the fifth. The Key Zones page's button and a point of its
+// map, whose program menu has "Save Program..." as its fourth row.
+constexpr int32_t kBackgroundX = 760, kBackgroundY = 40;
+constexpr int32_t kKeyZonesButtonX = 108, kMapX = 148 + 300, kMapY = 88 + 200;
+// The folder view's rows of the library after the saves, as X shows them.
+constexpr const char* kSavedRowsPicture = "plugin-saved-files-rows.png";
 
 class BrowserInPluginSaysWhy : public PluginBrowserPageOnX
 {
@@ -747,6 +755,71 @@ protected:
     }
     // The folders of the small machine a walk over the whole tree covers:
     // the test's home, and the fonts that the alerts draw with.
+
+    // A save from a menu of the editor's: the menu opened by a right click
+    // at the point, the keys typed once X shows it, then in the save
+    // dialog (its title starting with `title`) the file's path typed over
+    // the proposed name and Return; a question that follows (the file is
+    // there already) kept and answered by Return. True once the dialog and
+    // the question are gone and the file on disk is newer than before.
+    bool saveFromMenu(int32_t px, int32_t py, const std::vector<KeySym>& keys, const char* title,
+                      const fs::path& file, Alerts& alerts)
+    {
+        Display* d = x.display();
+        std::error_code error;
+        const auto before = fs::last_write_time(file, error);
+        const bool existed = !error;
+        // 0: the menu to show, 1: the dialog to show, 2: the path typed.
+        int32_t step = 0;
+        host.onMasterIdle = [&] {
+            XSync(d, False);
+            const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
+            if (step == 0 && menuShown(d)) {
+                for (KeySym key : keys)
+                    x.tapKey(key);
+                x.sync();
+                step = 1;
+            } else if (step == 1) {
+                const Window w = testsupport::shownWindowStarting(d, DefaultRootWindow(d), title);
+                if (w && testsupport::shownOnX(d, w) && editortest::ownTopLevelReadyOnX(x, host) &&
+                    (testsupport::windowManagerName().empty() || testsupport::hasFocusOnX(d, w))) {
+                    // Without a window manager the keys go where the pointer is.
+                    if (testsupport::windowManagerName().empty()) {
+                        const auto [left0, top0] = x.rootOrigin(w);
+                        x.moveTo(left0 + 250, top0 + 150);
+                    }
+                    x.tapKey(XK_a, ControlMask);
+                    EXPECT_TRUE(x.typeText(file.string()));
+                    x.tapKey(XK_Return);
+                    x.sync();
+                    step = 2;
+                }
+            } else if (step == 2 && !testsupport::shownWindowStarting(d, DefaultRootWindow(d), title)) {
+                lookAtAlert(alerts);
+            }
+            XSync(d, False);
+            XSetErrorHandler(previous);
+        };
+        clickOnRoot(px, py, 3);
+        const bool saved = testsupport::pumpUntil(
+            [&] {
+                XSetErrorHandler(ignoreVanishedWindows);
+                std::error_code e;
+                const auto now = fs::last_write_time(file, e);
+                return step == 2 && !testsupport::shownWindowStarting(d, DefaultRootWindow(d), title) &&
+                       !alertWindow() && !e && (!existed || now != before);
+            },
+            settled);
+        host.onMasterIdle = nullptr;
+        delivered();
+        EXPECT_EQ(step, 2) << (step == 0 ? "no menu" : "no save dialog");
+        return saved;
+    }
+    // The folder view's first `rows` rows as X shows them.
+    platform::Bitmap rowsPicture(int32_t rows)
+    {
+        return shownPart(kNamesLeft, kFirstFileY - kRowHeight / 2, kNamesRight - kNamesLeft, rows * kRowHeight);
+    }
 };
 
 class BrowserInPluginSaysWhyReadOnlyDatabase : public BrowserInPluginSaysWhy
@@ -1935,6 +2008,55 @@ TEST_F(BrowserInPluginSaysWhy, RealInputOneProgramDroppedWithEveryProgramInUseNe
         << "the shown program holds " << folders() << " folders";
     host.onMasterIdle = nullptr;
     EXPECT_TRUE(alerts.pictures.empty()) << "an alert that no program is free";
+}
+
+// A bank saved by the global menu's Archive, "Save Bank..." (its path typed
+// into the save dialog) into the folder the Browser lists shows there at
+// once, without Refresh; saved over (the question answered), it keeps its
+// one row.
+TEST_F(BrowserInPluginSaysWhy, RealInputABankTheEditorSavesIntoTheListedFolderShowsThereAtOnce)
+{
+    ASSERT_EQ(soxwaves::soxTone(library / "tone.wav", 0.1), 0);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    const fs::path bank = library / "Saved Bank.fxb";
+    const std::vector<KeySym> toSaveBank = {XK_Down, XK_Down, XK_Down, XK_Right,
+                                            XK_Down, XK_Down, XK_Down, XK_Down, XK_Return};
+    for (size_t round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "saved" : "saved over");
+        Alerts alerts;
+        ASSERT_TRUE(saveFromMenu(kBackgroundX, kBackgroundY, toSaveBank, "Save Bank", bank, alerts));
+        EXPECT_GT(fs::file_size(bank), 160u);
+        // The second save asked whether to replace the file.
+        EXPECT_EQ(alerts.pictures.size(), round);
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 2; }, settled, std::chrono::seconds(5)))
+            << rowsShown() << " rows";
+    }
+    EXPECT_EQ(rowsShown(), 2);
+    fieldtest::matchReferencePicture(rowsPicture(3), kSavedRowsPicture, kPageGround, kReferences);
+}
+
+// A program saved by the Key Zones page's program menu, "Save Program...",
+// into the folder the Browser listed shows there when the Browser page
+// shows again, without Refresh.
+TEST_F(BrowserInPluginSaysWhy, RealInputAProgramSavedWhileTheBrowserIsAwayShowsWhenItComesBack)
+{
+    ASSERT_EQ(soxwaves::soxTone(library / "tone.wav", 0.1), 0);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    clickOnRoot(kKeyZonesButtonX, kHeaderButtonY);
+    delivered();
+    const fs::path program = library / "Saved Program.fxp";
+    Alerts alerts;
+    ASSERT_TRUE(saveFromMenu(kMapX, kMapY, {XK_Down, XK_Down, XK_Down, XK_Down, XK_Return}, "Save program",
+                             program, alerts));
+    EXPECT_TRUE(alerts.pictures.empty());
+    EXPECT_GT(fs::file_size(program), 60u);
+    clickOnRoot(kBrowserButtonX, kHeaderButtonY);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return editortest::fullLayoutShown(x, host); }, settled));
+    delivered();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 2; }, settled, std::chrono::seconds(5)))
+        << rowsShown() << " rows";
 }
 
 } // namespace browserinpluginsayswhy

@@ -20,6 +20,7 @@
 
 #include "tests/sampler/browser/PluginDropSupport.h"
 #include "tests/support/HandDrag.h"
+#include "tests/support/LibraryFavorite.h"
 #include "tests/support/XWindows.h"
 
 namespace pluginbrowserpage {
@@ -88,17 +89,7 @@ protected:
         library = std::filesystem::path(home.path()) / "library";
         std::filesystem::create_directories(library);
         ASSERT_NO_FATAL_FAILURE(fillLibrary());
-        const std::filesystem::path folder = std::filesystem::path(home.path()) / "Tessel";
-        std::filesystem::create_directories(folder);
-        std::ofstream(folder / "favorites.xml")
-            << "<favorites><obj class=\"GTreeEntry\" name=\"Root\" ID=\"1\"><int name=\"Flags\" value=\"608\"/>"
-               "<string name=\"Name\" value=\"Favorites\"/><list name=\"SubEntries\" type=\"obj\">"
-               "<obj class=\"GTreeEntry\" ID=\"2\"><obj class=\"Favorite\" name=\"DataObject\" ID=\"3\">"
-               "<string name=\"name\" value=\"Library\"/><obj class=\"FNPath\" name=\"path\" ID=\"4\">"
-               "<string name=\"Name\" value=\"library\"/><string name=\"Path\" value=\""
-            << home.path() << "/\"/><int name=\"Type\" value=\"1\"/></obj></obj><int name=\"Flags\" value=\"97\"/>"
-            << "<int name=\"ID\" value=\"3\"/></obj></list><int name=\"ID\" value=\"0\"/></obj>"
-               "<int name=\"Flags\" value=\"1\"/></favorites>";
+        testsupport::writeLibraryFavorite(home.path(), library);
         PluginEditorOnX::SetUp();
     }
     virtual void fillLibrary() {}

@@ -17,10 +17,12 @@
 #include <set>
 #include <thread>
 
+#include "KestrelPictures.h"
 #include "KestrelRealInput.h"
 #include "KestrelRun.h"
 #include "KestrelWindows.h"
 #include "tests/host/VstTestHost.h"
+#include "tests/support/LibraryFavorite.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/XTestInput.h"
@@ -158,5 +160,90 @@ TEST_F(KestrelFiles, RealInputCtrlSOverTheEditorOpensTheSaveSelector)
         input.sync();
         EXPECT_TRUE(e2e::awaitGone(input.display(), selector));
     }
+    EXPECT_TRUE(quit(pid)) << e2e::readText(log);
+}
+
+// A program Kestrel saves (File > Save Program..., the path typed) into the
+// folder the editor's Browser page lists shows in its list without
+// Refresh: the page notices the folder changed, though Kestrel, not the
+// plug-in, wrote the file.
+TEST_F(KestrelFiles, RealInputAProgramSavedIntoTheFolderTheBrowserListsShowsThere)
+{
+    namespace fs = std::filesystem;
+    const fs::path library = fs::path(dir) / "library";
+    fs::create_directories(library / "Drums");
+    testsupport::writeLibraryFavorite(dir, library);
+    pid_t pid = 0;
+    const std::string shown = startToEditor(pid);
+    ASSERT_NE(pid, 0);
+    const e2e::EndsWithTest ends(pid);
+    ASSERT_FALSE(shown.empty()) << e2e::readText(log);
+    const Window editor = Window(std::strtoul(shown.c_str(), nullptr, 10));
+    Display* d = input.display();
+    const auto clickEditor = [&](int x, int y) {
+        const auto [ex, ey] = input.rootOrigin(editor);
+        input.moveTo(ex + x, ey + y);
+        input.click();
+        input.sync();
+    };
+    // The Browser and Key Zones pages' buttons, the Browser's favourites
+    // menu, and in its folder view the names of the first three rows.
+    constexpr int kBrowserTabX = 311, kKeyZonesTabX = 108, kTabY = 12;
+    constexpr int kFavoritesX = 8 + 572 + 100, kFavoritesY = 60 + 60 + 12;
+    const auto rows = [](const platform::Bitmap& whole) { return e2e::cropped(whole, 304, 149, 242, 48); };
+    const auto ground = [](const platform::Bitmap& picture) { return picture.at(picture.width() - 2, 40) & 0xFFFFFF; };
+
+    // The rows once they differ from `from` and hold still a tenth of a second.
+    const auto rowsChangedFrom = [&](const platform::Bitmap& from) {
+        platform::Bitmap last = rows(e2e::grab(d, editor)), now;
+        e2e::awaitState([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            now = rows(e2e::grab(d, editor));
+            const bool still = e2e::differing(now, last, 0) == 0 && e2e::differing(now, from, 8) > 0;
+            last = now;
+            return still;
+        });
+        return now;
+    };
+
+    const int32_t compact = e2e::grab(d, editor).height();
+    clickEditor(kBrowserTabX, kTabY);
+    ASSERT_TRUE(e2e::awaitState([&] { return e2e::grab(d, editor).height() > compact; }))
+        << "the click showed no Browser page";
+    const platform::Bitmap first = rowsChangedFrom(platform::Bitmap(1, 1));
+    const std::set<Window> before = e2e::shownTopLevels(d);
+    clickEditor(kFavoritesX, kFavoritesY);
+    ASSERT_NE(e2e::awaitNewWindow(d, before), 0u) << "no favourites menu";
+    // Under "Add to Favorites", "Organize Favorites ..." and a line.
+    for (int i = 0; i < 3; ++i)
+        input.tapKey(XK_Down);
+    input.tapKey(XK_Return);
+    input.sync();
+    const platform::Bitmap listed = rowsChangedFrom(first);
+    e2e::matchShownPicture(d, editor, "browser-library-rows.png", ground, "tests/fixtures/host", rows);
+
+    // File > Save Program..., the path typed, Return: the file on disk.
+    const auto saveProgram = [&](const fs::path& program) {
+        const Window selector = e2e::openSaveProgramSelector(input);
+        ASSERT_NE(selector, 0u) << "no menu or no file selector\n" << e2e::readText(log);
+        EXPECT_TRUE(input.typeText(program.string()));
+        input.tapKey(XK_Return);
+        input.sync();
+        ASSERT_TRUE(e2e::awaitState([&] { return fs::exists(program); })) << e2e::readText(log);
+        ASSERT_TRUE(e2e::awaitGone(d, selector));
+    };
+    ASSERT_NO_FATAL_FAILURE(saveProgram(library / "Kestrel Saved.fxp"));
+    const platform::Bitmap saved = rowsChangedFrom(listed);
+    e2e::matchShownPicture(d, editor, "browser-library-rows-saved.png", ground, "tests/fixtures/host", rows);
+
+    // Saved again while the Key Zones page shows: the Browser page lists it
+    // when it shows again.
+    clickEditor(kKeyZonesTabX, kTabY);
+    ASSERT_TRUE(e2e::awaitState([&] { return e2e::differing(rows(e2e::grab(d, editor)), saved, 8) > 0; }))
+        << "the click showed no Key Zones page";
+    ASSERT_NO_FATAL_FAILURE(saveProgram(library / "Kestrel Away.fxp"));
+    clickEditor(kBrowserTabX, kTabY);
+    rowsChangedFrom(saved);
+    e2e::matchShownPicture(d, editor, "browser-library-rows-saved-away.png", ground, "tests/fixtures/host", rows);
     EXPECT_TRUE(quit(pid)) << e2e::readText(log);
 }
