@@ -623,16 +623,7 @@ TEST_F(BrowserInPluginPage, RealInputTheFloatingBrowserOpensAtThePagesFolderBesi
     const int32_t rows = rowsShown();
     ASSERT_EQ(rows, 4) << "the page does not list the library";
 
-    const auto origin = x.rootOrigin(Window(host.editorWindow()));
-    x.waitPointerFree();
-    x.moveTo(origin.first + kBrowserButtonX, origin.second + kHeaderButtonY);
-    delivered();
-    // Ctrl held through the click, let go once the editor has taken it, as a hand does.
-    x.keyDown(XK_Control_L);
-    x.click();
-    delivered();
-    x.keyUp(XK_Control_L);
-    x.sync();
+    ctrlClickBrowserButton();
     Display* d = x.display();
     Window browser = 0;
     ASSERT_TRUE(testsupport::pumpUntil(

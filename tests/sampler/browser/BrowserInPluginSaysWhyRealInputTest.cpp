@@ -229,6 +229,16 @@ protected:
     }
     // A SoundFont in the library of one short tick sample, played by each
     // preset named (the 129th and on in bank 1).
+    // The library holding one SoundFont of the presets, listed; `target`
+    // the folder made in the home for the import to go to.
+    void listOneFont(const std::string& file, const std::vector<std::string>& presets, fs::path& target)
+    {
+        writeTickFont(file, presets);
+        target = fs::path(home.path()) / "imported";
+        fs::create_directories(target);
+        ASSERT_NO_FATAL_FAILURE(openLibrary());
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    }
     void writeTickFont(const std::string& file, const std::vector<std::string>& presets)
     {
         sf2test::File font;
@@ -1367,11 +1377,8 @@ TEST_F(BrowserInPluginSaysWhy, RealInputAWholeSoundFontIntoEmptyProgramsNamesThe
         std::snprintf(name, sizeof name, "P%03d", int(i));
         presets.emplace_back(name);
     }
-    writeTickFont("many.sf2", presets);
-    const fs::path target = fs::path(home.path()) / "imported";
-    fs::create_directories(target);
-    ASSERT_NO_FATAL_FAILURE(openLibrary());
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    fs::path target;
+    ASSERT_NO_FATAL_FAILURE(listOneFont("many.sf2", presets, target));
     ASSERT_NO_FATAL_FAILURE(pickRow(0));
 
     Alerts alerts;
@@ -1454,11 +1461,8 @@ TEST_F(BrowserInPluginSaysWhy, RealInputCreateInTheFolderChooserMakesTheFolderWh
 // folder is made.
 TEST_F(BrowserInPluginSaysWhy, RealInputTheChooserAndItsPromptStandAboveTheBrowserWindow)
 {
-    writeTickFont("tick.sf2", {"Tick"});
-    const fs::path target = fs::path(home.path()) / "imported";
-    fs::create_directories(target);
-    ASSERT_NO_FATAL_FAILURE(openLibrary());
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    fs::path target;
+    ASSERT_NO_FATAL_FAILURE(listOneFont("tick.sf2", {"Tick"}, target));
     const Window panel = openBrowserWindow();
     ASSERT_NE(panel, 0u);
     delivered();
@@ -1669,11 +1673,8 @@ TEST_F(BrowserInPluginSaysWhyDamagedDatabase, RealInputTheDamagedDatabasesMessag
 // for the mark of a key letter.
 TEST_F(BrowserInPluginSaysWhy, RealInputAnAmpersandOfAProgramNameShowsInTheProgramMenu)
 {
-    writeTickFont("bass.sf2", {"Bass & Lead"});
-    const fs::path target = fs::path(home.path()) / "imported";
-    fs::create_directories(target);
-    ASSERT_NO_FATAL_FAILURE(openLibrary());
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    fs::path target;
+    ASSERT_NO_FATAL_FAILURE(listOneFont("bass.sf2", {"Bass & Lead"}, target));
     ASSERT_NO_FATAL_FAILURE(pickRow(0));
     const auto header = [&] { return shownPart(kProgramLeft, kProgramTop, kProgramWidth, kProgramHeight); };
     const platform::Bitmap before = header();

@@ -169,6 +169,20 @@ protected:
         delivered();
     }
 
+    // Ctrl held through a click on the header's Browser button, let go once
+    // the editor has taken it, as a hand does.
+    void ctrlClickBrowserButton()
+    {
+        const auto origin = x.rootOrigin(Window(host.editorWindow()));
+        x.waitPointerFree();
+        x.moveTo(origin.first + kBrowserButtonX, origin.second + kHeaderButtonY);
+        delivered();
+        x.keyDown(XK_Control_L);
+        x.click();
+        delivered();
+        x.keyUp(XK_Control_L);
+        x.sync();
+    }
     // The Browser in a window of its own, as Ctrl held over a click on the
     // page's button opens it; 0 when none shows.
     Window openBrowserWindow()
@@ -181,14 +195,7 @@ protected:
             return 0;
         }
         delivered();
-        const auto origin = x.rootOrigin(Window(host.editorWindow()));
-        x.waitPointerFree();
-        x.moveTo(origin.first + kBrowserButtonX, origin.second + kHeaderButtonY);
-        x.keyDown(XK_Control_L);
-        x.click();
-        delivered();
-        x.keyUp(XK_Control_L);
-        x.sync();
+        ctrlClickBrowserButton();
         Display* d = x.display();
         const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
         Window panel = 0;
