@@ -229,6 +229,14 @@ protected:
     }
     // A SoundFont in the library of one short tick sample, played by each
     // preset named (the 129th and on in bank 1).
+    // A click at the point of the window, from its client's corner.
+    void clickInWindow(Window w, int32_t dx, int32_t dy)
+    {
+        const auto at = x.rootOrigin(w);
+        x.moveTo(at.first + dx, at.second + dy);
+        x.click();
+        x.sync();
+    }
     // The library holding one SoundFont of the presets, listed; `target`
     // the folder made in the home for the import to go to.
     void listOneFont(const std::string& file, const std::vector<std::string>& presets, fs::path& target)
@@ -270,10 +278,7 @@ protected:
                 const Window w = shownWindowNamed(d, DefaultRootWindow(d), "Select directory");
                 if (!w || !editortest::ownTopLevelReadyOnX(x, host))
                     return;
-                const auto at = x.rootOrigin(w);
-                x.moveTo(at.first + kChooserOkX, at.second + kChooserOkY);
-                x.click();
-                x.sync();
+                clickInWindow(w, kChooserOkX, kChooserOkY);
                 step = 1;
                 return;
             }
@@ -1415,10 +1420,7 @@ TEST_F(BrowserInPluginSaysWhy, RealInputCreateInTheFolderChooserMakesTheFolderWh
         const Window chooser = shownWindowNamed(d, DefaultRootWindow(d), "Select directory");
         const Window prompt = shownWindowNamed(d, DefaultRootWindow(d), "Select/Create new directory");
         if (step == 0 && chooser && !prompt && editortest::ownTopLevelReadyOnX(x, host)) {
-            const auto at = x.rootOrigin(chooser);
-            x.moveTo(at.first + kChooserCreateX, at.second + kChooserOkY);
-            x.click();
-            x.sync();
+            clickInWindow(chooser, kChooserCreateX, kChooserOkY);
             step = 1;
         } else if (step == 1 && prompt && editortest::ownTopLevelReadyOnX(x, host)) {
             x.typeText(name);
@@ -1427,10 +1429,7 @@ TEST_F(BrowserInPluginSaysWhy, RealInputCreateInTheFolderChooserMakesTheFolderWh
             step = 2;
         } else if (step == 2 && chooser && !prompt && editortest::ownTopLevelReadyOnX(x, host) &&
                    (fs::exists(target / name) || fs::exists(atRoot))) {
-            const auto at = x.rootOrigin(chooser);
-            x.moveTo(at.first + kChooserCancelX, at.second + kChooserOkY);
-            x.click();
-            x.sync();
+            clickInWindow(chooser, kChooserCancelX, kChooserOkY);
             step = 3;
         } else if (step >= 2) {
             lookAtAlert(alerts);
@@ -1488,10 +1487,7 @@ TEST_F(BrowserInPluginSaysWhy, RealInputTheChooserAndItsPromptStandAboveTheBrows
             step = 1;
         } else if (step == 1 && chooser && x.topLevelOrigin(panel) != before) {
             chooserAbove = testsupport::stackedAbove(d, chooser, panel);
-            const auto at = x.rootOrigin(chooser);
-            x.moveTo(at.first + kChooserCreateX, at.second + kChooserOkY);
-            x.click();
-            x.sync();
+            clickInWindow(chooser, kChooserCreateX, kChooserOkY);
             step = 2;
         } else if (step == 2 && prompt && editortest::ownTopLevelReadyOnX(x, host)) {
             promptAbove = testsupport::stackedAbove(d, prompt, panel) && testsupport::stackedAbove(d, prompt, chooser);
@@ -1510,10 +1506,7 @@ TEST_F(BrowserInPluginSaysWhy, RealInputTheChooserAndItsPromptStandAboveTheBrows
             step = 3;
         } else if (step == 3 && chooser && !prompt && editortest::ownTopLevelReadyOnX(x, host) &&
                    fs::exists(target / "Made Above")) {
-            const auto at = x.rootOrigin(chooser);
-            x.moveTo(at.first + kChooserOkX, at.second + kChooserOkY);
-            x.click();
-            x.sync();
+            clickInWindow(chooser, kChooserOkX, kChooserOkY);
             step = 4;
         } else if (const Window options = step == 4 ? shownWindowNamed(d, DefaultRootWindow(d), "Import") : 0;
                    options && editortest::ownTopLevelReadyOnX(x, host)) {
