@@ -324,18 +324,10 @@ bool WavWriter::startNextFile()
     return true;
 }
 
-// Ends a take that cannot go on: the header tells what the file holds, and
-// the reason stays with the path.
+// Ends a take that cannot go on: the reason stays with the path.
 bool WavWriter::stopTake(const std::string& why)
 {
-    writeHeader();
-    {
-        std::lock_guard<std::mutex> lock(takesLock);
-        takes[filePath] = Take{fmt, dataBytes, why};
-    }
-    ::close(fd);
-    fd = -1;
-    filePath.clear();
+    endTake(why);
     return fail(why);
 }
 
@@ -384,12 +376,18 @@ void WavWriter::flush()
 
 void WavWriter::close()
 {
-    if (fd < 0)
-        return;
+    if (fd >= 0)
+        endTake({});
+}
+
+// The header tells what the file holds; the take is kept for the path, with
+// why it failed if it did.
+void WavWriter::endTake(std::string failure)
+{
     writeHeader();
     {
         std::lock_guard<std::mutex> lock(takesLock);
-        takes[filePath] = Take{fmt, dataBytes};
+        takes[filePath] = Take{fmt, dataBytes, std::move(failure)};
     }
     ::close(fd);
     fd = -1;

@@ -42,6 +42,7 @@ private:
     bool writeHeader();
     bool startNextFile();
     bool stopTake(const std::string& why);
+    void endTake(std::string failure);
     bool fail(std::string why);
     bool stillNamed() const;
     std::uint64_t limitBytes() const;
