@@ -188,12 +188,20 @@ void removeStaleTemporaries(const std::string& folder, const std::function<bool(
     closedir(dir);
 }
 
+std::string folderOfPath(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 bool writeFileAtomically(const std::string& path, std::string_view data)
 {
     if (path.empty() || path.back() == '/')
         return false;
     const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string folder = folderOfPath(path);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
 
     // A hidden name beside the target, so the rename stays within one file system.

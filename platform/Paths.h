@@ -15,6 +15,8 @@ std::string userFolder();
 std::string settingsFolder(std::string_view application);
 // The folder for temporary files: $TMPDIR, else /tmp.
 std::string tempFolder();
+// The folder a file's path lies in: "." for a bare name, "/" for one at the root.
+std::string folderOfPath(const std::string& path);
 // Creates a folder and its missing parents with the given mode; true when the folder exists afterwards.
 bool makeFolders(const std::string& path, unsigned mode = 0777);
 // Replaces the file's content: writes a temporary file in the same folder, flushes it and renames it over the

@@ -119,14 +119,6 @@ std::string keepAside(const std::string& path)
     return std::string();
 }
 
-std::string folderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 bool isFolder(const std::string& path)
 {
     struct stat st{};
@@ -136,7 +128,7 @@ bool isFolder(const std::string& path)
 // Why a file cannot be made at `path`, in words that name the part at fault.
 std::string whyNotCreated(const std::string& path, int error)
 {
-    const std::string folder = folderOf(path);
+    const std::string folder = folderOfPath(path);
     if (error == EISDIR || (error != ENOENT && isFolder(path)))
         return "\"" + path + "\" is a folder, not a file to record into";
     if (error == ENOENT || error == ENOTDIR) {
@@ -358,7 +350,7 @@ bool WavWriter::append(const std::uint8_t* data, std::size_t size)
     const std::uint64_t second = std::uint64_t(fmt.rate) * fmt.channels * ((fmt.bits + 7) / 8);
     if (dataBytes - headerBytes >= second) {
         if (!stillNamed()) {
-            const std::string folder = folderOf(filePath);
+            const std::string folder = folderOfPath(filePath);
             return stopTake("\"" + filePath + "\" was removed while recording" +
                             (isFolder(folder) ? std::string() : " (with its folder \"" + folder + "\")") + ": the " +
                             secondsText(dataBytes, fmt) + " it held are lost and recording stopped.");

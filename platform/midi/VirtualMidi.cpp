@@ -1,4 +1,5 @@
 #include "platform/midi/VirtualMidi.h"
+#include "platform/Paths.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -177,8 +178,7 @@ private:
         // that restarts removes its pipe and makes another): the reader then
         // moves to the pipe the path names now. Without a watch the first
         // pipe is read on.
-        const std::size_t slash = fifo.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : fifo.substr(0, slash);
+        const std::string folder = folderOfPath(fifo);
         int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (watch >= 0 && ::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
             ::close(watch);
