@@ -222,11 +222,15 @@ LResult notifyHook(Dialog& d, int32_t code)
 
 // ---- list ------------------------------------------------------------------
 
+// Whether the list's scroll bar is to show: its own flag, set also while the
+// dialog is still hidden (the folder it lists first may change before it shows).
+bool listBarShown(const Dialog& d) { return d.listBar && (getStyle(d.listBar) & WS_VISIBLE); }
+
 // The list's width left of its scroll bar.
 int32_t listRowsRight(Dialog& d)
 {
     const IRect c = getClientRect(d.list);
-    return d.listBar && isVisible(d.listBar) ? c.right - 1 - getSystemMetrics(SM_CXVSCROLL) : c.right;
+    return listBarShown(d) ? c.right - 1 - getSystemMetrics(SM_CXVSCROLL) : c.right;
 }
 
 // The bar shows the rows in view among all of them; set wherever they change.
@@ -269,7 +273,7 @@ void syncListBar(Dialog& d)
     i.pos = d.top;
     sendMessage(d.listBar, SBM_SETSCROLLINFO, 1, LParam(&i));
     const bool needed = int32_t(d.rows.size()) > visibleRows(d);
-    if (needed != isVisible(d.listBar)) {
+    if (needed != listBarShown(d)) {
         showWindow(d.listBar, needed ? SW_SHOW : SW_HIDE);
         invalidateRect(d.list, nullptr, true);
     }

@@ -292,6 +292,54 @@ TEST_F(CommonDialogs, FolderBrowserSelectsAndReturnsAFolder)
     EXPECT_EQ(log.selections.back(), (folder / "Sub").string());
 }
 
+// The folder browser lists the folder it starts in before its caller moves
+// it elsewhere, all before it shows: the list's scroll bar shows as that
+// last folder needs it, as X shows the list.
+TEST_F(CommonDialogs, TheFolderBrowsersScrollBarFollowsTheFolderItShowsFirst)
+{
+    const fs::path many = folder / "Many";
+    for (int32_t i = 0; i < 40; ++i)
+        fs::create_directories(many / ("Folder " + std::to_string(100 + i)));
+    // A folder picked is listed among its parent's: Sub among the few of
+    // the fixture's folder, Folder 100 among Many's forty.
+    const struct Case
+    {
+        fs::path listed, start;
+        bool bar;
+    } cases[] = {{many, folder / "Sub", false}, {folder / "Sub", many / "Folder 100", true}};
+    const fs::path was = fs::current_path();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start.string());
+        fs::current_path(c.listed);
+        BrowseLog log;
+        log.start = c.start.string();
+        BrowseSpec spec;
+        spec.title = "Select directory";
+        spec.callback = browseCallback;
+        spec.data = &log;
+        uint32_t inBar = 0, ground = 0;
+        drive({[&] {
+            WindowHandle box = currentCommonDialog();
+            WindowHandle list = fileDialogControl(box, kFileList);
+            const platform::Bitmap shot = xscreenshot::shown(box, menutest::pump);
+            const IRect r = getWindowRect(list);
+            const IPoint o = screenToClient(box, {r.left, r.top});
+            const int32_t y = o.y + (r.bottom - r.top) / 2;
+            // Where the bar would stand, and left of it, past every row's name.
+            inBar = shot.at(o.x + r.right - r.left - 2 - getSystemMetrics(SM_CXVSCROLL) / 2, y) & 0xFFFFFF;
+            ground = shot.at(o.x + r.right - r.left - 2 - 2 * getSystemMetrics(SM_CXVSCROLL), y) & 0xFFFFFF;
+            dialogtest::key(VK_ESCAPE);
+        }});
+        EXPECT_FALSE(browseForFolder(spec));
+        fs::current_path(was);
+        EXPECT_EQ(ground, pixelFromRgb(getSysColor(COLOR_WINDOW)) & 0xFFFFFF);
+        if (c.bar)
+            EXPECT_NE(inBar, ground) << "no scroll bar over a folder longer than the list";
+        else
+            EXPECT_EQ(inBar, ground) << "a scroll bar over a folder that fits the list";
+    }
+}
+
 TEST_F(CommonDialogs, NothingShownWhenNonInteractive)
 {
     setTestMode(false);

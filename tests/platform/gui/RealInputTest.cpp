@@ -317,9 +317,6 @@ TEST_F(RealInputWindows, AHostedRootPassesTheKeysItDoesNotTakeToTheHostOnce)
     }
 }
 
-// What a tracking loop polls while it takes only paint and timer messages:
-// the pointer and the button follow X at every motion step, in a window of
-// its own and in a root inside a host's window.
 // Another client's window (a driver's dialog) takes the keyboard after
 // ours moved it between two windows of ours, before we read the focus
 // events of that move: ours stay behind that window and leave it the keys.
@@ -362,6 +359,9 @@ TEST_F(RealInputWindows, AFocusAnotherClientTookBeforeOursReadTheirsStaysThere)
     x.sync();
 }
 
+// What a tracking loop polls while it takes only paint and timer messages:
+// the pointer and the button follow X at every motion step, in a window of
+// its own and in a root inside a host's window.
 class PointerRealInput : public RealInputWindows
 {
 protected:
