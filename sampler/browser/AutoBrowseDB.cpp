@@ -302,19 +302,15 @@ void AutoBrowseDB::open(const FPath& file)
     if (connection.isOpen())
         readArchiveNames();
     filePath = text.text();
-    struct stat info {};
-    const bool known = ::stat(filePath.c_str(), &info) == 0;
-    fileDevice = known ? uint64_t(info.st_dev) : 0;
-    fileInode = known ? uint64_t(info.st_ino) : 0;
+    fileStamp = platform::statPath(filePath.c_str(), true);
 }
 
 bool AutoBrowseDB::reopenIfGone()
 {
     if (closed || filePath.empty() || batchDepth > 0 || !connection.isOpen())
         return false;
-    struct stat info {};
-    if (::stat(filePath.c_str(), &info) == 0 && uint64_t(info.st_dev) == fileDevice &&
-        uint64_t(info.st_ino) == fileInode)
+    const platform::PathStamp now = platform::statPath(filePath.c_str(), true);
+    if (now.kind != platform::PathKind::Missing && now.sameObject(fileStamp))
         return false;
     const std::string file = filePath;
     std::fprintf(stderr, "Tessel: the media database %s was removed or replaced; it is opened anew.\n", file.c_str());

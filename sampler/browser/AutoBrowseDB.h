@@ -17,6 +17,7 @@
 #include "framework/core/CmArray.h"
 #include "framework/core/CmObject.h"
 #include "framework/core/FString.h"
+#include "platform/PathStamp.h"
 #include "sampler/browser/SqliteDatabase.h"
 
 class BrowserNode;
@@ -216,7 +217,7 @@ private:
     bool closed = false;
     // The file the connection opened, and which one it was.
     std::string filePath;
-    uint64_t fileDevice = 0, fileInode = 0;
+    platform::PathStamp fileStamp;
 };
 
 // Removes the rows of a content archive that is no longer installed.

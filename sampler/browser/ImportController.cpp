@@ -1,7 +1,6 @@
 #include "sampler/browser/ImportController.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +34,7 @@
 #include "framework/gui/window/UMenu.h"
 #include "framework/persistence/FAlertHook.h"
 #include "framework/persistence/FNFileSystem.h"
+#include "platform/PathStamp.h"
 #include "platform/Text.h"
 #include "platform/gui/Window.h"
 #include "sampler/browser/AutoBrowseController.h"
@@ -763,10 +763,8 @@ void ImportController::FolderWatch::onIdle()
         return;
     nextLook = now + 1000;
     const std::string text = FileNodeOps::pathTextOf(*path);
-    struct stat info {};
-    const int64_t time = ::stat(text.c_str(), &info) == 0 && S_ISDIR(info.st_mode)
-                             ? int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec
-                             : -1;
+    const platform::PathStamp stamp = platform::statPath(text.c_str(), true);
+    const int64_t time = stamp.kind == platform::PathKind::Folder ? stamp.mtimeNs : -1;
     // Another folder focused: its listing is as new as its time now. The
     // same folder under a new entry (its views made anew, its page shown
     // again) may list what the page kept from before. A folder gone is

@@ -24,6 +24,17 @@
 #include "sampler/import/UsfSamp.h"
 #include "sampler/import/UsfVoice.h"
 
+namespace {
+
+// An opened file lists programs, or has nothing it needs to say: one that
+// opens with no program but a reason is told as a refused one.
+bool opensWithNothingToTell(UsfImport& importer)
+{
+    return importer.getProgramCount() > 0 || importer.getOpenDetail().empty();
+}
+
+} // namespace
+
 // ---- UsfImporterHolder ----
 
 UsfImporterHolder::~UsfImporterHolder()
@@ -212,8 +223,7 @@ bool UsfFileNode::openInImporter()
     getSourcePath(source);
     const bool opened = importer->UsfOpenFile(source.text()) >= 0;
     importerHolder->setOpened(opened);
-    // A file that opens with nothing to list stays told, as a refused one.
-    if (opened && (importer->getProgramCount() > 0 || importer->getOpenDetail().empty()))
+    if (opened && opensWithNothingToTell(*importer))
         importerHolder->setFailureTold(false);
     return opened;
 }
@@ -238,9 +248,7 @@ void UsfFileNode::getSubNodes(CmContainer& list)
     const bool opened = openInImporter();
     if (opened)
         addUsfProgramNodes(importer, list, this, bankHolder);
-    // A file that opens without a program to list says why, as one that
-    // does not open.
-    if (opened && (importer->getProgramCount() > 0 || importer->getOpenDetail().empty()))
+    if (opened && opensWithNothingToTell(*importer))
         return;
     // The file shows no programs: the user is told why, once for each
     // node the browser lists it with, not on every listing of its children.

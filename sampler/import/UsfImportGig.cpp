@@ -799,11 +799,8 @@ int32_t UsfImportGig::waveOfCue(int64_t index, const char* region)
 
 void UsfImportGig::leaveOut(std::string why)
 {
-    if (!loadingProgram)
-        return;
-    auto& notes = loadingProgram->leftOutSamples;
-    if (std::find(notes.begin(), notes.end(), why) == notes.end())
-        notes.push_back(std::move(why));
+    if (loadingProgram)
+        loadingProgram->leaveOut(std::move(why));
 }
 
 std::string UsfImportGig::waveProblem(int32_t w)

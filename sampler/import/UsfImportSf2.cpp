@@ -902,9 +902,7 @@ int32_t UsfImportSf2::loadProgram(int32_t position, UsfBank* bank)
                                                 std::string(parent->getName() ? parent->getName() : "") +
                                                 "\" names sample " + std::to_string(acc.missingSample) + ", past the " +
                                                 std::to_string(headers.getCount()) + " samples the file holds";
-                        auto& notes = program->leftOutSamples;
-                        if (std::find(notes.begin(), notes.end(), why) == notes.end())
-                            notes.push_back(why);
+                        program->leaveOut(why);
                         continue;
                     }
                     if (!acc.sample) {
@@ -918,9 +916,7 @@ int32_t UsfImportSf2::loadProgram(int32_t position, UsfBank* bank)
                         trace("zone of sample %s skipped: beyond the sample data", sampleName);
                         const std::string why =
                             "sample \"" + std::string(sampleName) + "\" lies beyond the file's sample data";
-                        auto& notes = program->leftOutSamples;
-                        if (std::find(notes.begin(), notes.end(), why) == notes.end())
-                            notes.push_back(why);
+                        program->leaveOut(why);
                         continue;
                     }
                     UsfVoice* before = previous ? previous->getVoice() : nullptr;
@@ -934,9 +930,7 @@ int32_t UsfImportSf2::loadProgram(int32_t position, UsfBank* bank)
                     if (!isUsfWritableRate(acc.sample->sampleRate)) {
                         trace("zone of sample %s skipped: rate %u Hz", acc.sample->getName(), acc.sample->sampleRate);
                         const std::string why = usfRateRefusal(acc.sample->getName(), acc.sample->sampleRate);
-                        auto& notes = program->leftOutSamples;
-                        if (std::find(notes.begin(), notes.end(), why) == notes.end())
-                            notes.push_back(why);
+                        program->leaveOut(why);
                         continue;
                     }
                     // A loop that starts after its end is left out; the zone plays unlooped.

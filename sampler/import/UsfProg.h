@@ -4,6 +4,7 @@
 // leaves are the zones. A parameter set on an inner node applies to every
 // zone below it unless a nearer node sets it; the getters resolve that.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -195,6 +196,12 @@ public:
     // Samples the loader left out of the program, each with the reason, for
     // the import to tell the user.
     std::vector<std::string> leftOutSamples;
+    // Adds a reason to leftOutSamples, once: many zones may share one.
+    void leaveOut(std::string why)
+    {
+        if (std::find(leftOutSamples.begin(), leftOutSamples.end(), why) == leftOutSamples.end())
+            leftOutSamples.push_back(std::move(why));
+    }
     // Samples whose loop the loader dropped because it starts after its end.
     std::vector<std::string> droppedLoops;
 
