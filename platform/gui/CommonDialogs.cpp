@@ -709,17 +709,6 @@ void chooseFilter(Dialog& d, int32_t index)
     notifyHook(d, CDN_TYPECHANGE);
 }
 
-std::string menuText(const std::string& s)
-{
-    std::string out;
-    for (char c : s) {
-        out += c;
-        if (c == '&')
-            out += '&'; // a plain ampersand, no mnemonic
-    }
-    return out;
-}
-
 LResult choiceProc(WindowHandle w, uint32_t message, WParam wParam, LParam lParam)
 {
     Dialog* d = dialogOf(w);
@@ -749,7 +738,7 @@ LResult choiceProc(WindowHandle w, uint32_t message, WParam wParam, LParam lPara
         setFocus(w);
         MenuHandle menu = createPopupMenu();
         for (size_t i = 0; i < d->spec->filters.size(); ++i)
-            appendMenuItem(menu, uint32_t(i + 1), menuText(d->spec->filters[i].description),
+            appendMenuItem(menu, uint32_t(i + 1), menuItemText(d->spec->filters[i].description.c_str()),
                            int32_t(i) == d->filter ? MFS_CHECKED : 0);
         const IRect r = getWindowRect(w);
         const uint32_t chosen = trackPopupMenu(menu, TPM_RETURNCMD, {r.left, r.bottom}, w);

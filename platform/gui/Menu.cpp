@@ -696,6 +696,17 @@ bool insertMenuItem(MenuHandle menu, int32_t position, const MenuItemInfo& item)
     return true;
 }
 
+std::string menuItemText(const char* name)
+{
+    std::string out;
+    for (const char* c = name; c && *c; ++c) {
+        out += *c;
+        if (*c == '&')
+            out += '&';
+    }
+    return out;
+}
+
 bool appendMenuItem(MenuHandle menu, uint32_t id, const std::string& text, uint32_t state)
 {
     MenuItemInfo it;

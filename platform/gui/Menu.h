@@ -75,6 +75,9 @@ bool isMenu(MenuHandle menu);
 // position -1 (or past the end) appends.
 bool insertMenuItem(MenuHandle menu, int32_t position, const MenuItemInfo& item);
 bool appendMenuItem(MenuHandle menu, uint32_t id, const std::string& text, uint32_t state = 0);
+// A name as a menu item's text: a menu takes "&" for the mark of its key
+// letter, so the name's own ampersands are doubled to stay ampersands (null: "").
+std::string menuItemText(const char* name);
 bool appendMenuSeparator(MenuHandle menu);
 // Takes the entry with the command out, searching submenus too; a submenu it held
 // is given back, not freed.

@@ -30,20 +30,12 @@
 #include "framework/persistence/FNFileSystem.h"
 #include "framework/persistence/FXmlArchive.h"
 #include "platform/Paths.h"
+#include "platform/gui/Menu.h"
 #include "sampler/browser/BrowserBitmaps.h"
 
 CM_REGISTER_CLASS(Favorite);
 
 namespace {
-
-// A menu takes "&" for the mark of its key letter: a name's own stay ampersands.
-std::string menuText(const char* name)
-{
-    std::string text = name ? name : "";
-    for (size_t at = text.find('&'); at != std::string::npos; at = text.find('&', at + 2))
-        text.insert(at, 1, '&');
-    return text;
-}
 
 constexpr const char* kFileName = "favorites";
 constexpr const char* kDocumentName = "favorites";
@@ -342,7 +334,7 @@ void FavoritesController::addFavorite(FPath* path)
     }
     entry->setMayHaveChildren(false);
     if (UMenu* menu = shared().menu)
-        menu->addItem(menuText(favorite->getName().text()).c_str(), entry->getId(), this);
+        menu->addItem(platform::menuItemText(favorite->getName().text()).c_str(), entry->getId(), this);
     if (auto* value = cmCast<UMenuValue>(getValueByTag(kFavoritesMenu)))
         value->updateRange();
     if (shared().informer)
@@ -381,7 +373,7 @@ void FavoritesController::appendTreeToMenu(UMenu* menu, GTreeEntry* entry, int32
             favorites.push_back(child);
             continue;
         }
-        auto* sub = new UMenu(menuText(tree->getEntryTitle(child)).c_str());
+        auto* sub = new UMenu(platform::menuItemText(tree->getEntryTitle(child)).c_str());
         if (!child->hasChildEntries() || depth + 1 >= kMaxMenuDepth)
             sub->addItem("<Empty>", 0, nullptr, nullptr)->setEnabled(false);
         else
@@ -391,7 +383,7 @@ void FavoritesController::appendTreeToMenu(UMenu* menu, GTreeEntry* entry, int32
     if (!favorites.empty() && menu->countEntries() > start)
         menu->addItem(kFavoriteSeparator);
     for (GTreeEntry* favorite : favorites)
-        menu->addItem(menuText(tree->getEntryTitle(favorite)).c_str(), favorite->getId(), this);
+        menu->addItem(platform::menuItemText(tree->getEntryTitle(favorite)).c_str(), favorite->getId(), this);
 }
 
 void FavoritesController::update(CmObject* sender, int32_t code)

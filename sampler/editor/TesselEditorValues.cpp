@@ -19,6 +19,7 @@
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UMenu.h"
 #include "platform/Text.h"
+#include "platform/gui/Menu.h"
 #include "sampler/content/VsPatchCategory.h"
 #include "sampler/editor/TesselEditor.h"
 #include "sampler/editor/VsEditorController.h"
@@ -249,10 +250,7 @@ void TesselEditor::fillProgramMenu(UMenu* menu)
                     midiChannel = listening + 1;
                     break;
                 }
-        // A menu takes "&" for the mark of its key letter: the name's own stay ampersands.
-        std::string name = program ? program->getName() : std::string();
-        for (size_t at = name.find('&'); at != std::string::npos; at = name.find('&', at + 2))
-            name.insert(at, 1, '&');
+        const std::string name = platform::menuItemText(program ? program->getName().c_str() : nullptr);
         UMenuItem* item = menu->addItem(programChooserText(p + 1, name.c_str(), midiChannel).c_str(), p);
         if (program && program == current)
             item->setChecked(true);
