@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/foundation/FNPath.h"
+#include "platform/Paths.h"
 #include "sampler/browser/AutoBrowseDB.h"
 #include "sampler/browser/FileLocator.h"
 #include "sampler/browser/FileNode.h"
@@ -34,7 +35,7 @@ int32_t answerFirst(const char*, const std::vector<std::string>&, int32_t& selec
 
 std::string scratch(const char* suffix)
 {
-    return "/tmp/tessel-mediadb-fuzz-" + std::to_string(getpid()) + suffix;
+    return platform::tempFolder() + "/tessel-mediadb-fuzz-" + std::to_string(getpid()) + suffix;
 }
 
 void removeDatabase(const std::string& file)

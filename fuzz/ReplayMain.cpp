@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "ReplayTargets.h"
@@ -36,6 +38,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: fuzz_replay <target> <folder or file>...\n");
         return 2;
     }
+    // Targets that reach the settings keep them in a folder of this run's own,
+    // never in the user's.
+    std::string home;
+    if (!std::getenv("QUILLMARK_HOME")) {
+        const char* tmp = std::getenv("TMPDIR");
+        home = std::string(tmp && *tmp ? tmp : "/tmp") + "/tessel-fuzz-home-XXXXXX";
+        if (!mkdtemp(home.data())) {
+            std::perror("fuzz_replay: a settings folder of its own");
+            return 2;
+        }
+        setenv("QUILLMARK_HOME", home.c_str(), 1);
+    }
     int files = 0, failures = 0;
     for (int i = 2; i < argc; ++i) {
         fs::path root(argv[i]);
@@ -58,5 +72,9 @@ int main(int argc, char** argv)
     // An empty input still exercises the target once.
     target(nullptr, 0);
     std::printf("replayed %d inputs\n", files);
+    if (!home.empty()) {
+        std::error_code ignored;
+        fs::remove_all(home, ignored);
+    }
     return failures ? 1 : 0;
 }

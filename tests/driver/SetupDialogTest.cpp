@@ -187,10 +187,9 @@ TEST_F(SetupDialog, Dialog121LooksAsItsReference)
             differing += (shot.at(x, y) & 0xFFFFFF) != (expected.at(x, y) & 0xFFFFFF);
     // Text may land a pixel apart between font versions; the rest is exact.
     EXPECT_LT(differing, shot.width() * shot.height() / 200);
-    if (differing)
-        writePngFile(std::string(std::getenv("TESSEL_TEST_TMP") ? std::getenv("TESSEL_TEST_TMP") : "/tmp") +
-                         "/setup-121.actual.png",
-                     shot, false);
+    // Kept in the build's folder for the tests, never under a fixed name in /tmp.
+    if (const char* kept = std::getenv("TESSEL_TEST_TMP"); differing && kept)
+        writePngFile(std::string(kept) + "/setup-121.actual.png", shot, false);
 }
 
 TEST_F(SetupDialog, TheOnlyPlaybackDeviceStaysOnAndTwoCanLoseOne)

@@ -10,7 +10,7 @@
 namespace testsupport {
 
 inline const bool kFontsPinned = [] {
-    setenv("FONTCONFIG_FILE", sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
+    setenv("FONTCONFIG_FILE", pinnedFontsConfig().c_str(), 1);
     return true;
 }();
 

@@ -12,4 +12,9 @@ std::string buildPath(const char* relative)
     return std::string(TESSEL_BINARY_DIR) + "/" + relative;
 }
 
+std::string pinnedFontsConfig()
+{
+    return buildPath("tests/fixtures/draw/fonts.conf");
+}
+
 } // namespace testsupport

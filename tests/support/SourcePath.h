@@ -12,4 +12,7 @@ std::string sourcePath(const char* relative);
 // root, e.g. "tests/fixtures/test-skin/skin.xml".
 std::string buildPath(const char* relative);
 
+// The fontconfig setup that pins the fonts text renders with, for FONTCONFIG_FILE.
+std::string pinnedFontsConfig();
+
 } // namespace testsupport

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -30,12 +31,16 @@ std::string baseFolder()
     return base && *base ? base : "/tmp";
 }
 
+std::string makeTempDir(std::string pattern)
+{
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp " + pattern + " failed: " + std::strerror(errno));
+    return pattern;
+}
+
 std::string makeTempDir()
 {
-    std::string pattern = baseFolder() + "/" + kRootPrefix + "XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    return pattern;
+    return makeTempDir(baseFolder() + "/" + kRootPrefix + "XXXXXX");
 }
 
 // The root of this process; the lock's descriptor stays open while it lives.
@@ -157,6 +162,8 @@ TempHome::~TempHome()
 }
 
 TempDir::TempDir() : dir(makeTempDir()) {}
+
+TempDir::TempDir(std::string pattern) : dir(makeTempDir(std::move(pattern))) {}
 
 TempDir::~TempDir()
 {

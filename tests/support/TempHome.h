@@ -21,11 +21,14 @@ private:
     bool hadPrevious = false;
 };
 
-// A fresh empty folder removed at the end of the scope.
+// A fresh empty folder removed at the end of the scope: in the scratch root,
+// or made from a mkdtemp template ending in XXXXXX where a test needs a
+// folder elsewhere (on another volume, or a path of a fixed length).
 class TempDir
 {
 public:
     TempDir();
+    explicit TempDir(std::string pattern);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

@@ -209,7 +209,9 @@ TEST_F(FNFileSystemTest, MoveBetweenVolumesCopiesThenRemoves)
     ::stat(dir.path().c_str(), &here);
     if (::stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev || ::access("/dev/shm", W_OK) != 0)
         GTEST_SKIP() << "no second volume";
-    std::string other = "/dev/shm/tessel-move-" + std::to_string(::getpid());
+    // A folder of the test's own there: another run of this test may move at the same time.
+    const testsupport::TempDir across("/dev/shm/tessel-move-XXXXXX");
+    const std::string other = across.path() + "/moved";
     put(at("s"), "across");
     FNPath source = file("s"), destination(other.c_str(), kPathFile);
     ASSERT_TRUE(system.move(&source, &destination, true));

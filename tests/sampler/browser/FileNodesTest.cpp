@@ -96,10 +96,21 @@ TEST_F(FileNodes, DeletedItemsGoToTheTrashOfTheirOwnVolume)
     ASSERT_EQ(::stat("/dev/shm", &shm), 0);
     ASSERT_EQ(::stat(top.c_str(), &here), 0);
     ASSERT_NE(shm.st_dev, here.st_dev);
-    const std::string other = "/dev/shm/browser-" + std::to_string(::getpid());
-    ::mkdir(other.c_str(), 0777);
+    // That volume's trash is every process's: a folder and a name of this
+    // test's own keep another run of it (or what a failed one left) apart.
+    const testsupport::TempDir stick("/dev/shm/browser-XXXXXX");
+    const std::string other = stick.path();
     const std::string otherTrash = "/dev/shm/.Trash-" + std::to_string(::getuid());
-    const std::string otherName = "stick-" + std::to_string(::getpid()) + ".wav";
+    const std::string otherName = "stick-" + other.substr(other.size() - 6) + ".wav";
+    struct Removed
+    {
+        const std::string &trash, &name;
+        ~Removed()
+        {
+            ::unlink((trash + "/files/" + name).c_str());
+            ::unlink((trash + "/info/" + name + ".trashinfo").c_str());
+        }
+    } removed{otherTrash, otherName};
 
     struct Case
     {
@@ -130,9 +141,6 @@ TEST_F(FileNodes, DeletedItemsGoToTheTrashOfTheirOwnVolume)
     }
     EXPECT_NE(readFile(otherTrash + "/info/" + otherName + ".trashinfo").find("Path=" + other.substr(9) + "/"),
               std::string::npos); // relative to the volume's top folder
-    ::unlink((otherTrash + "/files/" + otherName).c_str());
-    ::unlink((otherTrash + "/info/" + otherName + ".trashinfo").c_str());
-    ::rmdir(other.c_str());
 }
 
 TEST_F(FileNodes, WhatNoTrashTakesIsDeletedForGoodOnlyWhenTheUserSaysSo)

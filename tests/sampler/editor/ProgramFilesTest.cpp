@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/foundation/FRegistry.h"
+#include "framework/gui/controls/UBaseView.h"
 #include "framework/gui/controls/UModalDialog.h"
 #include "framework/gui/window/UControl.h"
 #include "framework/gui/window/UWindow.h"
@@ -29,17 +31,20 @@
 #include "sampler/content/ArchiveInfoCache.h"
 #include "sampler/content/FVstFileSystem.h"
 #include "sampler/content/VsPatchCategory.h"
+#include "sampler/editor/ArchiveInfoController.h"
 #include "sampler/editor/IVsExportHook.h"
 #include "sampler/editor/TesselEditor.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplesPool.h"
 #include "sampler/files/IVstFileSystem.h"
+#include "sampler/files/VstChunkWriter.h"
 #include "sampler/files/VstFileStream.h"
 #include "sampler/files/VstPath.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/sampler/content/ContentTestSupport.h"
 using archivetest::Held;
+#include "tests/sampler/editor/DialogSteps.h"
 #include "tests/sampler/editor/EditorFixture.h"
 #include "tests/sampler/editor/ScriptedUser.h"
 #include "tests/framework/gui/window/XScreenshot.h"
@@ -47,6 +52,7 @@ using archivetest::Held;
 #include "tests/support/PinnedFonts.h"
 #include "tests/support/ScratchRoot.h"
 #include "tests/support/SourcePath.h"
+#include "tests/support/TempHome.h"
 
 namespace programfilestest {
 
@@ -64,6 +70,30 @@ struct RemovedAtEnd
     RemovedAtEnd& operator=(const RemovedAtEnd&) = delete;
     fs::path path;
 };
+
+// Where a program file's chunk starts, behind its header.
+constexpr size_t kProgramChunkAt = 60;
+
+uint32_t bigEndianAt(const std::string& bytes, size_t at)
+{
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i)
+        value = value << 8 | uint8_t(bytes[at + i]);
+    return value;
+}
+
+// The content a program file's chunk decodes to; empty when it does not decode whole.
+std::string chunkContent(const std::string& file)
+{
+    std::string chunk = file.substr(kProgramChunkAt);
+    VstMemoryStream source(chunk.data(), int64_t(chunk.size()));
+    source.setByteSwapped(true);
+    VstChunkReader reader(source);
+    if (!reader.hasEnvelope() || !reader.isComplete())
+        return {};
+    auto* decoded = static_cast<VstMemoryStream*>(reader.getStream());
+    return std::string(reinterpret_cast<const char*>(decoded->getData()), size_t(decoded->getSize()));
+}
 
 std::string readFile(const fs::path& path)
 {
@@ -368,30 +398,55 @@ TEST_F(ProgramFiles, AFailedSaveKeepsTheOldFile)
     EXPECT_EQ(questions().asked, (Texts{"Cannot save the Tessel Preset File:\n" + target.string()}));
 }
 
-// The bytes of one saved program, its zone on a fixed (missing) file and
-// saved at a fixed place: what a file written today reads like.
+// The bytes of one saved program, its zone on a fixed (missing) file: what a
+// file written today reads like. Its chunk holds the file's own path, which
+// the reference has as kKnownPlace: the program is saved in a folder of the
+// test's own whose path is as long, and its content compared with that path
+// put back. Only references remade on purpose are saved at the known place.
 TEST_F(ProgramFiles, ASavedProgramHasTheKnownBytes)
 {
-    const fs::path place = "/tmp/tessel-saved-program";
-    const RemovedAtEnd removed(place);
-    fs::create_directories(place);
+    const std::string kKnownPlace = "/tmp/tessel-saved-program";
+    const bool remaking = std::getenv("TESSEL_WRITE_REFERENCES") != nullptr;
+    std::optional<RemovedAtEnd> remade;
+    std::optional<testsupport::TempDir> own;
+    if (remaking) {
+        remade.emplace(kKnownPlace);
+        fs::create_directories(kKnownPlace);
+    } else {
+        own.emplace("/tmp/tessel-saved-pXXXXXX");
+    }
+    const std::string place = remaking ? kKnownPlace : own->path();
+    ASSERT_EQ(place.size(), kKnownPlace.size());
     VstSamplerPatch* program = fill(0, "Golden", "/nowhere/golden/sine.wav");
     program->category = 3;
     program->subCategory = 2;
-    const fs::path target = place / "Golden.fxp";
+    const fs::path target = fs::path(place) / "Golden.fxp";
     questions().files = {target.string()};
     EXPECT_TRUE(editor->saveProgramFile(program, false, false));
     const std::string saved = readFile(target);
-    fs::remove_all(place);
     const std::string golden = testsupport::sourcePath("tests/fixtures/program-files/golden-program.fxp");
-    if (std::getenv("TESSEL_WRITE_REFERENCES")) {
+    if (remaking) {
         plugintest::writeBytes(golden, saved);
         return;
     }
     const std::string expected = readFile(golden);
-    ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(saved.size(), expected.size());
-    EXPECT_TRUE(saved == expected) << "the saved program differs from " << golden;
+    ASSERT_GT(expected.size(), kProgramChunkAt);
+    ASSERT_GT(saved.size(), kProgramChunkAt);
+    // The header to the chunk's size, the sizes aside: those count the compressed bytes.
+    EXPECT_EQ(saved.substr(0, 4), expected.substr(0, 4));
+    EXPECT_EQ(saved.substr(8, kProgramChunkAt - 12), expected.substr(8, kProgramChunkAt - 12));
+    EXPECT_EQ(bigEndianAt(saved, 4), saved.size() - 8);
+    EXPECT_EQ(bigEndianAt(saved, kProgramChunkAt - 4), saved.size() - kProgramChunkAt);
+    EXPECT_EQ(saved.substr(kProgramChunkAt, 4), "OpaZ");
+    std::string content = chunkContent(saved);
+    const std::string ownPath = target.string();
+    const size_t at = content.find(ownPath);
+    ASSERT_NE(at, std::string::npos) << "the chunk holds the file's path";
+    content.replace(at, ownPath.size(), kKnownPlace + "/Golden.fxp");
+    const std::string known = chunkContent(expected);
+    ASSERT_FALSE(known.empty());
+    EXPECT_EQ(content.size(), known.size());
+    EXPECT_TRUE(content == known) << "the saved program differs from " << golden;
 }
 
 TEST_F(ProgramFiles, ThreeProgramFilesFillTheTargetAndTheNextEmptyPrograms)
@@ -529,6 +584,32 @@ protected:
     }
     // The description dialog, when it comes, is answered with the button.
     static void answerDescription(int32_t tag) { dialogtest::drive({[tag] { clickButton(tag); }}); }
+    // The text of the content dialog's Path field; the field in `shown`, the
+    // dialog's window, is painted over: the path names the test's own folder.
+    static std::string blankPathField(UModalDialog* dialog, platform::Bitmap& shown)
+    {
+        UView* base = UView::findView(dialog, [](UView* v, void*) { return v->isTypeOf(UBaseView::kClassName); },
+                                      nullptr, nullptr, true);
+        IController* c = base ? static_cast<UBaseView*>(base)->getController() : nullptr;
+        auto* info = c ? cmCast<ArchiveInfoController>(c->getObject()) : nullptr;
+        if (!info) {
+            ADD_FAILURE() << "no content dialog";
+            return {};
+        }
+        UView* field = editortest::findBoundControl(dialog, info->getValue("Path"));
+        if (!field) {
+            ADD_FAILURE() << "no Path field";
+            return {};
+        }
+        UPoint at(0, 0);
+        field->localToWindow(at);
+        for (int32_t y = std::max(0, at.y); y < at.y + field->getHeight() && y < shown.height(); ++y)
+            for (int32_t x = std::max(0, at.x); x < at.x + field->getWidth() && x < shown.width(); ++x)
+                shown.at(x, y) = 0xFF000000;
+        FString text;
+        info->getValueText("Path", text);
+        return text.text();
+    }
     std::string readInside(const std::string& url)
     {
         VstUrl path(url.c_str());
@@ -643,10 +724,8 @@ TEST_F(ContentFiles, AboutContentShowsTheMountedContentFilesDescription)
     const std::string maker = "<info name=\"Manufacturer\" value=\"Quillmark Sounds\"/>"
                               "<info name=\"Website\" value=\"https://example.org/grand\"/>";
     description.insert(description.rfind("</ArchiveInfo>"), maker);
-    // The dialog shows the file's path: a fixed place keeps the picture alike.
-    const fs::path place = "/tmp/tessel-about-content";
-    const RemovedAtEnd removed(place);
-    const std::string file = (place / "Grand.kvb").string();
+    // The file lies in the test's own folder, which the dialog's Path field shows.
+    const std::string file = (folder / "Grand.kvb").string();
     ASSERT_TRUE(contenttest::packArchive(file, folder.string() + "/source",
                                          {{"archive.xml", description},
                                           {"archive-image.png", std::string(png.begin(), png.end())},
@@ -657,21 +736,22 @@ TEST_F(ContentFiles, AboutContentShowsTheMountedContentFilesDescription)
     ASSERT_TRUE(contentFiles().mountArchive(path.get(), token, false));
 
     platform::Bitmap shown;
-    std::string title;
+    std::string title, pathShown;
     dialogtest::drive({[&] {
                            UModalDialog* dialog = shownDialog();
                            ASSERT_NE(dialog, nullptr);
                            const platform::WindowHandle h = dialog->getHandle();
                            title = platform::getWindowText(h);
                            shown = xscreenshot::shown(h, [h] { platform::updateWindow(h); });
+                           pathShown = blankPathField(dialog, shown);
                        },
                        [] { clickButton(1); }});
     questions().asked.clear();
     EXPECT_TRUE(editor->interpretCommand("Global", "About Content"));
     contentFiles().buildArchive(token.text(), false, false);
-    fs::remove_all(place);
     EXPECT_TRUE(questions().asked.empty());
     EXPECT_EQ(title, "About Content...");
+    EXPECT_EQ(pathShown, file);
     ASSERT_GT(shown.width(), 0);
     editortest::matchReferenceExactly(
         shown, testsupport::sourcePath("tests/fixtures/program-files/about-content.png"));

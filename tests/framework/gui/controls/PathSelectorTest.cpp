@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -103,9 +104,9 @@ protected:
         scheme->loadSystemMetrics();
         UScheme::setDefault(scheme);
         scheme->release();
-        // Typed through the keys of the US layout: a short path of letters and digits.
-        folder = "/tmp/qmpaths" + std::to_string(::getpid());
-        fs::remove_all(folder);
+        // A folder of the test's own: another run of these tests may make and remove one at the same time.
+        folder = (fs::temp_directory_path() / "qmpaths-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(folder.data()), nullptr);
         fs::create_directories(folder + "/there");
         window = new UWindow(URect(40, 40, 440, 240), 0, FString("paths"));
         window->show();
@@ -143,11 +144,22 @@ protected:
         controller->setFocusView(field);
         pump();
         ASSERT_TRUE(field->getCell().isOpen());
+        // Typed through the keys of the US layout: the folder's path holds
+        // letters of both cases, digits, '/', '-', '_' and '.'.
         for (char c : text) {
+            const bool shifted = std::isupper(static_cast<unsigned char>(c)) || c == '_';
             int32_t vk = std::toupper(static_cast<unsigned char>(c));
             if (c == '/')
                 vk = platform::VK_OEM_2;
+            else if (c == '-' || c == '_')
+                vk = platform::VK_OEM_MINUS;
+            else if (c == '.')
+                vk = platform::VK_OEM_PERIOD;
+            if (shifted)
+                platform::injectKey(platform::VK_SHIFT, true);
             key(vk);
+            if (shifted)
+                platform::injectKey(platform::VK_SHIFT, false);
         }
         key(platform::VK_RETURN);
         pump();

@@ -232,7 +232,7 @@ TEST_F(PopupWindows, FullScreenCoversTheScreenWithoutACursor)
 
 TEST_F(PopupWindows, AMessageClosesTheOpenPopupsAndShowsItsTextCentredUntilItsTime)
 {
-    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
+    setenv("FONTCONFIG_FILE", testsupport::pinnedFontsConfig().c_str(), 1);
     auto* scheme = new UScheme();
     scheme->loadSystemColors();
     scheme->loadSystemMetrics();

@@ -26,7 +26,7 @@ class ProgressDialogs : public controllertest::ControllerFixture
 protected:
     void SetUp() override
     {
-        setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
+        setenv("FONTCONFIG_FILE", testsupport::pinnedFontsConfig().c_str(), 1);
         controllertest::ControllerFixture::SetUp();
         auto* scheme = new UScheme();
         UScheme::setDefault(scheme);

@@ -146,7 +146,7 @@ TEST(UPhysicalDrawDevice, DrawLinesBatchesAndSegments)
 
 TEST(UPhysicalDrawDevice, TextOutsideTheRangeAndAlignment)
 {
-    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
+    setenv("FONTCONFIG_FILE", testsupport::pinnedFontsConfig().c_str(), 1);
     TestWindow window(200, 40);
     UScreen screen(&window);
     screen.setFont(UFont(1, 14));
