@@ -179,7 +179,17 @@ TEST_F(NStreamTest, ConnectFailures)
     unknown += ".invalid";
     EXPECT_FALSE(stream.connect(unknown.c_str(), 80, NSocket::kProtocolTcp));
     EXPECT_FALSE(stream.isConnected());
-    EXPECT_FALSE(stream.connect("127.0.0.1", freeUdpPort(), NSocket::kProtocolTcp)) << "refused";
+    {
+        // A port the test holds without listening: refused, and no other
+        // process (another run's server) can listen there meanwhile.
+        NSocket held;
+        ASSERT_EQ(held.create(NSocket::kFamilyIPv4, NSocket::kTypeStream, NSocket::kProtocolTcp), 0);
+        ASSERT_TRUE(held.bind(htonl(INADDR_LOOPBACK), 0));
+        uint16_t port = 0;
+        held.getLocalAddress(nullptr, &port);
+        ASSERT_NE(port, 0);
+        EXPECT_FALSE(stream.connect("127.0.0.1", port, NSocket::kProtocolTcp)) << "refused";
+    }
     EXPECT_FALSE(stream.isConnected());
     EXPECT_FALSE(stream.connect("127.0.0.1", 70000, NSocket::kProtocolTcp));
 }
