@@ -181,8 +181,6 @@ public:
                                         "XDG_DATA_HOME=" + home + "/.local/share",
                                         "QUILLMARK_HOME=" + (root / "quillmark").string(),
                                         "QUILLMARK_NONINTERACTIVE=1",
-                                        // What Ardour keeps for a while goes with the test's folder.
-                                        "TMPDIR=" + root.string(),
                                         "LXVST_PATH=" + vstFolder().string(),
                                         "PATH=/usr/bin:/bin"};
         if (const char* display = std::getenv("DISPLAY"))
