@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -88,6 +89,9 @@ protected:
     {
         library = std::filesystem::path(home.path()) / "library";
         std::filesystem::create_directories(library);
+        // What "Delete from Disk" moves goes to a trash in the test's home,
+        // never to the user's, which every run of the tests would share.
+        ::setenv("XDG_DATA_HOME", (home.path() + "/data").c_str(), 1);
         ASSERT_NO_FATAL_FAILURE(fillLibrary());
         testsupport::writeLibraryFavorite(home.path(), library);
         PluginEditorOnX::SetUp();
