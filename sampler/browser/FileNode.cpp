@@ -372,52 +372,9 @@ bool createUniqueFolder(FNPath& folder)
     return false;
 }
 
-void newFolder(BrowserNode& node, FPath* path)
-{
-    BrowserController* controller = BrowserController::of(&node);
-    if (!controller || !path || !path->isTypeOf("FNPath"))
-        return;
-    FNPath folder(*static_cast<FNPath*>(path));
-    BrowserNode* parentNode = &node;
-    if (folder.getKind() != kPathFolder) {
-        folder.ascend();
-        folder.setKind(kPathFolder);
-        parentNode = node.getParent();
-    }
-    FNPath proposal(folder);
-    proposal.descend(translateText("New Folder"), kPathFolder);
-    proposal.makeUnique();
-    FString entered;
-    if (!UCommonDialog::askText(translateText("New Folder"), translateText("New Folder"),
-                                proposal.getName().text(), entered))
-        return;
-    if (!isPlainName(entered))
-        return;
-    FNPath made(folder);
-    made.descend(entered.text(), kPathFolder);
-    made.makeUnique();
-    if (!createUniqueFolder(made))
-        return;
-    auto* child = new FolderNode(parentNode, new FNPath(made));
-    controller->addNodeEntry(parentNode, child, true);
-    child->removeReference();
-}
-
-void renameNode(BrowserNode& node, FPath* path)
-{
-    if (!BrowserController::of(&node) || !FileNodeOps::canRename(&node))
-        return;
-    FString entered;
-    if (!UCommonDialog::askText(translateText("Rename"), translateText("New Name:"), path->getName().text(),
-                                entered))
-        return;
-    if (entered.compare(path->getName().text()) == 0)
-        return;
-    FileNodeOps::renameTo(node, entered);
-}
-
-// Why a rename failed, from the error the file system left.
-const char* renameFailureReason(const FString& name, int error)
+// Why a name typed for a file or folder cannot be used, from the error the
+// file system left; null when there is nothing to add.
+const char* nameFailureReason(const FString& name, int error)
 {
     if (!isPlainName(name))
         return "A name may not be empty, \".\" or \"..\", nor contain \"/\".";
@@ -436,6 +393,69 @@ const char* renameFailureReason(const FString& name, int error)
     default:
         return nullptr;
     }
+}
+
+// The failure's text, its reason on a line of its own.
+void showNameFailure(const char* failure, const FString& name, int error)
+{
+    FString message(translateText(failure));
+    const char* reason = nameFailureReason(name, error);
+    if (reason || error) {
+        message.append("\n");
+        message.append(reason ? translateText(reason) : std::strerror(error));
+    }
+    showAlert(message.text());
+}
+
+void newFolder(BrowserNode& node, FPath* path)
+{
+    BrowserController* controller = BrowserController::of(&node);
+    if (!controller || !path || !path->isTypeOf("FNPath"))
+        return;
+    FNPath folder(*static_cast<FNPath*>(path));
+    BrowserNode* parentNode = &node;
+    // A row of the list stands in the folder the list shows: the new folder
+    // goes beside it, as beside a file, not into a folder the user only focused.
+    if (folder.getKind() != kPathFolder || (controller->contextMenuFromList() && node.getParent())) {
+        folder.ascend();
+        folder.setKind(kPathFolder);
+        parentNode = node.getParent();
+    }
+    FNPath proposal(folder);
+    proposal.descend(translateText("New Folder"), kPathFolder);
+    proposal.makeUnique();
+    FString entered;
+    if (!UCommonDialog::askText(translateText("New Folder"), translateText("New Folder"),
+                                proposal.getName().text(), entered))
+        return;
+    if (!isPlainName(entered)) {
+        showNameFailure("Could not create folder.", entered, 0);
+        return;
+    }
+    FNPath made(folder);
+    made.descend(entered.text(), kPathFolder);
+    made.makeUnique();
+    errno = 0;
+    if (!createUniqueFolder(made)) {
+        showNameFailure("Could not create folder.", entered, errno ? errno : EIO);
+        return;
+    }
+    auto* child = new FolderNode(parentNode, new FNPath(made));
+    controller->addNodeEntry(parentNode, child, true);
+    child->removeReference();
+}
+
+void renameNode(BrowserNode& node, FPath* path)
+{
+    if (!BrowserController::of(&node) || !FileNodeOps::canRename(&node))
+        return;
+    FString entered;
+    if (!UCommonDialog::askText(translateText("Rename"), translateText("New Name:"), path->getName().text(),
+                                entered))
+        return;
+    if (entered.compare(path->getName().text()) == 0)
+        return;
+    FileNodeOps::renameTo(node, entered);
 }
 
 // Deletes a path outright, or leaves it as it was and answers the error:
@@ -589,14 +609,7 @@ bool FileNodeOps::renameTo(BrowserNode& node, const FString& name)
             database->moveEntry(before, *path);
         return true;
     }
-    const int error = errno;
-    FString message(translateText(before.getKind() == kPathFile ? "Could not rename file." : "Could not rename folder."));
-    const char* reason = renameFailureReason(name, error);
-    if (reason || error) {
-        message.append("\n");
-        message.append(reason ? translateText(reason) : std::strerror(error));
-    }
-    showAlert(message.text());
+    showNameFailure(before.getKind() == kPathFile ? "Could not rename file." : "Could not rename folder.", name, errno);
     return false;
 }
 

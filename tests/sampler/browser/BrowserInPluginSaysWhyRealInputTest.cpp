@@ -830,6 +830,58 @@ protected:
         EXPECT_EQ(step, 2) << (step == 0 ? "no menu" : "no save dialog");
         return saved;
     }
+    // Where X shows the window with its window manager's frame, if any, and
+    // whether all of that lies on the screen.
+    bool wholeOnScreen(Window w, std::string& where)
+    {
+        Display* d = x.display();
+        const Window frame = testsupport::frameOf(d, w);
+        XWindowAttributes a{}, root{};
+        if (!XGetWindowAttributes(d, frame, &a) || !XGetWindowAttributes(d, DefaultRootWindow(d), &root)) {
+            where = "gone";
+            return false;
+        }
+        const auto [left0, top0] = x.rootOrigin(frame);
+        const int32_t right = left0 + a.width + 2 * a.border_width, bottom = top0 + a.height + 2 * a.border_width;
+        where = std::to_string(left0) + ", " + std::to_string(top0) + " to " + std::to_string(right) + ", " +
+                std::to_string(bottom) + " on a screen of " + std::to_string(root.width) + " x " +
+                std::to_string(root.height);
+        return left0 >= 0 && top0 >= 0 && right <= root.width && bottom <= root.height;
+    }
+    // An idle step that, once X shows the dialog `title` ready for keys,
+    // replaces its field's text by `text` and confirms by Return; then it
+    // keeps and answers the alerts that follow.
+    std::function<void()> typeIntoDialog(const char* title, std::string text, bool& typed, Alerts& alerts)
+    {
+        return [this, title, text, &typed, &alerts] {
+            Display* d = x.display();
+            if (typed) {
+                lookAtAlert(alerts);
+                return;
+            }
+            XSync(d, False);
+            const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
+            const Window w = shownWindowNamed(d, DefaultRootWindow(d), title);
+            const bool ready = w && testsupport::shownOnX(d, w) && editortest::ownTopLevelReadyOnX(x, host) &&
+                               (testsupport::windowManagerName().empty() || testsupport::hasFocusOnX(d, w));
+            if (ready) {
+                // Without a window manager the keys go where the pointer is.
+                if (testsupport::windowManagerName().empty()) {
+                    const auto [left0, top0] = x.rootOrigin(w);
+                    x.moveTo(left0 + 20, top0 + 10);
+                }
+                x.tapKey(XK_a, ControlMask);
+                x.tapKey(XK_BackSpace);
+                if (!text.empty())
+                    EXPECT_TRUE(x.typeText(text));
+                x.tapKey(XK_Return);
+                x.sync();
+                typed = true;
+            }
+            XSync(d, False);
+            XSetErrorHandler(previous);
+        };
+    }
     // The folder view's first `rows` rows as X shows them.
     platform::Bitmap rowsPicture(int32_t rows)
     {
@@ -1792,6 +1844,192 @@ TEST_F(BrowserInPluginSaysWhyReadOnlyFolder, RealInputADeleteThatCannotBeDoneSay
     const platform::Bitmap& alert = alerts.pictures[2];
     fieldtest::matchReferencePicture(alertText(alert, kAlertLineHeight + 4, alert.height(), 0), kNotDeletedPicture,
                                      alert.at(1, 1) & 0xFFFFFF, kReferences);
+}
+
+// "New Folder" from the folder view's menu, opened on its first row (a
+// folder, focused as the list opened): the folder is made in the folder
+// the list shows (it went into the focused row's folder) and the list, which
+// shows that folder's entries of the tree, shows it at once. A name that cannot be a folder's makes nothing
+// and an alert says why (it said nothing).
+TEST_F(BrowserInPluginSaysWhy, RealInputNewFolderInTheListMakesItWhereTheListShowsOrSaysWhy)
+{
+    for (const char* folder : {"Kicks", "Snares"})
+        fs::create_directories(library / folder);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 2; }, settled)) << rowsShown() << " rows";
+    const auto entries = [&] {
+        int32_t count = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(library)) {
+            (void)entry;
+            ++count;
+        }
+        return count;
+    };
+    // The menu's first row is "New Folder".
+    const auto newFolder = [&](const std::string& name, Alerts& alerts) {
+        bool typed = false;
+        chooseMenuRow(kFirstFileX, kFirstFileY, 0, 3, typeIntoDialog("New Folder", name, typed, alerts));
+        host.onMasterIdle = typeIntoDialog("New Folder", name, typed, alerts);
+        EXPECT_TRUE(testsupport::pumpUntil(
+            [&] {
+                XSetErrorHandler(ignoreVanishedWindows);
+                return typed && !shownWindowNamed(x.display(), DefaultRootWindow(x.display()), "New Folder");
+            },
+            settled))
+            << "the name was not asked for";
+        watchAlerts(alerts);
+    };
+    Alerts made;
+    newFolder("Toms", made);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 3; }, settled, std::chrono::seconds(5)))
+        << rowsShown() << " rows: the new folder is not listed";
+    host.onMasterIdle = nullptr;
+    EXPECT_TRUE(fs::is_directory(library / "Toms"));
+    EXPECT_FALSE(fs::exists(library / "Kicks" / "Toms")) << "made inside the focused row's folder";
+    EXPECT_TRUE(made.pictures.empty()) << made.pictures.size() << " alerts";
+    const platform::Bitmap rows = editortest::takenLike([&] { return rowsPicture(3); }, settled,
+                                                        "plugin-new-folder-rows.png", kPageGround, kReferences);
+    fieldtest::matchReferencePicture(rows, "plugin-new-folder-rows.png", kPageGround, kReferences);
+
+    const int32_t before = entries();
+    for (const char* name : {"Hats/Open", "..", ""}) {
+        SCOPED_TRACE(testing::Message() << "the name \"" << name << "\"");
+        Alerts alerts;
+        newFolder(name, alerts);
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return alerts.pictures.size() == 1 && !alertWindow(); }, settled))
+            << "the refused name says nothing";
+        host.onMasterIdle = nullptr;
+        EXPECT_EQ(entries(), before) << "something was made";
+        if (alerts.pictures.size() == 1)
+            fieldtest::matchReferencePicture(alerts.pictures[0], "plugin-new-folder-refused-alert.png",
+                                             alerts.pictures[0].at(1, 1) & 0xFFFFFF, kReferences);
+    }
+    EXPECT_EQ(rowsShown(), 3);
+}
+
+// On a screen of 900 x 450 pixels, lower than the editor: the dialogs of
+// the page open whole on the screen, the name of "New Folder" and its
+// alert, the folder chooser of Import and the prompt of its Create (it
+// opened below the screen's bottom, its buttons out of reach).
+TEST_F(BrowserInPluginSaysWhy, RealInputEveryDialogOpensWholeOnASmallScreen)
+{
+    writeTickFont("tick.sf2", {"Tick"});
+    const fs::path target = fs::path(home.path()) / "imported";
+    fs::create_directories(target);
+    // X gives no picture of a window that reaches past the screen: the page
+    // is reached by its places alone.
+    clickOnRoot(kBrowserButtonX, kHeaderButtonY);
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            int32_t w = 0, h = 0;
+            return host.editorWindowSize(w, h) && h == TesselEditor::kFullHeight;
+        },
+        settled))
+        << "the Browser page never showed";
+    delivered();
+    chooseFavoritesEntry(3);
+    delivered();
+    Display* d = x.display();
+    std::map<std::string, std::string> shownAt;
+    // Each dialog looked at once X shows it ready.
+    const auto look = [&](const char* title) {
+        const Window w = shownWindowNamed(d, DefaultRootWindow(d), title);
+        if (!w || shownAt.count(title) || !testsupport::shownOnX(d, w) || !editortest::ownTopLevelReadyOnX(x, host))
+            return false;
+        std::string where;
+        if (!wholeOnScreen(w, where))
+            where = "not whole on the screen: " + where;
+        shownAt[title] = where;
+        return true;
+    };
+    const auto expectWhole = [&](const char* title) {
+        ASSERT_TRUE(shownAt.count(title)) << "\"" << title << "\" never showed";
+        EXPECT_EQ(shownAt[title].find("not whole"), std::string::npos) << "\"" << title << "\" " << shownAt[title];
+    };
+
+    // "New Folder" from the list's menu, a name with "/" and its alert.
+    bool typed = false;
+    Alerts alerts;
+    const auto named = typeIntoDialog("New Folder", "A/B", typed, alerts);
+    const auto step = [&] {
+        XSetErrorHandler(ignoreVanishedWindows);
+        look("New Folder");
+        if (const Window alert = typed ? alertWindow() : 0; alert && !shownAt.count("alert") &&
+                                                            editortest::ownTopLevelReadyOnX(x, host)) {
+            std::string where;
+            shownAt["alert"] = wholeOnScreen(alert, where) ? where : "not whole on the screen: " + where;
+        }
+        if (shownAt.count("New Folder") && (!typed || shownAt.count("alert")))
+            named();
+    };
+    chooseMenuRow(kFirstFileX, kFirstFileY, 0, 3, step);
+    host.onMasterIdle = step;
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return alerts.pictures.size() == 1 && !alertWindow(); }, settled))
+        << "the refused name says nothing";
+    host.onMasterIdle = nullptr;
+    expectWhole("New Folder");
+    expectWhole("alert");
+
+    // Import, lower than the screen, in reach with the host's window moved up.
+    const int32_t up = kImportY + 40 - 450;
+    XMoveWindow(d, Window(host.editorWindow()), 0, -up);
+    XSync(d, False);
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] { return x.topLevelOrigin(Window(host.editorWindow())) == std::pair<int, int>{0, -up}; }, settled))
+        << "the host's window did not move up";
+    delivered();
+    clickOnRoot(kFirstFileX, kFirstFileY);
+    delivered();
+    // 0: the chooser's Create, 1: the prompt's buttons kept, then Escape;
+    // 2: the chooser cancelled.
+    int32_t stage = 0;
+    platform::Bitmap buttons;
+    host.onMasterIdle = [&] {
+        XSync(d, False);
+        const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
+        const Window chooser = shownWindowNamed(d, DefaultRootWindow(d), "Select directory");
+        const Window prompt = shownWindowNamed(d, DefaultRootWindow(d), "Select/Create new directory");
+        if (stage == 0 && chooser && !prompt && look("Select directory")) {
+            clickInWindow(chooser, kChooserCreateX, kChooserOkY);
+            stage = 1;
+        } else if (stage == 1 && prompt && look("Select/Create new directory")) {
+            // Its buttons' row as the screen shows it.
+            XWindowAttributes a{};
+            XGetWindowAttributes(d, prompt, &a);
+            const auto at = x.rootOrigin(prompt);
+            const platform::Bitmap screen = pictureOf(d, DefaultRootWindow(d));
+            buttons = platform::Bitmap(a.width, 40);
+            for (int32_t y = 0; y < buttons.height(); ++y)
+                for (int32_t x0 = 0; x0 < buttons.width(); ++x0) {
+                    const int32_t sx = at.first + x0, sy = at.second + a.height - 40 + y;
+                    buttons.at(x0, y) = sx >= 0 && sy >= 0 && sx < screen.width() && sy < screen.height()
+                                            ? screen.at(sx, sy)
+                                            : 0u;
+                }
+            x.moveTo(at.first + 20, at.second + 10);
+            x.tapKey(XK_Escape);
+            x.sync();
+            stage = 2;
+        } else if (stage == 2 && chooser && !prompt && editortest::ownTopLevelReadyOnX(x, host)) {
+            clickInWindow(chooser, kChooserCancelX, kChooserOkY);
+            stage = 3;
+        }
+        XSync(d, False);
+        XSetErrorHandler(previous);
+    };
+    const fs::path folder = fs::current_path();
+    fs::current_path(target);
+    clickOnRoot(kImportX, kImportY);
+    const bool ended = testsupport::pumpUntil(
+        [&] { return stage == 3 && !shownWindowNamed(d, DefaultRootWindow(d), "Select directory"); }, settled,
+        std::chrono::seconds(60));
+    fs::current_path(folder);
+    host.onMasterIdle = nullptr;
+    EXPECT_TRUE(ended) << "the chooser was not answered (stage " << stage << ")";
+    expectWhole("Select directory");
+    expectWhole("Select/Create new directory");
+    if (buttons.width() > 1)
+        fieldtest::matchReferencePicture(buttons, "plugin-create-prompt-buttons.png", kPageGround, kReferences);
 }
 
 // A scan over a library with a folder its owner may not read: at its end
