@@ -458,6 +458,21 @@ void renameNode(BrowserNode& node, FPath* path)
     FileNodeOps::renameTo(node, entered);
 }
 
+// Why the file system refused to change a path, for the user.
+const char* changeRefusal(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return translateText("The folder may not be changed.");
+    case EXDEV:
+        return translateText("Its volume has no trash.");
+    default:
+        return error ? std::strerror(error) : translateText("The trash did not take it.");
+    }
+}
+
 // Deletes a path outright, or leaves it as it was and answers the error:
 // a folder that may not be changed is not touched (the file system would
 // make a read-only file writable to retry, and keep it so when the folder
@@ -681,22 +696,28 @@ void FileNodeOps::deleteFromDisk(CmContainer& nodes, CmContainer& deleted, CmCon
     // deleted for good when the user says so, once for all of them.
     CmLinkedList refused;
     refused.setOwnership(CmContainer::kShared);
+    FString warning(translateText("These file(s) or folder(s) cannot be moved to the trash:\n\n"));
     for (int32_t i = 0; i < natives.count(); ++i) {
         auto* node = static_cast<BrowserNode*>(natives.at(i));
         FPath* path = node->getPath();
         FNPath before(*static_cast<FNPath*>(path));
-        if (system->shellFileOperation(path))
+        errno = 0;
+        if (system->shellFileOperation(path)) {
             removed(node, before);
-        else if (system->exists(path) || system->folderExists(path))
-            refused.add(node);
+            continue;
+        }
+        const int error = errno;
+        if (!system->exists(path) && !system->folderExists(path))
+            continue;
+        refused.add(node);
+        // Each with why the trash refused it.
+        warning.append(before.getFullPathText().text());
+        warning.append("\n");
+        warning.append(changeRefusal(error));
+        warning.append("\n");
     }
     if (refused.count() == 0)
         return;
-    FString warning(translateText("These file(s) or folder(s) cannot be moved to the trash:\n\n"));
-    for (int32_t i = 0; i < refused.count(); ++i) {
-        warning.append(static_cast<BrowserNode*>(refused.at(i))->getPath()->getFullPathText().text());
-        warning.append("\n");
-    }
     warning.append(translateText("\nDelete them for good?"));
     // The first answer, which a headless run takes, loses nothing.
     if (showQuestionAlert(warning.text(), translateText("Keep"), translateText("Delete")) != 2)
@@ -708,9 +729,7 @@ void FileNodeOps::deleteFromDisk(CmContainer& nodes, CmContainer& deleted, CmCon
         if (const int error = removeForGood(*system, node->getPath())) {
             failures.append(before.getFullPathText().text());
             failures.append("\n");
-            failures.append(translateText(error == EACCES || error == EPERM || error == EROFS
-                                              ? "The folder may not be changed."
-                                              : std::strerror(error)));
+            failures.append(changeRefusal(error));
             failures.append("\n");
         } else {
             removed(node, before);

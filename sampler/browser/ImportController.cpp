@@ -57,6 +57,7 @@
 #include "sampler/editor/TesselFullEditor.h"
 #include "sampler/editor/VsEditorController.h"
 #include "sampler/editor/VsWaitCursor.h"
+#include "sampler/files/AudioFile.h"
 #include "sampler/plugin/VstSampler.h"
 
 namespace {
@@ -654,7 +655,7 @@ void ImportController::nodeSelected(BrowserNode* node, CmObject* viewer, bool se
     if (currentSample) {
         SampleInfo info;
         currentSample->getSampleInfo(info);
-        sampleInfo.setSampleInfo(&info, node->getName().text(), info.channels == 0 ? unreadableReason(node) : nullptr);
+        sampleInfo.setSampleInfo(&info, node->getName().text(), info.channels == 0 ? unreadableReason(node).c_str() : nullptr);
     } else {
         sampleInfo.setSampleInfo(nullptr, nullptr);
     }
@@ -670,23 +671,17 @@ void ImportController::refreshSampleInfo()
     currentSample->getSampleInfo(info);
     FString name;
     sampleInfo.getValueTextOf(SampleInfoController::kName, name);
-    sampleInfo.setSampleInfo(&info, name.text(), info.channels == 0 ? unreadableReason(currentNode) : nullptr);
+    sampleInfo.setSampleInfo(&info, name.text(), info.channels == 0 ? unreadableReason(currentNode).c_str() : nullptr);
 }
 
-const char* ImportController::unreadableReason(BrowserNode* node)
+std::string ImportController::unreadableReason(BrowserNode* node)
 {
-    // Only a file of the disk can say; one whose bytes make no sample has no reason beyond that.
+    // Only a file of the disk can say.
     const FPath* path = FileNodeOps::nativePathOf(node);
     if (!path)
-        return nullptr;
-    const FString full = path->getFullPathText();
-    const int fd = ::open(full.text(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd >= 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    return errno == EACCES || errno == EPERM ? translateText("You have no permission to read it.")
-                                             : translateText("It cannot be opened.");
+        return {};
+    const std::string why = AudioFile::whyUnreadable(path->getFullPathText().text());
+    return why.empty() ? why : translateText(why.c_str());
 }
 
 void ImportController::stopPreviewOfOther()

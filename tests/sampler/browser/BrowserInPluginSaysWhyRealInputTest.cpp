@@ -1818,8 +1818,9 @@ TEST_F(BrowserInPluginSaysWhy, RealInputARenameInPlaceKeepsTheExtensionTheListHi
 }
 
 // "Delete from Disk" of a read-only file in a read-only folder: the trash
-// refuses it, and deleted for good it cannot be either: an alert says so,
-// the file stays, listed, and keeps its mode.
+// refuses it, and the question whether to delete it for good says why (it
+// named the file alone); deleted for good it cannot be either: an alert
+// says so, the file stays, listed, and keeps its mode.
 TEST_F(BrowserInPluginSaysWhyReadOnlyFolder, RealInputADeleteThatCannotBeDoneSaysWhyAndChangesNothing)
 {
     ASSERT_TRUE(modes && modes->ok());
@@ -1841,6 +1842,11 @@ TEST_F(BrowserInPluginSaysWhyReadOnlyFolder, RealInputADeleteThatCannotBeDoneSay
               fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     EXPECT_EQ(rowsShown(), 1) << "the file is no longer listed";
     ASSERT_EQ(alerts.pictures.size(), 3u);
+    // The question's first lines, the file's path blanked.
+    const platform::Bitmap& question = alerts.pictures[1];
+    fieldtest::matchReferencePicture(
+        alertText(question, kAlertLineHeight * 4 + 6, kAlertLineTop + 2 * kAlertLineHeight, kAlertLineHeight),
+        "plugin-not-trashed-question-text.png", question.at(1, 1) & 0xFFFFFF, kReferences);
     const platform::Bitmap& alert = alerts.pictures[2];
     fieldtest::matchReferencePicture(alertText(alert, kAlertLineHeight + 4, alert.height(), 0), kNotDeletedPicture,
                                      alert.at(1, 1) & 0xFFFFFF, kReferences);
@@ -2030,6 +2036,122 @@ TEST_F(BrowserInPluginSaysWhy, RealInputEveryDialogOpensWholeOnASmallScreen)
     expectWhole("Select/Create new directory");
     if (buttons.width() > 1)
         fieldtest::matchReferencePicture(buttons, "plugin-create-prompt-buttons.png", kPageGround, kReferences);
+}
+
+// WAV files that open but give no sound, each picked in the list: its facts
+// say what is wrong with it beside "The file cannot be read." (they said
+// only that); the one of random bytes dropped on a key says why it cannot
+// be imported (the alert named only its path).
+TEST_F(BrowserInPluginSaysWhy, RealInputAWaveWithoutSoundSaysWhatIsWrongPickedAndDropped)
+{
+    ASSERT_EQ(soxwaves::soxTone(library / "whole.wav", 0.1), 0);
+    const std::string whole = testsupport::readFile((library / "whole.wav").string());
+    fs::remove(library / "whole.wav");
+    ASSERT_GT(whole.size(), 44u);
+    std::string random;
+    for (int32_t i = 0; i < 4096; ++i)
+        random.push_back(char((i * 7919 + 13) >> 3));
+    // Sorted by name: the random bytes first, for the drop.
+    testsupport::writeFile((library / "a random.wav").string(), random);
+    testsupport::writeFile((library / "empty.wav").string(), "");
+    testsupport::writeFile((library / "header only.wav").string(), whole.substr(0, 44));
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 3; }, settled)) << rowsShown() << " rows";
+    const auto facts = [&] { return shownPart(kFactsLeft, kFactsTop, kFactsWidth, kFactsHeight); };
+    const struct
+    {
+        int32_t row;
+        const char* picture;
+    } cases[] = {{2, "plugin-header-only-wave-info.png"},
+                 {1, "plugin-empty-wave-info.png"},
+                 {0, "plugin-random-wave-info.png"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        ASSERT_NO_FATAL_FAILURE(pickRow(c.row));
+        const platform::Bitmap told = editortest::takenLike(facts, settled, c.picture, kPageGround, kReferences);
+        fieldtest::matchReferencePicture(told, c.picture, kPageGround, kReferences);
+    }
+    Alerts alerts;
+    watchAlerts(alerts);
+    dragFirstRowOntoA3();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return alerts.pictures.size() == 1 && !alertWindow(); }, settled))
+        << "the drop says nothing";
+    host.onMasterIdle = nullptr;
+    const platform::Bitmap& alert = alerts.pictures[0];
+    fieldtest::matchReferencePicture(alertText(alert, 64, kAlertLineTop + kAlertLineHeight, kAlertLineHeight),
+                                     "plugin-random-wave-dropped-alert-text.png", alert.at(1, 1) & 0xFFFFFF,
+                                     kReferences);
+    auto* sampler = static_cast<VstSampler*>(AudioEffect::fromRecord(host.effect()));
+    EXPECT_EQ(sampler->getProgramPatch(sampler->getProgram())->getSampleCount(), 0);
+}
+
+// The folder chooser of Import opened in a read-only folder: Create with a
+// name there is refused, and the alert says the folder is not writable (it
+// said only that the path is not valid); nothing is made.
+TEST_F(BrowserInPluginSaysWhyReadOnlyFolder, RealInputCreateInAReadOnlyFolderSaysItIsNotWritable)
+{
+    ASSERT_TRUE(modes && modes->ok());
+    writeTickFont("tick.sf2", {"Tick"});
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    // The folder first, then the font.
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 2; }, settled)) << rowsShown() << " rows";
+    ASSERT_NO_FATAL_FAILURE(pickRow(1));
+    // 0: the chooser's Create, 1: the name typed into the prompt, 2: the
+    // alert answered, 3: the chooser cancelled.
+    Display* d = x.display();
+    int32_t step = 0;
+    Alerts alerts;
+    host.onMasterIdle = [&] {
+        XSync(d, False);
+        const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
+        const Window chooser = shownWindowNamed(d, DefaultRootWindow(d), "Select directory");
+        const Window prompt = shownWindowNamed(d, DefaultRootWindow(d), "Select/Create new directory");
+        if (step == 0 && chooser && !prompt && editortest::ownTopLevelReadyOnX(x, host)) {
+            clickInWindow(chooser, kChooserCreateX, kChooserOkY);
+            step = 1;
+        } else if (step == 1 && prompt && editortest::ownTopLevelReadyOnX(x, host)) {
+            if (testsupport::windowManagerName().empty()) {
+                const auto [left0, top0] = x.rootOrigin(prompt);
+                x.moveTo(left0 + 20, top0 + 10);
+            }
+            x.typeText("cannot");
+            x.tapKey(XK_Return);
+            x.sync();
+            step = 2;
+        } else if (step == 2 && !prompt) {
+            lookAtAlert(alerts);
+            if (!alerts.pictures.empty())
+                step = 3;
+        } else if (step == 3 && chooser && !prompt && !alertWindow() && editortest::ownTopLevelReadyOnX(x, host)) {
+            clickInWindow(chooser, kChooserCancelX, kChooserOkY);
+            step = 4;
+        }
+        XSync(d, False);
+        XSetErrorHandler(previous);
+    };
+    const fs::path folder = fs::current_path();
+    fs::current_path(library / "ReadOnly");
+    clickOnRoot(kImportX, kImportY);
+    const bool ended = testsupport::pumpUntil(
+        [&] { return step == 4 && !shownWindowNamed(d, DefaultRootWindow(d), "Select directory"); }, settled,
+        std::chrono::seconds(60));
+    fs::current_path(folder);
+    host.onMasterIdle = nullptr;
+    EXPECT_TRUE(ended) << "the chooser was not answered (step " << step << ")";
+    EXPECT_FALSE(fs::exists(library / "ReadOnly" / "cannot"));
+    ASSERT_EQ(alerts.pictures.size(), 1u) << "the refusal says nothing";
+    // The message box's text right of its icon, the line of the path blanked.
+    const platform::Bitmap& alert = alerts.pictures[0];
+    constexpr int32_t kTextLeft = 50, kTextTop = 10, kPathTop = 28, kPathBottom = 44;
+    platform::Bitmap text(kAlertTextWidth, 66);
+    for (int32_t y = 0; y < text.height(); ++y)
+        for (int32_t x0 = 0; x0 < text.width(); ++x0) {
+            const int32_t ax = kTextLeft + x0, ay = kTextTop + y;
+            const bool blank = ay >= kPathTop && ay < kPathBottom;
+            text.at(x0, y) = ax < alert.width() && ay < alert.height() && !blank ? alert.at(ax, ay) : alert.at(1, 1);
+        }
+    fieldtest::matchReferencePicture(text, "plugin-create-read-only-alert-text.png", alert.at(1, 1) & 0xFFFFFF,
+                                     kReferences);
 }
 
 // A scan over a library with a folder its owner may not read: at its end
