@@ -1,6 +1,7 @@
 #include "sampler/browser/ImportController.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -590,6 +591,24 @@ void ImportController::showFolder(const FPath& path)
         return;
     if (currentPage < 1 || currentPage >= kPageCount)
         selectPage(1, false, false);
+    // A folder or file moved, renamed or deleted since it was kept (a
+    // favourite) is said to be gone at once; an entry listed for it before
+    // goes, and none is made for it.
+    if (FileNodeOps::isOnNativeDisk(&path)) {
+        struct stat info {};
+        const FString full = path.getFullPathText();
+        if (::stat(full.text(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+            if (GTreeEntry* stale = findTreeItem(path, false))
+                removeNode(BrowserInformer::nodeOfEntry(stale), false);
+            BrowserOpenFailures::report(
+                path.getName().text(),
+                translateText(path.getKind() == kPathFolder
+                                  ? "Error: the folder no longer exists (moved, renamed or deleted)"
+                                  : "Error: the file no longer exists (moved, renamed or deleted)"),
+                nullptr);
+            return;
+        }
+    }
     GTreeEntry* entry = findTreeItem(path, currentPage < kFirstAutoBrowsePage);
     if (!entry)
         return;

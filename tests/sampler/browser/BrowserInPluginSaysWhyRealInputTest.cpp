@@ -2154,6 +2154,45 @@ TEST_F(BrowserInPluginSaysWhyReadOnlyFolder, RealInputCreateInAReadOnlyFolderSay
                                      kReferences);
 }
 
+// The favourite's folder deleted while the page lists it, then the
+// favourite chosen: the alert says at once that the folder is gone (the
+// list kept showing its files without a word), and the folder's entry goes
+// from the tree, so that the page no longer shows the folder (the entry
+// stayed, empty, and Refresh only then told).
+TEST_F(BrowserInPluginSaysWhy, RealInputAFavouriteWhoseFolderWasDeletedSaysSoAtOnceAndLeavesNoEntry)
+{
+    ASSERT_EQ(soxwaves::soxTone(library / "tone.wav", 0.1), 0);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    // "Folder: library" above the list; the list's row of the file.
+    const auto title = [&] { return shownPart(kNamesLeft - 16, kFirstFileY - kRowHeight - 18, 200, 16); };
+    const platform::Bitmap listed = title(), file = rowBand(shown(), 0);
+    fs::remove_all(library);
+    Alerts alerts;
+    for (int32_t round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(testing::Message() << "chosen " << round << " times");
+        chooseFavoritesEntry(3, [&] { lookAtAlert(alerts); });
+        watchAlerts(alerts);
+        ASSERT_TRUE(testsupport::pumpUntil(
+            [&] { return alerts.pictures.size() == size_t(round) && !alertWindow(); }, settled,
+            std::chrono::seconds(10)))
+            << "the favourite says nothing";
+        fieldtest::matchReferencePicture(alerts.pictures.back(), kGoneFavouritePicture,
+                                         alerts.pictures.back().at(1, 1) & 0xFFFFFF, kReferences);
+        EXPECT_TRUE(testsupport::pumpUntil(
+            [&] { return !fieldtest::comparePictures(title(), listed, 0).withinTolerance(); }, settled))
+            << "the page still shows the gone folder";
+        EXPECT_FALSE(fieldtest::comparePictures(rowBand(shown(), 0), file, 0).withinTolerance())
+            << "the list still shows the gone folder's file";
+    }
+    // No entry is left whose listing would tell again.
+    clickOnRoot(kRefreshX, kRefreshY);
+    delivered();
+    testsupport::pumpUntil([] { return false; }, settled, std::chrono::seconds(1));
+    host.onMasterIdle = nullptr;
+    EXPECT_EQ(alerts.pictures.size(), 2u);
+}
+
 // A scan over a library with a folder its owner may not read: at its end
 // an alert names the folder and says why; the rest is recorded.
 TEST_F(BrowserInPluginSaysWhyUnreadable, RealInputAScanSaysWhichFoldersItCouldNotRead)
