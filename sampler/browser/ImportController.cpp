@@ -418,8 +418,11 @@ void ImportController::switchPage(int32_t page, bool reload)
         // meanwhile: the focused folder's kept listing may miss some.
         if (next->getNameFilterStamp() != getInformer()->getNameFilterChanges() ||
             next->getWrittenStamp() != gFilesWritten) {
+            const bool filterChanged = next->getNameFilterStamp() != getInformer()->getNameFilterChanges();
             next->setNameFilterStamp(getInformer()->getNameFilterChanges());
             next->setWrittenStamp(gFilesWritten);
+            if (filterChanged)
+                getInformer()->relistThroughNameFilter();
             GTreeViewer* viewer = getTreeViewer();
             if (GTreeEntry* focused = viewer ? viewer->getCurrentEntry() : nullptr) {
                 getInformer()->notifyEntryChanged(focused, true, true);

@@ -2193,6 +2193,59 @@ TEST_F(BrowserInPluginSaysWhy, RealInputAFavouriteWhoseFolderWasDeletedSaysSoAtO
     EXPECT_EQ(alerts.pictures.size(), 2u);
 }
 
+// The Auto view's name filter cleared, then changed, after a folder deeper
+// than the focused one's parent was expanded through it: the tree shows
+// every folder the filter lets through, whatever was expanded (cleared,
+// "Samples" listed only "Drums" of its folders until Refresh; changed, the
+// folders of the old match stayed beside the new one).
+TEST_F(BrowserInPluginSaysWhy, RealInputTheAutoViewsNameFilterChangedAfterAnExpandShowsWhatItLetsThrough)
+{
+    for (const char* name : {"Drums/Kicks/Kick 1.wav", "Drums/Toms/Tom 1.wav", "Keys/Piano/C4.wav", "Pads/Warm.wav",
+                             "Vox/Ooh.wav"}) {
+        fs::create_directories((library / name).parent_path());
+        ASSERT_EQ(soxwaves::soxTone(library / name, 0.05), 0);
+    }
+    auto machine = std::make_unique<testsupport::SmallMachine>(machineFolders());
+    ASSERT_TRUE(machine->ok());
+    const fs::path samples = "/Samples";
+    fs::copy(library, samples, fs::copy_options::recursive);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    Alerts alerts;
+    ASSERT_TRUE(scanFrom(samples, alerts));
+    clickOnRoot(kAutoX, kPageButtonsY);
+    delivered();
+    const auto stillShown = [&] {
+        platform::Bitmap last;
+        testsupport::pumpUntil(
+            [&] {
+                const platform::Bitmap now = shownPart(kViewsLeft, kViewsTop, kViewsWidth, 10 * kRowHeight);
+                const bool still = now.width() == last.width() && fieldtest::comparePictures(now, last, 0).differing == 0;
+                last = now;
+                return still;
+            },
+            settled);
+        return last;
+    };
+    typeFilter("kick");
+    clickOnRoot(kExpandX, kExpandY);
+    delivered();
+    stillShown();
+    // "Kicks", the deepest folder shown, picked.
+    clickOnRoot(kTreeNameX + 4 * kTreeIndent, kFirstFileY + 4 * kRowHeight);
+    delivered();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    std::vector<std::pair<const char*, platform::Bitmap>> pictures;
+    pictures.emplace_back("plugin-auto-filter-expanded-kick.png", stillShown());
+    typeFilter("");
+    pictures.emplace_back("plugin-auto-filter-cleared.png", stillShown());
+    typeFilter("tom");
+    pictures.emplace_back("plugin-auto-filter-changed-tom.png", stillShown());
+    machine.reset();
+    for (const auto& [name, picture] : pictures)
+        fieldtest::matchReferencePicture(picture, name, kPageGround, kReferences);
+    EXPECT_TRUE(alerts.pictures.empty());
+}
+
 // A scan over a library with a folder its owner may not read: at its end
 // an alert names the folder and says why; the rest is recorded.
 TEST_F(BrowserInPluginSaysWhyUnreadable, RealInputAScanSaysWhichFoldersItCouldNotRead)
