@@ -848,6 +848,57 @@ protected:
                 std::to_string(root.height);
         return left0 >= 0 && top0 >= 0 && right <= root.width && bottom <= root.height;
     }
+    // The page's Import with the folder chooser opened at `start`: its
+    // Create, `name` typed into the prompt and Return; once `done` holds (the
+    // alerts meanwhile kept and answered), the chooser cancelled. False when
+    // the chooser was not answered so.
+    bool createFromImportsChooser(const fs::path& start, const std::string& name, Alerts& alerts,
+                                  const std::function<bool()>& done)
+    {
+        // 0: the chooser's Create, 1: the name typed into the prompt, 2: the
+        // chooser cancelled once `done` holds and it shows again.
+        Display* d = x.display();
+        int32_t step = 0;
+        host.onMasterIdle = [&] {
+            XSync(d, False);
+            const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
+            const Window chooser = shownWindowNamed(d, DefaultRootWindow(d), "Select directory");
+            const Window prompt = shownWindowNamed(d, DefaultRootWindow(d), "Select/Create new directory");
+            if (step == 0 && chooser && !prompt && editortest::ownTopLevelReadyOnX(x, host)) {
+                clickInWindow(chooser, kChooserCreateX, kChooserOkY);
+                step = 1;
+            } else if (step == 1 && prompt && editortest::ownTopLevelReadyOnX(x, host)) {
+                // Without a window manager the keys go where the pointer is.
+                if (testsupport::windowManagerName().empty()) {
+                    const auto [left0, top0] = x.rootOrigin(prompt);
+                    x.moveTo(left0 + 20, top0 + 10);
+                }
+                x.typeText(name);
+                x.tapKey(XK_Return);
+                x.sync();
+                step = 2;
+            } else if (step == 2 && !prompt) {
+                if (done() && chooser && !alertWindow() && editortest::ownTopLevelReadyOnX(x, host)) {
+                    clickInWindow(chooser, kChooserCancelX, kChooserOkY);
+                    step = 3;
+                } else {
+                    lookAtAlert(alerts);
+                }
+            }
+            XSync(d, False);
+            XSetErrorHandler(previous);
+        };
+        const fs::path folder = fs::current_path();
+        fs::current_path(start);
+        clickOnRoot(kImportX, kImportY);
+        const bool ended = testsupport::pumpUntil(
+            [&] { return step == 3 && !shownWindowNamed(d, DefaultRootWindow(d), "Select directory"); }, settled,
+            std::chrono::seconds(60));
+        fs::current_path(folder);
+        host.onMasterIdle = nullptr;
+        EXPECT_TRUE(ended) << "the chooser was not answered (step " << step << ")";
+        return ended;
+    }
     // An idle step that, once X shows the dialog `title` ready for keys,
     // replaces its field's text by `text` and confirms by Return; then it
     // keeps and answers the alerts that follow.
@@ -1460,47 +1511,11 @@ TEST_F(BrowserInPluginSaysWhy, RealInputCreateInTheFolderChooserMakesTheFolderWh
     ASSERT_NO_FATAL_FAILURE(openLibrary());
     ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
     ASSERT_NO_FATAL_FAILURE(pickRow(0));
-
-    // 0: the chooser's Create, 1: the name typed into the prompt, 2: the
-    // chooser cancelled once the folder is on disk (or the chooser shows again).
-    Display* d = x.display();
-    int32_t step = 0;
     Alerts alerts;
-    host.onMasterIdle = [&] {
-        XSync(d, False);
-        const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
-        const Window chooser = shownWindowNamed(d, DefaultRootWindow(d), "Select directory");
-        const Window prompt = shownWindowNamed(d, DefaultRootWindow(d), "Select/Create new directory");
-        if (step == 0 && chooser && !prompt && editortest::ownTopLevelReadyOnX(x, host)) {
-            clickInWindow(chooser, kChooserCreateX, kChooserOkY);
-            step = 1;
-        } else if (step == 1 && prompt && editortest::ownTopLevelReadyOnX(x, host)) {
-            x.typeText(name);
-            x.tapKey(XK_Return);
-            x.sync();
-            step = 2;
-        } else if (step == 2 && chooser && !prompt && editortest::ownTopLevelReadyOnX(x, host) &&
-                   (fs::exists(target / name) || fs::exists(atRoot))) {
-            clickInWindow(chooser, kChooserCancelX, kChooserOkY);
-            step = 3;
-        } else if (step >= 2) {
-            lookAtAlert(alerts);
-        }
-        XSync(d, False);
-        XSetErrorHandler(previous);
-    };
-    const fs::path folder = fs::current_path();
-    fs::current_path(target);
-    clickOnRoot(kImportX, kImportY);
-    const bool ended = testsupport::pumpUntil(
-        [&] { return step == 3 && !shownWindowNamed(d, DefaultRootWindow(d), "Select directory"); }, settled,
-        std::chrono::seconds(60));
-    fs::current_path(folder);
-    host.onMasterIdle = nullptr;
+    createFromImportsChooser(target, name, alerts, [&] { return fs::exists(target / name) || fs::exists(atRoot); });
     const bool madeAtRoot = fs::exists(atRoot);
     if (madeAtRoot)
         fs::remove(atRoot);
-    EXPECT_TRUE(ended) << "the chooser was not answered (step " << step << ")";
     EXPECT_FALSE(madeAtRoot) << "a folder was made at the root";
     EXPECT_TRUE(fs::is_directory(target / name)) << "no folder where the chooser showed";
     EXPECT_TRUE(alerts.pictures.empty()) << alerts.pictures.size() << " alerts";
@@ -2096,48 +2111,8 @@ TEST_F(BrowserInPluginSaysWhyReadOnlyFolder, RealInputCreateInAReadOnlyFolderSay
     // The folder first, then the font.
     ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 2; }, settled)) << rowsShown() << " rows";
     ASSERT_NO_FATAL_FAILURE(pickRow(1));
-    // 0: the chooser's Create, 1: the name typed into the prompt, 2: the
-    // alert answered, 3: the chooser cancelled.
-    Display* d = x.display();
-    int32_t step = 0;
     Alerts alerts;
-    host.onMasterIdle = [&] {
-        XSync(d, False);
-        const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
-        const Window chooser = shownWindowNamed(d, DefaultRootWindow(d), "Select directory");
-        const Window prompt = shownWindowNamed(d, DefaultRootWindow(d), "Select/Create new directory");
-        if (step == 0 && chooser && !prompt && editortest::ownTopLevelReadyOnX(x, host)) {
-            clickInWindow(chooser, kChooserCreateX, kChooserOkY);
-            step = 1;
-        } else if (step == 1 && prompt && editortest::ownTopLevelReadyOnX(x, host)) {
-            if (testsupport::windowManagerName().empty()) {
-                const auto [left0, top0] = x.rootOrigin(prompt);
-                x.moveTo(left0 + 20, top0 + 10);
-            }
-            x.typeText("cannot");
-            x.tapKey(XK_Return);
-            x.sync();
-            step = 2;
-        } else if (step == 2 && !prompt) {
-            lookAtAlert(alerts);
-            if (!alerts.pictures.empty())
-                step = 3;
-        } else if (step == 3 && chooser && !prompt && !alertWindow() && editortest::ownTopLevelReadyOnX(x, host)) {
-            clickInWindow(chooser, kChooserCancelX, kChooserOkY);
-            step = 4;
-        }
-        XSync(d, False);
-        XSetErrorHandler(previous);
-    };
-    const fs::path folder = fs::current_path();
-    fs::current_path(library / "ReadOnly");
-    clickOnRoot(kImportX, kImportY);
-    const bool ended = testsupport::pumpUntil(
-        [&] { return step == 4 && !shownWindowNamed(d, DefaultRootWindow(d), "Select directory"); }, settled,
-        std::chrono::seconds(60));
-    fs::current_path(folder);
-    host.onMasterIdle = nullptr;
-    EXPECT_TRUE(ended) << "the chooser was not answered (step " << step << ")";
+    createFromImportsChooser(library / "ReadOnly", "cannot", alerts, [&] { return !alerts.pictures.empty(); });
     EXPECT_FALSE(fs::exists(library / "ReadOnly" / "cannot"));
     ASSERT_EQ(alerts.pictures.size(), 1u) << "the refusal says nothing";
     // The message box's text right of its icon, the line of the path blanked.
