@@ -899,6 +899,40 @@ protected:
         EXPECT_TRUE(ended) << "the chooser was not answered (step " << step << ")";
         return ended;
     }
+    // The files written under the library at their names, copied to
+    // "/Samples" of a small machine, scanned from the page's "Scan..."; then
+    // the Auto view shown.
+    void showScannedInAutoView(const std::vector<const char*>& names,
+                               std::unique_ptr<testsupport::SmallMachine>& machine, Alerts& alerts)
+    {
+        for (const char* name : names) {
+            fs::create_directories((library / name).parent_path());
+            ASSERT_EQ(soxwaves::soxTone(library / name, 0.05), 0);
+        }
+        machine = std::make_unique<testsupport::SmallMachine>(machineFolders());
+        ASSERT_TRUE(machine->ok());
+        const fs::path samples = "/Samples";
+        fs::copy(library, samples, fs::copy_options::recursive);
+        ASSERT_NO_FATAL_FAILURE(openLibrary());
+        ASSERT_TRUE(scanFrom(samples, alerts));
+        clickOnRoot(kAutoX, kPageButtonsY);
+        delivered();
+    }
+    // The tree's rows and the folder view's first ones, `height` high, as X
+    // shows them once still.
+    platform::Bitmap viewsOnceStill(int32_t height)
+    {
+        platform::Bitmap last;
+        testsupport::pumpUntil(
+            [&] {
+                const platform::Bitmap now = shownPart(kViewsLeft, kViewsTop, kViewsWidth, height);
+                const bool still = now.width() == last.width() && fieldtest::comparePictures(now, last, 0).differing == 0;
+                last = now;
+                return still;
+            },
+            settled);
+        return last;
+    }
     // An idle step that, once X shows the dialog `title` ready for keys,
     // replaces its field's text by `text` and confirms by Return; then it
     // keeps and answers the alerts that follow.
@@ -1413,34 +1447,13 @@ TEST_F(BrowserInPluginSaysWhy, RealInputAFilterClearedInTheAutoViewShowsTheFiles
 // short path of a small machine, so the tree shows the same each run.
 TEST_F(BrowserInPluginSaysWhy, RealInputANameFilterInTheAutoViewShowsTheFoldersThatLeadToAMatch)
 {
-    for (const char* name : {"Keys/Piano/A440 -6dB.wav", "Keys/Organ/B220.wav", "Drums/Kick.wav",
-                             "Loops/50% Wet.wav", "Pads/500 Wet.wav", "Snares/Snare_1.wav", "Toms/Tomx1.wav",
-                             "Vox/O'Hara.wav"}) {
-        fs::create_directories((library / name).parent_path());
-        ASSERT_EQ(soxwaves::soxTone(library / name, 0.05), 0);
-    }
-    auto machine = std::make_unique<testsupport::SmallMachine>(machineFolders());
-    ASSERT_TRUE(machine->ok());
-    const fs::path samples = "/Samples";
-    fs::copy(library, samples, fs::copy_options::recursive);
-    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    std::unique_ptr<testsupport::SmallMachine> machine;
     Alerts alerts;
-    ASSERT_TRUE(scanFrom(samples, alerts));
-    clickOnRoot(kAutoX, kPageButtonsY);
-    delivered();
-    // The tree's rows and the folder view's first ones, as X shows them once still.
-    const auto stillShown = [&] {
-        platform::Bitmap last;
-        testsupport::pumpUntil(
-            [&] {
-                const platform::Bitmap now = shownPart(kViewsLeft, kViewsTop, kViewsWidth, kViewsHeight);
-                const bool still = now.width() == last.width() && fieldtest::comparePictures(now, last, 0).differing == 0;
-                last = now;
-                return still;
-            },
-            settled);
-        return last;
-    };
+    ASSERT_NO_FATAL_FAILURE(showScannedInAutoView({"Keys/Piano/A440 -6dB.wav", "Keys/Organ/B220.wav", "Drums/Kick.wav",
+                                                   "Loops/50% Wet.wav", "Pads/500 Wet.wav", "Snares/Snare_1.wav",
+                                                   "Toms/Tomx1.wav", "Vox/O'Hara.wav"},
+                                                  machine, alerts));
+    const auto stillShown = [&] { return viewsOnceStill(kViewsHeight); };
     const struct
     {
         const char* filter;
@@ -2175,32 +2188,12 @@ TEST_F(BrowserInPluginSaysWhy, RealInputAFavouriteWhoseFolderWasDeletedSaysSoAtO
 // folders of the old match stayed beside the new one).
 TEST_F(BrowserInPluginSaysWhy, RealInputTheAutoViewsNameFilterChangedAfterAnExpandShowsWhatItLetsThrough)
 {
-    for (const char* name : {"Drums/Kicks/Kick 1.wav", "Drums/Toms/Tom 1.wav", "Keys/Piano/C4.wav", "Pads/Warm.wav",
-                             "Vox/Ooh.wav"}) {
-        fs::create_directories((library / name).parent_path());
-        ASSERT_EQ(soxwaves::soxTone(library / name, 0.05), 0);
-    }
-    auto machine = std::make_unique<testsupport::SmallMachine>(machineFolders());
-    ASSERT_TRUE(machine->ok());
-    const fs::path samples = "/Samples";
-    fs::copy(library, samples, fs::copy_options::recursive);
-    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    std::unique_ptr<testsupport::SmallMachine> machine;
     Alerts alerts;
-    ASSERT_TRUE(scanFrom(samples, alerts));
-    clickOnRoot(kAutoX, kPageButtonsY);
-    delivered();
-    const auto stillShown = [&] {
-        platform::Bitmap last;
-        testsupport::pumpUntil(
-            [&] {
-                const platform::Bitmap now = shownPart(kViewsLeft, kViewsTop, kViewsWidth, 10 * kRowHeight);
-                const bool still = now.width() == last.width() && fieldtest::comparePictures(now, last, 0).differing == 0;
-                last = now;
-                return still;
-            },
-            settled);
-        return last;
-    };
+    ASSERT_NO_FATAL_FAILURE(showScannedInAutoView(
+        {"Drums/Kicks/Kick 1.wav", "Drums/Toms/Tom 1.wav", "Keys/Piano/C4.wav", "Pads/Warm.wav", "Vox/Ooh.wav"}, machine,
+        alerts));
+    const auto stillShown = [&] { return viewsOnceStill(10 * kRowHeight); };
     typeFilter("kick");
     clickOnRoot(kExpandX, kExpandY);
     delivered();
