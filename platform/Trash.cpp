@@ -135,10 +135,11 @@ bool moveIntoTrash(const std::string& full, const std::string& trash, const std:
         written = ::close(fd) == 0 && written;
         if (written && renameNoReplace(full, files + "/" + name))
             return true;
-        const int saved = errno;
+        const int saved = written ? errno : EIO;
         ::unlink(infoPath.c_str());
         if (written && saved == EEXIST)
             continue; // a stray file of that name without a record
+        errno = saved;
         return false;
     }
     return false;
@@ -186,12 +187,13 @@ bool moveToTrash(const std::string& path, std::string* trashUsed)
         if (top != "/")
             recorded = full.substr(top.size() + 1);
     }
-    if (trash.empty())
-        return false;
     // The trash must itself lie on the item's volume: nothing is copied.
     dev_t trashDevice = 0;
-    if (!makeFolderChain(trash) || !deviceOfNearest(trash, trashDevice) || trashDevice != holder.st_dev)
+    if (trash.empty() || !makeFolderChain(trash) || !deviceOfNearest(trash, trashDevice) ||
+        trashDevice != holder.st_dev) {
+        errno = EXDEV;
         return false;
+    }
     if (!moveIntoTrash(full, trash, recorded))
         return false;
     if (trashUsed)

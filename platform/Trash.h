@@ -16,7 +16,8 @@ std::string homeTrashFolder();
 
 // Moves a file, folder or link (not what a link leads to) into its volume's
 // trash. The trash folder used is written to `trashUsed`. False when no
-// trash takes it; the item is then untouched.
+// trash takes it (errno says why: EXDEV when its volume has no trash of this
+// user's); the item is then untouched.
 bool moveToTrash(const std::string& path, std::string* trashUsed = nullptr);
 
 // Renames without ever replacing an existing target; false (EEXIST) when

@@ -1363,11 +1363,10 @@ namespace detail {
 
 IRect centredDialogRect(WindowHandle owner, int32_t width, int32_t height, uint32_t style)
 {
-    IRect area{0, 0, 1024, 768}, screen = area;
-    const std::vector<Monitor> monitors = getMonitors();
-    for (const Monitor& m : monitors)
+    IRect area{0, 0, 1024, 768};
+    for (const Monitor& m : getMonitors())
         if (m.primary)
-            area = screen = m.workArea;
+            area = m.workArea;
     if (owner && isWindow(owner)) {
         // Where the user sees the owner: a hosted root counts from the host's
         // window, so its place comes from the screen, not its own rectangle.
@@ -1375,17 +1374,12 @@ IRect centredDialogRect(WindowHandle owner, int32_t width, int32_t height, uint3
         const IPoint origin = clientToScreen(top, {0, 0});
         const IRect client = getClientRect(top);
         area = {origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
-        const IPoint middle{(area.left + area.right) / 2, (area.top + area.bottom) / 2};
-        for (const Monitor& m : monitors)
-            if (m.rect.left <= middle.x && middle.x < m.rect.right && m.rect.top <= middle.y && middle.y < m.rect.bottom)
-                screen = m.workArea;
     }
     const IRect outer = adjustWindowRect({0, 0, width, height}, style, false);
     const int32_t w = outer.right - outer.left, h = outer.bottom - outer.top;
     // Centred on the owner, slid onto its screen where that would leave it.
-    const int32_t x = std::max(screen.left, std::min((area.left + area.right - w) / 2, screen.right - w));
-    const int32_t y = std::max(screen.top, std::min((area.top + area.bottom - h) / 2, screen.bottom - h));
-    return {x, y, x + w, y + h};
+    const int32_t x = (area.left + area.right - w) / 2, y = (area.top + area.bottom - h) / 2;
+    return slideOntoWorkArea({x, y, x + w, y + h});
 }
 
 bool runDialogLoop(WindowHandle dialog, const bool& done, const std::function<bool(const Message&)>& take,

@@ -17,6 +17,12 @@ using namespace detail;
 
 namespace detail {
 
+bool dialogLike(const WindowObject* w)
+{
+    return w->owner && (w->style & WS_CAPTION) == WS_CAPTION && !(w->style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) &&
+           !(w->exStyle & WS_EX_TOOLWINDOW);
+}
+
 TESSEL_IDLE_PATH System& sys()
 {
     static System s;
@@ -509,6 +515,14 @@ bool showWindowNow(WindowHandle w, int32_t command)
         sendMessage(w, WM_SHOWWINDOW, 1, 0);
         if (!alive(w))
             return was;
+        // Wherever its caller put it, a dialog opens whole on the screen.
+        if (!w->parent && !w->hosted && detail::dialogLike(w)) {
+            const IRect on = slideOntoWorkArea(w->rect);
+            if (!(on == w->rect))
+                moveWindow(w, on, false);
+            if (!alive(w))
+                return was;
+        }
         w->style |= WS_VISIBLE;
         ++sys().paintChanges;
         resizeBacking(w);

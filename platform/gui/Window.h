@@ -362,6 +362,11 @@ struct Monitor
     std::string name;
 };
 std::vector<Monitor> getMonitors();
+// A window's rectangle moved, not resized, onto the work area of the screen
+// that holds its middle (else the primary one's); one larger than the area
+// keeps its top left corner in it. Every dialog opens so, wherever its
+// caller placed it.
+IRect slideOntoWorkArea(const IRect& r);
 // Makes a root window that is a child of a foreign X window (a host's editor
 // window), of that window's depth and visual; null for 0 or an id that names
 // no window.

@@ -306,6 +306,8 @@ void foreignModalEnded();
 // The outer rectangle of a dialog of that client size, centred on its owner's
 // window (else the primary screen's work area).
 IRect centredDialogRect(WindowHandle owner, int32_t width, int32_t height, uint32_t style);
+// A dialog by the window manager's types: owned, with a caption, neither minimized nor maximized.
+bool dialogLike(const WindowObject* w);
 // Runs the messages until `done`; false when the dialog's window went, a quit
 // came (posted again for the outer loop) or, in test mode, nothing more can
 // come. `take` sees each message first (true: taken); `idle` runs while

@@ -519,12 +519,7 @@ std::string& applicationName()
     return name;
 }
 
-// A dialog by the window manager's types: owned, with a caption, neither minimized nor maximized.
-bool dialogLike(const WindowObject* w)
-{
-    return w->owner && (w->style & WS_CAPTION) == WS_CAPTION && !(w->style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) &&
-           !(w->exStyle & WS_EX_TOOLWINDOW);
-}
+using detail::dialogLike;
 
 // The position is the client's own (static gravity), so the window manager's
 // frame goes around where the program put the window.
@@ -1935,6 +1930,26 @@ std::vector<Monitor> getMonitors()
             m.workArea = m.rect;
     }
     return out;
+}
+
+IRect slideOntoWorkArea(const IRect& r)
+{
+    const std::vector<Monitor> monitors = getMonitors();
+    if (monitors.empty())
+        return r;
+    IRect area = monitors.front().workArea;
+    for (const Monitor& m : monitors)
+        if (m.primary)
+            area = m.workArea;
+    const IPoint middle{r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2};
+    for (const Monitor& m : monitors)
+        if (m.rect.left <= middle.x && middle.x < m.rect.right && m.rect.top <= middle.y && middle.y < m.rect.bottom)
+            area = m.workArea;
+    const int32_t w = r.right - r.left, h = r.bottom - r.top;
+    // Larger than the area, its top and left stay in it: the caption can be taken.
+    const int32_t x = std::max(area.left, std::min(r.left, area.right - w));
+    const int32_t y = std::max(area.top, std::min(r.top, area.bottom - h));
+    return {x, y, x + w, y + h};
 }
 
 uintptr_t nativeWindow(WindowHandle w)

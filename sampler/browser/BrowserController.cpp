@@ -395,6 +395,7 @@ void BrowserController::showProperties()
 void BrowserController::appendContextMenu(UContextMenu* menu, CmObject* viewer, CmObject*, BrowserNode* node)
 {
     setActive();
+    menuFromList = viewer && viewer == static_cast<CmObject*>(folderViewer);
     if (!node || !menu)
         return;
     const bool infoAdded = node->appendInfoMenu(menu);

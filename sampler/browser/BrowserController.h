@@ -99,6 +99,9 @@ public:
     // The page itself changed what it lists (addNodeEntry, removeNode, refreshNode).
     virtual void listingChanged() {}
     virtual void appendContextMenu(UContextMenu* menu, CmObject* viewer, CmObject* selection, BrowserNode* node);
+    // Whether the last context menu was the folder view's: its rows stand in
+    // the folder it lists, which is where a new folder goes.
+    bool contextMenuFromList() const { return menuFromList; }
 
     // CmObject
     void update(CmObject* sender, int32_t code) override;
@@ -126,6 +129,7 @@ private:
     GTreeViewer* treeViewer = nullptr;
     GFolderView* folderView = nullptr;
     GFolderViewer* folderViewer = nullptr;
+    bool menuFromList = false;
     // The page's split, told of its moves (it moves after the panes it resizes).
     USeparatorView* separatorView = nullptr;
     // The page's file-type buttons are built over these values; their

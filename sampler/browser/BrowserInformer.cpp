@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -490,6 +491,9 @@ void BrowserInformer::setNameFilter(const char* text)
     if (!treeViewer || !folderViewer || !controller)
         return;
     controller->selectionChanged(nullptr, folderViewer, true);
+    // Folders listed under the old filter, expanded above or beside the
+    // focused one, would keep showing what it let through.
+    relistThroughNameFilter();
     if (GTreeEntry* focused = treeViewer->getCurrentEntry()) {
         // Other rows are listed: the folder view's selection is emptied
         // (the rebuild may save it later, so until it has put it back).
@@ -500,6 +504,96 @@ void BrowserInformer::setNameFilter(const char* text)
     }
     if (GSelection* selection = folderViewer->getSelection())
         selection->removeAll();
+}
+
+void BrowserInformer::relistThroughNameFilter()
+{
+    GTreeEntry* root = tree ? tree->getRoot() : nullptr;
+    if (!root)
+        return;
+    // The page's top entries (volumes, the content, the scanned folders'
+    // tops) stay: they are where the user browses from, not folders of a name.
+    auto* treeViewer = cmCast<GTreeViewer>(getViewerAt(0));
+    for (GTreeEntry* top = root->getFirstChild(); top; top = top->getNextSibling())
+        relistInPlace(top, treeViewer);
+    tree->invalidateAllRowCounts();
+}
+
+void BrowserInformer::relistInPlace(GTreeEntry* entry, GTreeViewer* treeViewer)
+{
+    BrowserNode* node = nodeOfEntry(entry);
+    if (!node || !entry->childrenBuilt() || (treeViewer && entry == treeViewer->getCurrentEntry()))
+        return;
+    CmLinkedList fresh;
+    fresh.setOwnership(CmContainer::kNotOwned);
+    int32_t flags = 0;
+    if (!getChildObjects(node, fresh, flags))
+        return;
+    // The new listing in its order, each node with its creator's reference;
+    // by key, the first of each.
+    std::vector<BrowserNode*> listed, unused;
+    std::map<std::string, BrowserNode*> offered;
+    for (int32_t i = 0; i < fresh.count(); ++i)
+        if (auto* child = cmCast<BrowserNode>(fresh.at(i))) {
+            if (offered.emplace(keyOf(child), child).second)
+                listed.push_back(child);
+            else
+                unused.push_back(child);
+        }
+    std::vector<GTreeEntry*> gone, kept;
+    GTreeEntry* focused = treeViewer ? treeViewer->getCurrentEntry() : nullptr;
+    for (GTreeEntry* e = entry->getFirstChild(); e; e = e->getNextSibling()) {
+        const auto found = offered.find(keyOf(nodeOfEntry(e)));
+        // The way to the focused folder stays as the user opened it, but in
+        // the scanned folders, which show only what leads to a match.
+        const bool onTheWay = focused && (e == focused || e->containsEntry(focused, true));
+        if ((found == offered.end() || !found->second) && (!onTheWay || cmCast<AutoBrowseNode>(nodeOfEntry(e)))) {
+            gone.push_back(e);
+            continue;
+        }
+        if (found == offered.end() || !found->second) {
+            kept.push_back(e);
+            continue;
+        }
+        unused.push_back(found->second);
+        found->second = nullptr;
+        kept.push_back(e);
+    }
+    GFolderViewer* folderViewer = controller ? controller->getFolderViewer() : nullptr;
+    for (GTreeEntry* e : gone) {
+        const auto inside = [e](GTreeEntry* x) { return x && (x == e || e->containsEntry(x, true)); };
+        // The focus and the folder the list shows move up out of what goes,
+        // and the list lets go of it before it goes, not at the next change.
+        GTreeEntry* focus = treeViewer ? treeViewer->getCurrentEntry() : nullptr;
+        if (treeViewer && (inside(focus) || inside(treeViewer->getOpenedEntry()))) {
+            focus = entry;
+            if (treeViewer->getCurrentEntry() == entry)
+                treeViewer->openEntry(entry, true);
+            else
+                treeViewer->setCurrentEntry(entry, false, true);
+        }
+        if (folderViewer && inside(folderViewer->getFolder()))
+            folderViewer->update(treeViewer, kChanged);
+        removeEntry(e);
+        // The tree viewer finds its focus again among the parent's own rows
+        // only: one deeper down is given back.
+        if (treeViewer && focus && treeViewer->getCurrentEntry() != focus)
+            treeViewer->setCurrentEntry(focus, false, false);
+    }
+    // The entries take over the creators' references of the nodes they show.
+    bool added = false;
+    for (BrowserNode* child : listed)
+        if (offered[keyOf(child)] == child) {
+            tree->insertEntry(entry, nullptr, child, -1);
+            added = true;
+        }
+    for (BrowserNode* child : unused)
+        child->removeReference();
+    if (added && entry->isSorted())
+        entry->sortChildren(tree);
+    entry->resetRowCounts();
+    for (GTreeEntry* e : kept)
+        relistInPlace(e, treeViewer);
 }
 
 std::string BrowserInformer::keyOf(const BrowserNode* node)

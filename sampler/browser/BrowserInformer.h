@@ -67,6 +67,14 @@ public:
     bool isNameFilterOn() const { return nameFilterOn; }
     // Counts the name filter's changes: a page listed under another filter lists again.
     int32_t getNameFilterChanges() const { return nameFilterChanges; }
+    // Every folder listed below the page's top entries but the focused one
+    // (which lists anew whole) lists again through the name filter in place:
+    // what it still lets through keeps its entry, expanded or not, and lists
+    // its own the same way, as does the way to the focused folder (but
+    // among the scanned folders, which show only what leads to a match);
+    // what it no longer lets through goes, the focus moving up out of it;
+    // what it now lets through comes.
+    void relistThroughNameFilter();
     BrowserNode* getRootNode() const { return rootNode; }
     // The node the last canDrop was asked about (held until the next one or the drop).
     BrowserNode* getDropTargetNode() const { return dropNode; }
@@ -95,6 +103,7 @@ private:
     bool dropOnTarget(CmContainer& dragged);
     // Whether the name filter lets a node through that its own name does not.
     bool leadsToName(BrowserNode* node);
+    void relistInPlace(GTreeEntry* entry, GTreeViewer* treeViewer);
 
     BrowserNode* rootNode;
     BrowserController* controller;

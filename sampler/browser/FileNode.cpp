@@ -372,6 +372,41 @@ bool createUniqueFolder(FNPath& folder)
     return false;
 }
 
+// Why a name typed for a file or folder cannot be used, from the error the
+// file system left; null when there is nothing to add.
+const char* nameFailureReason(const FString& name, int error)
+{
+    if (!isPlainName(name))
+        return "A name may not be empty, \".\" or \"..\", nor contain \"/\".";
+    switch (error) {
+    case EEXIST:
+    case ENOTEMPTY:
+        return "A file or folder of that name exists already.";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return "The folder may not be changed.";
+    case ENOENT:
+        return "It no longer exists.";
+    case ENAMETOOLONG:
+        return "The name is too long.";
+    default:
+        return nullptr;
+    }
+}
+
+// The failure's text, its reason on a line of its own.
+void showNameFailure(const char* failure, const FString& name, int error)
+{
+    FString message(translateText(failure));
+    const char* reason = nameFailureReason(name, error);
+    if (reason || error) {
+        message.append("\n");
+        message.append(reason ? translateText(reason) : std::strerror(error));
+    }
+    showAlert(message.text());
+}
+
 void newFolder(BrowserNode& node, FPath* path)
 {
     BrowserController* controller = BrowserController::of(&node);
@@ -379,7 +414,9 @@ void newFolder(BrowserNode& node, FPath* path)
         return;
     FNPath folder(*static_cast<FNPath*>(path));
     BrowserNode* parentNode = &node;
-    if (folder.getKind() != kPathFolder) {
+    // A row of the list stands in the folder the list shows: the new folder
+    // goes beside it, as beside a file, not into a folder the user only focused.
+    if (folder.getKind() != kPathFolder || (controller->contextMenuFromList() && node.getParent())) {
         folder.ascend();
         folder.setKind(kPathFolder);
         parentNode = node.getParent();
@@ -391,13 +428,18 @@ void newFolder(BrowserNode& node, FPath* path)
     if (!UCommonDialog::askText(translateText("New Folder"), translateText("New Folder"),
                                 proposal.getName().text(), entered))
         return;
-    if (!isPlainName(entered))
+    if (!isPlainName(entered)) {
+        showNameFailure("Could not create folder.", entered, 0);
         return;
+    }
     FNPath made(folder);
     made.descend(entered.text(), kPathFolder);
     made.makeUnique();
-    if (!createUniqueFolder(made))
+    errno = 0;
+    if (!createUniqueFolder(made)) {
+        showNameFailure("Could not create folder.", entered, errno ? errno : EIO);
         return;
+    }
     auto* child = new FolderNode(parentNode, new FNPath(made));
     controller->addNodeEntry(parentNode, child, true);
     child->removeReference();
@@ -416,25 +458,18 @@ void renameNode(BrowserNode& node, FPath* path)
     FileNodeOps::renameTo(node, entered);
 }
 
-// Why a rename failed, from the error the file system left.
-const char* renameFailureReason(const FString& name, int error)
+// Why the file system refused to change a path, for the user.
+const char* changeRefusal(int error)
 {
-    if (!isPlainName(name))
-        return "A name may not be empty, \".\" or \"..\", nor contain \"/\".";
     switch (error) {
-    case EEXIST:
-    case ENOTEMPTY:
-        return "A file or folder of that name exists already.";
     case EACCES:
     case EPERM:
     case EROFS:
-        return "The folder may not be changed.";
-    case ENOENT:
-        return "It no longer exists.";
-    case ENAMETOOLONG:
-        return "The name is too long.";
+        return translateText("The folder may not be changed.");
+    case EXDEV:
+        return translateText("Its volume has no trash.");
     default:
-        return nullptr;
+        return error ? std::strerror(error) : translateText("The trash did not take it.");
     }
 }
 
@@ -589,14 +624,7 @@ bool FileNodeOps::renameTo(BrowserNode& node, const FString& name)
             database->moveEntry(before, *path);
         return true;
     }
-    const int error = errno;
-    FString message(translateText(before.getKind() == kPathFile ? "Could not rename file." : "Could not rename folder."));
-    const char* reason = renameFailureReason(name, error);
-    if (reason || error) {
-        message.append("\n");
-        message.append(reason ? translateText(reason) : std::strerror(error));
-    }
-    showAlert(message.text());
+    showNameFailure(before.getKind() == kPathFile ? "Could not rename file." : "Could not rename folder.", name, errno);
     return false;
 }
 
@@ -668,22 +696,28 @@ void FileNodeOps::deleteFromDisk(CmContainer& nodes, CmContainer& deleted, CmCon
     // deleted for good when the user says so, once for all of them.
     CmLinkedList refused;
     refused.setOwnership(CmContainer::kShared);
+    FString warning(translateText("These file(s) or folder(s) cannot be moved to the trash:\n\n"));
     for (int32_t i = 0; i < natives.count(); ++i) {
         auto* node = static_cast<BrowserNode*>(natives.at(i));
         FPath* path = node->getPath();
         FNPath before(*static_cast<FNPath*>(path));
-        if (system->shellFileOperation(path))
+        errno = 0;
+        if (system->shellFileOperation(path)) {
             removed(node, before);
-        else if (system->exists(path) || system->folderExists(path))
-            refused.add(node);
+            continue;
+        }
+        const int error = errno;
+        if (!system->exists(path) && !system->folderExists(path))
+            continue;
+        refused.add(node);
+        // Each with why the trash refused it.
+        warning.append(before.getFullPathText().text());
+        warning.append("\n");
+        warning.append(changeRefusal(error));
+        warning.append("\n");
     }
     if (refused.count() == 0)
         return;
-    FString warning(translateText("These file(s) or folder(s) cannot be moved to the trash:\n\n"));
-    for (int32_t i = 0; i < refused.count(); ++i) {
-        warning.append(static_cast<BrowserNode*>(refused.at(i))->getPath()->getFullPathText().text());
-        warning.append("\n");
-    }
     warning.append(translateText("\nDelete them for good?"));
     // The first answer, which a headless run takes, loses nothing.
     if (showQuestionAlert(warning.text(), translateText("Keep"), translateText("Delete")) != 2)
@@ -695,9 +729,7 @@ void FileNodeOps::deleteFromDisk(CmContainer& nodes, CmContainer& deleted, CmCon
         if (const int error = removeForGood(*system, node->getPath())) {
             failures.append(before.getFullPathText().text());
             failures.append("\n");
-            failures.append(translateText(error == EACCES || error == EPERM || error == EROFS
-                                              ? "The folder may not be changed."
-                                              : std::strerror(error)));
+            failures.append(changeRefusal(error));
             failures.append("\n");
         } else {
             removed(node, before);

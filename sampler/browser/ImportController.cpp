@@ -1,6 +1,7 @@
 #include "sampler/browser/ImportController.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,6 +58,7 @@
 #include "sampler/editor/TesselFullEditor.h"
 #include "sampler/editor/VsEditorController.h"
 #include "sampler/editor/VsWaitCursor.h"
+#include "sampler/files/AudioFile.h"
 #include "sampler/plugin/VstSampler.h"
 
 namespace {
@@ -416,8 +418,11 @@ void ImportController::switchPage(int32_t page, bool reload)
         // meanwhile: the focused folder's kept listing may miss some.
         if (next->getNameFilterStamp() != getInformer()->getNameFilterChanges() ||
             next->getWrittenStamp() != gFilesWritten) {
+            const bool filterChanged = next->getNameFilterStamp() != getInformer()->getNameFilterChanges();
             next->setNameFilterStamp(getInformer()->getNameFilterChanges());
             next->setWrittenStamp(gFilesWritten);
+            if (filterChanged)
+                getInformer()->relistThroughNameFilter();
             GTreeViewer* viewer = getTreeViewer();
             if (GTreeEntry* focused = viewer ? viewer->getCurrentEntry() : nullptr) {
                 getInformer()->notifyEntryChanged(focused, true, true);
@@ -589,6 +594,24 @@ void ImportController::showFolder(const FPath& path)
         return;
     if (currentPage < 1 || currentPage >= kPageCount)
         selectPage(1, false, false);
+    // A folder or file moved, renamed or deleted since it was kept (a
+    // favourite) is said to be gone at once; an entry listed for it before
+    // goes, and none is made for it.
+    if (FileNodeOps::isOnNativeDisk(&path)) {
+        struct stat info {};
+        const FString full = path.getFullPathText();
+        if (::stat(full.text(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+            if (GTreeEntry* stale = findTreeItem(path, false))
+                removeNode(BrowserInformer::nodeOfEntry(stale), false);
+            BrowserOpenFailures::report(
+                path.getName().text(),
+                translateText(path.getKind() == kPathFolder
+                                  ? "Error: the folder no longer exists (moved, renamed or deleted)"
+                                  : "Error: the file no longer exists (moved, renamed or deleted)"),
+                nullptr);
+            return;
+        }
+    }
     GTreeEntry* entry = findTreeItem(path, currentPage < kFirstAutoBrowsePage);
     if (!entry)
         return;
@@ -654,7 +677,7 @@ void ImportController::nodeSelected(BrowserNode* node, CmObject* viewer, bool se
     if (currentSample) {
         SampleInfo info;
         currentSample->getSampleInfo(info);
-        sampleInfo.setSampleInfo(&info, node->getName().text(), info.channels == 0 ? unreadableReason(node) : nullptr);
+        sampleInfo.setSampleInfo(&info, node->getName().text(), info.channels == 0 ? unreadableReason(node).c_str() : nullptr);
     } else {
         sampleInfo.setSampleInfo(nullptr, nullptr);
     }
@@ -670,23 +693,17 @@ void ImportController::refreshSampleInfo()
     currentSample->getSampleInfo(info);
     FString name;
     sampleInfo.getValueTextOf(SampleInfoController::kName, name);
-    sampleInfo.setSampleInfo(&info, name.text(), info.channels == 0 ? unreadableReason(currentNode) : nullptr);
+    sampleInfo.setSampleInfo(&info, name.text(), info.channels == 0 ? unreadableReason(currentNode).c_str() : nullptr);
 }
 
-const char* ImportController::unreadableReason(BrowserNode* node)
+std::string ImportController::unreadableReason(BrowserNode* node)
 {
-    // Only a file of the disk can say; one whose bytes make no sample has no reason beyond that.
+    // Only a file of the disk can say.
     const FPath* path = FileNodeOps::nativePathOf(node);
     if (!path)
-        return nullptr;
-    const FString full = path->getFullPathText();
-    const int fd = ::open(full.text(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd >= 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    return errno == EACCES || errno == EPERM ? translateText("You have no permission to read it.")
-                                             : translateText("It cannot be opened.");
+        return {};
+    const std::string why = AudioFile::whyUnreadable(path->getFullPathText().text());
+    return why.empty() ? why : translateText(why.c_str());
 }
 
 void ImportController::stopPreviewOfOther()

@@ -79,9 +79,9 @@ public:
     GTreeEntry* findTreeItem(const FPath& path, bool create);
     void showFolder(const FPath& path);
     void refreshSampleInfo();
-    // What keeps a file from being read (no permission, ...), or null when
-    // it opens and only its bytes make no sample.
-    static const char* unreadableReason(BrowserNode* node);
+    // What keeps a sample file from being read (no permission, empty, a
+    // header without sound, bytes of no sample format); "" when nothing does.
+    static std::string unreadableReason(BrowserNode* node);
     void importSelection();
     void restartPreview();
     // "Repair FXP Files" and "Assign to Category" over browser nodes (FxpFileRepair.cpp):

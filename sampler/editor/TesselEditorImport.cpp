@@ -28,6 +28,7 @@
 #include "sampler/editor/VstMappingDialog.h"
 #include "sampler/editor/VstProgressDialog.h"
 #include "sampler/engine/VstSample.h"
+#include "sampler/files/AudioFile.h"
 #include "sampler/files/PitchTable.h"
 #include "sampler/files/ResourceOverloadHandler.h"
 #include "sampler/files/SampleAudioFileNewDsManager.h"
@@ -214,8 +215,13 @@ std::string failureText(const std::string& path)
 {
     const VstPath shown(path.c_str());
     const char* text = shown.getTextPointer();
-    return platform::formatText(translatedText("Cannot import this sample (or program):\n%s"),
-                                text ? text : path.c_str());
+    std::string message = platform::formatText(translatedText("Cannot import this sample (or program):\n%s"),
+                                               text ? text : path.c_str());
+    // A sample says what keeps it from being read; the program readers say their own.
+    const std::string why = kindOf(path) == Kind::Audio ? AudioFile::whyUnreadable(path.c_str()) : std::string();
+    if (!why.empty())
+        message += std::string("\n") + translatedText(why.c_str());
+    return message;
 }
 
 } // namespace tesseleditorimport

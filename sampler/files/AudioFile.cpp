@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "sampler/files/AIFFFileHandler.h"
@@ -72,6 +76,24 @@ AudioFile::~AudioFile()
 {
     close();
     delete handler;
+}
+
+std::string AudioFile::whyUnreadable(const char* nativePath)
+{
+    const int fd = nativePath ? ::open(nativePath, O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
+    if (fd < 0)
+        return errno == EACCES || errno == EPERM ? "You have no permission to read it." : "It cannot be opened.";
+    struct stat info {};
+    const bool empty = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
+    ::close(fd);
+    if (empty)
+        return "The file is empty.";
+    AudioFile file(VstPath(nativePath), 0);
+    if (file.getError() != kErrorNone && file.getErrorText()[0])
+        return file.getErrorText();
+    if (file.getFrameCount() <= 0)
+        return "The file holds a header but no sound.";
+    return "";
 }
 
 void AudioFile::clearError()

@@ -7,6 +7,7 @@
 // file really holds: a header that promises more is clamped to the bytes present.
 
 #include <cstdint>
+#include <string>
 
 #include "sampler/files/VstPath.h"
 
@@ -157,6 +158,10 @@ public:
     Error getError() const { return error; }
     // A text for the user: why the file was refused; "" without an error.
     const char* getErrorText() const { return errorText; }
+    // Why the file at the native path gives no sample, for the user: it
+    // cannot be opened (and why), it is empty, or what its header lacks; ""
+    // when it holds frames.
+    static std::string whyUnreadable(const char* nativePath);
     void clearError();
     // Keeps the more telling of the current and the new reason.
     void setError(Error code, const char* text);

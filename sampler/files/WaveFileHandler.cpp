@@ -272,8 +272,10 @@ bool WaveFileHandler::readHeader()
         return false;
     }
     if (!format || !data) {
-        owner->setError(AudioFile::kErrorDamaged,
-                        format ? "The WAVE file has no sample data." : "The WAVE file has no usable format chunk.");
+        // A format chunk that was read and refused has said why already.
+        if (format || owner->getError() == AudioFile::kErrorNone)
+            owner->setError(AudioFile::kErrorDamaged,
+                            format ? "The WAVE file has no sample data." : "The WAVE file has no usable format chunk.");
         return false;
     }
     // A data chunk longer than the file (a cut copy, or a size left open by a

@@ -1,5 +1,7 @@
 #include "framework/gui/controls/UFileSelector.h"
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -646,6 +648,7 @@ struct FileSelectorHooks
             return 0;
         const std::string newPath = selectorJoin(currentFolderText, answer);
         FNFileSystem* files = FNFileSystem::instance();
+        errno = 0;
         if (UFileSelector::isValidFolderName(answer) && ::mkdir(newPath.c_str(), 0777) == 0) {
             currentFolderText = newPath;
             reopenBrowser = true;
@@ -654,11 +657,18 @@ struct FileSelectorHooks
             sendMessage(browser, WM_CLOSE, 0, 0);
             return 0;
         }
+        const int error = errno;
         FNPath probe(newPath.c_str(), kPathFile);
         const bool there = UFileSelector::isValidFolderName(answer) && (files->folderExists(&probe) || files->exists(&probe));
-        const std::string text = fillPlaceholder(
+        std::string text = fillPlaceholder(
             translateText(there ? "The directory:\n%s\nalready exists!" : "The selected path:\n%s\nis not valid."),
             newPath.c_str()).text();
+        // A name that could be a folder's was refused by the disk: say why.
+        if (!there && error && error != EEXIST)
+            text += std::string("\n") +
+                    (error == EACCES || error == EPERM || error == EROFS
+                         ? translateText("The folder it would go in is not writable.")
+                         : std::strerror(error));
         messageBox(button, text, UController::getApplicationName().text(), MB_OK | MB_ICONERROR);
         return 0;
     }

@@ -260,13 +260,6 @@ void UModalDialog::moveOnScreen()
 {
     if (!handle)
         return;
-    const std::vector<platform::Monitor> monitors = platform::getMonitors();
-    if (monitors.empty())
-        return;
-    platform::IRect area = monitors.front().workArea;
-    for (const platform::Monitor& m : monitors)
-        if (m.primary)
-            area = m.workArea;
     const platform::IRect now = platform::getWindowRect(handle);
     platform::IRect r = now;
     const int32_t w = r.right - r.left, h = r.bottom - r.top;
@@ -284,19 +277,15 @@ void UModalDialog::moveOnScreen()
         const platform::IRect client = platform::getClientRect(top);
         r.left = origin.x + (client.right - w) / 2;
         r.top = origin.y + (client.bottom - h) / 2;
-        const platform::IPoint middle{origin.x + client.right / 2, origin.y + client.bottom / 2};
-        for (const platform::Monitor& m : monitors)
-            if (m.rect.left <= middle.x && middle.x < m.rect.right && m.rect.top <= middle.y &&
-                middle.y < m.rect.bottom)
-                area = m.workArea;
+        r.right = r.left + w;
+        r.bottom = r.top + h;
     }
-    int32_t x = std::max(area.left, std::min(r.left, area.right - w));
-    int32_t y = std::max(area.top, std::min(r.top, area.bottom - h));
+    r = platform::slideOntoWorkArea(r);
     centred = centring;
-    centredAt = {x, y};
-    if (x == now.left && y == now.top)
+    centredAt = {r.left, r.top};
+    if (r.left == now.left && r.top == now.top)
         return;
-    platform::moveWindow(handle, {x, y, x + w, y + h});
+    platform::moveWindow(handle, r);
     readNativeSize();
 }
 

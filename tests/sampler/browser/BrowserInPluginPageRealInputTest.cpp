@@ -49,6 +49,8 @@ constexpr int32_t kFactsLeft = kBodyLeft + 572, kFactsTop = kBodyTop + 60 + 48, 
 // shows of a file that cannot be read.
 constexpr const char* kUnreadablePicture = "import-unreadable-info.png";
 constexpr int32_t kFactsNameHeight = 20;
+// Below "The file cannot be read.", the line that says what is wrong with it.
+constexpr int32_t kFactsReasonTop = 136, kFactsReasonHeight = 16;
 // The page's Import button, below the preview's.
 constexpr int32_t kImportX = kBodyLeft + 572 + 175, kImportY = kBodyTop + 60 + 343;
 // The folder chooser, asking for the import's target folder, opened at an
@@ -371,7 +373,7 @@ TEST_F(BrowserInPluginPage, RealInputTypingJumpsToARowF5ListsAgainAndBackspaceGo
 }
 
 // Files that cannot be read, each picked after a good one: the facts show
-// their name and that they cannot be read, never the good file's facts.
+// their name, that they cannot be read and why, never the good file's facts.
 TEST_F(BrowserInPluginPage, RealInputAFileThatCannotBeReadSaysSoInsteadOfTheLastFilesFacts)
 {
     std::string header = testsupport::readFile((library / "alpha.wav").string()).substr(0, 44);
@@ -399,27 +401,41 @@ TEST_F(BrowserInPluginPage, RealInputAFileThatCannotBeReadSaysSoInsteadOfTheLast
                                      : 0u;
         return part;
     };
-    // The reference's facts below the name's row are every unreadable file's.
+    // The reference's facts below the name's row, but for the reason's
+    // line, are every unreadable file's.
     platform::Bitmap reference;
     ASSERT_TRUE(
         platform::readImageFile(fieldtest::referencePicturePath(kReferences, kUnreadablePicture), reference));
     const auto belowName = [](const platform::Bitmap& picture) {
         platform::Bitmap part(picture.width(), picture.height() - kFactsNameHeight);
         for (int32_t y = 0; y < part.height(); ++y)
-            for (int32_t x0 = 0; x0 < part.width(); ++x0)
-                part.at(x0, y) = picture.at(x0, y + kFactsNameHeight);
+            for (int32_t x0 = 0; x0 < part.width(); ++x0) {
+                const bool reason = y + kFactsNameHeight >= kFactsReasonTop &&
+                                    y + kFactsNameHeight < kFactsReasonTop + kFactsReasonHeight;
+                part.at(x0, y) = reason ? kPageGround | 0xFF000000u : picture.at(x0, y + kFactsNameHeight);
+            }
         return part;
+    };
+    // Some text stands on the reason's line.
+    const auto saysWhy = [](const platform::Bitmap& picture) {
+        int32_t ink = 0;
+        for (int32_t y = kFactsReasonTop; y < kFactsReasonTop + kFactsReasonHeight; ++y)
+            for (int32_t x0 = 0; x0 < picture.width(); ++x0)
+                ink += (picture.at(x0, y) & 0xFFFFFF) != kPageGround;
+        return ink > 30;
     };
     const platform::Bitmap cannotBeRead = belowName(reference);
     const auto showsCannotBeRead = [&] {
-        return fieldtest::comparePictures(belowName(facts()), cannotBeRead, kPageGround).withinTolerance();
+        const platform::Bitmap now = facts();
+        return fieldtest::comparePictures(belowName(now), cannotBeRead, kPageGround).withinTolerance() && saysWhy(now);
     };
     for (const auto& f : unreadable) {
         SCOPED_TRACE(f.name);
         ASSERT_NO_FATAL_FAILURE(pick("alpha.wav"));
         ASSERT_TRUE(testsupport::pumpUntil([&] { return !showsCannotBeRead(); }, settled)) << "no facts of alpha.wav";
         ASSERT_NO_FATAL_FAILURE(pick(f.name));
-        EXPECT_TRUE(testsupport::pumpUntil(showsCannotBeRead, settled)) << "the facts do not say it cannot be read";
+        EXPECT_TRUE(testsupport::pumpUntil(showsCannotBeRead, settled))
+            << "the facts do not say it cannot be read, and why";
     }
     // The last one's whole, with its name.
     const platform::Bitmap last = editortest::takenLike(facts, settled, kUnreadablePicture, kPageGround, kReferences);

@@ -830,6 +830,143 @@ protected:
         EXPECT_EQ(step, 2) << (step == 0 ? "no menu" : "no save dialog");
         return saved;
     }
+    // Where X shows the window with its window manager's frame, if any, and
+    // whether all of that lies on the screen.
+    bool wholeOnScreen(Window w, std::string& where)
+    {
+        Display* d = x.display();
+        const Window frame = testsupport::frameOf(d, w);
+        XWindowAttributes a{}, root{};
+        if (!XGetWindowAttributes(d, frame, &a) || !XGetWindowAttributes(d, DefaultRootWindow(d), &root)) {
+            where = "gone";
+            return false;
+        }
+        const auto [left0, top0] = x.rootOrigin(frame);
+        const int32_t right = left0 + a.width + 2 * a.border_width, bottom = top0 + a.height + 2 * a.border_width;
+        where = std::to_string(left0) + ", " + std::to_string(top0) + " to " + std::to_string(right) + ", " +
+                std::to_string(bottom) + " on a screen of " + std::to_string(root.width) + " x " +
+                std::to_string(root.height);
+        return left0 >= 0 && top0 >= 0 && right <= root.width && bottom <= root.height;
+    }
+    // The page's Import with the folder chooser opened at `start`: its
+    // Create, `name` typed into the prompt and Return; once `done` holds (the
+    // alerts meanwhile kept and answered), the chooser cancelled. False when
+    // the chooser was not answered so.
+    bool createFromImportsChooser(const fs::path& start, const std::string& name, Alerts& alerts,
+                                  const std::function<bool()>& done)
+    {
+        // 0: the chooser's Create, 1: the name typed into the prompt, 2: the
+        // chooser cancelled once `done` holds and it shows again.
+        Display* d = x.display();
+        int32_t step = 0;
+        host.onMasterIdle = [&] {
+            XSync(d, False);
+            const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
+            const Window chooser = shownWindowNamed(d, DefaultRootWindow(d), "Select directory");
+            const Window prompt = shownWindowNamed(d, DefaultRootWindow(d), "Select/Create new directory");
+            if (step == 0 && chooser && !prompt && editortest::ownTopLevelReadyOnX(x, host)) {
+                clickInWindow(chooser, kChooserCreateX, kChooserOkY);
+                step = 1;
+            } else if (step == 1 && prompt && editortest::ownTopLevelReadyOnX(x, host)) {
+                // Without a window manager the keys go where the pointer is.
+                if (testsupport::windowManagerName().empty()) {
+                    const auto [left0, top0] = x.rootOrigin(prompt);
+                    x.moveTo(left0 + 20, top0 + 10);
+                }
+                x.typeText(name);
+                x.tapKey(XK_Return);
+                x.sync();
+                step = 2;
+            } else if (step == 2 && !prompt) {
+                if (done() && chooser && !alertWindow() && editortest::ownTopLevelReadyOnX(x, host)) {
+                    clickInWindow(chooser, kChooserCancelX, kChooserOkY);
+                    step = 3;
+                } else {
+                    lookAtAlert(alerts);
+                }
+            }
+            XSync(d, False);
+            XSetErrorHandler(previous);
+        };
+        const fs::path folder = fs::current_path();
+        fs::current_path(start);
+        clickOnRoot(kImportX, kImportY);
+        const bool ended = testsupport::pumpUntil(
+            [&] { return step == 3 && !shownWindowNamed(d, DefaultRootWindow(d), "Select directory"); }, settled,
+            std::chrono::seconds(60));
+        fs::current_path(folder);
+        host.onMasterIdle = nullptr;
+        EXPECT_TRUE(ended) << "the chooser was not answered (step " << step << ")";
+        return ended;
+    }
+    // The files written under the library at their names, copied to
+    // "/Samples" of a small machine, scanned from the page's "Scan..."; then
+    // the Auto view shown.
+    void showScannedInAutoView(const std::vector<const char*>& names,
+                               std::unique_ptr<testsupport::SmallMachine>& machine, Alerts& alerts)
+    {
+        for (const char* name : names) {
+            fs::create_directories((library / name).parent_path());
+            ASSERT_EQ(soxwaves::soxTone(library / name, 0.05), 0);
+        }
+        machine = std::make_unique<testsupport::SmallMachine>(machineFolders());
+        ASSERT_TRUE(machine->ok());
+        const fs::path samples = "/Samples";
+        fs::copy(library, samples, fs::copy_options::recursive);
+        ASSERT_NO_FATAL_FAILURE(openLibrary());
+        ASSERT_TRUE(scanFrom(samples, alerts));
+        clickOnRoot(kAutoX, kPageButtonsY);
+        delivered();
+    }
+    // The tree's rows and the folder view's first ones, `height` high, as X
+    // shows them once still.
+    platform::Bitmap viewsOnceStill(int32_t height)
+    {
+        platform::Bitmap last;
+        testsupport::pumpUntil(
+            [&] {
+                const platform::Bitmap now = shownPart(kViewsLeft, kViewsTop, kViewsWidth, height);
+                const bool still = now.width() == last.width() && fieldtest::comparePictures(now, last, 0).differing == 0;
+                last = now;
+                return still;
+            },
+            settled);
+        return last;
+    }
+    // An idle step that, once X shows the dialog `title` ready for keys,
+    // replaces its field's text by `text` and confirms by Return; then it
+    // keeps and answers the alerts that follow.
+    std::function<void()> typeIntoDialog(const char* title, std::string text, bool& typed, Alerts& alerts)
+    {
+        return [this, title, text, &typed, &alerts] {
+            Display* d = x.display();
+            if (typed) {
+                lookAtAlert(alerts);
+                return;
+            }
+            XSync(d, False);
+            const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
+            const Window w = shownWindowNamed(d, DefaultRootWindow(d), title);
+            const bool ready = w && testsupport::shownOnX(d, w) && editortest::ownTopLevelReadyOnX(x, host) &&
+                               (testsupport::windowManagerName().empty() || testsupport::hasFocusOnX(d, w));
+            if (ready) {
+                // Without a window manager the keys go where the pointer is.
+                if (testsupport::windowManagerName().empty()) {
+                    const auto [left0, top0] = x.rootOrigin(w);
+                    x.moveTo(left0 + 20, top0 + 10);
+                }
+                x.tapKey(XK_a, ControlMask);
+                x.tapKey(XK_BackSpace);
+                if (!text.empty())
+                    EXPECT_TRUE(x.typeText(text));
+                x.tapKey(XK_Return);
+                x.sync();
+                typed = true;
+            }
+            XSync(d, False);
+            XSetErrorHandler(previous);
+        };
+    }
     // The folder view's first `rows` rows as X shows them.
     platform::Bitmap rowsPicture(int32_t rows)
     {
@@ -1310,34 +1447,13 @@ TEST_F(BrowserInPluginSaysWhy, RealInputAFilterClearedInTheAutoViewShowsTheFiles
 // short path of a small machine, so the tree shows the same each run.
 TEST_F(BrowserInPluginSaysWhy, RealInputANameFilterInTheAutoViewShowsTheFoldersThatLeadToAMatch)
 {
-    for (const char* name : {"Keys/Piano/A440 -6dB.wav", "Keys/Organ/B220.wav", "Drums/Kick.wav",
-                             "Loops/50% Wet.wav", "Pads/500 Wet.wav", "Snares/Snare_1.wav", "Toms/Tomx1.wav",
-                             "Vox/O'Hara.wav"}) {
-        fs::create_directories((library / name).parent_path());
-        ASSERT_EQ(soxwaves::soxTone(library / name, 0.05), 0);
-    }
-    auto machine = std::make_unique<testsupport::SmallMachine>(machineFolders());
-    ASSERT_TRUE(machine->ok());
-    const fs::path samples = "/Samples";
-    fs::copy(library, samples, fs::copy_options::recursive);
-    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    std::unique_ptr<testsupport::SmallMachine> machine;
     Alerts alerts;
-    ASSERT_TRUE(scanFrom(samples, alerts));
-    clickOnRoot(kAutoX, kPageButtonsY);
-    delivered();
-    // The tree's rows and the folder view's first ones, as X shows them once still.
-    const auto stillShown = [&] {
-        platform::Bitmap last;
-        testsupport::pumpUntil(
-            [&] {
-                const platform::Bitmap now = shownPart(kViewsLeft, kViewsTop, kViewsWidth, kViewsHeight);
-                const bool still = now.width() == last.width() && fieldtest::comparePictures(now, last, 0).differing == 0;
-                last = now;
-                return still;
-            },
-            settled);
-        return last;
-    };
+    ASSERT_NO_FATAL_FAILURE(showScannedInAutoView({"Keys/Piano/A440 -6dB.wav", "Keys/Organ/B220.wav", "Drums/Kick.wav",
+                                                   "Loops/50% Wet.wav", "Pads/500 Wet.wav", "Snares/Snare_1.wav",
+                                                   "Toms/Tomx1.wav", "Vox/O'Hara.wav"},
+                                                  machine, alerts));
+    const auto stillShown = [&] { return viewsOnceStill(kViewsHeight); };
     const struct
     {
         const char* filter;
@@ -1408,47 +1524,11 @@ TEST_F(BrowserInPluginSaysWhy, RealInputCreateInTheFolderChooserMakesTheFolderWh
     ASSERT_NO_FATAL_FAILURE(openLibrary());
     ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
     ASSERT_NO_FATAL_FAILURE(pickRow(0));
-
-    // 0: the chooser's Create, 1: the name typed into the prompt, 2: the
-    // chooser cancelled once the folder is on disk (or the chooser shows again).
-    Display* d = x.display();
-    int32_t step = 0;
     Alerts alerts;
-    host.onMasterIdle = [&] {
-        XSync(d, False);
-        const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
-        const Window chooser = shownWindowNamed(d, DefaultRootWindow(d), "Select directory");
-        const Window prompt = shownWindowNamed(d, DefaultRootWindow(d), "Select/Create new directory");
-        if (step == 0 && chooser && !prompt && editortest::ownTopLevelReadyOnX(x, host)) {
-            clickInWindow(chooser, kChooserCreateX, kChooserOkY);
-            step = 1;
-        } else if (step == 1 && prompt && editortest::ownTopLevelReadyOnX(x, host)) {
-            x.typeText(name);
-            x.tapKey(XK_Return);
-            x.sync();
-            step = 2;
-        } else if (step == 2 && chooser && !prompt && editortest::ownTopLevelReadyOnX(x, host) &&
-                   (fs::exists(target / name) || fs::exists(atRoot))) {
-            clickInWindow(chooser, kChooserCancelX, kChooserOkY);
-            step = 3;
-        } else if (step >= 2) {
-            lookAtAlert(alerts);
-        }
-        XSync(d, False);
-        XSetErrorHandler(previous);
-    };
-    const fs::path folder = fs::current_path();
-    fs::current_path(target);
-    clickOnRoot(kImportX, kImportY);
-    const bool ended = testsupport::pumpUntil(
-        [&] { return step == 3 && !shownWindowNamed(d, DefaultRootWindow(d), "Select directory"); }, settled,
-        std::chrono::seconds(60));
-    fs::current_path(folder);
-    host.onMasterIdle = nullptr;
+    createFromImportsChooser(target, name, alerts, [&] { return fs::exists(target / name) || fs::exists(atRoot); });
     const bool madeAtRoot = fs::exists(atRoot);
     if (madeAtRoot)
         fs::remove(atRoot);
-    EXPECT_TRUE(ended) << "the chooser was not answered (step " << step << ")";
     EXPECT_FALSE(madeAtRoot) << "a folder was made at the root";
     EXPECT_TRUE(fs::is_directory(target / name)) << "no folder where the chooser showed";
     EXPECT_TRUE(alerts.pictures.empty()) << alerts.pictures.size() << " alerts";
@@ -1766,8 +1846,9 @@ TEST_F(BrowserInPluginSaysWhy, RealInputARenameInPlaceKeepsTheExtensionTheListHi
 }
 
 // "Delete from Disk" of a read-only file in a read-only folder: the trash
-// refuses it, and deleted for good it cannot be either: an alert says so,
-// the file stays, listed, and keeps its mode.
+// refuses it, and the question whether to delete it for good says why (it
+// named the file alone); deleted for good it cannot be either: an alert
+// says so, the file stays, listed, and keeps its mode.
 TEST_F(BrowserInPluginSaysWhyReadOnlyFolder, RealInputADeleteThatCannotBeDoneSaysWhyAndChangesNothing)
 {
     ASSERT_TRUE(modes && modes->ok());
@@ -1789,9 +1870,348 @@ TEST_F(BrowserInPluginSaysWhyReadOnlyFolder, RealInputADeleteThatCannotBeDoneSay
               fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     EXPECT_EQ(rowsShown(), 1) << "the file is no longer listed";
     ASSERT_EQ(alerts.pictures.size(), 3u);
+    // The question's first lines, the file's path blanked.
+    const platform::Bitmap& question = alerts.pictures[1];
+    fieldtest::matchReferencePicture(
+        alertText(question, kAlertLineHeight * 4 + 6, kAlertLineTop + 2 * kAlertLineHeight, kAlertLineHeight),
+        "plugin-not-trashed-question-text.png", question.at(1, 1) & 0xFFFFFF, kReferences);
     const platform::Bitmap& alert = alerts.pictures[2];
     fieldtest::matchReferencePicture(alertText(alert, kAlertLineHeight + 4, alert.height(), 0), kNotDeletedPicture,
                                      alert.at(1, 1) & 0xFFFFFF, kReferences);
+}
+
+// "New Folder" from the folder view's menu, opened on its first row (a
+// folder, focused as the list opened): the folder is made in the folder
+// the list shows (it went into the focused row's folder) and the list, which
+// shows that folder's entries of the tree, shows it at once. A name that cannot be a folder's makes nothing
+// and an alert says why (it said nothing).
+TEST_F(BrowserInPluginSaysWhy, RealInputNewFolderInTheListMakesItWhereTheListShowsOrSaysWhy)
+{
+    for (const char* folder : {"Kicks", "Snares"})
+        fs::create_directories(library / folder);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 2; }, settled)) << rowsShown() << " rows";
+    const auto entries = [&] {
+        int32_t count = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(library)) {
+            (void)entry;
+            ++count;
+        }
+        return count;
+    };
+    // The menu's first row is "New Folder".
+    const auto newFolder = [&](const std::string& name, Alerts& alerts) {
+        bool typed = false;
+        chooseMenuRow(kFirstFileX, kFirstFileY, 0, 3, typeIntoDialog("New Folder", name, typed, alerts));
+        host.onMasterIdle = typeIntoDialog("New Folder", name, typed, alerts);
+        EXPECT_TRUE(testsupport::pumpUntil(
+            [&] {
+                XSetErrorHandler(ignoreVanishedWindows);
+                return typed && !shownWindowNamed(x.display(), DefaultRootWindow(x.display()), "New Folder");
+            },
+            settled))
+            << "the name was not asked for";
+        watchAlerts(alerts);
+    };
+    Alerts made;
+    newFolder("Toms", made);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 3; }, settled, std::chrono::seconds(5)))
+        << rowsShown() << " rows: the new folder is not listed";
+    host.onMasterIdle = nullptr;
+    EXPECT_TRUE(fs::is_directory(library / "Toms"));
+    EXPECT_FALSE(fs::exists(library / "Kicks" / "Toms")) << "made inside the focused row's folder";
+    EXPECT_TRUE(made.pictures.empty()) << made.pictures.size() << " alerts";
+    const platform::Bitmap rows = editortest::takenLike([&] { return rowsPicture(3); }, settled,
+                                                        "plugin-new-folder-rows.png", kPageGround, kReferences);
+    fieldtest::matchReferencePicture(rows, "plugin-new-folder-rows.png", kPageGround, kReferences);
+
+    const int32_t before = entries();
+    for (const char* name : {"Hats/Open", "..", ""}) {
+        SCOPED_TRACE(testing::Message() << "the name \"" << name << "\"");
+        Alerts alerts;
+        newFolder(name, alerts);
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return alerts.pictures.size() == 1 && !alertWindow(); }, settled))
+            << "the refused name says nothing";
+        host.onMasterIdle = nullptr;
+        EXPECT_EQ(entries(), before) << "something was made";
+        if (alerts.pictures.size() == 1)
+            fieldtest::matchReferencePicture(alerts.pictures[0], "plugin-new-folder-refused-alert.png",
+                                             alerts.pictures[0].at(1, 1) & 0xFFFFFF, kReferences);
+    }
+    EXPECT_EQ(rowsShown(), 3);
+}
+
+// On a screen of 900 x 450 pixels, lower than the editor: the dialogs of
+// the page open whole on the screen, the name of "New Folder" and its
+// alert, the folder chooser of Import and the prompt of its Create (it
+// opened below the screen's bottom, its buttons out of reach).
+TEST_F(BrowserInPluginSaysWhy, RealInputEveryDialogOpensWholeOnASmallScreen)
+{
+    writeTickFont("tick.sf2", {"Tick"});
+    const fs::path target = fs::path(home.path()) / "imported";
+    fs::create_directories(target);
+    // X gives no picture of a window that reaches past the screen: the page
+    // is reached by its places alone.
+    clickOnRoot(kBrowserButtonX, kHeaderButtonY);
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            int32_t w = 0, h = 0;
+            return host.editorWindowSize(w, h) && h == TesselEditor::kFullHeight;
+        },
+        settled))
+        << "the Browser page never showed";
+    delivered();
+    chooseFavoritesEntry(3);
+    delivered();
+    Display* d = x.display();
+    std::map<std::string, std::string> shownAt;
+    // Each dialog looked at once X shows it ready.
+    const auto look = [&](const char* title) {
+        const Window w = shownWindowNamed(d, DefaultRootWindow(d), title);
+        if (!w || shownAt.count(title) || !testsupport::shownOnX(d, w) || !editortest::ownTopLevelReadyOnX(x, host))
+            return false;
+        std::string where;
+        if (!wholeOnScreen(w, where))
+            where = "not whole on the screen: " + where;
+        shownAt[title] = where;
+        return true;
+    };
+    const auto expectWhole = [&](const char* title) {
+        ASSERT_TRUE(shownAt.count(title)) << "\"" << title << "\" never showed";
+        EXPECT_EQ(shownAt[title].find("not whole"), std::string::npos) << "\"" << title << "\" " << shownAt[title];
+    };
+
+    // "New Folder" from the list's menu, a name with "/" and its alert.
+    bool typed = false;
+    Alerts alerts;
+    const auto named = typeIntoDialog("New Folder", "A/B", typed, alerts);
+    const auto step = [&] {
+        XSetErrorHandler(ignoreVanishedWindows);
+        look("New Folder");
+        if (const Window alert = typed ? alertWindow() : 0; alert && !shownAt.count("alert") &&
+                                                            editortest::ownTopLevelReadyOnX(x, host)) {
+            std::string where;
+            shownAt["alert"] = wholeOnScreen(alert, where) ? where : "not whole on the screen: " + where;
+        }
+        if (shownAt.count("New Folder") && (!typed || shownAt.count("alert")))
+            named();
+    };
+    chooseMenuRow(kFirstFileX, kFirstFileY, 0, 3, step);
+    host.onMasterIdle = step;
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return alerts.pictures.size() == 1 && !alertWindow(); }, settled))
+        << "the refused name says nothing";
+    host.onMasterIdle = nullptr;
+    expectWhole("New Folder");
+    expectWhole("alert");
+
+    // Import, lower than the screen, in reach with the host's window moved up.
+    const int32_t up = kImportY + 40 - 450;
+    XMoveWindow(d, Window(host.editorWindow()), 0, -up);
+    XSync(d, False);
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] { return x.topLevelOrigin(Window(host.editorWindow())) == std::pair<int, int>{0, -up}; }, settled))
+        << "the host's window did not move up";
+    delivered();
+    clickOnRoot(kFirstFileX, kFirstFileY);
+    delivered();
+    // 0: the chooser's Create, 1: the prompt's buttons kept, then Escape;
+    // 2: the chooser cancelled.
+    int32_t stage = 0;
+    platform::Bitmap buttons;
+    host.onMasterIdle = [&] {
+        XSync(d, False);
+        const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
+        const Window chooser = shownWindowNamed(d, DefaultRootWindow(d), "Select directory");
+        const Window prompt = shownWindowNamed(d, DefaultRootWindow(d), "Select/Create new directory");
+        if (stage == 0 && chooser && !prompt && look("Select directory")) {
+            clickInWindow(chooser, kChooserCreateX, kChooserOkY);
+            stage = 1;
+        } else if (stage == 1 && prompt && look("Select/Create new directory")) {
+            // Its buttons' row as the screen shows it.
+            XWindowAttributes a{};
+            XGetWindowAttributes(d, prompt, &a);
+            const auto at = x.rootOrigin(prompt);
+            const platform::Bitmap screen = pictureOf(d, DefaultRootWindow(d));
+            buttons = platform::Bitmap(a.width, 40);
+            for (int32_t y = 0; y < buttons.height(); ++y)
+                for (int32_t x0 = 0; x0 < buttons.width(); ++x0) {
+                    const int32_t sx = at.first + x0, sy = at.second + a.height - 40 + y;
+                    buttons.at(x0, y) = sx >= 0 && sy >= 0 && sx < screen.width() && sy < screen.height()
+                                            ? screen.at(sx, sy)
+                                            : 0u;
+                }
+            x.moveTo(at.first + 20, at.second + 10);
+            x.tapKey(XK_Escape);
+            x.sync();
+            stage = 2;
+        } else if (stage == 2 && chooser && !prompt && editortest::ownTopLevelReadyOnX(x, host)) {
+            clickInWindow(chooser, kChooserCancelX, kChooserOkY);
+            stage = 3;
+        }
+        XSync(d, False);
+        XSetErrorHandler(previous);
+    };
+    const fs::path folder = fs::current_path();
+    fs::current_path(target);
+    clickOnRoot(kImportX, kImportY);
+    const bool ended = testsupport::pumpUntil(
+        [&] { return stage == 3 && !shownWindowNamed(d, DefaultRootWindow(d), "Select directory"); }, settled,
+        std::chrono::seconds(60));
+    fs::current_path(folder);
+    host.onMasterIdle = nullptr;
+    EXPECT_TRUE(ended) << "the chooser was not answered (stage " << stage << ")";
+    expectWhole("Select directory");
+    expectWhole("Select/Create new directory");
+    if (buttons.width() > 1)
+        fieldtest::matchReferencePicture(buttons, "plugin-create-prompt-buttons.png", kPageGround, kReferences);
+}
+
+// WAV files that open but give no sound, each picked in the list: its facts
+// say what is wrong with it beside "The file cannot be read." (they said
+// only that); the one of random bytes dropped on a key says why it cannot
+// be imported (the alert named only its path).
+TEST_F(BrowserInPluginSaysWhy, RealInputAWaveWithoutSoundSaysWhatIsWrongPickedAndDropped)
+{
+    ASSERT_EQ(soxwaves::soxTone(library / "whole.wav", 0.1), 0);
+    const std::string whole = testsupport::readFile((library / "whole.wav").string());
+    fs::remove(library / "whole.wav");
+    ASSERT_GT(whole.size(), 44u);
+    std::string random;
+    for (int32_t i = 0; i < 4096; ++i)
+        random.push_back(char((i * 7919 + 13) >> 3));
+    // Sorted by name: the random bytes first, for the drop.
+    testsupport::writeFile((library / "a random.wav").string(), random);
+    testsupport::writeFile((library / "empty.wav").string(), "");
+    testsupport::writeFile((library / "header only.wav").string(), whole.substr(0, 44));
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 3; }, settled)) << rowsShown() << " rows";
+    const auto facts = [&] { return shownPart(kFactsLeft, kFactsTop, kFactsWidth, kFactsHeight); };
+    const struct
+    {
+        int32_t row;
+        const char* picture;
+    } cases[] = {{2, "plugin-header-only-wave-info.png"},
+                 {1, "plugin-empty-wave-info.png"},
+                 {0, "plugin-random-wave-info.png"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        ASSERT_NO_FATAL_FAILURE(pickRow(c.row));
+        const platform::Bitmap told = editortest::takenLike(facts, settled, c.picture, kPageGround, kReferences);
+        fieldtest::matchReferencePicture(told, c.picture, kPageGround, kReferences);
+    }
+    Alerts alerts;
+    watchAlerts(alerts);
+    dragFirstRowOntoA3();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return alerts.pictures.size() == 1 && !alertWindow(); }, settled))
+        << "the drop says nothing";
+    host.onMasterIdle = nullptr;
+    const platform::Bitmap& alert = alerts.pictures[0];
+    fieldtest::matchReferencePicture(alertText(alert, 64, kAlertLineTop + kAlertLineHeight, kAlertLineHeight),
+                                     "plugin-random-wave-dropped-alert-text.png", alert.at(1, 1) & 0xFFFFFF,
+                                     kReferences);
+    auto* sampler = static_cast<VstSampler*>(AudioEffect::fromRecord(host.effect()));
+    EXPECT_EQ(sampler->getProgramPatch(sampler->getProgram())->getSampleCount(), 0);
+}
+
+// The folder chooser of Import opened in a read-only folder: Create with a
+// name there is refused, and the alert says the folder is not writable (it
+// said only that the path is not valid); nothing is made.
+TEST_F(BrowserInPluginSaysWhyReadOnlyFolder, RealInputCreateInAReadOnlyFolderSaysItIsNotWritable)
+{
+    ASSERT_TRUE(modes && modes->ok());
+    writeTickFont("tick.sf2", {"Tick"});
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    // The folder first, then the font.
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 2; }, settled)) << rowsShown() << " rows";
+    ASSERT_NO_FATAL_FAILURE(pickRow(1));
+    Alerts alerts;
+    createFromImportsChooser(library / "ReadOnly", "cannot", alerts, [&] { return !alerts.pictures.empty(); });
+    EXPECT_FALSE(fs::exists(library / "ReadOnly" / "cannot"));
+    ASSERT_EQ(alerts.pictures.size(), 1u) << "the refusal says nothing";
+    // The message box's text right of its icon, the line of the path blanked.
+    const platform::Bitmap& alert = alerts.pictures[0];
+    constexpr int32_t kTextLeft = 50, kTextTop = 10, kPathTop = 28, kPathBottom = 44;
+    platform::Bitmap text(kAlertTextWidth, 66);
+    for (int32_t y = 0; y < text.height(); ++y)
+        for (int32_t x0 = 0; x0 < text.width(); ++x0) {
+            const int32_t ax = kTextLeft + x0, ay = kTextTop + y;
+            const bool blank = ay >= kPathTop && ay < kPathBottom;
+            text.at(x0, y) = ax < alert.width() && ay < alert.height() && !blank ? alert.at(ax, ay) : alert.at(1, 1);
+        }
+    fieldtest::matchReferencePicture(text, "plugin-create-read-only-alert-text.png", alert.at(1, 1) & 0xFFFFFF,
+                                     kReferences);
+}
+
+// The favourite's folder deleted while the page lists it, then the
+// favourite chosen: the alert says at once that the folder is gone (the
+// list kept showing its files without a word), and the folder's entry goes
+// from the tree, so that the page no longer shows the folder (the entry
+// stayed, empty, and Refresh only then told).
+TEST_F(BrowserInPluginSaysWhy, RealInputAFavouriteWhoseFolderWasDeletedSaysSoAtOnceAndLeavesNoEntry)
+{
+    ASSERT_EQ(soxwaves::soxTone(library / "tone.wav", 0.1), 0);
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    // "Folder: library" above the list; the list's row of the file.
+    const auto title = [&] { return shownPart(kNamesLeft - 16, kFirstFileY - kRowHeight - 18, 200, 16); };
+    const platform::Bitmap listed = title(), file = rowBand(shown(), 0);
+    fs::remove_all(library);
+    Alerts alerts;
+    for (int32_t round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(testing::Message() << "chosen " << round << " times");
+        chooseFavoritesEntry(3, [&] { lookAtAlert(alerts); });
+        watchAlerts(alerts);
+        ASSERT_TRUE(testsupport::pumpUntil(
+            [&] { return alerts.pictures.size() == size_t(round) && !alertWindow(); }, settled,
+            std::chrono::seconds(10)))
+            << "the favourite says nothing";
+        fieldtest::matchReferencePicture(alerts.pictures.back(), kGoneFavouritePicture,
+                                         alerts.pictures.back().at(1, 1) & 0xFFFFFF, kReferences);
+        EXPECT_TRUE(testsupport::pumpUntil(
+            [&] { return !fieldtest::comparePictures(title(), listed, 0).withinTolerance(); }, settled))
+            << "the page still shows the gone folder";
+        EXPECT_FALSE(fieldtest::comparePictures(rowBand(shown(), 0), file, 0).withinTolerance())
+            << "the list still shows the gone folder's file";
+    }
+    // No entry is left whose listing would tell again.
+    clickOnRoot(kRefreshX, kRefreshY);
+    delivered();
+    testsupport::pumpUntil([] { return false; }, settled, std::chrono::seconds(1));
+    host.onMasterIdle = nullptr;
+    EXPECT_EQ(alerts.pictures.size(), 2u);
+}
+
+// The Auto view's name filter cleared, then changed, after a folder deeper
+// than the focused one's parent was expanded through it: the tree shows
+// every folder the filter lets through, whatever was expanded (cleared,
+// "Samples" listed only "Drums" of its folders until Refresh; changed, the
+// folders of the old match stayed beside the new one).
+TEST_F(BrowserInPluginSaysWhy, RealInputTheAutoViewsNameFilterChangedAfterAnExpandShowsWhatItLetsThrough)
+{
+    std::unique_ptr<testsupport::SmallMachine> machine;
+    Alerts alerts;
+    ASSERT_NO_FATAL_FAILURE(showScannedInAutoView(
+        {"Drums/Kicks/Kick 1.wav", "Drums/Toms/Tom 1.wav", "Keys/Piano/C4.wav", "Pads/Warm.wav", "Vox/Ooh.wav"}, machine,
+        alerts));
+    const auto stillShown = [&] { return viewsOnceStill(10 * kRowHeight); };
+    typeFilter("kick");
+    clickOnRoot(kExpandX, kExpandY);
+    delivered();
+    stillShown();
+    // "Kicks", the deepest folder shown, picked.
+    clickOnRoot(kTreeNameX + 4 * kTreeIndent, kFirstFileY + 4 * kRowHeight);
+    delivered();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rowsShown() == 1; }, settled)) << rowsShown() << " rows";
+    std::vector<std::pair<const char*, platform::Bitmap>> pictures;
+    pictures.emplace_back("plugin-auto-filter-expanded-kick.png", stillShown());
+    typeFilter("");
+    pictures.emplace_back("plugin-auto-filter-cleared.png", stillShown());
+    typeFilter("tom");
+    pictures.emplace_back("plugin-auto-filter-changed-tom.png", stillShown());
+    machine.reset();
+    for (const auto& [name, picture] : pictures)
+        fieldtest::matchReferencePicture(picture, name, kPageGround, kReferences);
+    EXPECT_TRUE(alerts.pictures.empty());
 }
 
 // A scan over a library with a folder its owner may not read: at its end

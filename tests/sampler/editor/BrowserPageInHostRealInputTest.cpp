@@ -402,7 +402,12 @@ TEST_F(BrowserPageInHostRealInput, AFileThatCannotBeReadSaysSoInsteadOfTheLastFi
     {
         const char* name;
         std::string bytes;
-    } unreadable[] = {{"garbage.wav", garbage}, {"header.wav", header}, {"zero.wav", ""}, {"rate0.wav", rateZero}};
+        // What the facts say is wrong with it.
+        const char* why;
+    } unreadable[] = {{"garbage.wav", garbage, "The file is not a WAVE or AIFF file."},
+                      {"header.wav", header, "The file holds a header but no sound."},
+                      {"zero.wav", "", "The file is empty."},
+                      {"rate0.wav", rateZero, "The WAVE file has no sample rate."}};
     for (const auto& f : unreadable)
         testsupport::writeFile((library / f.name).string(), f.bytes);
     ASSERT_NO_FATAL_FAILURE(openLibrary());
@@ -417,7 +422,7 @@ TEST_F(BrowserPageInHostRealInput, AFileThatCannotBeReadSaysSoInsteadOfTheLastFi
         EXPECT_EQ(infoText("pitch"), "The file cannot be read.");
         EXPECT_EQ(infoText("channels"), "");
         EXPECT_EQ(info.getIntValueOf(SampleInfoController::kSampleRate), 0);
-        EXPECT_EQ(infoText("tune"), "");
+        EXPECT_EQ(infoText("tune"), f.why);
     }
     // As X shows the facts of the last one.
     UView* name = findBoundControl(files->getWindow(), info.getValue("name"));

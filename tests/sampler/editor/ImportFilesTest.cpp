@@ -238,7 +238,8 @@ TEST_F(ImportFiles, AFailedFileIsReportedOnceTheStreamingLockIsReleased)
     const Range range{60, 60, 0, 127};
     ASSERT_TRUE(editor->loadFiles(sampler->getProgramPatch(0), files, 0, &range, false, false, false));
     ASSERT_EQ(record().alerts.size(), 1u);
-    EXPECT_EQ(record().alerts[0], "Cannot import this sample (or program):\n" + broken);
+    EXPECT_EQ(record().alerts[0],
+              "Cannot import this sample (or program):\n" + broken + "\nThe file is not a WAVE or AIFF file.");
     EXPECT_FALSE(record().pausedAtAlert[0]) << "the alert waited while every instance's disk jobs were paused";
     // The files around it are imported all the same, the later one a key further on.
     const auto zones = plugintest::zonesByFile(sampler->getProgramPatch(0));
