@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -839,17 +840,21 @@ void UsfImportGig::readPlainRegion(Region& region, int32_t velocityHigh, int32_t
     if (!zone)
         return;
     zone->setVelocityRange(low, high);
+    // Without settings of its own the region plays the wave's (its root,
+    // tune and loop, filled with the sample).
+    uint8_t crossfade[4];
+    if (sampler && !applySampler(sampler, zone, zone->getVoice(), crossfade)) {
+        char decibels[32];
+        std::snprintf(decibels, sizeof decibels, "%.1f", get16(sampler, 10) / 10.0);
+        leaveOut("region " + std::string(name) + " is attenuated by " + decibels + " dB, which leaves it silent");
+        delete zone;
+        return;
+    }
+    // Only a zone that stays is given the instrument's velocity response.
     if (std::isnan(region.velocityDecibels))
         plainZones.push_back(zone);
     else
         zone->setVelocitySensitivity(velocityShare(region.velocityDecibels));
-    // Without settings of its own the region plays the wave's (its root,
-    // tune and loop, filled with the sample).
-    if (!sampler)
-        return;
-    uint8_t crossfade[4];
-    if (!applySampler(sampler, zone, zone->getVoice(), crossfade))
-        delete zone;
 }
 
 bool UsfImportGig::readLink(Region& region)

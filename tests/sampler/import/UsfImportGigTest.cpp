@@ -559,6 +559,16 @@ Bytes gigLink2(uint32_t count, std::vector<std::array<uint8_t, 4>> dims, std::ve
     return out;
 }
 
+// A plain DLS region over keys low to high playing wave 0 at an attenuation
+// of `centibels`.
+Bytes dlsPlainRegion(int32_t low, int32_t high, int32_t centibels)
+{
+    return gt::list("LIST", "rgn ", {gt::chunk("rgnh", gt::cat({gt::le16(low), gt::le16(high), gt::le16(0), gt::le16(127), gt::le16(0), gt::le16(0)})),
+                                 gt::chunk("wsmp", gt::cat({gt::le32(20), gt::le16(60), gt::le16(0), gt::le32(uint32_t(centibels) << 16),
+                                                            gt::le32(0), gt::le32(0)})),
+                                 gt::chunk("wlnk", gt::cat({gt::le16(0), gt::le16(0), gt::le32(1), gt::le32(0)}))});
+}
+
 Bytes gigOneRegionFile(const Bytes& region, uint32_t regionCount = 1)
 {
     return gt::dls(2, {gt::instrument("Inst", {gt::chunk("insh", gt::cat({gt::le32(regionCount), gt::le32(0), gt::le32(0)})),
@@ -608,6 +618,11 @@ TEST(UsfImportGig, DamagedFilesAreRefusedWithoutHanging)
          kUsfOk, kUsfErrNothingToImport, 0, "the region list holds 0 of the 1 regions the instrument counts"},
         {"fewer dimension regions than the count", gigOneRegionFile(gigRegionBytes(gigLink2(2, {velocity}, {0, 0}), 1)), kUsfOk,
          kUsfOk, 1, ""},
+        // The zone was freed and then given the instrument's velocity response.
+        {"plain region attenuated past hearing",
+         gt::dls(1, {gt::instrument("Inst", {gt::list("LIST", "lrgn", {dlsPlainRegion(0, 59, 27502), dlsPlainRegion(60, 127, 0)})})},
+                 {gt::wave("W", 1, gt::cat({gt::le16(1), gt::le16(2)}))}),
+         kUsfOk, kUsfOk, 1, "region C-2:B2 is attenuated by 2750.2 dB, which leaves it silent"},
         {"not DLS", Bytes(64, 'x'), kUsfErrInvalid, kUsfErrNotFound, 0, ""},
         {"no wave pool", gt::list("RIFF", "DLS ", {gt::chunk("vers", Bytes(8, 0))}), kUsfErrInvalid, kUsfErrNotFound, 0, ""},
         {"empty wave pool", gt::dls(2, {gt::instrument("Inst")}, {}), kUsfErrUnsupported, kUsfErrNotFound, 0, ""},
