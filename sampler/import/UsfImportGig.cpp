@@ -1,6 +1,7 @@
 #include "sampler/import/UsfImportGig.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,18 @@ constexpr double kDefaultVelocityDecibels = 96.0;
 float velocityShare(double decibels)
 {
     return float(std::clamp(decibels / kDefaultVelocityDecibels, 0.0, 1.0));
+}
+
+// The ids an INFO list holds; any other there is damage.
+bool isInfoId(const char* id)
+{
+    static const char* const ids[] = {"IARL", "IART", "ICMS", "ICMT", "ICOP", "ICRD", "ICRP", "IDIM",
+                                      "IDPI", "IENG", "IGNR", "IKEY", "ILGT", "IMED", "INAM", "IPLT",
+                                      "IPRD", "ISBJ", "ISFT", "ISHP", "ISRC", "ISRF", "ITCH"};
+    for (const char* known : ids)
+        if (std::memcmp(id, known, 4) == 0)
+            return true;
+    return false;
 }
 
 // Dimension types that are not controllers.
@@ -168,6 +181,7 @@ int32_t UsfImportGig::openFile(const char* path)
     cues.clear();
     wavePositions.clear();
     waveDamage.clear();
+    listNotes.clear();
     cueBase = 0;
     version = 1;
     setFormatInfo(kUsfFileGiga, "GigaSampler 1", 0);
@@ -191,8 +205,17 @@ int32_t UsfImportGig::openFile(const char* path)
     auto beyondFile = [&] { return getChunkDataStart() + int64_t(getChunkClaimedSize()) > fileSize + 1; };
     int32_t instrument = 0;
     bool listed = false;
+    int64_t counted = -1;
+    // What is damaged in the instrument list, and the instruments that
+    // cannot be listed for want of a name.
+    std::vector<std::string> listDamage;
+    std::vector<int32_t> nameless;
     while (readNextChunk(1)) {
-        if (isChunk("vers", nullptr)) {
+        if (isChunk("colh", nullptr)) {
+            uint32_t n = 0;
+            if (readItems(&n, 4, 1))
+                counted = n;
+        } else if (isChunk("vers", nullptr)) {
             uint16_t words[2];
             if (readItems(words, 2, 2)) {
                 version = words[1];
@@ -225,18 +248,32 @@ int32_t UsfImportGig::openFile(const char* path)
                 break;
             }
             while (readNextChunk(2)) {
-                if (!isChunk("LIST", "ins "))
+                if (!isChunk("LIST", "ins ")) {
+                    listDamage.push_back("the chunk of the instrument list at byte " +
+                                         std::to_string(getChunkDataStart() - 8) + " is damaged");
                     continue;
+                }
                 char name[kNameLimit + 1] = {};
+                bool infoDamaged = false;
                 while (readNextChunk(3)) {
-                    if (isChunk("LIST", "INFO") && readNextChunk(4) && isChunk("INAM", nullptr))
+                    if (!isChunk("LIST", "INFO") || !readNextChunk(4))
+                        continue;
+                    if (isChunk("INAM", nullptr))
                         readName(name);
+                    else
+                        infoDamaged = !isInfoId(getChunkId());
                 }
                 cleanName(name);
                 if (name[0])
                     programs.add(name, t_prog{instrument});
+                else if (infoDamaged)
+                    listDamage.push_back("the name of instrument " + std::to_string(instrument + 1) +
+                                         " of the list is damaged, so it cannot be listed");
+                else
+                    nameless.push_back(instrument);
                 ++instrument;
             }
+
         } else if (isChunk("LIST", "wvpl")) {
             // A pool cut short (a download or copy that stopped) loses the
             // waves past the cut and shortens the one it falls in: the
@@ -266,14 +303,39 @@ int32_t UsfImportGig::openFile(const char* path)
                 return refuseCutPool(poolClaimed, std::max<int64_t>(0, fileSize - poolStart), cut);
             findCueBase();
             openResult = samples.getCount() > 0 ? kUsfOk : kUsfErrUnsupported;
+            // Writers put the collection's count of instruments before the
+            // list or after the pool.
+            while (counted < 0 && readNextChunk(1)) {
+                uint32_t n = 0;
+                if (isChunk("colh", nullptr) && readItems(&n, 4, 1))
+                    counted = n;
+            }
+            if (listed && counted >= 0 && counted != instrument)
+                listDamage.insert(listDamage.begin(), "the file counts " + std::to_string(counted) +
+                                                          " instruments, its instrument list holds " +
+                                                          std::to_string(instrument));
+            // A nameless instrument of a sound list is the writer's choice;
+            // in a damaged one it is most likely the damage.
+            if (!listDamage.empty())
+                for (int32_t n : nameless)
+                    listDamage.push_back("instrument " + std::to_string(n + 1) +
+                                         " of the list has no name it could be listed by");
+            // Every program loaded from the file tells what its damaged
+            // list left out, since no other program of it is there to.
+            listNotes.clear();
+            for (const std::string& what : listDamage)
+                listNotes.push_back("the file is damaged: " + what);
             if (openResult != kUsfOk) {
                 programs.clear();
             } else if (programs.getCount() == 0) {
                 // Its waves can still be read; the browser, which lists
                 // programs, says why it lists none.
-                setOpenDetail("The file holds " + std::to_string(samples.getCount()) +
-                              (samples.getCount() == 1 ? " wave" : " waves") + " but no instrument that could be read: " +
-                              (listed ? "its instrument list is damaged." : "it has no instrument list."));
+                std::string why = "The file holds " + std::to_string(samples.getCount()) +
+                                  (samples.getCount() == 1 ? " wave" : " waves") + " but no instrument that could be read: " +
+                                  (listed ? "its instrument list is damaged." : "it has no instrument list.");
+                for (const std::string& what : listDamage)
+                    why += " " + std::string(1, char(std::toupper(uint8_t(what[0])))) + what.substr(1) + ".";
+                setOpenDetail(why);
             }
             return openResult;
         }
@@ -537,6 +599,8 @@ int32_t UsfImportGig::loadProgram(int32_t position, UsfBank* bank)
         folder = bank->newFolder(path, this);
     loadingProgram = program;
     plainZones.clear();
+    for (const std::string& note : listNotes)
+        program->leaveOut(note);
     double instrumentVelocity = kDefaultVelocityDecibels;
 
     int32_t keySwitchLow = 0, keySwitchHigh = 0;
@@ -554,10 +618,12 @@ int32_t UsfImportGig::loadProgram(int32_t position, UsfBank* bank)
             if (instrument++ != wanted->instrument)
                 continue;
             done = true;
+            bool regionList = false;
             while (readNextChunk(3)) {
                 if (isChunk("insh", nullptr)) {
                     counted = readItems(&regionCount, 4, 1);
                 } else if (isChunk("LIST", "lrgn")) {
+                    regionList = true;
                     // The count is kept only as far as the list holds
                     // regions; a header written after the list (as libgig
                     // does) leaves the list to tell.
@@ -582,8 +648,13 @@ int32_t UsfImportGig::loadProgram(int32_t position, UsfBank* bank)
                         keySwitchLow = g[10] / 2;
                         keySwitchHigh = g[11];
                     }
+                } else if (!isChunk("LIST", "INFO") && !isChunk("dlid", nullptr)) {
+                    leaveOut("the instrument holds a damaged chunk at byte " + std::to_string(getChunkDataStart() - 8));
                 }
             }
+            if (!regionList && counted && regionCount > 0)
+                leaveOut("the instrument counts " + std::to_string(regionCount) +
+                         (regionCount == 1 ? " region" : " regions") + " but has no region list: it is damaged");
         }
     }
     for (UsfProg* zone : plainZones)
@@ -640,8 +711,10 @@ bool UsfImportGig::readRegion(UsfProg* program, UsfFolder* folder, int32_t& seen
 {
     if (!readNextChunk(4))
         return false;
-    if (!isChunk("LIST", "rgn "))
+    if (!isChunk("LIST", "rgn ")) {
+        leaveOut("the region list holds a damaged chunk at byte " + std::to_string(getChunkDataStart() - 8));
         return true;
+    }
     ++seen;
     Region region;
     bool keysReversed = false, linkRefused = false;
