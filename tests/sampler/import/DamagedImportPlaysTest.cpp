@@ -366,4 +366,54 @@ TEST_F(DamagedImportPlays, ASoundFontZoneNamingAMissingSampleIsNamed)
         << "a zone the damage left sounds otherwise";
 }
 
+// TimGM6mb with the first zone of "Flute TB" giving an undefined generator
+// where its sample was: FluidSynth discards the generator with a warning;
+// the import names what it discarded, and the program plays as FluidSynth
+// plays it.
+TEST_F(DamagedImportPlays, ASoundFontGeneratorOfNoDefinedNumberIsNamed)
+{
+    const char* const timGm = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    if (!fs::exists(timGm))
+        GTEST_SKIP() << timGm << " is not installed";
+    std::vector<uint8_t> bytes = readBytes(timGm);
+    const size_t generators = chunkAt(bytes, "igen");
+    ASSERT_GT(generators, 0u);
+    const size_t sampleId = generators + 8 + 4 * 9;
+    ASSERT_EQ(bytes[sampleId] | bytes[sampleId + 1] << 8, 53);
+    bytes[sampleId] = 70;
+    const fs::path file = fs::path(home.path()) / "undefined.sf2";
+    writeBytes(file, bytes);
+
+    FluidPlayer fluid(file.c_str());
+    ASSERT_TRUE(fluid.select(0, 73)) << "FluidSynth refused the file";
+    ASSERT_EQ(openAs(kUsfFileSoundFont, file), kUsfOk);
+    int32_t flute = -1;
+    for (int32_t i = 0; i < importer->getProgramCount(); ++i)
+        if (std::string(importer->getProgramName(i)) == "Flute TB")
+            flute = i;
+    ASSERT_GE(flute, 0);
+    const std::vector<std::string> told = importTelling(flute, kUsfFileSoundFont);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("Program \"Flute TB\" imported without them: zone 1 of instrument \"Flute TB\": "
+                           "generator 70, which the standard does not define, is discarded"),
+              std::string::npos)
+        << told[0];
+    // Key 48 lay in the zone: FluidSynth leaves it silent too.
+    EXPECT_LT(rms(fluid.play(48, 22050), 2205, 11025), 1e-4);
+    EXPECT_LT(rms(play(48, 22050), 2205, 11025), 1e-4) << "a key FluidSynth leaves silent sounds";
+    // Key 72, of another zone, plays as each plays it from the intact file.
+    const double theirs = rms(fluid.play(72, 22050), 2205, 11025);
+    const double ours = rms(play(72, 22050), 2205, 11025);
+    FluidPlayer intactFluid(timGm);
+    ASSERT_TRUE(intactFluid.select(0, 73));
+    ASSERT_EQ(openAs(kUsfFileSoundFont, timGm), kUsfOk);
+    ASSERT_EQ(importTelling(flute, kUsfFileSoundFont), std::vector<std::string>{});
+    const double theirsIntact = rms(intactFluid.play(72, 22050), 2205, 11025);
+    const double oursIntact = rms(play(72, 22050), 2205, 11025);
+    ASSERT_GT(theirsIntact, 0.0);
+    ASSERT_GT(oursIntact, 0.0);
+    EXPECT_NEAR(decibels(theirs / theirsIntact), 0.0, 0.1);
+    EXPECT_NEAR(decibels(ours / oursIntact), 0.0, 0.1) << "a zone the damage left sounds otherwise";
+}
+
 } // namespace damagedimportplaystest
