@@ -21,11 +21,18 @@ constexpr int32_t kEwaBytes = 148;
 // 40 log10(v / 127) dB, the square of the velocity.
 constexpr double kDefaultVelocityDecibels = 96.0;
 
-// The zone's share of the velocity response that an attenuation of `decibels`
-// at full scale gives (the default's gives all of it).
-float velocityShare(double decibels)
+// A connection of `decibels` along the concave curve lowers velocity v by
+// (decibels / 96) 40 log10(v / 127) dB: the gain follows v to the power
+// decibels / 48, the whole of it. One that raises soft notes, or none,
+// leaves the zone without a velocity response.
+void setVelocityConnection(UsfProg* zone, double decibels)
 {
-    return float(std::clamp(decibels / kDefaultVelocityDecibels, 0.0, 1.0));
+    if (!(decibels > 0.0)) {
+        zone->setVelocitySensitivity(0.0f);
+        return;
+    }
+    zone->setVelocitySensitivity(1.0f);
+    zone->setVelocityPower(float(decibels / (kDefaultVelocityDecibels / 2.0)));
 }
 
 // The ids an INFO list holds; any other there is damage.
@@ -658,7 +665,7 @@ int32_t UsfImportGig::loadProgram(int32_t position, UsfBank* bank)
         }
     }
     for (UsfProg* zone : plainZones)
-        zone->setVelocitySensitivity(velocityShare(instrumentVelocity));
+        setVelocityConnection(zone, instrumentVelocity);
     plainZones.clear();
     loadingProgram = nullptr;
     // Regions whose list entries are damaged are not found at all; the
@@ -927,7 +934,7 @@ void UsfImportGig::readPlainRegion(Region& region, int32_t velocityHigh, int32_t
     if (std::isnan(region.velocityDecibels))
         plainZones.push_back(zone);
     else
-        zone->setVelocitySensitivity(velocityShare(region.velocityDecibels));
+        setVelocityConnection(zone, region.velocityDecibels);
 }
 
 bool UsfImportGig::readLink(Region& region)

@@ -197,6 +197,86 @@ TEST_F(DamagedImportPlays, APlainDlsAnswersVelocityAsFluidSynthPlaysIt)
     }
 }
 
+namespace {
+
+// A DLS file of one instrument "Tone" over one looped sine at key 60, whose
+// region (or instrument) has a connection from velocity to attenuation
+// along the concave curve of that depth in dB; none for NaN.
+std::vector<uint8_t> velocityConnectionDls(double regionDecibels, double instrumentDecibels)
+{
+    namespace gt = gigtest;
+    gt::Bytes data;
+    for (int32_t i = 0; i < 44100; ++i) {
+        const auto v = int16_t(std::lround(10000 * std::sin(2 * M_PI * hzOfKey(60) * i / 44100.0)));
+        data.push_back(uint8_t(v)), data.push_back(uint8_t(uint16_t(v) >> 8));
+    }
+    const gt::Bytes sampler = gt::cat({gt::le32(20), gt::le16(60), gt::le16(0), gt::le32(0), gt::le32(0), gt::le32(1),
+                                       gt::le32(16), gt::le32(0), gt::le32(0), gt::le32(44100)});
+    auto connection = [](double decibels) {
+        // Source velocity, no control, destination attenuation, concave; its scale in 1/65536 cB.
+        return gt::list("LIST", "lart", {gt::chunk("art1", gt::cat({gt::le32(8), gt::le32(1), gt::le16(2), gt::le16(0), gt::le16(1),
+                                                                    gt::le16(1), gt::le32(uint32_t(int32_t(std::lround(-decibels * 655360.0))))}))});
+    };
+    std::vector<gt::Bytes> region = {gt::chunk("rgnh", gt::cat({gt::le16(0), gt::le16(127), gt::le16(0), gt::le16(127), gt::le16(0), gt::le16(0)})),
+                                     gt::chunk("wsmp", sampler), gt::chunk("wlnk", gt::cat({gt::le16(0), gt::le16(0), gt::le32(1), gt::le32(0)}))};
+    if (!std::isnan(regionDecibels))
+        region.push_back(connection(regionDecibels));
+    std::vector<gt::Bytes> instrument = {gt::chunk("insh", gt::cat({gt::le32(1), gt::le32(0), gt::le32(0)})),
+                                         gt::list("LIST", "lrgn", {gt::list("LIST", "rgn ", region)})};
+    if (!std::isnan(instrumentDecibels))
+        instrument.push_back(connection(instrumentDecibels));
+    return gt::list("RIFF", "DLS ", {gt::chunk("colh", gt::le32(1)), gt::chunk("vers", gt::cat({gt::le16(0), gt::le16(1), gt::le16(0), gt::le16(0)})),
+                                     gt::list("LIST", "lins", {gt::instrument("Tone", instrument)}),
+                                     gt::chunk("ptbl", gt::cat({gt::le32(8), gt::le32(1), gt::le32(0)})),
+                                     gt::list("LIST", "wvpl", {gt::list("LIST", "wave", {gt::fmt(1, 44100), gt::chunk("wsmp", sampler), gt::chunk("data", data)})})});
+}
+
+} // namespace
+
+// A region's or an instrument's own connection from velocity to
+// attenuation plays its depth along the concave curve, as FluidSynth plays
+// its velocity modulator at that depth: a DLS file in FluidSynth keeps the
+// default modulator whatever its connections say, so it is given theirs.
+TEST_F(DamagedImportPlays, ADlsVelocityConnectionPlaysItsOwnDepth)
+{
+    const double none = std::nan("");
+    // `within`: dB. A depth below 48 dB is a curve flatter than the
+    // velocity itself, which the zone's curves follow only to half a dB.
+    const struct
+    {
+        const char* what;
+        double region, instrument, depth, within;
+    } cases[] = {
+        {"the default", none, none, 96.0, 0.25},
+        {"region, 48 dB", 48.0, none, 48.0, 0.25},
+        {"region, 72 dB", 72.0, none, 72.0, 0.25},
+        {"instrument, 24 dB", none, 24.0, 24.0, 0.6},
+        {"region over instrument", 72.0, 24.0, 72.0, 0.25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = fs::path(home.path()) / "velocity.dls";
+        writeBytes(file, velocityConnectionDls(c.region, c.instrument));
+        FluidPlayer fluid(file.c_str());
+        ASSERT_TRUE(fluid.select(0, 0));
+        ASSERT_TRUE(fluid.setVelocityDepth(10.0 * c.depth));
+        ASSERT_EQ(openAs(kUsfFileGiga, file), kUsfOk);
+        bank = std::make_unique<UsfBank>();
+        ASSERT_EQ(importTelling(0, kUsfFileGiga), std::vector<std::string>{});
+        const double theirsLoud = rms(fluid.play(60, 22050, 127), 4410, 17640);
+        const double oursLoud = rms(play(60, 22050, 127), 4410, 17640);
+        ASSERT_GT(theirsLoud, 0.0);
+        ASSERT_GT(oursLoud, 0.0);
+        for (const int32_t velocity : {96, 64, 32, 10}) {
+            SCOPED_TRACE("velocity " + std::to_string(velocity));
+            const double theirs = decibels(rms(fluid.play(60, 22050, velocity), 4410, 17640) / theirsLoud);
+            const double ours = decibels(rms(play(60, 22050, uint8_t(velocity)), 4410, 17640) / oursLoud);
+            EXPECT_NEAR(theirs, c.depth / 96.0 * 40.0 * std::log10(velocity / 127.0), 0.3);
+            EXPECT_NEAR(ours, theirs, c.within);
+        }
+    }
+}
+
 // One damaged cue of the pool table loses its own region, named, and no
 // other: each region links the wave libgig's dump links it to and plays it
 // at its pitch.
