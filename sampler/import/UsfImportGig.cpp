@@ -615,10 +615,11 @@ int32_t UsfImportGig::loadProgram(int32_t position, UsfBank* bank)
     uint32_t regionCount = 0;
     bool counted = false;
     bool done = false;
+    // Counted over every instrument list, as the opening listed them.
+    int32_t instrument = 0;
     while (!done && readNextChunk(1)) {
         if (!isChunk("LIST", "lins"))
             continue;
-        int32_t instrument = 0;
         while (!done && readNextChunk(2)) {
             if (!isChunk("LIST", "ins "))
                 continue;

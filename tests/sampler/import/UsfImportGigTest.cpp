@@ -835,6 +835,13 @@ TEST(UsfImportGig, ADamagedInstrumentListNamesWhatItLeftOut)
          "the file is damaged: the name of instrument 1 of the list is damaged, so it cannot be listed", true},
         {"second instrument's region list", damaged("lrgn", 2), {"First", "Second"},
          "the instrument counts 1 region but has no region list: it is damaged", false},
+        // The second list's instrument loaded no region of its own.
+        {"two instrument lists",
+         gt::list("RIFF", "DLS ", {gt::chunk("vers", Bytes(8, 0)),
+                                   gt::list("LIST", "lins", {gt::instrument("First", {gt::list("LIST", "lrgn", {dlsPlainRegion(0, 127, 0)})})}),
+                                   gt::list("LIST", "lins", {gt::instrument("Second", {gt::list("LIST", "lrgn", {dlsPlainRegion(0, 127, 0)})})}),
+                                   gt::list("LIST", "wvpl", {gt::wave("W", 1, gt::cat({gt::le16(1), gt::le16(2)}))})}),
+         {"First", "Second"}, "", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
