@@ -155,6 +155,15 @@ protected:
         return told;
     }
 
+    // The open file's program of that name, or -1.
+    int32_t programNamed(const char* name)
+    {
+        for (int32_t i = 0; i < importer->getProgramCount(); ++i)
+            if (std::string(importer->getProgramName(i)) == name)
+                return i;
+        return -1;
+    }
+
     // The pitch of a key held for a second, in Hz; 0 for none.
     double pitchOf(int32_t key, double expected)
     {
@@ -198,6 +207,17 @@ TEST_F(DamagedImportPlays, APlainDlsAnswersVelocityAsFluidSynthPlaysIt)
 }
 
 namespace {
+
+const char* const kTimGm = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+// Where TimGM6mb keeps the first generator of a sample: the tenth of the
+// first instrument zone, "Flute TB"'s on keys up to 60.
+size_t firstSampleGenerator(const std::vector<uint8_t>& bytes)
+{
+    const size_t generators = chunkAt(bytes, "igen");
+    const size_t at = generators + 8 + 4 * 9;
+    return generators > 0 && (bytes[at] | bytes[at + 1] << 8) == 53 ? at : 0;
+}
 
 // A DLS file of one instrument "Tone" over one looped sine at key 60, whose
 // region (or instrument) has a connection from velocity to attenuation
@@ -402,15 +422,11 @@ TEST_F(DamagedImportPlays, EveryRegionLeftOutIsNamedWithItsReason)
 // and the other zones play as FluidSynth plays the intact file.
 TEST_F(DamagedImportPlays, ASoundFontZoneNamingAMissingSampleIsNamed)
 {
-    const char* const timGm = "/usr/share/sounds/sf2/TimGM6mb.sf2";
-    if (!fs::exists(timGm))
-        GTEST_SKIP() << timGm << " is not installed";
-    std::vector<uint8_t> bytes = readBytes(timGm);
-    const size_t generators = chunkAt(bytes, "igen");
-    ASSERT_GT(generators, 0u);
-    // The tenth generator of the first instrument zone is its sample.
-    const size_t sampleId = generators + 8 + 4 * 9;
-    ASSERT_EQ(bytes[sampleId] | bytes[sampleId + 1] << 8, 53);
+    if (!fs::exists(kTimGm))
+        GTEST_SKIP() << kTimGm << " is not installed";
+    std::vector<uint8_t> bytes = readBytes(kTimGm);
+    const size_t sampleId = firstSampleGenerator(bytes);
+    ASSERT_GT(sampleId, 0u);
     const uint16_t missing = 60000;
     std::memcpy(&bytes[sampleId + 2], &missing, 2);
     const fs::path file = fs::path(home.path()) / "damaged.sf2";
@@ -420,13 +436,10 @@ TEST_F(DamagedImportPlays, ASoundFontZoneNamingAMissingSampleIsNamed)
         FluidPlayer refusing(file.c_str());
         EXPECT_FALSE(refusing.select(0, 73)) << "FluidSynth took the damaged file";
     }
-    FluidPlayer fluid(timGm);
+    FluidPlayer fluid(kTimGm);
     ASSERT_TRUE(fluid.select(0, 73));
     ASSERT_EQ(openAs(kUsfFileSoundFont, file), kUsfOk);
-    int32_t flute = -1;
-    for (int32_t i = 0; i < importer->getProgramCount(); ++i)
-        if (std::string(importer->getProgramName(i)) == "Flute TB")
-            flute = i;
+    const int32_t flute = programNamed("Flute TB");
     ASSERT_GE(flute, 0);
     const std::vector<std::string> told = importTelling(flute, kUsfFileSoundFont);
     ASSERT_EQ(told.size(), 1u);
@@ -438,7 +451,7 @@ TEST_F(DamagedImportPlays, ASoundFontZoneNamingAMissingSampleIsNamed)
     const std::vector<float> damaged = play(72, 22050);
     const double theirs = rms(fluid.play(72, 22050), 2205, 11025);
     // The intact file's program, as the importer plays it.
-    ASSERT_EQ(openAs(kUsfFileSoundFont, timGm), kUsfOk);
+    ASSERT_EQ(openAs(kUsfFileSoundFont, kTimGm), kUsfOk);
     ASSERT_EQ(importTelling(flute, kUsfFileSoundFont), std::vector<std::string>{});
     const std::vector<float> intact = play(72, 22050);
     ASSERT_GT(theirs, 0.0);
@@ -452,14 +465,11 @@ TEST_F(DamagedImportPlays, ASoundFontZoneNamingAMissingSampleIsNamed)
 // plays it.
 TEST_F(DamagedImportPlays, ASoundFontGeneratorOfNoDefinedNumberIsNamed)
 {
-    const char* const timGm = "/usr/share/sounds/sf2/TimGM6mb.sf2";
-    if (!fs::exists(timGm))
-        GTEST_SKIP() << timGm << " is not installed";
-    std::vector<uint8_t> bytes = readBytes(timGm);
-    const size_t generators = chunkAt(bytes, "igen");
-    ASSERT_GT(generators, 0u);
-    const size_t sampleId = generators + 8 + 4 * 9;
-    ASSERT_EQ(bytes[sampleId] | bytes[sampleId + 1] << 8, 53);
+    if (!fs::exists(kTimGm))
+        GTEST_SKIP() << kTimGm << " is not installed";
+    std::vector<uint8_t> bytes = readBytes(kTimGm);
+    const size_t sampleId = firstSampleGenerator(bytes);
+    ASSERT_GT(sampleId, 0u);
     bytes[sampleId] = 70;
     const fs::path file = fs::path(home.path()) / "undefined.sf2";
     writeBytes(file, bytes);
@@ -467,10 +477,7 @@ TEST_F(DamagedImportPlays, ASoundFontGeneratorOfNoDefinedNumberIsNamed)
     FluidPlayer fluid(file.c_str());
     ASSERT_TRUE(fluid.select(0, 73)) << "FluidSynth refused the file";
     ASSERT_EQ(openAs(kUsfFileSoundFont, file), kUsfOk);
-    int32_t flute = -1;
-    for (int32_t i = 0; i < importer->getProgramCount(); ++i)
-        if (std::string(importer->getProgramName(i)) == "Flute TB")
-            flute = i;
+    const int32_t flute = programNamed("Flute TB");
     ASSERT_GE(flute, 0);
     const std::vector<std::string> told = importTelling(flute, kUsfFileSoundFont);
     ASSERT_EQ(told.size(), 1u);
@@ -484,9 +491,9 @@ TEST_F(DamagedImportPlays, ASoundFontGeneratorOfNoDefinedNumberIsNamed)
     // Key 72, of another zone, plays as each plays it from the intact file.
     const double theirs = rms(fluid.play(72, 22050), 2205, 11025);
     const double ours = rms(play(72, 22050), 2205, 11025);
-    FluidPlayer intactFluid(timGm);
+    FluidPlayer intactFluid(kTimGm);
     ASSERT_TRUE(intactFluid.select(0, 73));
-    ASSERT_EQ(openAs(kUsfFileSoundFont, timGm), kUsfOk);
+    ASSERT_EQ(openAs(kUsfFileSoundFont, kTimGm), kUsfOk);
     ASSERT_EQ(importTelling(flute, kUsfFileSoundFont), std::vector<std::string>{});
     const double theirsIntact = rms(intactFluid.play(72, 22050), 2205, 11025);
     const double oursIntact = rms(play(72, 22050), 2205, 11025);
