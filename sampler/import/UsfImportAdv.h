@@ -55,6 +55,8 @@ public:
     void setChunkPadding(bool padOdd) { padOddSizes = padOdd; }
     bool readNextChunk(int32_t depth);
     bool isChunk(const char* id, const char* formType) const;
+    // The current chunk's four-letter id, as the file spells it.
+    const char* getChunkId() const { return chunkId; }
     uint32_t getChunkSize() const { return chunkSize; }
     // The size the chunk's header gives, before it was held to its parent.
     uint32_t getChunkClaimedSize() const { return chunkClaimed; }

@@ -1,7 +1,9 @@
 #include "sampler/import/UsfImportGig.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -19,11 +21,30 @@ constexpr int32_t kEwaBytes = 148;
 // 40 log10(v / 127) dB, the square of the velocity.
 constexpr double kDefaultVelocityDecibels = 96.0;
 
-// The zone's share of the velocity response that an attenuation of `decibels`
-// at full scale gives (the default's gives all of it).
-float velocityShare(double decibels)
+// A connection of `decibels` along the concave curve lowers velocity v by
+// (decibels / 96) 40 log10(v / 127) dB: the gain follows v to the power
+// decibels / 48, the whole of it. One that raises soft notes, or none,
+// leaves the zone without a velocity response.
+void setVelocityConnection(UsfProg* zone, double decibels)
 {
-    return float(std::clamp(decibels / kDefaultVelocityDecibels, 0.0, 1.0));
+    if (!(decibels > 0.0)) {
+        zone->setVelocitySensitivity(0.0f);
+        return;
+    }
+    zone->setVelocitySensitivity(1.0f);
+    zone->setVelocityPower(float(decibels / (kDefaultVelocityDecibels / 2.0)));
+}
+
+// The ids an INFO list holds; any other there is damage.
+bool isInfoId(const char* id)
+{
+    static const char* const ids[] = {"IARL", "IART", "ICMS", "ICMT", "ICOP", "ICRD", "ICRP", "IDIM",
+                                      "IDPI", "IENG", "IGNR", "IKEY", "ILGT", "IMED", "INAM", "IPLT",
+                                      "IPRD", "ISBJ", "ISFT", "ISHP", "ISRC", "ISRF", "ITCH"};
+    for (const char* known : ids)
+        if (std::memcmp(id, known, 4) == 0)
+            return true;
+    return false;
 }
 
 // Dimension types that are not controllers.
@@ -167,6 +188,7 @@ int32_t UsfImportGig::openFile(const char* path)
     cues.clear();
     wavePositions.clear();
     waveDamage.clear();
+    listNotes.clear();
     cueBase = 0;
     version = 1;
     setFormatInfo(kUsfFileGiga, "GigaSampler 1", 0);
@@ -190,8 +212,17 @@ int32_t UsfImportGig::openFile(const char* path)
     auto beyondFile = [&] { return getChunkDataStart() + int64_t(getChunkClaimedSize()) > fileSize + 1; };
     int32_t instrument = 0;
     bool listed = false;
+    int64_t counted = -1;
+    // What is damaged in the instrument list, and the instruments that
+    // cannot be listed for want of a name.
+    std::vector<std::string> listDamage;
+    std::vector<int32_t> nameless;
     while (readNextChunk(1)) {
-        if (isChunk("vers", nullptr)) {
+        if (isChunk("colh", nullptr)) {
+            uint32_t n = 0;
+            if (readItems(&n, 4, 1))
+                counted = n;
+        } else if (isChunk("vers", nullptr)) {
             uint16_t words[2];
             if (readItems(words, 2, 2)) {
                 version = words[1];
@@ -224,18 +255,32 @@ int32_t UsfImportGig::openFile(const char* path)
                 break;
             }
             while (readNextChunk(2)) {
-                if (!isChunk("LIST", "ins "))
+                if (!isChunk("LIST", "ins ")) {
+                    listDamage.push_back("the chunk of the instrument list at byte " +
+                                         std::to_string(getChunkDataStart() - 8) + " is damaged");
                     continue;
+                }
                 char name[kNameLimit + 1] = {};
+                bool infoDamaged = false;
                 while (readNextChunk(3)) {
-                    if (isChunk("LIST", "INFO") && readNextChunk(4) && isChunk("INAM", nullptr))
+                    if (!isChunk("LIST", "INFO") || !readNextChunk(4))
+                        continue;
+                    if (isChunk("INAM", nullptr))
                         readName(name);
+                    else
+                        infoDamaged = !isInfoId(getChunkId());
                 }
                 cleanName(name);
                 if (name[0])
                     programs.add(name, t_prog{instrument});
+                else if (infoDamaged)
+                    listDamage.push_back("the name of instrument " + std::to_string(instrument + 1) +
+                                         " of the list is damaged, so it cannot be listed");
+                else
+                    nameless.push_back(instrument);
                 ++instrument;
             }
+
         } else if (isChunk("LIST", "wvpl")) {
             // A pool cut short (a download or copy that stopped) loses the
             // waves past the cut and shortens the one it falls in: the
@@ -265,14 +310,39 @@ int32_t UsfImportGig::openFile(const char* path)
                 return refuseCutPool(poolClaimed, std::max<int64_t>(0, fileSize - poolStart), cut);
             findCueBase();
             openResult = samples.getCount() > 0 ? kUsfOk : kUsfErrUnsupported;
+            // Writers put the collection's count of instruments before the
+            // list or after the pool.
+            while (counted < 0 && readNextChunk(1)) {
+                uint32_t n = 0;
+                if (isChunk("colh", nullptr) && readItems(&n, 4, 1))
+                    counted = n;
+            }
+            if (listed && counted >= 0 && counted != instrument)
+                listDamage.insert(listDamage.begin(), "the file counts " + std::to_string(counted) +
+                                                          " instruments, its instrument list holds " +
+                                                          std::to_string(instrument));
+            // A nameless instrument of a sound list is the writer's choice;
+            // in a damaged one it is most likely the damage.
+            if (!listDamage.empty())
+                for (int32_t n : nameless)
+                    listDamage.push_back("instrument " + std::to_string(n + 1) +
+                                         " of the list has no name it could be listed by");
+            // Every program loaded from the file tells what its damaged
+            // list left out, since no other program of it is there to.
+            listNotes.clear();
+            for (const std::string& what : listDamage)
+                listNotes.push_back("the file is damaged: " + what);
             if (openResult != kUsfOk) {
                 programs.clear();
             } else if (programs.getCount() == 0) {
                 // Its waves can still be read; the browser, which lists
                 // programs, says why it lists none.
-                setOpenDetail("The file holds " + std::to_string(samples.getCount()) +
-                              (samples.getCount() == 1 ? " wave" : " waves") + " but no instrument that could be read: " +
-                              (listed ? "its instrument list is damaged." : "it has no instrument list."));
+                std::string why = "The file holds " + std::to_string(samples.getCount()) +
+                                  (samples.getCount() == 1 ? " wave" : " waves") + " but no instrument that could be read: " +
+                                  (listed ? "its instrument list is damaged." : "it has no instrument list.");
+                for (const std::string& what : listDamage)
+                    why += " " + std::string(1, char(std::toupper(uint8_t(what[0])))) + what.substr(1) + ".";
+                setOpenDetail(why);
             }
             return openResult;
         }
@@ -536,6 +606,8 @@ int32_t UsfImportGig::loadProgram(int32_t position, UsfBank* bank)
         folder = bank->newFolder(path, this);
     loadingProgram = program;
     plainZones.clear();
+    for (const std::string& note : listNotes)
+        program->leaveOut(note);
     double instrumentVelocity = kDefaultVelocityDecibels;
 
     int32_t keySwitchLow = 0, keySwitchHigh = 0;
@@ -543,20 +615,23 @@ int32_t UsfImportGig::loadProgram(int32_t position, UsfBank* bank)
     uint32_t regionCount = 0;
     bool counted = false;
     bool done = false;
+    // Counted over every instrument list, as the opening listed them.
+    int32_t instrument = 0;
     while (!done && readNextChunk(1)) {
         if (!isChunk("LIST", "lins"))
             continue;
-        int32_t instrument = 0;
         while (!done && readNextChunk(2)) {
             if (!isChunk("LIST", "ins "))
                 continue;
             if (instrument++ != wanted->instrument)
                 continue;
             done = true;
+            bool regionList = false;
             while (readNextChunk(3)) {
                 if (isChunk("insh", nullptr)) {
                     counted = readItems(&regionCount, 4, 1);
                 } else if (isChunk("LIST", "lrgn")) {
+                    regionList = true;
                     // The count is kept only as far as the list holds
                     // regions; a header written after the list (as libgig
                     // does) leaves the list to tell.
@@ -581,12 +656,17 @@ int32_t UsfImportGig::loadProgram(int32_t position, UsfBank* bank)
                         keySwitchLow = g[10] / 2;
                         keySwitchHigh = g[11];
                     }
+                } else if (!isChunk("LIST", "INFO") && !isChunk("dlid", nullptr)) {
+                    leaveOut("the instrument holds a damaged chunk at byte " + std::to_string(getChunkDataStart() - 8));
                 }
             }
+            if (!regionList && counted && regionCount > 0)
+                leaveOut("the instrument counts " + std::to_string(regionCount) +
+                         (regionCount == 1 ? " region" : " regions") + " but has no region list: it is damaged");
         }
     }
     for (UsfProg* zone : plainZones)
-        zone->setVelocitySensitivity(velocityShare(instrumentVelocity));
+        setVelocityConnection(zone, instrumentVelocity);
     plainZones.clear();
     loadingProgram = nullptr;
     // Regions whose list entries are damaged are not found at all; the
@@ -639,8 +719,10 @@ bool UsfImportGig::readRegion(UsfProg* program, UsfFolder* folder, int32_t& seen
 {
     if (!readNextChunk(4))
         return false;
-    if (!isChunk("LIST", "rgn "))
+    if (!isChunk("LIST", "rgn ")) {
+        leaveOut("the region list holds a damaged chunk at byte " + std::to_string(getChunkDataStart() - 8));
         return true;
+    }
     ++seen;
     Region region;
     bool keysReversed = false, linkRefused = false;
@@ -839,17 +921,21 @@ void UsfImportGig::readPlainRegion(Region& region, int32_t velocityHigh, int32_t
     if (!zone)
         return;
     zone->setVelocityRange(low, high);
+    // Without settings of its own the region plays the wave's (its root,
+    // tune and loop, filled with the sample).
+    uint8_t crossfade[4];
+    if (sampler && !applySampler(sampler, zone, zone->getVoice(), crossfade)) {
+        char decibels[32];
+        std::snprintf(decibels, sizeof decibels, "%.1f", get16(sampler, 10) / 10.0);
+        leaveOut("region " + std::string(name) + " is attenuated by " + decibels + " dB, which leaves it silent");
+        delete zone;
+        return;
+    }
+    // Only a zone that stays is given the instrument's velocity response.
     if (std::isnan(region.velocityDecibels))
         plainZones.push_back(zone);
     else
-        zone->setVelocitySensitivity(velocityShare(region.velocityDecibels));
-    // Without settings of its own the region plays the wave's (its root,
-    // tune and loop, filled with the sample).
-    if (!sampler)
-        return;
-    uint8_t crossfade[4];
-    if (!applySampler(sampler, zone, zone->getVoice(), crossfade))
-        delete zone;
+        setVelocityConnection(zone, region.velocityDecibels);
 }
 
 bool UsfImportGig::readLink(Region& region)

@@ -122,6 +122,8 @@ private:
     // The zones of plain regions without a velocity connection of their own,
     // which take the instrument's or the standard's default.
     std::vector<UsfProg*> plainZones;
+    // What the damaged instrument list of the open file left out.
+    std::vector<std::string> listNotes;
     int32_t version = 1;
     int32_t openResult = kUsfErrCannotOpen;
 };

@@ -1,6 +1,7 @@
 #include "sampler/import/UsfImportSf2.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -20,6 +21,7 @@ constexpr uint32_t kInstrumentRecord = 22;
 constexpr uint32_t kSampleRecord = 46;
 constexpr uint32_t kBagRecord = 4;
 constexpr uint32_t kGeneratorRecord = 4;
+constexpr uint32_t kModulatorRecord = 10;
 
 // Sample types of the standard; version 3 files mark compressed samples.
 constexpr uint16_t kMonoSample = 1;
@@ -76,6 +78,17 @@ bool addsAtPresetLevel(int32_t op)
         return false;
     default:
         return true;
+    }
+}
+
+// Numbers 14, 18 to 20, 42, 49, 55 and 59 are unused or reserved; 60 ends the list.
+bool isDefinedGenerator(uint16_t op)
+{
+    switch (op) {
+    case 14: case 18: case 19: case 20: case 42: case 49: case 55: case 59:
+        return false;
+    default:
+        return op < 60;
     }
 }
 
@@ -239,6 +252,38 @@ int32_t UsfImportSf2::openFile(const char* path)
                   {"inst", kInstrumentRecord, false}, {"ibag", kBagRecord, false},
                   {"igen", kGeneratorRecord, false}, {"shdr", kSampleRecord, false}};
     bool havePdta = false;
+    // The index fields by which the lists are read: each list's first
+    // index of every record, the bags' generator and modulator indices.
+    std::vector<uint16_t> presetBags, instrumentBags;
+    std::vector<std::string> presetNames, instrumentNames;
+    std::vector<std::array<uint16_t, 2>> presetZones, instrumentZones;
+    uint32_t counts[4] = {0, 0, 0, 0}; // pgen, pmod, igen, imod
+    // A header's name (20 bytes) and, `offset` bytes into it, its first bag.
+    auto readHeaders = [&](std::vector<uint16_t>& into, std::vector<std::string>& names, uint32_t record,
+                           uint32_t offset) {
+        const uint32_t n = getChunkSize() / record;
+        for (uint32_t i = 0; i < n; ++i) {
+            char name[21];
+            uint16_t bag = 0;
+            if (!readText(name, 20))
+                return;
+            cleanName(name);
+            skipBytes(offset - 20);
+            if (!readItems(&bag, 2, 1))
+                return;
+            skipBytes(int64_t(record) - offset - 2);
+            into.push_back(bag);
+            names.emplace_back(name);
+        }
+    };
+    auto readBags = [&](std::vector<std::array<uint16_t, 2>>& into) {
+        into.resize(getChunkSize() / kBagRecord);
+        for (size_t i = 0; i < into.size(); ++i)
+            if (!readItems(into[i].data(), 2, 2)) {
+                into.resize(i);
+                return;
+            }
+    };
     openResult = kUsfOk;
     while (readNextChunk(1)) {
         if (isChunk("LIST", "INFO")) {
@@ -287,6 +332,18 @@ int32_t UsfImportSf2::openFile(const char* path)
                 }
                 if (isChunk("phdr", nullptr)) {
                     readPresetHeaders(getChunkSize());
+                    seekChunkData();
+                    readHeaders(presetBags, presetNames, kPresetRecord, 24);
+                } else if (isChunk("inst", nullptr)) {
+                    readHeaders(instrumentBags, instrumentNames, kInstrumentRecord, 20);
+                } else if (isChunk("pbag", nullptr)) {
+                    readBags(presetZones);
+                } else if (isChunk("ibag", nullptr)) {
+                    readBags(instrumentZones);
+                } else if (isChunk("pgen", nullptr) || isChunk("igen", nullptr)) {
+                    counts[isChunk("pgen", nullptr) ? 0 : 2] = getChunkSize() / kGeneratorRecord;
+                } else if (isChunk("pmod", nullptr) || isChunk("imod", nullptr)) {
+                    counts[isChunk("pmod", nullptr) ? 1 : 3] = getChunkSize() / kModulatorRecord;
                 } else if (isChunk("shdr", nullptr)) {
                     if (!readSampleHeaders(getChunkSize()))
                         return refuse(kUsfErrUnsupported,
@@ -300,7 +357,60 @@ int32_t UsfImportSf2::openFile(const char* path)
         if (!table.seen)
             return refuse(kUsfErrInvalid, "The chunk \"" + std::string(havePdta ? table.id : "pdta") +
                                               "\" is missing: the file is damaged.");
+    // Every list is read by the indices of the one above it: a list whose
+    // indices go back or past the list they index would give zones of
+    // other zones' generators, or none.
+    std::string damage = indexDamage("Preset header", presetBags, presetZones.size(), IndexOwners{nullptr, &presetNames, "preset"});
+    for (int32_t k = 0; damage.empty() && k < 2; ++k) {
+        std::vector<uint16_t> column(presetZones.size());
+        for (size_t i = 0; i < column.size(); ++i)
+            column[i] = presetZones[i][size_t(k)];
+        damage = indexDamage(k ? "Preset bag modulator" : "Preset bag generator", column, counts[k],
+                             IndexOwners{&presetBags, &presetNames, "preset"});
+    }
+    if (damage.empty())
+        damage = indexDamage("Instrument header", instrumentBags, instrumentZones.size(),
+                             IndexOwners{nullptr, &instrumentNames, "instrument"});
+    for (int32_t k = 0; damage.empty() && k < 2; ++k) {
+        std::vector<uint16_t> column(instrumentZones.size());
+        for (size_t i = 0; i < column.size(); ++i)
+            column[i] = instrumentZones[i][size_t(k)];
+        damage = indexDamage(k ? "Instrument modulator" : "Instrument generator", column, counts[2 + k],
+                             IndexOwners{&instrumentBags, &instrumentNames, "instrument"});
+    }
+    if (!damage.empty())
+        return refuse(kUsfErrInvalid, damage);
     return openResult;
+}
+
+std::string UsfImportSf2::indexDamage(const char* list, const std::vector<uint16_t>& indices, size_t count,
+                                      const IndexOwners& owners)
+{
+    // Record i of the list, as the user knows it: a header by its name, a
+    // bag as a zone of its header.
+    auto named = [&](size_t i) {
+        const std::vector<std::string>& names = *owners.names;
+        if (!owners.bags)
+            return std::string(owners.kind) + " \"" + (i < names.size() ? names[i] : std::string()) + "\"";
+        const std::vector<uint16_t>& bags = *owners.bags;
+        size_t h = 0;
+        while (h + 1 < bags.size() && bags[h + 1] <= i)
+            ++h;
+        if (h >= bags.size() || bags[h] > i || h >= names.size())
+            return "zone " + std::to_string(i + 1) + " of the " + owners.kind + " zones";
+        return "zone " + std::to_string(i - bags[h] + 1) + " of " + owners.kind + " \"" + names[h] + "\"";
+    };
+    for (size_t i = 1; i < indices.size(); ++i)
+        if (indices[i] < indices[i - 1])
+            return list + std::string(" indices not monotonic: ") + named(i - 1) + " starts at " +
+                   std::to_string(indices[i - 1]) + ", " + named(i) + " at " + std::to_string(indices[i]) +
+                   ". The file is damaged.";
+    // The last record closes the list it indexes, whose own last record
+    // ends it in turn.
+    if (!indices.empty() && indices.back() >= std::max<size_t>(count, 1))
+        return list + std::string(" indices reach past their list: ") + named(indices.size() - 1) + " starts at " +
+               std::to_string(indices.back()) + ", of the " + std::to_string(count) + " the file holds. The file is damaged.";
+    return {};
 }
 
 void UsfImportSf2::readPresetHeaders(uint32_t size)
@@ -498,17 +608,48 @@ void UsfImportSf2::applyGenerators(Accumulator& acc, uint32_t first, uint32_t en
                                    bool& dropped)
 {
     dropped = false;
+    generatorNotes.clear();
+    zoneBroken = false;
     // A generator range must lie inside the generator list.
     if (first > end || end > generatorCount)
         return;
     seekChunkData();
     skipBytes(int64_t(kGeneratorRecord) * first);
+    // The standard's order: the key range first, the velocity range next,
+    // the instrument or sample last. A generator out of its place, or of a
+    // number it does not define, is discarded, as SoundFont players do.
+    int32_t place = 0;
     for (uint32_t g = first; g < end; ++g) {
         uint16_t record[2];
         if (!readItems(record, 2, 2))
             return;
         const uint16_t op = record[0];
         const int16_t amount = int16_t(record[1]);
+        if (place == 3) {
+            generatorNotes.push_back("generator " + std::to_string(op) + " after its " +
+                                     (instrumentLevel ? "sample" : "instrument") + " is discarded");
+            continue;
+        }
+        if (!isDefinedGenerator(op)) {
+            generatorNotes.push_back("generator " + std::to_string(op) + ", which the standard does not define, is discarded");
+            continue;
+        }
+        if ((op == kGenKeyRange && place > 0) || (op == kGenVelocityRange && place > 1)) {
+            generatorNotes.push_back(std::string(op == kGenKeyRange ? "its key range" : "its velocity range") +
+                                     " stands after other generators and is discarded");
+            continue;
+        }
+        place = op == (instrumentLevel ? kGenSampleId : kGenInstrument) ? 3 : op == kGenKeyRange ? 1 : 2;
+        if (op == kGenKeyRange || op == kGenVelocityRange) {
+            const int32_t low = record[1] & 0xFF, high = record[1] >> 8;
+            if (low > high || low > 127) {
+                generatorNotes.push_back(std::string(op == kGenKeyRange ? "its key range " : "its velocity range ") +
+                                         std::to_string(low) + " to " + std::to_string(high) +
+                                         " holds no note, so it is left out");
+                zoneBroken = true;
+                return;
+            }
+        }
         const uint8_t lowByte = uint8_t(record[1] & 0xFF);
         const uint8_t highByte = uint8_t(record[1] >> 8);
         auto fine = [&](int32_t& value) { value = value - value % 32768 + amount; };
@@ -822,6 +963,16 @@ int32_t UsfImportSf2::loadProgram(int32_t position, UsfBank* bank)
                 acc.keyLow = acc.keyHigh = acc.velocityLow = acc.velocityHigh = 0;
                 bool dropped;
                 applyGenerators(acc, z.genFirst, z.genEnd, generators, folder, nullptr, false, &z, dropped);
+                const std::string which = "zone " + std::to_string(k + 1) + " of the preset";
+                for (const std::string& note : generatorNotes)
+                    program->leaveOut(which + ": " + note);
+                if (zoneBroken)
+                    continue;
+                // Only the first zone can be the preset's global one.
+                if (z.instrument == 0xFFFF && k > 0) {
+                    program->leaveOut(which + " names no instrument, so it is left out");
+                    continue;
+                }
                 if (acc.keyHigh != 0)
                     node->setKeyRange(acc.keyLow, acc.keyHigh);
                 if (acc.velocityHigh != 0)
@@ -893,20 +1044,27 @@ int32_t UsfImportSf2::loadProgram(int32_t position, UsfBank* bank)
                     acc.missingSample = -1;
                     bool dropped;
                     applyGenerators(acc, iz.genFirst, iz.genEnd, generators, folder, parent, true, nullptr, dropped);
-                    if (dropped)
+                    const std::string which = "zone " + std::to_string(zoneNumber) + " of instrument \"" +
+                                              std::string(parent->getName() ? parent->getName() : "") + "\"";
+                    for (const std::string& note : generatorNotes)
+                        program->leaveOut(which + ": " + note);
+                    if (dropped || zoneBroken)
                         continue;
                     if (acc.missingSample >= 0) {
                         // A zone naming a sample the file lacks is lost, not
                         // the instrument's global zone.
-                        const std::string why = "zone " + std::to_string(zoneNumber) + " of instrument \"" +
-                                                std::string(parent->getName() ? parent->getName() : "") +
-                                                "\" names sample " + std::to_string(acc.missingSample) + ", past the " +
-                                                std::to_string(headers.getCount()) + " samples the file holds";
+                        const std::string why = which + " names sample " + std::to_string(acc.missingSample) +
+                                                ", past the " + std::to_string(headers.getCount()) +
+                                                " samples the file holds";
                         program->leaveOut(why);
                         continue;
                     }
                     if (!acc.sample) {
-                        defaults = acc;
+                        // Only the first zone can be the instrument's global one.
+                        if (zoneNumber == 1)
+                            defaults = acc;
+                        else
+                            program->leaveOut(which + " names no sample, so it is left out");
                         continue;
                     }
                     // A header reaching past the sample data would play what follows it.

@@ -92,6 +92,10 @@ private:
     std::unordered_set<std::string> folderNames;
     // Each header's peak as samplePeak found it, -1 before.
     std::vector<float> samplePeaks;
+    // What applyGenerators discarded of the zone it read, and whether the
+    // zone itself is left out for damage.
+    std::vector<std::string> generatorNotes;
+    bool zoneBroken = false;
     int64_t sampleDataPosition = 0;
     // The 16-bit points the sample data chunk holds: a header reaching past
     // them has no sound of its own.
@@ -99,4 +103,16 @@ private:
     int32_t openResult = kUsfErrCannotOpen;
     // Refuses the open file as damaged, with the reason the user is shown.
     int32_t refuse(int32_t result, std::string why);
+    // The headers whose records a list of indices holds: null bags for the
+    // headers' own list.
+    struct IndexOwners
+    {
+        const std::vector<uint16_t>* bags;
+        const std::vector<std::string>* names;
+        const char* kind;
+    };
+    // Why the indices of one list into the next are damaged (going back,
+    // or past the `count` records of that list), or empty.
+    static std::string indexDamage(const char* list, const std::vector<uint16_t>& indices, size_t count,
+                                   const IndexOwners& owners);
 };

@@ -127,6 +127,10 @@ public:
     float getTotalVolume() const;
     void setVelocitySensitivity(float share);
     float getVelocitySensitivity() const;
+    // The power of the velocity that the share follows: 2, the square, but
+    // for a DLS connection of its own depth. The zone's own, not inherited.
+    void setVelocityPower(float power) { velocityPower = power; }
+    float getVelocityPower() const { return velocityPower; }
     void setVolumeRange(float gainAtLowest, float gainAtHighest);
     void setAmpEnvelopeDepth(float depth);
     float getAmpEnvelopeDepth() const;
@@ -177,6 +181,7 @@ public:
     float volume = 1.0f;
     float pan = 0.0f;
     float velocitySensitivity = 0.0f;
+    float velocityPower = 2.0f;
     float ampEnvelopeDepth = 1.0f;
     int32_t ampKeyCenter = 60;
     float ampKeyAmount = 0.0f;

@@ -86,6 +86,7 @@ void UsfProg::copyFrom(const UsfProg& other)
     volume = other.volume;
     pan = other.pan;
     velocitySensitivity = other.velocitySensitivity;
+    velocityPower = other.velocityPower;
     ampEnvelopeDepth = other.ampEnvelopeDepth;
     ampKeyCenter = other.ampKeyCenter, ampKeyAmount = other.ampKeyAmount;
     filterOn = other.filterOn, filterType = other.filterType, filterSlope = other.filterSlope;

@@ -381,6 +381,99 @@ void controlCrossfade(VstSample& zone, const UsfProg& node, int32_t& rows, int32
     slots = 1;
 }
 
+// The velocity row's curve as the gain x^power of the velocity x (0 to
+// 1), and the worst error in dB it makes over velocities 1 to 127. A
+// power from 1 up is one fade-in; a smaller one, which no fade's shape
+// follows, is two, meeting at the knee that fits it best.
+double drawVelocityPower(XFadeEnvelope& curve, double power)
+{
+    auto worst = [power](const XFadeEnvelope& c, int32_t from, int32_t to) {
+        uint16_t table[128];
+        c.renderTable16(table);
+        double error = 0.0;
+        for (int32_t v = from; v <= to; ++v) {
+            // The velocity cell holds v / 127 (64 as one half): the table is read at that times 127.
+            const double x = v == 64 ? 0.5 : double(v) / 127.0;
+            const double got = std::max<double>(table[int32_t(x * 127.0) & 127], 0.5) / 65535.0;
+            error = std::max(error, std::fabs(20.0 * std::log10(got / std::pow(double(v) / 127.0, power))));
+        }
+        return error;
+    };
+    curve.x[0] = 0, curve.y[0] = 0;
+    curve.x[1] = curve.x[2] = curve.x[3] = 127;
+    curve.y[1] = curve.y[2] = curve.y[3] = 0xFFFF;
+    curve.curveOut = 0.0f;
+    if (power >= 1.0) {
+        curve.curveIn = float((power - 1.0) / 4.0);
+        return worst(curve, 1, 127);
+    }
+    // The zones of one instrument share their power: the search is made once.
+    thread_local double lastPower = -1.0;
+    thread_local XFadeEnvelope lastCurve(4);
+    if (power == lastPower) {
+        curve.assign(lastCurve);
+        return worst(curve, 1, 127);
+    }
+    // Each fade's shape is searched on its own: the other's velocities do
+    // not see it. The first fade starts at velocity 1 (0 plays no note).
+    const auto level = [power](int32_t v) {
+        return uint16_t(std::lround(65535.0 * std::pow(double(v) / 127.0, power)));
+    };
+    curve.x[0] = 1, curve.y[0] = level(1);
+    XFadeEnvelope best = curve;
+    double bestError = 1e9;
+    for (int32_t knee = 4; knee <= 124; knee += 2) {
+        XFadeEnvelope c = curve;
+        c.x[1] = c.x[2] = uint8_t(knee);
+        c.y[1] = c.y[2] = level(knee);
+        double errorIn = 1e9, errorOut = 1e9;
+        float in = 0.0f, out = 0.0f;
+        for (int32_t k = 0; k <= 240; ++k) {
+            const float shape = -4.0f + 0.025f * float(k);
+            c.curveIn = shape;
+            if (const double e = worst(c, 1, knee - 1); e < errorIn)
+                errorIn = e, in = shape;
+            c.curveOut = shape;
+            if (const double e = worst(c, knee, 127); e < errorOut)
+                errorOut = e, out = shape;
+        }
+        c.curveIn = in, c.curveOut = out;
+        if (const double e = std::max(errorIn, errorOut); e < bestError)
+            bestError = e, best = c;
+    }
+    curve.assign(best);
+    lastPower = power;
+    lastCurve.assign(best);
+    return worst(curve, 1, 127);
+}
+
+// A velocity response of its own power: the velocity row's curve, routed
+// to the volume with the share's depth, gives 1 - s + s x^power. False
+// when no row is free or the row's curve is taken.
+bool velocityPowerRow(VstSample& zone, const UsfProg& node, int32_t& rows, int32_t& slots)
+{
+    // The zone keeps its shaping curves in the order of its direct sources: velocity is the third.
+    constexpr int32_t kVelocitySource = 3, kVelocityCurve = 2, kVolumeTarget = 3;
+    constexpr int32_t kVelocityOffset = 176, kVelocityRange = 177;
+    if (rows >= kRows || slots >= kRows || zone.getModulationCurve(kVelocityCurve, false))
+        return false;
+    XFadeEnvelope* curve = zone.getModulationCurve(kVelocityCurve, true);
+    if (!curve)
+        return false;
+    drawVelocityPower(*curve, node.getVelocityPower());
+    const float share = std::clamp(node.getVelocitySensitivity(), 0.0f, 1.0f);
+    // The row adds (2a - 1)(T - 1) to the gain's 1, a the slot's value.
+    zone.setRouting(rows, kVelocitySource, 0.0f, kModValueCode + slots, (1.0f + share) / 2.0f, kVolumeTarget);
+    zone.setParameter(kVelocityRange, 1.0f);
+    zone.setParameter(kVelocityOffset, 0.0f);
+    zone.setParameter(kModValueLow1 + slots, 0.0f);
+    zone.setParameter(kModValueHigh1 + slots, 1.0f);
+    zone.setModulationCurveTable(kVelocityCurve, true);
+    ++rows;
+    ++slots;
+    return true;
+}
+
 // Whether the zone plays only on the release of its key.
 bool triggerConditions(VstSample& zone, const UsfProg& node)
 {
@@ -715,7 +808,10 @@ bool importUsfVoice(UsfImportContext& context, VstSamplerPatch* patch, const Usf
     zone->setParameter(kVolume, std::clamp(volume, 0.0f, 1.0f));
     zone->setParameter(kDcaAmount, std::min(amount, 1.0f));
     context.zoneLevels.emplace_back(zone, std::max(volume, 0.0f));
-    zone->setParameter(kVelocityAmount, std::clamp(node->getVelocitySensitivity(), 0.0f, 1.0f));
+    if (node->getVelocityPower() != 2.0f && velocityPowerRow(*zone, *node, rows, slots))
+        zone->setParameter(kVelocityAmount, 0.0f);
+    else
+        zone->setParameter(kVelocityAmount, std::clamp(node->getVelocitySensitivity(), 0.0f, 1.0f));
 
     const bool releaseTrigger = triggerConditions(*zone, *node);
     if (UsfEnv* env = node->getAmpEnvelope())

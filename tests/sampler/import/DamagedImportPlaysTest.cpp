@@ -155,6 +155,15 @@ protected:
         return told;
     }
 
+    // The open file's program of that name, or -1.
+    int32_t programNamed(const char* name)
+    {
+        for (int32_t i = 0; i < importer->getProgramCount(); ++i)
+            if (std::string(importer->getProgramName(i)) == name)
+                return i;
+        return -1;
+    }
+
     // The pitch of a key held for a second, in Hz; 0 for none.
     double pitchOf(int32_t key, double expected)
     {
@@ -193,6 +202,97 @@ TEST_F(DamagedImportPlays, APlainDlsAnswersVelocityAsFluidSynthPlaysIt)
             const double ours = decibels(rms(play(60, 22050, uint8_t(velocity)), 4410, 17640) / oursLoud);
             EXPECT_NEAR(theirs, 40.0 * std::log10(velocity / 127.0), 0.3);
             EXPECT_NEAR(ours, theirs, 0.5);
+        }
+    }
+}
+
+namespace {
+
+const char* const kTimGm = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+// Where TimGM6mb keeps the first generator of a sample: the tenth of the
+// first instrument zone, "Flute TB"'s on keys up to 60.
+size_t firstSampleGenerator(const std::vector<uint8_t>& bytes)
+{
+    const size_t generators = chunkAt(bytes, "igen");
+    const size_t at = generators + 8 + 4 * 9;
+    return generators > 0 && (bytes[at] | bytes[at + 1] << 8) == 53 ? at : 0;
+}
+
+// A DLS file of one instrument "Tone" over one looped sine at key 60, whose
+// region (or instrument) has a connection from velocity to attenuation
+// along the concave curve of that depth in dB; none for NaN.
+std::vector<uint8_t> velocityConnectionDls(double regionDecibels, double instrumentDecibels)
+{
+    namespace gt = gigtest;
+    gt::Bytes data;
+    for (int32_t i = 0; i < 44100; ++i) {
+        const auto v = int16_t(std::lround(10000 * std::sin(2 * M_PI * hzOfKey(60) * i / 44100.0)));
+        data.push_back(uint8_t(v)), data.push_back(uint8_t(uint16_t(v) >> 8));
+    }
+    const gt::Bytes sampler = gt::cat({gt::le32(20), gt::le16(60), gt::le16(0), gt::le32(0), gt::le32(0), gt::le32(1),
+                                       gt::le32(16), gt::le32(0), gt::le32(0), gt::le32(44100)});
+    auto connection = [](double decibels) {
+        // Source velocity, no control, destination attenuation, concave; its scale in 1/65536 cB.
+        return gt::list("LIST", "lart", {gt::chunk("art1", gt::cat({gt::le32(8), gt::le32(1), gt::le16(2), gt::le16(0), gt::le16(1),
+                                                                    gt::le16(1), gt::le32(uint32_t(int32_t(std::lround(-decibels * 655360.0))))}))});
+    };
+    std::vector<gt::Bytes> region = {gt::chunk("rgnh", gt::cat({gt::le16(0), gt::le16(127), gt::le16(0), gt::le16(127), gt::le16(0), gt::le16(0)})),
+                                     gt::chunk("wsmp", sampler), gt::chunk("wlnk", gt::cat({gt::le16(0), gt::le16(0), gt::le32(1), gt::le32(0)}))};
+    if (!std::isnan(regionDecibels))
+        region.push_back(connection(regionDecibels));
+    std::vector<gt::Bytes> instrument = {gt::chunk("insh", gt::cat({gt::le32(1), gt::le32(0), gt::le32(0)})),
+                                         gt::list("LIST", "lrgn", {gt::list("LIST", "rgn ", region)})};
+    if (!std::isnan(instrumentDecibels))
+        instrument.push_back(connection(instrumentDecibels));
+    return gt::list("RIFF", "DLS ", {gt::chunk("colh", gt::le32(1)), gt::chunk("vers", gt::cat({gt::le16(0), gt::le16(1), gt::le16(0), gt::le16(0)})),
+                                     gt::list("LIST", "lins", {gt::instrument("Tone", instrument)}),
+                                     gt::chunk("ptbl", gt::cat({gt::le32(8), gt::le32(1), gt::le32(0)})),
+                                     gt::list("LIST", "wvpl", {gt::list("LIST", "wave", {gt::fmt(1, 44100), gt::chunk("wsmp", sampler), gt::chunk("data", data)})})});
+}
+
+} // namespace
+
+// A region's or an instrument's own connection from velocity to
+// attenuation plays its depth along the concave curve, as FluidSynth plays
+// its velocity modulator at that depth: a DLS file in FluidSynth keeps the
+// default modulator whatever its connections say, so it is given theirs.
+TEST_F(DamagedImportPlays, ADlsVelocityConnectionPlaysItsOwnDepth)
+{
+    const double none = std::nan("");
+    // `within`: dB. A depth below 48 dB is a curve flatter than the
+    // velocity itself, which the zone's curves follow only to half a dB.
+    const struct
+    {
+        const char* what;
+        double region, instrument, depth, within;
+    } cases[] = {
+        {"the default", none, none, 96.0, 0.25},
+        {"region, 48 dB", 48.0, none, 48.0, 0.25},
+        {"region, 72 dB", 72.0, none, 72.0, 0.25},
+        {"instrument, 24 dB", none, 24.0, 24.0, 0.6},
+        {"region over instrument", 72.0, 24.0, 72.0, 0.25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = fs::path(home.path()) / "velocity.dls";
+        writeBytes(file, velocityConnectionDls(c.region, c.instrument));
+        FluidPlayer fluid(file.c_str());
+        ASSERT_TRUE(fluid.select(0, 0));
+        ASSERT_TRUE(fluid.setVelocityDepth(10.0 * c.depth));
+        ASSERT_EQ(openAs(kUsfFileGiga, file), kUsfOk);
+        bank = std::make_unique<UsfBank>();
+        ASSERT_EQ(importTelling(0, kUsfFileGiga), std::vector<std::string>{});
+        const double theirsLoud = rms(fluid.play(60, 22050, 127), 4410, 17640);
+        const double oursLoud = rms(play(60, 22050, 127), 4410, 17640);
+        ASSERT_GT(theirsLoud, 0.0);
+        ASSERT_GT(oursLoud, 0.0);
+        for (const int32_t velocity : {96, 64, 32, 10}) {
+            SCOPED_TRACE("velocity " + std::to_string(velocity));
+            const double theirs = decibels(rms(fluid.play(60, 22050, velocity), 4410, 17640) / theirsLoud);
+            const double ours = decibels(rms(play(60, 22050, uint8_t(velocity)), 4410, 17640) / oursLoud);
+            EXPECT_NEAR(theirs, c.depth / 96.0 * 40.0 * std::log10(velocity / 127.0), 0.3);
+            EXPECT_NEAR(ours, theirs, c.within);
         }
     }
 }
@@ -322,15 +422,11 @@ TEST_F(DamagedImportPlays, EveryRegionLeftOutIsNamedWithItsReason)
 // and the other zones play as FluidSynth plays the intact file.
 TEST_F(DamagedImportPlays, ASoundFontZoneNamingAMissingSampleIsNamed)
 {
-    const char* const timGm = "/usr/share/sounds/sf2/TimGM6mb.sf2";
-    if (!fs::exists(timGm))
-        GTEST_SKIP() << timGm << " is not installed";
-    std::vector<uint8_t> bytes = readBytes(timGm);
-    const size_t generators = chunkAt(bytes, "igen");
-    ASSERT_GT(generators, 0u);
-    // The tenth generator of the first instrument zone is its sample.
-    const size_t sampleId = generators + 8 + 4 * 9;
-    ASSERT_EQ(bytes[sampleId] | bytes[sampleId + 1] << 8, 53);
+    if (!fs::exists(kTimGm))
+        GTEST_SKIP() << kTimGm << " is not installed";
+    std::vector<uint8_t> bytes = readBytes(kTimGm);
+    const size_t sampleId = firstSampleGenerator(bytes);
+    ASSERT_GT(sampleId, 0u);
     const uint16_t missing = 60000;
     std::memcpy(&bytes[sampleId + 2], &missing, 2);
     const fs::path file = fs::path(home.path()) / "damaged.sf2";
@@ -340,13 +436,10 @@ TEST_F(DamagedImportPlays, ASoundFontZoneNamingAMissingSampleIsNamed)
         FluidPlayer refusing(file.c_str());
         EXPECT_FALSE(refusing.select(0, 73)) << "FluidSynth took the damaged file";
     }
-    FluidPlayer fluid(timGm);
+    FluidPlayer fluid(kTimGm);
     ASSERT_TRUE(fluid.select(0, 73));
     ASSERT_EQ(openAs(kUsfFileSoundFont, file), kUsfOk);
-    int32_t flute = -1;
-    for (int32_t i = 0; i < importer->getProgramCount(); ++i)
-        if (std::string(importer->getProgramName(i)) == "Flute TB")
-            flute = i;
+    const int32_t flute = programNamed("Flute TB");
     ASSERT_GE(flute, 0);
     const std::vector<std::string> told = importTelling(flute, kUsfFileSoundFont);
     ASSERT_EQ(told.size(), 1u);
@@ -358,12 +451,56 @@ TEST_F(DamagedImportPlays, ASoundFontZoneNamingAMissingSampleIsNamed)
     const std::vector<float> damaged = play(72, 22050);
     const double theirs = rms(fluid.play(72, 22050), 2205, 11025);
     // The intact file's program, as the importer plays it.
-    ASSERT_EQ(openAs(kUsfFileSoundFont, timGm), kUsfOk);
+    ASSERT_EQ(openAs(kUsfFileSoundFont, kTimGm), kUsfOk);
     ASSERT_EQ(importTelling(flute, kUsfFileSoundFont), std::vector<std::string>{});
     const std::vector<float> intact = play(72, 22050);
     ASSERT_GT(theirs, 0.0);
     EXPECT_NEAR(decibels(rms(damaged, 2205, 11025) / rms(intact, 2205, 11025)), 0.0, 0.1)
         << "a zone the damage left sounds otherwise";
+}
+
+// TimGM6mb with the first zone of "Flute TB" giving an undefined generator
+// where its sample was: FluidSynth discards the generator with a warning;
+// the import names what it discarded, and the program plays as FluidSynth
+// plays it.
+TEST_F(DamagedImportPlays, ASoundFontGeneratorOfNoDefinedNumberIsNamed)
+{
+    if (!fs::exists(kTimGm))
+        GTEST_SKIP() << kTimGm << " is not installed";
+    std::vector<uint8_t> bytes = readBytes(kTimGm);
+    const size_t sampleId = firstSampleGenerator(bytes);
+    ASSERT_GT(sampleId, 0u);
+    bytes[sampleId] = 70;
+    const fs::path file = fs::path(home.path()) / "undefined.sf2";
+    writeBytes(file, bytes);
+
+    FluidPlayer fluid(file.c_str());
+    ASSERT_TRUE(fluid.select(0, 73)) << "FluidSynth refused the file";
+    ASSERT_EQ(openAs(kUsfFileSoundFont, file), kUsfOk);
+    const int32_t flute = programNamed("Flute TB");
+    ASSERT_GE(flute, 0);
+    const std::vector<std::string> told = importTelling(flute, kUsfFileSoundFont);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("Program \"Flute TB\" imported without them: zone 1 of instrument \"Flute TB\": "
+                           "generator 70, which the standard does not define, is discarded"),
+              std::string::npos)
+        << told[0];
+    // Key 48 lay in the zone: FluidSynth leaves it silent too.
+    EXPECT_LT(rms(fluid.play(48, 22050), 2205, 11025), 1e-4);
+    EXPECT_LT(rms(play(48, 22050), 2205, 11025), 1e-4) << "a key FluidSynth leaves silent sounds";
+    // Key 72, of another zone, plays as each plays it from the intact file.
+    const double theirs = rms(fluid.play(72, 22050), 2205, 11025);
+    const double ours = rms(play(72, 22050), 2205, 11025);
+    FluidPlayer intactFluid(kTimGm);
+    ASSERT_TRUE(intactFluid.select(0, 73));
+    ASSERT_EQ(openAs(kUsfFileSoundFont, kTimGm), kUsfOk);
+    ASSERT_EQ(importTelling(flute, kUsfFileSoundFont), std::vector<std::string>{});
+    const double theirsIntact = rms(intactFluid.play(72, 22050), 2205, 11025);
+    const double oursIntact = rms(play(72, 22050), 2205, 11025);
+    ASSERT_GT(theirsIntact, 0.0);
+    ASSERT_GT(oursIntact, 0.0);
+    EXPECT_NEAR(decibels(theirs / theirsIntact), 0.0, 0.1);
+    EXPECT_NEAR(decibels(ours / oursIntact), 0.0, 0.1) << "a zone the damage left sounds otherwise";
 }
 
 } // namespace damagedimportplaystest

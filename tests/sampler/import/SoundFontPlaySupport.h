@@ -90,6 +90,20 @@ public:
         fluid_synth_write_float(synth, 4096, rest.data(), 0, 1, rest.data() + 4096, 0, 1);
         return left;
     }
+    // Gives the default modulator from velocity to attenuation (concave,
+    // 960 cB) a depth of its own, for the notes played from now on.
+    bool setVelocityDepth(double centibels)
+    {
+        fluid_mod_t* mod = new_fluid_mod();
+        fluid_mod_set_source1(mod, FLUID_MOD_VELOCITY,
+                              FLUID_MOD_GC | FLUID_MOD_CONCAVE | FLUID_MOD_UNIPOLAR | FLUID_MOD_NEGATIVE);
+        fluid_mod_set_source2(mod, FLUID_MOD_NONE, 0);
+        fluid_mod_set_dest(mod, GEN_ATTENUATION);
+        fluid_mod_set_amount(mod, centibels);
+        const bool ok = fluid_synth_add_default_mod(synth, mod, FLUID_SYNTH_OVERWRITE) == FLUID_OK;
+        delete_fluid_mod(mod);
+        return ok;
+    }
     std::vector<float> play(int32_t key, int32_t frames, int32_t velocity = 100, std::vector<float>* rightOut = nullptr)
     {
         return playNotes({{0, key, velocity}}, frames, rightOut);

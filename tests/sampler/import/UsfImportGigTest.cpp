@@ -559,6 +559,16 @@ Bytes gigLink2(uint32_t count, std::vector<std::array<uint8_t, 4>> dims, std::ve
     return out;
 }
 
+// A plain DLS region over keys low to high playing wave 0 at an attenuation
+// of `centibels`.
+Bytes dlsPlainRegion(int32_t low, int32_t high, int32_t centibels)
+{
+    return gt::list("LIST", "rgn ", {gt::chunk("rgnh", gt::cat({gt::le16(low), gt::le16(high), gt::le16(0), gt::le16(127), gt::le16(0), gt::le16(0)})),
+                                 gt::chunk("wsmp", gt::cat({gt::le32(20), gt::le16(60), gt::le16(0), gt::le32(uint32_t(centibels) << 16),
+                                                            gt::le32(0), gt::le32(0)})),
+                                 gt::chunk("wlnk", gt::cat({gt::le16(0), gt::le16(0), gt::le32(1), gt::le32(0)}))});
+}
+
 Bytes gigOneRegionFile(const Bytes& region, uint32_t regionCount = 1)
 {
     return gt::dls(2, {gt::instrument("Inst", {gt::chunk("insh", gt::cat({gt::le32(regionCount), gt::le32(0), gt::le32(0)})),
@@ -608,6 +618,11 @@ TEST(UsfImportGig, DamagedFilesAreRefusedWithoutHanging)
          kUsfOk, kUsfErrNothingToImport, 0, "the region list holds 0 of the 1 regions the instrument counts"},
         {"fewer dimension regions than the count", gigOneRegionFile(gigRegionBytes(gigLink2(2, {velocity}, {0, 0}), 1)), kUsfOk,
          kUsfOk, 1, ""},
+        // The zone was freed and then given the instrument's velocity response.
+        {"plain region attenuated past hearing",
+         gt::dls(1, {gt::instrument("Inst", {gt::list("LIST", "lrgn", {dlsPlainRegion(0, 59, 27502), dlsPlainRegion(60, 127, 0)})})},
+                 {gt::wave("W", 1, gt::cat({gt::le16(1), gt::le16(2)}))}),
+         kUsfOk, kUsfOk, 1, "region C-2:B2 is attenuated by 2750.2 dB, which leaves it silent"},
         {"not DLS", Bytes(64, 'x'), kUsfErrInvalid, kUsfErrNotFound, 0, ""},
         {"no wave pool", gt::list("RIFF", "DLS ", {gt::chunk("vers", Bytes(8, 0))}), kUsfErrInvalid, kUsfErrNotFound, 0, ""},
         {"empty wave pool", gt::dls(2, {gt::instrument("Inst")}, {}), kUsfErrUnsupported, kUsfErrNotFound, 0, ""},
@@ -762,4 +777,100 @@ TEST(UsfImportGig, ADlsFileCutInAWaveNamesThatWave)
     const std::string& why = o.importer->getOpenDetail();
     EXPECT_NE(why.find("Lost or cut short: \"w2\""), std::string::npos) << why;
     EXPECT_EQ(why.find("sample rate"), std::string::npos) << why;
+}
+
+TEST(UsfImportGig, ADamagedInstrumentListNamesWhatItLeftOut)
+{
+    // Two instruments, the first of two regions, as libgig writes them; then
+    // one chunk id of the instrument list damaged at a time.
+    testsupport::TempDir dir;
+    const std::string sound = (fs::path(dir.path()) / "sound.dls").string();
+    {
+        DLS::File file;
+        DLS::Sample* s = file.AddSample();
+        s->Channels = 1;
+        s->BitDepth = 16;
+        s->FrameSize = 2;
+        s->SamplesPerSecond = 44100;
+        s->pInfo->Name = "Wave";
+        s->Resize(100);
+        auto instrument = [&](const char* name, std::vector<std::pair<int, int>> keys) {
+            DLS::Instrument* i = file.AddInstrument();
+            i->pInfo->Name = name;
+            for (auto [low, high] : keys) {
+                DLS::Region* r = i->AddRegion();
+                r->SetSample(s);
+                r->SetKeyRange(uint16_t(low), uint16_t(high));
+            }
+        };
+        instrument("First", {{0, 59}, {60, 127}});
+        instrument("Second", {{0, 127}});
+        file.Save(sound);
+    }
+    std::ifstream in(sound, std::ios::binary);
+    const Bytes whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // The file with the last byte of the n-th `id` after the instrument list's start changed.
+    auto damaged = [&](const char* id, int n) {
+        const std::string text(whole.begin(), whole.end());
+        size_t at = text.find("lins");
+        for (int k = 0; k < n && at != std::string::npos; ++k)
+            at = text.find(id, at + 4);
+        EXPECT_NE(at, std::string::npos) << id;
+        Bytes b = whole;
+        b[at + 3] ^= 0x04;
+        return b;
+    };
+    const struct
+    {
+        const char* what;
+        Bytes bytes;
+        std::vector<std::string> listed;
+        const char* told;
+        bool byEvery; // program loaded, or by one
+    } cases[] = {
+        {"sound", whole, {"First", "Second"}, "", true},
+        {"first instrument's list", damaged("ins ", 1), {"Second"},
+         "the file is damaged: the file counts 2 instruments, its instrument list holds 1", true},
+        {"first instrument's name", damaged("INAM", 1), {"Second"},
+         "the file is damaged: the name of instrument 1 of the list is damaged, so it cannot be listed", true},
+        {"second instrument's region list", damaged("lrgn", 2), {"First", "Second"},
+         "the instrument counts 1 region but has no region list: it is damaged", false},
+        // The second list's instrument loaded no region of its own.
+        {"two instrument lists",
+         gt::list("RIFF", "DLS ", {gt::chunk("vers", Bytes(8, 0)),
+                                   gt::list("LIST", "lins", {gt::instrument("First", {gt::list("LIST", "lrgn", {dlsPlainRegion(0, 127, 0)})})}),
+                                   gt::list("LIST", "lins", {gt::instrument("Second", {gt::list("LIST", "lrgn", {dlsPlainRegion(0, 127, 0)})})}),
+                                   gt::list("LIST", "wvpl", {gt::wave("W", 1, gt::cat({gt::le16(1), gt::le16(2)}))})}),
+         {"First", "Second"}, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = fs::path(dir.path()) / "damaged.dls";
+        gigWriteFile(path, c.bytes);
+        GigOpened o(path.string());
+        ASSERT_EQ(o.result, kUsfOk);
+        std::vector<std::string> listed;
+        for (int32_t p = 0; p < o.importer->getProgramCount(); ++p)
+            listed.push_back(o.importer->getProgramName(p));
+        EXPECT_EQ(listed, c.listed);
+        std::string toldAll;
+        for (int32_t p = 0; p < o.importer->getProgramCount(); ++p) {
+            UsfBank bank;
+            const int32_t result = o.importer->UsfLoadProgram(p, &bank);
+            std::string told;
+            if (bank.getProgramCount() > 0)
+                for (const std::string& why : bank.getProgram(0)->leftOutSamples)
+                    told += why + "; ";
+            // A program with nothing left to import still says why.
+            if (result != kUsfOk || !bank.getProgram(0)->getFirstChild())
+                EXPECT_NE(told, "") << listed[size_t(p)];
+            toldAll += told;
+            if (c.told[0] && c.byEvery)
+                EXPECT_NE(told.find(c.told), std::string::npos) << told;
+        }
+        if (c.told[0])
+            EXPECT_NE(toldAll.find(c.told), std::string::npos) << toldAll;
+        else
+            EXPECT_EQ(toldAll, "");
+    }
 }

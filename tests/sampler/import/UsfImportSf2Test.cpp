@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "Sf2TestFile.h"
@@ -463,26 +466,42 @@ TEST(UsfImportSf2, IndicesOutsideTheirListsAreRefused)
         return bytes;
     };
     const Bytes good = onePreset({{keys(0, 127), sampleId(2)}}).build();
+    // `refused`: why the file is refused when it opens (empty: it opens).
     const struct
     {
         const char* what;
         Bytes bytes;
         int32_t result;
+        const char* refused;
     } cases[] = {
-        {"instrument past the list", withInstrument(5), kUsfErrNothingToImport},
-        {"terminal instrument", withInstrument(1), kUsfErrNothingToImport},
-        {"sample past the list", onePreset({{sampleId(999)}}).build(), kUsfOk},
-        {"preset bag past the list", patch(good, "phdr", 38 + 24, 500), kUsfErrNothingToImport},
-        {"preset bags backwards", patch(good, "phdr", 24, 5), kUsfErrNothingToImport},
-        {"generator index past the list", patch(good, "pbag", 4, 900), kUsfErrNothingToImport},
-        {"instrument bag past the list", patch(good, "inst", 22 + 20, 400), kUsfOk},
-        {"instrument generators past the list", patch(good, "ibag", 4, 700), kUsfOk},
+        {"instrument past the list", withInstrument(5), kUsfErrNothingToImport, ""},
+        {"terminal instrument", withInstrument(1), kUsfErrNothingToImport, ""},
+        {"sample past the list", onePreset({{sampleId(999)}}).build(), kUsfOk, ""},
+        {"preset bag past the list", patch(good, "phdr", 38 + 24, 500), kUsfErrNotFound,
+         "Preset header indices reach past their list: preset \"EOP\" starts at 500, of the 2 the file holds."},
+        {"preset bags backwards", patch(good, "phdr", 24, 5), kUsfErrNotFound,
+         "Preset header indices not monotonic: preset \"Preset\" starts at 5, preset \"EOP\" at 1."},
+        {"generator index past the list", patch(good, "pbag", 4, 900), kUsfErrNotFound,
+         "Preset bag generator indices reach past their list: zone 1 of preset \"EOP\" starts at 900, of the 2"},
+        {"instrument bag past the list", patch(good, "inst", 22 + 20, 400), kUsfErrNotFound,
+         "Instrument header indices reach past their list: instrument \"EOI\" starts at 400"},
+        {"instrument generators past the list", patch(good, "ibag", 4, 700), kUsfErrNotFound,
+         "Instrument generator indices reach past their list: zone 1 of instrument \"EOI\" starts at 700"},
+        {"instrument generators backwards", patch(onePreset({{keys(0, 63), sampleId(2)}, {keys(64, 127), sampleId(2)}}).build(), "ibag", 8, 1),
+         kUsfErrNotFound, "Instrument generator indices not monotonic: zone 2 of instrument \"Inst\" starts at 2, zone 1 of instrument \"EOI\" at 1."},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         Opened o(c.bytes);
-        ASSERT_EQ(o.result, kUsfOk) << c.what;
+        const std::string& why = o.importer->getOpenDetail();
+        if (c.refused[0]) {
+            EXPECT_EQ(o.result, kUsfErrInvalid);
+            EXPECT_NE(why.find(c.refused), std::string::npos) << why;
+        } else {
+            ASSERT_EQ(o.result, kUsfOk) << why;
+        }
         UsfBank bank;
-        EXPECT_EQ(o.importer->UsfLoadProgram(0, &bank), c.result) << c.what;
+        EXPECT_EQ(o.importer->UsfLoadProgram(0, &bank), c.result);
     }
 }
 
@@ -772,7 +791,7 @@ TEST(UsfImportSf2, DamagedChunksAreRefusedAtOpenWithTheReason)
 // dropped and named, the zone kept.
 TEST(UsfImportSf2, SamplesBeyondTheDataAndLoopsBackwardsAreNamed)
 {
-    File f = onePreset({{sampleId(2), {54, 1}}, {sampleId(3)}, {sampleId(4), {54, 1}}});
+    File f = onePreset({{{54, 1}, sampleId(2)}, {sampleId(3)}, {{54, 1}, sampleId(4)}});
     f.samples.push_back({"Past", 1500, 9000, 1600, 1700, 44100, 60, 0, 0, 1});
     f.samples.push_back({"Backwards", 0, 1000, 800, 300, 44100, 60, 0, 0, 1});
     Opened o(f.build());
@@ -788,4 +807,215 @@ TEST(UsfImportSf2, SamplesBeyondTheDataAndLoopsBackwardsAreNamed)
     for (UsfProg* z = program->nextLeaf(nullptr); z; z = program->nextLeaf(z))
         zones += z->getVoice() ? 1 : 0;
     EXPECT_EQ(zones, 2); // Mono and Backwards
+}
+
+namespace {
+
+// Each program of a bank as its zones' key ranges, with what the import
+// said it left out.
+struct BankZones
+{
+    int32_t openResult = 0;
+    std::string openDetail;
+    std::vector<std::vector<std::pair<int32_t, int32_t>>> keys;
+    std::vector<std::string> told;
+    std::vector<std::string> names;
+};
+
+BankZones importedZones(const std::string& path)
+{
+    BankZones out;
+    UsfLib lib;
+    std::unique_ptr<UsfImport> importer(lib.newFileImport(kUsfFileSoundFont));
+    out.openResult = importer->UsfOpenFile(path.c_str());
+    out.openDetail = importer->getOpenDetail();
+    if (out.openResult != kUsfOk)
+        return out;
+    for (int32_t p = 0; p < importer->getProgramCount(); ++p) {
+        UsfBank bank;
+        importer->UsfLoadProgram(p, &bank);
+        std::vector<std::pair<int32_t, int32_t>> keys;
+        std::string told;
+        if (UsfProg* program = bank.getProgramCount() ? bank.getProgram(0) : nullptr) {
+            for (UsfProg* z = program->nextLeaf(nullptr); z; z = program->nextLeaf(z))
+                if (z->getVoice())
+                    keys.push_back(keyRange(z));
+            for (const std::string& why : program->leftOutSamples)
+                told += why + "; ";
+        }
+        std::sort(keys.begin(), keys.end());
+        out.keys.push_back(keys);
+        out.told.push_back(told);
+        out.names.emplace_back(importer->getProgramName(p));
+    }
+    return out;
+}
+
+} // namespace
+
+namespace {
+
+Bytes realBank()
+{
+    std::ifstream in(kSmallBank, std::ios::binary);
+    Bytes whole(size_t(fs::file_size(kSmallBank)));
+    in.read(reinterpret_cast<char*>(whole.data()), std::streamsize(whole.size()));
+    return whole;
+}
+
+// Where the data of the real bank's list `id` of the pdta lies, and its size.
+std::pair<size_t, uint32_t> pdtaList(const Bytes& bank, const char* id)
+{
+    const std::string text(bank.begin(), bank.end());
+    const size_t at = text.find(id, text.find("pdta"));
+    if (at == std::string::npos)
+        return {0, 0};
+    return {at + 8, bank[at + 4] | bank[at + 5] << 8 | bank[at + 6] << 16 | uint32_t(bank[at + 7]) << 24};
+}
+
+uint16_t get16At(const Bytes& b, size_t at)
+{
+    return uint16_t(b[at] | b[at + 1] << 8);
+}
+
+void put16At(Bytes& b, size_t at, uint16_t v)
+{
+    b[at] = uint8_t(v);
+    b[at + 1] = uint8_t(v >> 8);
+}
+
+// The first bag of the header named `name` in a list of records of `size`
+// bytes, and where that index lies.
+size_t bagIndexAt(const Bytes& bank, const char* list, uint32_t size, uint32_t offset, const char* name)
+{
+    const auto [data, bytes] = pdtaList(bank, list);
+    for (size_t at = data; at + size <= data + bytes; at += size)
+        if (std::strncmp(reinterpret_cast<const char*>(&bank[at]), name, 20) == 0)
+            return at + offset;
+    return 0;
+}
+
+} // namespace
+
+// The damage FluidSynth warns of or refuses: an undefined generator in
+// place of a zone's sample, and indices of a list going back. A zone left
+// out is named with what was discarded; a file FluidSynth refuses is
+// refused with the list that is damaged.
+TEST(UsfImportSf2, TheRealBankDamagedAsFluidSynthNamesItIsNamedOrRefused)
+{
+    if (!fs::exists(kSmallBank))
+        GTEST_SKIP() << "timgm6mb-soundfont is installed by scripts/install-deps";
+    const Bytes whole = realBank();
+    const auto [igen, igenSize] = pdtaList(whole, "igen");
+    ASSERT_GT(igenSize, 0u);
+    Bytes undefinedSample = whole;
+    for (size_t at = igen; at < igen + igenSize; at += 4)
+        if (get16At(whole, at) == 53) {
+            put16At(undefinedSample, at, 70);
+            break;
+        }
+    // French Horns1's third zone starts a generator before its second.
+    Bytes hornsBackwards = whole;
+    const size_t hornsBag = bagIndexAt(whole, "inst", 22, 20, "French Horns1");
+    ASSERT_GT(hornsBag, 0u);
+    const size_t thirdZone = pdtaList(whole, "ibag").first + 4 * (get16At(whole, hornsBag) + 2);
+    put16At(hornsBackwards, thirdZone, uint16_t(get16At(whole, thirdZone - 4) - 1));
+    Bytes gunShotPastBags = whole;
+    const size_t gunShotBag = bagIndexAt(whole, "phdr", 38, 24, "Gun Shot");
+    ASSERT_GT(gunShotBag, 0u);
+    put16At(gunShotPastBags, gunShotBag, 65535);
+    const struct
+    {
+        const char* what;
+        const Bytes& bytes;
+        const char* refused; // empty: opens
+        const char* program;
+        size_t zonesLost;
+        std::vector<std::string> told;
+    } cases[] = {
+        {"undefined generator for a sample", undefinedSample, "", "Flute TB", 1,
+         {"zone 1 of instrument \"Flute TB\": generator 70, which the standard does not define, is discarded"}},
+        {"instrument generator indices backwards", hornsBackwards,
+         "Instrument generator indices not monotonic: zone 2 of instrument \"French Horns1\" starts at ", "", 0, {}},
+        {"preset bag index 65535", gunShotPastBags,
+         "Preset header indices not monotonic: preset \"Gun Shot\" starts at 65535, preset ", "", 0, {}},
+    };
+    testsupport::TempDir dir;
+    const BankZones sound = importedZones(kSmallBank);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const BankZones got = importedZones(writeFile(dir.path(), "damaged.sf2", c.bytes));
+        if (c.refused[0]) {
+            EXPECT_EQ(got.openResult, kUsfErrInvalid);
+            EXPECT_NE(got.openDetail.find(c.refused), std::string::npos) << got.openDetail;
+            EXPECT_NE(got.openDetail.find("The file is damaged."), std::string::npos) << got.openDetail;
+            continue;
+        }
+        ASSERT_EQ(got.openResult, kUsfOk);
+        ASSERT_EQ(got.keys.size(), sound.keys.size());
+        for (size_t p = 0; p < got.keys.size(); ++p) {
+            if (got.names[p] != c.program) {
+                EXPECT_EQ(got.keys[p], sound.keys[p]) << got.names[p];
+                EXPECT_EQ(got.told[p], "") << got.names[p];
+                continue;
+            }
+            EXPECT_EQ(got.keys[p].size() + c.zonesLost, sound.keys[p].size());
+            for (const std::string& why : c.told)
+                EXPECT_NE(got.told[p].find(why), std::string::npos) << got.told[p];
+        }
+    }
+}
+
+// Random bytes of the real bank's lists changed, four at a time: the file
+// is refused, or every program whose zones or key ranges changed names
+// what it left out or discarded.
+TEST(UsfImportSf2, RandomDamageToTheRealBanksListsIsNamedOrRefused)
+{
+    if (!fs::exists(kSmallBank))
+        GTEST_SKIP() << "timgm6mb-soundfont is installed by scripts/install-deps";
+    const Bytes whole = realBank();
+    const BankZones sound = importedZones(kSmallBank);
+    ASSERT_EQ(sound.openResult, kUsfOk);
+    for (size_t p = 0; p < sound.keys.size(); ++p)
+        EXPECT_EQ(sound.told[p], "") << sound.names[p];
+    // Damage that leaves a file as well formed as a sound one: a key range
+    // changed to another that holds notes, or a first zone's sample
+    // generator changed to another generator, which makes the zone the
+    // instrument's global one (FluidSynth reads both alike).
+    const std::set<std::pair<uint32_t, std::string>> wellFormed = {
+        {7, "Contrabass"}, {9, "Harp LP"}, {11, "Atmosphere"}, {41, "Piccolo"}};
+    const auto [pdta, pdtaSize] = pdtaList(whole, "phdr");
+    ASSERT_GT(pdtaSize, 0u);
+    const size_t first = pdta - 8, size = pdtaList(whole, "shdr").first + pdtaList(whole, "shdr").second - first;
+    testsupport::TempDir dir;
+    int32_t refused = 0, named = 0;
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        uint32_t x = seed;
+        auto next = [&] {
+            x = x * 214013u + 2531011u;
+            return (x >> 16) & 0x7fff;
+        };
+        Bytes damaged = whole;
+        for (int32_t k = 0; k < 4; ++k) {
+            const size_t high = next(), low = next();
+            damaged[first + (high << 15 | low) % size] = uint8_t(next());
+        }
+        const BankZones got = importedZones(writeFile(dir.path(), "damaged.sf2", damaged));
+        if (got.openResult != kUsfOk) {
+            EXPECT_NE(got.openDetail, "");
+            ++refused;
+            continue;
+        }
+        ASSERT_EQ(got.keys.size(), sound.keys.size());
+        for (size_t p = 0; p < got.keys.size(); ++p) {
+            named += got.told[p].empty() ? 0 : 1;
+            if (got.keys[p] != sound.keys[p] && got.told[p].empty())
+                EXPECT_EQ(wellFormed.count({seed, sound.names[p]}), 1u)
+                    << sound.names[p] << ": " << got.keys[p].size() << " zones of " << sound.keys[p].size();
+        }
+    }
+    // The damage reaches both ways of telling.
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(named, 0);
 }
