@@ -177,6 +177,23 @@ local function play(status, key, velocity)
 end
 )";
 
+// An audio track "Render" (`render`) whose inputs are the Tessel track's
+// outputs, after its fader and panner as the master bus hears them; its
+// takes are 16-bit WAVE files.
+constexpr const char* kLuaRenderTrack = R"(
+s:cfg():set_native_file_data_format(ARDOUR.SampleFormat.Int16)
+s:cfg():set_native_file_header_format(ARDOUR.HeaderFormat.WAVE)
+local tracks = s:new_audio_track(2, 2, nil, 1, "Render", ARDOUR.PresentationInfo.max_order,
+  ARDOUR.TrackMode.Normal, false, false)
+assert(tracks:size() == 1, "no render track")
+local render = tracks:front()
+for i = 0, 1 do
+  local input = render:input():nth(i)
+  input:disconnect_all()
+  assert(input:connect(track:output():nth(i):name()) == 0, "the render track's input does not connect")
+end
+)";
+
 // The bank beside the module, which Tessel loads at its first start: one
 // zone on a sine of `frames` frames over every key.
 void writeSineBank(const ardourrun::ArdourHome& home, int32_t frames)
@@ -243,18 +260,7 @@ print("recorded regions: " .. track:to_track():playlist():region_list():size())
     // and then whatever it renders, and aborts in the export or when it
     // frees it.)
     ASSERT_TRUE(std::filesystem::remove(bank));
-    const std::string render = std::string(kLuaWaits) + R"(
-s:cfg():set_native_file_data_format(ARDOUR.SampleFormat.Int16)
-s:cfg():set_native_file_header_format(ARDOUR.HeaderFormat.WAVE)
-local tracks = s:new_audio_track(2, 2, nil, 1, "Render", ARDOUR.PresentationInfo.max_order,
-  ARDOUR.TrackMode.Normal, false, false)
-assert(tracks:size() == 1, "no render track")
-local render = tracks:front()
-for i = 0, 1 do
-  local input = render:input():nth(i)
-  input:disconnect_all()
-  assert(input:connect(track:output():nth(i):name()) == 0, "the render track's input does not connect")
-end
+    const std::string render = std::string(kLuaWaits) + kLuaRenderTrack + R"(
 track:rec_enable_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
 render:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
 local first, last = s:current_start_sample(), s:current_end_sample()
@@ -308,9 +314,7 @@ TEST(ArdourPlays, ZoneVolumeAutomationStepsOnTimeAndRampsSmoothly)
     ASSERT_NO_FATAL_FAILURE(writeSineBank(home, 441000));
     ASSERT_NO_FATAL_FAILURE(scan(home));
 
-    const std::string automate = std::string(kLuaWaits) + kLuaKeyboard + R"(
-s:cfg():set_native_file_data_format(ARDOUR.SampleFormat.Int16)
-s:cfg():set_native_file_header_format(ARDOUR.HeaderFormat.WAVE)
+    const std::string automate = std::string(kLuaWaits) + kLuaKeyboard + kLuaRenderTrack + R"(
 local sr = s:nominal_sample_rate()
 local al, cl, pd = ARDOUR.LuaAPI.plugin_automation(track:nth_plugin(0), 128)
 assert(not al:isnil(), "no automation of the zone's Volume")
@@ -329,15 +333,6 @@ local control = track:nth_plugin(0):to_insert():to_automatable():automation_cont
   Evoral.Parameter(ARDOUR.AutomationType.PluginAutomation, 0, 128), false)
 assert(not control:isnil(), "no automation control")
 control:set_automation_state(ARDOUR.AutoState.Play)
-local tracks = s:new_audio_track(2, 2, nil, 1, "Render", ARDOUR.PresentationInfo.max_order,
-  ARDOUR.TrackMode.Normal, false, false)
-assert(tracks:size() == 1, "no render track")
-local render = tracks:front()
-for i = 0, 1 do
-  local input = render:input():nth(i)
-  input:disconnect_all()
-  assert(input:connect(track:output():nth(i):name()) == 0, "the render track's input does not connect")
-end
 render:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
 print("block: " .. s:get_block_size())
 s:request_locate(0, false, ARDOUR.LocateTransportDisposition.MustStop, ARDOUR.TransportRequestSource.TRS_UI)
