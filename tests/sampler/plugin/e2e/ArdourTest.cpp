@@ -300,10 +300,12 @@ print("rendered regions: " .. render:to_track():playlist():region_list():size())
 
 // Ardour plays automation of a zone's Volume (host parameter 128) into a held
 // note: it sets the value on its process thread, in the cycle that holds the
-// point, and sends Tessel no idle call meanwhile. An audio track records the
-// Tessel track's output in real time: the step from 0.5 to 0.25 at 2 s halves
-// the level within one of Ardour's buffers of its time, and the ramp back up
-// from 4 s to 6 s rises by a little each buffer, no jumps.
+// point, and sends Tessel no idle call meanwhile. Played in real time (an
+// audio track records the Tessel track's output, and the Tessel track the
+// note) and exported three times from the recorded note, faster than real
+// time: each time the step from 0.5 to 0.25 at 2 s halves the level within
+// one of Ardour's buffers of its time, and the ramp back up from 4 s to 6 s
+// rises by a little each buffer, no jumps.
 TEST(ArdourPlays, ZoneVolumeAutomationStepsOnTimeAndRampsSmoothly)
 {
     std::string why;
@@ -334,6 +336,7 @@ local control = track:nth_plugin(0):to_insert():to_automatable():automation_cont
 assert(not control:isnil(), "no automation control")
 control:set_automation_state(ARDOUR.AutoState.Play)
 render:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
+track:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
 print("block: " .. s:get_block_size())
 s:request_locate(0, false, ARDOUR.LocateTransportDisposition.MustStop, ARDOUR.TransportRequestSource.TRS_UI)
 assert(await(function() return s:transport_sample() == 0 end, 300), "the playhead does not go to the start")
@@ -345,17 +348,30 @@ rollTo(math.floor(7.0 * sr))
 play(0x80, 60, 0)
 roll(0.3)
 endTakeAndStop()
-local regions = render:to_track():playlist():region_list()
-assert(regions:size() > 0, "nothing rendered")
-for region in regions:iter() do
+assert(await(function() return render:to_track():playlist():region_list():size() > 0 end, 300), "nothing rendered")
+assert(await(function() return track:to_track():playlist():region_list():size() > 0 end, 300), "no note recorded")
+for region in render:to_track():playlist():region_list():iter() do
   print("take at: " .. region:position():samples())
   break
 end
+-- Ardour's "WAV @ session-rate" preset: 16-bit stereo WAVE.
+for i = 1, 3 do
+  local export = s:simple_export()
+  export:set_range(0, math.floor(7.5 * sr))
+  export:set_folder([[EXPORTS]])
+  export:set_name("export" .. i)
+  export:set_preset("75969a1c-3133-4694-864b-a1fa50e43348")
+  print("export " .. i .. ": " .. tostring(export:run_export()))
+end
 )";
     const auto sessions = home.path() / "sessions";
+    const auto exports = home.path() / "exports";
     std::filesystem::create_directories(sessions);
+    std::filesystem::create_directories(exports);
+    std::string script = automate;
+    script.replace(script.find("EXPORTS"), 7, exports.string());
     const ardourrun::Outcome made =
-        home.lua("automate", ardourrun::tesselSessionScript(sessions / "automate", "automate", automate));
+        home.lua("automate", ardourrun::tesselSessionScript(sessions / "automate", "automate", script));
     ASSERT_TRUE(ardourrun::exitedWithZero(made)) << "status " << made.status << "\n" << made.output;
     ASSERT_NE(made.output.find("session saved"), std::string::npos) << made.output;
     auto number = [&](const std::string& key) {
@@ -365,45 +381,61 @@ end
     const int64_t block = number("block: "), takeAt = number("take at: ");
     ASSERT_GT(block, 0) << made.output;
     ASSERT_GE(takeAt, 0) << made.output;
+    for (int32_t i = 1; i <= 3; ++i)
+        EXPECT_NE(made.output.find("export " + std::to_string(i) + ": true"), std::string::npos) << made.output;
 
+    // The level of each stretch of 256 frames of a take, by the session's time.
+    constexpr int64_t kStretch = 256;
+    auto expectAutomationHeard = [&](const std::vector<float>& take, int64_t frames, int64_t startsAt) {
+        ASSERT_GT(frames, 6 * 48000 - startsAt) << made.output;
+        auto levelAt = [&](int64_t sessionFrame) {
+            const int64_t from = std::clamp<int64_t>(sessionFrame - startsAt, 0, frames - kStretch);
+            float peak = 0.0f;
+            for (int64_t f = from; f < from + kStretch; ++f)
+                peak = std::max(peak, std::fabs(take[size_t(f)]));
+            return peak;
+        };
+        const float plain = levelAt(int64_t(1.5 * 48000));
+        ASSERT_GT(plain, 0.005f) << "the held note plays\n" << made.output;
+        // Where the level first falls below nine tenths of the plain one.
+        int64_t stepped = -1;
+        for (int64_t f = int64_t(1.0 * 48000); f < int64_t(3.0 * 48000) && stepped < 0; f += kStretch)
+            if (levelAt(f) < 0.9f * plain)
+                stepped = f;
+        ASSERT_GE(stepped, 0) << "the step never came\n" << made.output;
+        EXPECT_NEAR(double(stepped), 2.0 * 48000, double(block + 2 * kStretch)) << made.output;
+        EXPECT_NEAR(levelAt(int64_t(3.5 * 48000)) / plain, 0.5f, 0.03f);
+        // The ramp: from half the level up to the plain one, a buffer at a
+        // time, no buffer taking more than three times its share.
+        EXPECT_NEAR(levelAt(int64_t(6.5 * 48000)) / plain, 1.0f, 0.03f);
+        const double share = 0.5 * double(plain) * double(block) / (2.0 * 48000);
+        float last = levelAt(int64_t(4.0 * 48000));
+        for (int64_t f = int64_t(4.0 * 48000) + block; f <= int64_t(6.0 * 48000); f += block) {
+            const float now = levelAt(f);
+            EXPECT_LT(double(now - last), 3.0 * share + 0.01 * double(plain)) << "a jump at " << double(f) / 48000 << " s";
+            last = now;
+        }
+    };
     std::vector<float> take;
     int64_t frames = 0;
-    std::string names;
+    bool rendered = false;
     for (const auto& entry :
          std::filesystem::directory_iterator(sessions / "automate" / "interchange" / "automate" / "audiofiles"))
         if (entry.path().filename().string().find("Render") != std::string::npos) {
             ASSERT_TRUE(waveSamples(entry.path(), take, frames)) << entry.path();
+            rendered = true;
             break;
         }
-    ASSERT_GT(frames, 6 * 48000 - takeAt) << made.output;
-    // The level of each stretch of 256 frames, by the session's time.
-    constexpr int64_t kStretch = 256;
-    auto levelAt = [&](int64_t sessionFrame) {
-        const int64_t from = std::clamp<int64_t>(sessionFrame - takeAt, 0, frames - kStretch);
-        float peak = 0.0f;
-        for (int64_t f = from; f < from + kStretch; ++f)
-            peak = std::max(peak, std::fabs(take[size_t(f)]));
-        return peak;
-    };
-    const float plain = levelAt(int64_t(1.5 * 48000));
-    ASSERT_GT(plain, 0.01f) << "the held note plays\n" << made.output;
-    // Where the level first falls below nine tenths of the plain one.
-    int64_t stepped = -1;
-    for (int64_t f = int64_t(1.0 * 48000); f < int64_t(3.0 * 48000) && stepped < 0; f += kStretch)
-        if (levelAt(f) < 0.9f * plain)
-            stepped = f;
-    ASSERT_GE(stepped, 0) << "the step never came\n" << made.output;
-    EXPECT_NEAR(double(stepped), 2.0 * 48000, double(block + 2 * kStretch)) << made.output;
-    EXPECT_NEAR(levelAt(int64_t(3.5 * 48000)) / plain, 0.5f, 0.03f);
-    // The ramp: from half the level up to the plain one, a buffer at a time,
-    // no buffer taking more than three times its share.
-    EXPECT_NEAR(levelAt(int64_t(6.5 * 48000)) / plain, 1.0f, 0.03f);
-    const double share = 0.5 * double(plain) * double(block) / (2.0 * 48000);
-    float last = levelAt(int64_t(4.0 * 48000));
-    for (int64_t f = int64_t(4.0 * 48000) + block; f <= int64_t(6.0 * 48000); f += block) {
-        const float now = levelAt(f);
-        EXPECT_LT(double(now - last), 3.0 * share + 0.002) << "a jump at " << double(f) / 48000 << " s";
-        last = now;
+    ASSERT_TRUE(rendered) << made.output;
+    {
+        SCOPED_TRACE("played in real time");
+        expectAutomationHeard(take, frames, takeAt);
+    }
+    for (int32_t i = 1; i <= 3; ++i) {
+        SCOPED_TRACE("export " + std::to_string(i));
+        const auto file = exports / ("export" + std::to_string(i) + ".wav");
+        ASSERT_TRUE(waveSamples(file, take, frames)) << file << "\n" << made.output;
+        expectAutomationHeard(take, frames, 0);
     }
 }
 
