@@ -104,9 +104,9 @@ void VstSampleParameters::dropModTable(int32_t index)
 
 void VstSampleParameters::gainUpdate()
 {
-    float gain = float(dcaAmount * volume);
-    if (boost36 > 0.0f)
-        gain *= 64.0f * boost36 + 1.0f;
+    float gain = float(loadShared(dcaAmount) * loadShared(volume));
+    if (const float boost = loadShared(boost36); boost > 0.0f)
+        gain *= 64.0f * boost + 1.0f;
     storeShared(outputGain, gain);
 }
 
@@ -284,10 +284,12 @@ void VstSample::setLfoBypass(bool on)
 {
     if (on) {
         state |= kStateLfoBypass;
+        storeShared(lfoBypass, 1);
         usage &= ~0x3u;
         storeShared(usageCopy, usage);
     } else {
         state &= ~kStateLfoBypass;
+        storeShared(lfoBypass, 0);
         updateModulationState();
     }
 }
@@ -438,7 +440,7 @@ bool VstSample::getVoiceGroupLimit(int32_t& limit) const
     if (!owner)
         return false;
     PatchTreeNode* program = owner->getProgram();
-    return program && program->getVoiceLimit(voiceGroup, limit);
+    return program && program->getVoiceLimit(loadShared(voiceGroup), limit);
 }
 
 int32_t VstSample::getVoiceLimit() const

@@ -174,6 +174,10 @@ public:
     // ---- Parameters by index ----
     float getParameter(int32_t index);
     void setParameter(int32_t index, float value);
+    // The parameters whose setter only stores shared fields (and the gain
+    // made of them): the host's audio thread may set them on zones that
+    // notes are playing, with no lock, allocation or rebuild behind them.
+    static bool onlyStores(int32_t index);
     // Buffers hold at least 32 bytes.
     void getParameterName(int32_t index, char* text) const;
     void getParameterLabel(int32_t index, char* text) const;
@@ -303,6 +307,9 @@ public:
     uint32_t usageCopy = 0;
     int32_t mute = 0;
     uint32_t state = 0;
+    // The state's LFO bypass bit as the host reads it, from any thread: the
+    // rest of the word is the GUI thread's alone.
+    uint8_t lfoBypass = 0;
     uint8_t filterOn = 0;
     uint8_t filterModulated = 0;
     uint8_t ampEnvelopeOn = 0;

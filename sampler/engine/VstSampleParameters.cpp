@@ -206,7 +206,7 @@ MultiPointEnvelope* VstSampleParameters::envelopePoint(int32_t index, int32_t& p
 float* VstSampleParameters::routingValue(int32_t index)
 {
     const int32_t row = index < 126 ? index - 114 : index - 126;
-    const uint8_t source = index < 126 ? routeSource[row] : routeAmount[row];
+    const uint8_t source = loadShared(index < 126 ? routeSource[row] : routeAmount[row]);
     if (source < 22 || source > 33)
         return nullptr;
     return &modValue[source - 22];
@@ -245,6 +245,7 @@ bool shapingSlot(VstSampleParameters& zone, int32_t index, ShapingSlot& slot)
 
 } // namespace
 
+// Read shared: the host may write the zone from its audio thread meanwhile.
 float VstSampleParameters::getParameter(int32_t index)
 {
     if (hasNoParameter(index))
@@ -255,22 +256,22 @@ float VstSampleParameters::getParameter(int32_t index)
             return 0.0f;
     }
     if (index >= 32 && index <= 43)
-        return modValue[index - 32];
+        return loadShared(modValue[index - 32]);
     if (index >= 44 && index <= 55)
-        return modValueLow[index - 44];
+        return loadShared(modValueLow[index - 44]);
     if (index >= 56 && index <= 67)
-        return modValueHigh[index - 56];
+        return loadShared(modValueHigh[index - 56]);
     if (index >= 68 && index <= 71)
-        return intToNormalized(controllerNumber[index - 68], 0, 127);
+        return intToNormalized(loadShared(controllerNumber[index - 68]), 0, 127);
     if (index >= 78 && index <= 89)
-        return intToNormalized(routeSource[index - 78], 0, 34);
+        return intToNormalized(loadShared(routeSource[index - 78]), 0, 34);
     if (index >= 90 && index <= 101)
-        return intToNormalized(routeAmount[index - 90], 0, 34);
+        return intToNormalized(loadShared(routeAmount[index - 90]), 0, 34);
     if (index >= 102 && index <= 113)
-        return intToNormalized(routeTarget[index - 102], 0, 21);
+        return intToNormalized(loadShared(routeTarget[index - 102]), 0, 21);
     if (index >= 114 && index <= 137) {
         const float* value = routingValue(index);
-        return value ? *value : 0.0f;
+        return value ? loadShared(*value) : 0.0f;
     }
     if (index >= 138 && index <= 169) {
         int32_t point = 0;
@@ -279,142 +280,153 @@ float VstSampleParameters::getParameter(int32_t index)
         if (!envelope)
             return 0.0f;
         const MpPoint& p = envelope->getPoint(point);
-        return valueToParameter(index, float(level ? p.level : p.duration));
+        return valueToParameter(index, float(level ? loadShared(p.level) : loadShared(p.duration)));
     }
     ShapingSlot slot{};
     if (shapingSlot(*this, index, slot)) {
         if (slot.member == 0)
-            return *slot.offset;
+            return loadShared(*slot.offset);
         if (slot.member == 1)
-            return *slot.range;
-        return intToNormalized(*slot.shape, 0, 9);
+            return loadShared(*slot.range);
+        return intToNormalized(loadShared(*slot.shape), 0, 9);
     }
     if (index >= 194 && index <= 209) {
         MultiPointEnvelope* envelope = index < 202 ? filterEnvelope : ampEnvelope;
         const int32_t point = index < 202 ? index - 194 : index - 202;
-        return envelope ? float(envelope->points[point].bend) : 0.0f;
+        return envelope ? float(loadShared(envelope->points[point].bend)) : 0.0f;
     }
     if (index >= 212 && index <= 214)
-        return triggerLow[index - 212];
+        return loadShared(triggerLow[index - 212]);
     if (index >= 215 && index <= 217)
-        return triggerHigh[index - 215];
+        return loadShared(triggerHigh[index - 215]);
     if (index >= 218 && index <= 220)
-        return intToNormalized(triggerController[index - 218], 0, 123);
+        return intToNormalized(loadShared(triggerController[index - 218]), 0, 123);
     if (index >= 221 && index <= 224)
-        return intToNormalized(triggerCondition[index - 221], 0, 7);
+        return intToNormalized(loadShared(triggerCondition[index - 221]), 0, 7);
 
     switch (index) {
     case 0:
-        return float(volume * 0.5);
+        return float(loadShared(volume) * 0.5);
     case 1:
-        return float(pan);
+        return float(loadShared(pan));
     case 2:
-        return dcaAmount;
+        return loadShared(dcaAmount);
     case 3:
-        return velocityAmount;
+        return loadShared(velocityAmount);
     case 4:
-        return spread;
+        return loadShared(spread);
     case 5:
         if (pool)
-            return intToNormalized(output + 9, 0, int32_t(pool->getOutputCount()) + 8);
-        return intToNormalized(output, 0, 17);
+            return intToNormalized(loadShared(output) + 9, 0, int32_t(pool->getOutputCount()) + 8);
+        return intToNormalized(loadShared(output), 0, 17);
     case 6:
-        return switchValue(flags, kAmpBypass);
+        return switchValue(flagsNow(), kAmpBypass);
     case 7:
-        return cutoff;
+        return loadShared(cutoff);
     case 8:
-        return resonance;
+        return loadShared(resonance);
     case 9:
-        return dcfAmount;
+        return loadShared(dcfAmount);
     case 10:
-        return dcfVelocity;
+        return loadShared(dcfVelocity);
     case 11:
-        return intToNormalized(filterType, 0, 3);
+        return intToNormalized(loadShared(filterType), 0, 3);
     case 12:
         // The same threshold that picks the 24 dB filter for the voice.
-        return filterSlope >= 0.5f ? 1.0f : 0.0f;
+        return loadShared(filterSlope) >= 0.5f ? 1.0f : 0.0f;
     case 13:
-        return switchValue(flags, kFilterBypass);
+        return switchValue(flagsNow(), kFilterBypass);
     case 14:
-        return fatness;
+        return loadShared(fatness);
     case 15:
-        return intToNormalized(octave, 0, 10);
+        return intToNormalized(loadShared(octave), 0, 10);
     case 16:
-        return intToNormalized(tuneCoarse, -11, 11);
+        return intToNormalized(loadShared(tuneCoarse), -11, 11);
     case 17:
-        return tuneFine;
+        return loadShared(tuneFine);
     case 18:
-        return glide;
+        return loadShared(glide);
     case 19:
-        return intToNormalized(rootKey, 0, 127);
+        return intToNormalized(loadShared(rootKey), 0, 127);
     case 20:
-        return intToNormalized(voiceGroup, 0, 15);
+        return intToNormalized(loadShared(voiceGroup), 0, 15);
     case 21: {
         int32_t limit = 0;
         VstSample* zone = static_cast<VstSample*>(this);
         return zone->getVoiceGroupLimit(limit) ? intToNormalized(limit, 1, 128) : 0.0f;
     }
     case 22:
-        return switchValue(flags, kNoTranspose);
+        return switchValue(flagsNow(), kNoTranspose);
     case 23:
-        return switchValue(flags, kRawPlay);
+        return switchValue(flagsNow(), kRawPlay);
     case 24:
-        return lfo1Frequency;
+        return loadShared(lfo1Frequency);
     case 25:
-        return lfo1Delay;
+        return loadShared(lfo1Delay);
     case 26:
-        return lfo1Sync != 0.0f ? 1.0f : 0.0f;
+        return loadShared(lfo1Sync) != 0.0f ? 1.0f : 0.0f;
     case 27:
-        return intToNormalized(lfo1Waveform, 0, 9);
+        return intToNormalized(loadShared(lfo1Waveform), 0, 9);
     case 28:
-        return lfo2Frequency;
+        return loadShared(lfo2Frequency);
     case 29:
-        return lfo2Delay;
+        return loadShared(lfo2Delay);
     case 30:
-        return lfo2Sync != 0.0f ? 1.0f : 0.0f;
+        return loadShared(lfo2Sync) != 0.0f ? 1.0f : 0.0f;
     case 31:
-        return intToNormalized(lfo2Waveform, 0, 9);
+        return intToNormalized(loadShared(lfo2Waveform), 0, 9);
     case 72:
-        return switchValue(flags, kFilterEnvelopeBypass);
+        return switchValue(flagsNow(), kFilterEnvelopeBypass);
     case 73:
-        return switchValue(flags, kAmpEnvelopeBypass);
+        return switchValue(flagsNow(), kAmpEnvelopeBypass);
     case 74:
-        return intToNormalized(velocityLow, 0, 127);
+        return intToNormalized(loadShared(velocityLow), 0, 127);
     case 75:
-        return intToNormalized(velocityHigh, 0, 127);
+        return intToNormalized(loadShared(velocityHigh), 0, 127);
     case 76:
-        return intToNormalized(keyLow, 0, 127);
+        return intToNormalized(loadShared(keyLow), 0, 127);
     case 77:
-        return intToNormalized(keyHigh, 0, 127);
+        return intToNormalized(loadShared(keyHigh), 0, 127);
     case 211:
-        return intToNormalized(filterVendor, 0, 2);
+        return intToNormalized(loadShared(filterVendor), 0, 2);
     case 225:
-        return intToNormalized(triggerBoolean[0], 0, 2);
+        return intToNormalized(loadShared(triggerBoolean[0]), 0, 2);
     case 226:
-        return intToNormalized(triggerBoolean[1], 0, 2);
+        return intToNormalized(loadShared(triggerBoolean[1]), 0, 2);
     case 230:
-        return intToNormalized(triggerBoolean[2], 0, 2);
+        return intToNormalized(loadShared(triggerBoolean[2]), 0, 2);
     case 227:
-        return boost36;
+        return loadShared(boost36);
     case 228:
-        return keyOffDecay;
+        return loadShared(keyOffDecay);
     case 229:
-        return voicePriority;
+        return loadShared(voicePriority);
     case 231:
-        return releaseAmount;
+        return loadShared(releaseAmount);
     case 232:
-        return intToNormalized(releaseMode, 0, 5);
+        return intToNormalized(loadShared(releaseMode), 0, 5);
     case 233:
-        return switchValue(flags, kControllerInRelease);
+        return switchValue(flagsNow(), kControllerInRelease);
     case 234:
-        return switchValue(state, kStateLfoBypass);
+        return loadShared(lfoBypass) ? 1.0f : 0.0f;
     case 255:
-        return intToNormalized(triggerLogic, 0, 4);
+        return intToNormalized(loadShared(triggerLogic), 0, 4);
     case 256:
-        return (mute & 1) ? 1.0f : 0.0f;
+        return (loadShared(mute) & 1) ? 1.0f : 0.0f;
     default:
         return 0.0f;
     }
+}
+
+bool VstSampleParameters::onlyStores(int32_t index)
+{
+    // Gains, pan, output, filter and tuning values, LFOs, modulation values,
+    // routing values and source shaping, boost and release settings.
+    if ((index >= 0 && index <= 5) || index == 7 || index == 8 || index == 10 || index == 11 || index == 17)
+        return true;
+    if ((index >= 24 && index <= 71) || (index >= 114 && index <= 137) || (index >= 170 && index <= 193))
+        return true;
+    return index == 227 || index == 228 || index == 229 || index == 231 || index == 232 || index == 235 || index == 236;
 }
 
 void VstSampleParameters::setParameter(int32_t index, float x)

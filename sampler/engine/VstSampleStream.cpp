@@ -159,6 +159,7 @@ struct ScratchZone
 
 bool VstSample::write(VstFileStream& stream)
 {
+    // The host's audio thread may automate the zone meanwhile: its values are read shared.
     if (!stream.writeUInt32(kRecordTag))
         return false;
     VstStreamSizeField size(stream);
@@ -172,29 +173,29 @@ bool VstSample::write(VstFileStream& stream)
     else
         stream.writeString("C:/", true);
     stream.writeString(name, true);
-    stream.writeDouble(volume);
-    stream.writeDouble(pan);
-    stream.writeFloat(spread);
+    stream.writeDouble(loadShared(volume));
+    stream.writeDouble(loadShared(pan));
+    stream.writeFloat(loadShared(spread));
     stream.writeFloat(1.0f);
     stream.writeInt32(channelCount);
-    stream.writeFloat(boost36);
+    stream.writeFloat(loadShared(boost36));
     stream.writeInt32(-1);
     stream.writeInt32(rootKey);
     stream.writeInt32(octave);
     stream.writeInt32(tuneCoarse);
-    stream.writeFloat(tuneFine);
-    writeFlag(stream, flags & kNoTranspose);
-    writeFlag(stream, flags & kRawPlay);
+    stream.writeFloat(loadShared(tuneFine));
+    writeFlag(stream, flagsNow() & kNoTranspose);
+    writeFlag(stream, flagsNow() & kRawPlay);
     filterEnvelope->writeBinary(stream);
     stream.writeFloat(dcfAmount);
-    writeFlag(stream, flags & kFilterEnvelopeBypass);
-    writeFlag(stream, flags & kFilterBypass);
-    stream.writeFloat(dcfVelocity);
+    writeFlag(stream, flagsNow() & kFilterEnvelopeBypass);
+    writeFlag(stream, flagsNow() & kFilterBypass);
+    stream.writeFloat(loadShared(dcfVelocity));
     ampEnvelope->writeBinary(stream);
-    stream.writeFloat(dcaAmount);
-    writeFlag(stream, flags & kAmpEnvelopeBypass);
-    writeFlag(stream, flags & kAmpBypass);
-    stream.writeFloat(velocityAmount);
+    stream.writeFloat(loadShared(dcaAmount));
+    writeFlag(stream, flagsNow() & kAmpEnvelopeBypass);
+    writeFlag(stream, flagsNow() & kAmpBypass);
+    stream.writeFloat(loadShared(velocityAmount));
     stepEnvelope->writeBinary(stream);
     stream.writeInt16(12);
     for (int32_t row = 0; row < 12; ++row) {
@@ -204,26 +205,26 @@ bool VstSample::write(VstFileStream& stream)
     }
     stream.writeInt16(12);
     for (int32_t i = 0; i < 12; ++i) {
-        stream.writeFloat(modValue[i]);
-        stream.writeFloat(modValueLow[i]);
-        stream.writeFloat(modValueHigh[i]);
+        stream.writeFloat(loadShared(modValue[i]));
+        stream.writeFloat(loadShared(modValueLow[i]));
+        stream.writeFloat(loadShared(modValueHigh[i]));
     }
     for (int32_t i = 0; i < 4; ++i) {
-        stream.writeInt32(controllerNumber[i]);
-        stream.writeFloat(controllerModOffset[i]);
-        stream.writeFloat(controllerModRange[i]);
-        stream.writeInt32(controllerModShape[i]);
+        stream.writeInt32(loadShared(controllerNumber[i]));
+        stream.writeFloat(loadShared(controllerModOffset[i]));
+        stream.writeFloat(loadShared(controllerModRange[i]));
+        stream.writeInt32(loadShared(controllerModShape[i]));
     }
     static const int32_t directOrder[8] = {0, 1, 2, 3, 5, 6, 7, 8};
     for (const int32_t entry : directOrder) {
-        stream.writeFloat(directMod[entry].offset);
-        stream.writeFloat(directMod[entry].range);
-        stream.writeInt32(directModShape[entry]);
+        stream.writeFloat(loadShared(directMod[entry].offset));
+        stream.writeFloat(loadShared(directMod[entry].range));
+        stream.writeInt32(loadShared(directModShape[entry]));
     }
-    stream.writeFloat(cutoff);
-    stream.writeFloat(resonance);
+    stream.writeFloat(loadShared(cutoff));
+    stream.writeFloat(loadShared(resonance));
     stream.writeFloat(filterSlope);
-    stream.writeInt32(filterType);
+    stream.writeInt32(loadShared(filterType));
     stream.writeInt32(filterVendor);
     stream.writeFloat(fatness);
     stream.writeInt16(4);
@@ -234,20 +235,20 @@ bool VstSample::write(VstFileStream& stream)
     stream.writeInt32(startRange);
     stream.writeInt32(voiceGroup);
     stream.writeFloat(glide);
-    stream.writeFloat(voicePriority);
-    stream.writeInt32(output);
+    stream.writeFloat(loadShared(voicePriority));
+    stream.writeInt32(loadShared(output));
     stream.writeInt32(keyLow);
     stream.writeInt32(keyHigh);
     stream.writeInt32(velocityLow);
     stream.writeInt32(velocityHigh);
-    stream.writeFloat(lfo1Frequency);
-    stream.writeInt32(lfo1Waveform);
-    stream.writeFloat(lfo1Delay);
-    stream.writeFloat(lfo1Sync);
-    stream.writeFloat(lfo2Frequency);
-    stream.writeInt32(lfo2Waveform);
-    stream.writeFloat(lfo2Delay);
-    stream.writeFloat(lfo2Sync);
+    stream.writeFloat(loadShared(lfo1Frequency));
+    stream.writeInt32(loadShared(lfo1Waveform));
+    stream.writeFloat(loadShared(lfo1Delay));
+    stream.writeFloat(loadShared(lfo1Sync));
+    stream.writeFloat(loadShared(lfo2Frequency));
+    stream.writeInt32(loadShared(lfo2Waveform));
+    stream.writeFloat(loadShared(lfo2Delay));
+    stream.writeFloat(loadShared(lfo2Sync));
     stream.writeInt32(keyFadeLow);
     stream.writeInt32(keyFadeHigh);
     stream.writeInt32(velocityFadeLow);
@@ -261,9 +262,9 @@ bool VstSample::write(VstFileStream& stream)
         stream.writeInt32(triggerCondition[i]);
     for (int32_t i = 0; i < 3; ++i)
         stream.writeInt32(triggerBoolean[i]);
-    stream.writeInt32(releaseMode);
-    stream.writeFloat(releaseAmount);
-    stream.writeFloat(keyOffDecay);
+    stream.writeInt32(loadShared(releaseMode));
+    stream.writeFloat(loadShared(releaseAmount));
+    stream.writeFloat(loadShared(keyOffDecay));
     int16_t curves = 0;
     for (const XFadeEnvelope* curve : modCurve)
         if (curve)
@@ -276,15 +277,15 @@ bool VstSample::write(VstFileStream& stream)
         stream.writeInt16(modTable[k] ? 1 : 0);
         modCurve[k]->writeToStream(stream);
     }
-    writeFlag(stream, flags & kSelected);
-    writeFlag(stream, flags & kControllerInRelease);
+    writeFlag(stream, flagsNow() & kSelected);
+    writeFlag(stream, flagsNow() & kControllerInRelease);
     stream.writeInt8((state & kStateReverse) ? 1 : 0);
     stream.writeInt8((state & kStateLfoBypass) ? 1 : 0);
     stream.writeInt16(int16_t(legato));
     stream.writeInt32(keyVoiceLimit);
-    stream.writeFloat(directMod[4].offset);
-    stream.writeFloat(directMod[4].range);
-    stream.writeInt32(directModShape[4]);
+    stream.writeFloat(loadShared(directMod[4].offset));
+    stream.writeFloat(loadShared(directMod[4].range));
+    stream.writeInt32(loadShared(directModShape[4]));
     stream.writeInt16(4);
     for (int32_t i = 0; i < 4; ++i)
         stream.writeFloat(sendLevels ? sendLevels[i] : 0.0f);
@@ -769,10 +770,12 @@ bool VstSample::readFields(VstFileStream& stream, int32_t version, bool settings
                 loadSample(true);
             if (readByteValue(stream) != 0) {
                 state |= kStateLfoBypass;
+                storeShared(lfoBypass, 1);
                 usage &= ~0x3u;
                 storeShared(usageCopy, usage);
             } else {
                 state &= ~kStateLfoBypass;
+                storeShared(lfoBypass, 0);
                 updateModulationState();
             }
             storeShared(legato, inTable(readShort(stream), 3));
@@ -1047,6 +1050,7 @@ bool VstSample::readOldFields(VstFileStream& stream, bool settingsOnly)
     if (audioFile && loaded)
         loadSample(true);
     state &= ~kStateLfoBypass;
+    storeShared(lfoBypass, 0);
     updateModulationState();
     storeShared(legato, 0);
     storeShared(directMod[4].offset, 0.5f);

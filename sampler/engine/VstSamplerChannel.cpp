@@ -113,6 +113,8 @@ VstKeyMap::VstKeyMap() = default;
 void VstKeyMap::clear()
 {
     extra.clear();
+    zones.clear();
+    readingZones.clear();
     if (!ownTail.empty())
         ownTail.assign(size_t(kEntries), false);
 }
@@ -123,6 +125,8 @@ void VstKeyMap::releaseTables()
     pedalCells.reset();
     extra.clear();
     ownTail.clear();
+    zones.clear();
+    readingZones.clear();
 }
 
 bool VstKeyMap::makeTables()
@@ -366,20 +370,38 @@ void VstSamplerChannel::collect(PatchTreeNode* node, int32_t depth, std::vector<
     }
 }
 
+void VstSamplerChannel::collectReading(PatchTreeNode* node, int32_t depth, std::vector<VstSample*>& reading)
+{
+    if (depth > kMaxDepth)
+        return;
+    if (node->getSampleCount() > 0)
+        if (VstSample* zone = node->getSample(0))
+            reading.push_back(zone);
+    for (int32_t i = 0; i < node->getChildCount(); ++i)
+        if (PatchTreeNode* child = node->getChild(i))
+            collectReading(child, depth + 1, reading);
+}
+
 void VstSamplerChannel::fill(VstKeyMap& map, PatchTreeNode* node)
 {
     // Children's zones come before their parent's, in each node's order.
-    std::vector<VstSample*> zones, pedal;
+    std::vector<VstSample*> zones, pedal, all, reading;
     try {
         collect(node, 0, zones, pedal);
+        collect(node, 0, all, all);
+        collectReading(node, 0, reading);
     } catch (const std::bad_alloc&) {
         zones.clear(); // an empty map rather than a partial one
         pedal.clear();
+        all.clear();
+        reading.clear();
     }
     if ((zones.empty() && pedal.empty()) || !map.makeTables()) {
         map.releaseTables();
         return;
     }
+    map.zones = std::move(all);
+    map.readingZones = std::move(reading);
     map.build(map.cells.get(), zones);
     map.build(map.pedalCells.get(), pedal);
 }

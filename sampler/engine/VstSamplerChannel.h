@@ -46,6 +46,11 @@ public:
     {
         return lookup(pedalCells.get(), key, velocity);
     }
+    // Every zone of the program, folders' before their parent's own, as host
+    // automation walks them; and the zones a host's read asks in order: the
+    // program's first own zone, then each folder's first own zone, depth first.
+    const std::vector<VstSample*>& getZones() const { return zones; }
+    const std::vector<VstSample*>& getReadingZones() const { return readingZones; }
 
 private:
     friend class VstSamplerChannel;
@@ -81,6 +86,8 @@ private:
     // distinct list, not per zone and entry.
     std::deque<KeyMapCell> extra;
     std::vector<bool> ownTail; // entries of `cells` whose tail no other entry shares
+    std::vector<VstSample*> zones;
+    std::vector<VstSample*> readingZones;
 };
 
 class VstSamplerChannel : public VstPlugObject
@@ -142,6 +149,7 @@ private:
     void publish(VstKeyMap* map);
     void fill(VstKeyMap& map, PatchTreeNode* node);
     void collect(PatchTreeNode* node, int32_t depth, std::vector<VstSample*>& zones, std::vector<VstSample*>& pedal);
+    void collectReading(PatchTreeNode* node, int32_t depth, std::vector<VstSample*>& reading);
     void crossfades(VstKeyMap& map, PatchTreeNode* node, int32_t depth);
     void pairWeights(VstKeyMap& map, VstSample* p, VstSample* q);
     // A digest of everything a build reads off the zones.

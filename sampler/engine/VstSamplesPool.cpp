@@ -283,7 +283,10 @@ void VstSamplesPool::applyExtensionMode(char* fileName, int32_t mode)
 
 uint32_t VstSamplesPool::getOutputCount() const
 {
-    return rootPatch && rootPatch->hasSampler() ? rootPatch->getOutputChannelCount() : 0;
+    // A zone's Output is read and set on the host's audio thread too, while a
+    // chunk load puts a new tree in place (the old one goes after that thread's block).
+    const PatchTreeNode* root = loadShared(rootPatch);
+    return root && root->hasSampler() ? root->getOutputChannelCount() : 0;
 }
 
 bool VstSamplesPool::searchOneFolder(const VstPath* folder, int32_t mode, bool includeAll, IProgressVST* progress)

@@ -217,6 +217,31 @@ void VstSamplerVoices::updatePitchOfZone(VstSample* zone)
             voice->postPitch(zone, settings);
 }
 
+const VstKeyMap* VstSamplerVoices::playedKeyMap(int32_t part) const
+{
+    return validPart(part) ? playedMap(part).getKeyMap() : nullptr;
+}
+
+void VstSamplerVoices::updatePitchOfZoneNow(VstSample* zone)
+{
+    if (!zone)
+        return;
+    const ZonePitchSettings settings = ZonePitchSettings::of(*zone);
+    for (VstSamplerVoice* voice : allVoices)
+        if (voice->getPlayingZone() == zone)
+            voice->updatePitch(settings);
+}
+
+void VstSamplerVoices::updateFilterOfZoneNow(VstSample* zone)
+{
+    if (!zone)
+        return;
+    const ZoneFilterSettings settings = ZoneFilterSettings::of(*zone);
+    for (VstSamplerVoice* voice : allVoices)
+        if (voice->getPlayingZone() == zone)
+            voice->updateFilter(settings);
+}
+
 void VstSamplerVoices::updateFilterOfZone(VstSample* zone)
 {
     if (!zone)

@@ -26,6 +26,7 @@
 #include "sampler/kernels/VoiceRenderState.h"
 
 class VstSamplerChannel;
+class VstKeyMap;
 class VstSamplerVoice;
 class VstSamplesPool;
 class VstSample;
@@ -96,6 +97,12 @@ public:
     // cutoff and resonance, at its next block. Never on the audio thread.
     void updatePitchOfZone(VstSample* zone);
     void updateFilterOfZone(VstSample* zone);
+    // Audio thread, inside a block bracket: the key map the part's notes read
+    // (null for a part out of range), and the same updates as above for the
+    // voices playing a zone the audio thread itself changed, taken at once.
+    const VstKeyMap* playedKeyMap(int32_t part) const;
+    void updatePitchOfZoneNow(VstSample* zone);
+    void updateFilterOfZoneNow(VstSample* zone);
     // ---- Zones played while recording, kept in each part's record
     // (dispatcher thread; the audio thread only adds, without waiting) ----
     // Empties the records when a recording runs, then records; true.

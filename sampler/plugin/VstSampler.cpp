@@ -588,6 +588,13 @@ bool VstSampler::getVoiceStealSettings(int32_t& keySplit, int32_t& keyCount) con
     return true;
 }
 
+VstSamplerVoices* VstSampler::liveSamplerVoices() const
+{
+    // makeVoices makes every allocator the live host carries.
+    VoiceHost* live = liveVoices.load(std::memory_order_acquire);
+    return live ? static_cast<VstSamplerVoices*>(live->voicer) : nullptr;
+}
+
 ISamplerVoiceHost* VstSampler::getVoiceHost() const
 {
     return voiceHost.get();
@@ -654,9 +661,11 @@ void VstSampler::processReplacing(float** inputs, float** outputs, int32_t frame
                 std::memset(outputs[o], 0, size_t(frames) * sizeof(float));
     }
     audioEpoch.enter();
+    insideBlock.store(true, std::memory_order_relaxed);
     process(inputs, outputs, frames);
     if (outputs && frames > 0 && cEffect.numOutputs >= 2)
         audition.mix(outputs[0], outputs[1], frames);
+    insideBlock.store(false, std::memory_order_relaxed);
     audioEpoch.leave();
     if (outputs && frames > 0) {
         for (int32_t o = 0; o < cEffect.numOutputs; ++o)
@@ -721,6 +730,7 @@ int32_t VstSampler::processEvents(vst::VstEvents* events)
     timeInfo = getTimeInfo(vst::kVstTempoValid | vst::kVstPpqPosValid);
     // Inside the epoch too: the allocator may be replaced from another thread.
     audioEpoch.enter();
+    insideBlock.store(true, std::memory_order_relaxed);
     VoiceHost* live = liveVoices.load(std::memory_order_acquire);
     if (events && live && live->voicer) {
         live->voicer->enterBlock();
@@ -728,6 +738,7 @@ int32_t VstSampler::processEvents(vst::VstEvents* events)
         live->voicer->processEvents(events);
         live->voicer->leaveBlock();
     }
+    insideBlock.store(false, std::memory_order_relaxed);
     audioEpoch.leave();
     return 1;
 }

@@ -417,7 +417,14 @@ protected:
     static constexpr int32_t kReceiveMidiController = 0x8;
     float getZoneHostParameter(int32_t index);
     void setZoneHostParameter(int32_t index, float value);
-    void applyZoneHostParameter(int32_t index, float value);
+    // `written`: the audio thread has given the value to the zones it plays,
+    // so it goes to every zone even where the reading zone holds it already.
+    void applyZoneHostParameter(int32_t index, float value, bool written = false);
+    // The audio thread's set and read, on the zones of the key map the
+    // channel plays; false when the value is what the channel's zones hold.
+    bool automateOnAudioThread(int32_t index, float value);
+    float readOnAudioThread(int32_t index);
+    VstSamplerVoices* liveSamplerVoices() const;
     void getZoneHostDisplay(int32_t index, char* text);
     // Idle work: the controller changes and host automation the audio thread handed over.
     void applyPendingParameterChanges();
@@ -649,8 +656,14 @@ protected:
     // channel playing what the editor shows as 128 + its number); -1 when
     // the editor shows nothing of it.
     int32_t editorIndexOfParameter(int32_t index);
-    // Zone parameters as last set or read off the audio thread, which reads them here.
-    std::atomic<float> zoneValueCache[kNumParameters - kFirstZoneParameter] = {};
+    // The value a host set last for each zone parameter: the idle pass gives
+    // the zones this one whatever the queue held before it, so it never
+    // takes back a later value the audio thread already set.
+    std::atomic<float> hostZoneValues[kNumParameters - kFirstZoneParameter] = {};
+    // The audio thread is inside processReplacing or processEvents: its
+    // parameter calls between blocks bracket themselves, those inside do not.
+    std::atomic<bool> insideBlock{false};
+    class BetweenBlocks;
     std::atomic<std::thread::id> audioThread{};
     std::atomic<bool> midiLearn{false};
 };

@@ -491,7 +491,7 @@ void VstSampler::takePrograms(std::unique_ptr<VstSamplerPatch> newRoot)
     for (int32_t p = 0; p < kNumPrograms; ++p)
         programs[p].store(root->getChild(p), std::memory_order_release);
     if (samplesPool) {
-        samplesPool->rootPatch = root.get();
+        storeShared(samplesPool->rootPatch, root.get());
         samplesPool->currentPatch = nullptr;
     }
     editPatch = getProgramPatch(channelPrograms[editChannel]);

@@ -1,10 +1,12 @@
 // Host parameters 128 to 3919 (16 blocks of 237 zone parameters, one block per
 // channel), quick controls, MIDI key names and the MIDI controller path.
 //
-// The program tree belongs to the GUI thread: a host that sets zone
-// parameters from its audio thread, and controllers arriving there, hand
-// their changes to the idle work through lock-free queues; reads on the audio
-// thread answer the value last set or read off it.
+// The program tree belongs to the GUI thread. A host that sets zone
+// parameters from its audio thread gives them at once to the zones of the key
+// map its channel plays (those whose setter only stores), and hands the rest,
+// with what the tree and the editor make of them, to the idle work through a
+// lock-free queue; controllers arriving there go the same way. Its reads
+// answer from the zones of that key map.
 
 #include <bit>
 #include <cmath>
@@ -19,6 +21,7 @@
 #include "platform/Text.h"
 #include "sampler/engine/ParameterMapping.h"
 #include "sampler/engine/Voicer.h"
+#include "sampler/engine/VstSamplerChannel.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplesPool.h"
 #include "sampler/kernels/ISamplerVoiceHost.h"
@@ -29,6 +32,11 @@
 namespace {
 
 constexpr int32_t kBlock = VstSampler::kZoneParametersPerChannel;
+// Zone parameters whose playing voices take the new value: "Cutoff",
+// "Resonance", "Tune Fine".
+constexpr int32_t kZoneCutoffParameter = 7;
+constexpr int32_t kZoneResonanceParameter = 8;
+constexpr int32_t kZoneTuneFineParameter = 17;
 // Bit of a zone's mute word: the zone keeps its value under host automation.
 constexpr int32_t kExcludeFromAutomation = 0x2;
 // What the zone's text operations may write.
@@ -90,6 +98,18 @@ VstSample* readingZone(VstSamplerPatch* program, int32_t j)
         if (first->getParameter(j) >= 0.0f)
             return first;
         last = first;
+    }
+    return last;
+}
+
+// readingZone over a key map's reading zones, which list the same zones in the same order.
+VstSample* readingZoneOf(const VstKeyMap& map, int32_t j)
+{
+    VstSample* last = nullptr;
+    for (VstSample* zone : map.getReadingZones()) {
+        if (zone->getParameter(j) >= 0.0f)
+            return zone;
+        last = zone;
     }
     return last;
 }
@@ -250,35 +270,110 @@ void VstSampler::setEditGesture(bool on)
 
 // ---- Reading and writing a block ------------------------------------------
 
+// The audio thread's parameter calls between its blocks reach zones through
+// the key map in force: bracketed like a block, in the sampler's epoch (the
+// allocator and the zones) and in the allocator's (its key maps), so that no
+// other thread frees any of them meanwhile. Inside a block its brackets serve.
+class VstSampler::BetweenBlocks
+{
+public:
+    explicit BetweenBlocks(VstSampler& s) : sampler(s), own(!s.insideBlock.load(std::memory_order_relaxed))
+    {
+        if (own)
+            sampler.audioEpoch.enter();
+        played = sampler.liveSamplerVoices();
+        if (played)
+            played->enterBlock();
+    }
+    ~BetweenBlocks()
+    {
+        if (played)
+            played->leaveBlock();
+        if (own)
+            sampler.audioEpoch.leave();
+    }
+    BetweenBlocks(const BetweenBlocks&) = delete;
+    BetweenBlocks& operator=(const BetweenBlocks&) = delete;
+
+    // The key map channel `channel` plays; null without an allocator.
+    const VstKeyMap* keyMap(int32_t channel) const { return played ? played->playedKeyMap(channel) : nullptr; }
+    VstSamplerVoices* voices() const { return played; }
+
+private:
+    VstSampler& sampler;
+    bool own;
+    VstSamplerVoices* played = nullptr;
+};
+
 float VstSampler::getZoneHostParameter(int32_t index)
 {
     HostIndex at;
     if (!splitHostIndex(index, at))
         return 0.0f;
-    std::atomic<float>& cached = zoneValueCache[index - kFirstZoneParameter];
     if (onAudioThread())
-        return cached.load(std::memory_order_relaxed);
-    float value = 0.0f;
+        return readOnAudioThread(index);
+    // Any other host thread reads the tree as the GUI thread does, in turn with it.
+    platform::GuiHold guard;
     if (VstSamplerPatch* program = getProgramPatch(channelPrograms[at.channel]))
         if (VstSample* zone = readingZone(program, at.parameter))
-            value = zone->getParameter(at.parameter);
-    cached.store(value, std::memory_order_relaxed);
-    return value;
+            return zone->getParameter(at.parameter);
+    return 0.0f;
+}
+
+float VstSampler::readOnAudioThread(int32_t index)
+{
+    HostIndex at;
+    if (!splitHostIndex(index, at))
+        return 0.0f;
+    BetweenBlocks bracket(*this);
+    const VstKeyMap* map = bracket.keyMap(at.channel);
+    VstSample* zone = map ? readingZoneOf(*map, at.parameter) : nullptr;
+    return zone ? zone->getParameter(at.parameter) : 0.0f;
+}
+
+bool VstSampler::automateOnAudioThread(int32_t index, float value)
+{
+    HostIndex at;
+    if (!splitHostIndex(index, at))
+        return false;
+    BetweenBlocks bracket(*this);
+    const VstKeyMap* map = bracket.keyMap(at.channel);
+    VstSamplerVoices* played = bracket.voices();
+    if (!map || !VstSampleParameters::onlyStores(at.parameter))
+        return false;
+    // As on the GUI thread: a value set back as read changes nothing.
+    VstSample* reading = readingZoneOf(*map, at.parameter);
+    if (reading && std::fabs(value - reading->getParameter(at.parameter)) <= kHostTextSlack)
+        return false;
+    for (VstSample* zone : map->getZones()) {
+        if (loadShared(zone->mute) & kExcludeFromAutomation)
+            continue;
+        zone->setParameter(at.parameter, value);
+        if (at.parameter == kZoneCutoffParameter || at.parameter == kZoneResonanceParameter)
+            played->updateFilterOfZoneNow(zone);
+        else if (at.parameter == kZoneTuneFineParameter)
+            played->updatePitchOfZoneNow(zone);
+    }
+    return true;
 }
 
 void VstSampler::setZoneHostParameter(int32_t index, float value)
 {
+    if (index < kFirstZoneParameter || index >= kNumParameters)
+        return;
+    hostZoneValues[index - kFirstZoneParameter].store(value, std::memory_order_relaxed);
     if (onAudioThread()) {
-        // A full queue drops the change: the audio thread never waits.
-        automationChanges.push({index, 0, value});
-        zoneValueCache[index - kFirstZoneParameter].store(value, std::memory_order_relaxed);
+        // What the tree, the key maps and the editor make of it follows at idle.
+        // A full queue drops that: the audio thread never waits.
+        const bool written = automateOnAudioThread(index, value);
+        automationChanges.push({index, written ? 1 : 0, value});
         return;
     }
     platform::GuiHold guard;
     applyZoneHostParameter(index, value);
 }
 
-void VstSampler::applyZoneHostParameter(int32_t index, float value)
+void VstSampler::applyZoneHostParameter(int32_t index, float value, bool written)
 {
     HostIndex at;
     if (!splitHostIndex(index, at))
@@ -290,10 +385,8 @@ void VstSampler::applyZoneHostParameter(int32_t index, float value)
     // through 6-decimal text): the block answers its reading zone's value, and
     // writing that over every zone would give all zones the first one's keys.
     VstSample* reading = readingZone(program, at.parameter);
-    if (reading && std::fabs(value - reading->getParameter(at.parameter)) <= kHostTextSlack) {
-        zoneValueCache[index - kFirstZoneParameter].store(reading->getParameter(at.parameter), std::memory_order_relaxed);
+    if (!written && reading && std::fabs(value - reading->getParameter(at.parameter)) <= kHostTextSlack)
         return;
-    }
     forEachParamZone(program, [&](VstSample* zone) {
         if (!(zone->mute & kExcludeFromAutomation)) {
             zone->setParameter(at.parameter, value);
@@ -304,7 +397,6 @@ void VstSampler::applyZoneHostParameter(int32_t index, float value)
         updateEffectFlags();
     if (samplerVoices && !keyMapRefreshDeferred.load(std::memory_order_relaxed))
         samplerVoices->refreshKeyMaps();
-    zoneValueCache[index - kFirstZoneParameter].store(value, std::memory_order_relaxed);
 }
 
 void VstSampler::tellEditorOfParameter(int32_t index, float value)
@@ -377,8 +469,6 @@ void VstSampler::setQuickControl(int32_t channel, int32_t number, float value, b
         if (!fromHost && target < kBlock)
             setParameterAutomated(kFirstZoneParameter + kBlock * channel + target, value);
         setPatchParameter(patch, target, value, entry.isRelative());
-        if (target < kBlock && patch == program)
-            zoneValueCache[channel * kBlock + target].store(value, std::memory_order_relaxed);
         if (channel == editChannel && controller)
             controller->onParameterChanged(kFirstZoneParameter + target, value);
     } else if (target >= kFirstEffectTarget && target <= kLastEffectTarget) {
@@ -440,8 +530,6 @@ void VstSampler::applyMidiController(int32_t channel, int32_t number, int32_t va
     if (target < 0)
         return;
     controllerChanges.push({channel, target, scaled});
-    if (target < kBlock)
-        zoneValueCache[channel * kBlock + target].store(scaled, std::memory_order_relaxed);
     map.endApply();
 }
 
@@ -461,7 +549,9 @@ TESSEL_IDLE_PATH void VstSampler::applyPendingParameterChanges()
     ControllerChangeQueue::Change change;
     uint32_t applied = 0;
     for (uint32_t n = 0; n < ControllerChangeQueue::kSize && automationChanges.pop(change); ++n, ++applied)
-        applyZoneHostParameter(change.channel, change.value);
+        applyZoneHostParameter(change.channel,
+                               hostZoneValues[change.channel - kFirstZoneParameter].load(std::memory_order_relaxed),
+                               change.parameter != 0);
     VsMidiControllerReceiver receiver(*this);
     for (uint32_t n = 0; n < ControllerChangeQueue::kSize && controllerChanges.pop(change); ++n, ++applied) {
         receiver.setParameterValue(change.channel, change.parameter, change.value);
@@ -479,10 +569,6 @@ TESSEL_IDLE_PATH void VstSampler::applyPendingParameterChanges()
             const int32_t shown = editorIndexOfParameter(index);
             if (shown < 0)
                 continue;
-            // The value last set, as the audio thread reads it.
-            const float value = index >= kFirstZoneParameter
-                                    ? zoneValueCache[index - kFirstZoneParameter].load(std::memory_order_relaxed)
-                                    : getParameter(index);
-            controller->onParameterChanged(shown, value);
+            controller->onParameterChanged(shown, getParameter(index));
         }
 }

@@ -617,7 +617,7 @@ bool VstSamplerPatch::hasZoneOnEffectBus() const
         if (child->hasZoneOnEffectBus())
             return true;
     for (const VstSample* zone : zones)
-        if (zone->output < 0)
+        if (loadShared(zone->output) < 0)
             return true;
     return false;
 }
@@ -696,7 +696,8 @@ bool VstSamplerPatch::getVoiceLimit(int32_t group, int32_t& limit) const
     limit = 0;
     if (group < 0 || group >= kVoiceGroups)
         return false;
-    limit = polyphony[group];
+    // Stored shared: the host reads it on its audio thread too.
+    limit = loadShared(polyphony[group]);
     return true;
 }
 

@@ -234,21 +234,28 @@ TEST_F(TesselParameterTest, TextEntryGoesToTheEditZone)
     EXPECT_EQ(zone->octave, 8);
 }
 
-TEST_F(TesselParameterTest, AutomationFromTheAudioThreadIsAppliedAtIdle)
+TEST_F(TesselParameterTest, AutomationFromTheAudioThreadReachesThePlayedZonesAtOnce)
 {
     VstSample* zone = addZone(sampler->getProgramPatch(0));
+    sampler->programChanged(sampler->getProgramPatch(0), false);
+    // A zone the key maps do not list yet is reached by the idle pass alone.
+    VstSample* unlisted = addZone(sampler->getProgramPatch(0), "unlisted");
     const int32_t index = hostIndex(0, 8);
-    float seen = -1.0f;
+    float seen = -1.0f, held = -1.0f;
     std::thread audio([&] {
         float* outputs[18] = {};
         sampler->processReplacing(nullptr, outputs, 0);
         sampler->setParameter(index, 0.625f);
         seen = sampler->getParameter(index);
+        held = zone->getParameter(8);
     });
     audio.join();
     EXPECT_FLOAT_EQ(seen, 0.625f) << "the audio thread reads back what it set";
+    EXPECT_FLOAT_EQ(held, 0.625f) << "before any idle pass";
+    EXPECT_FLOAT_EQ(unlisted->getParameter(8), 0.0f);
     idle();
     EXPECT_FLOAT_EQ(zone->getParameter(8), 0.625f);
+    EXPECT_FLOAT_EQ(unlisted->getParameter(8), 0.625f);
 }
 
 TEST_F(TesselParameterTest, MidiKeyNames)

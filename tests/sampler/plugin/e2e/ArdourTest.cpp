@@ -56,8 +56,9 @@ void scan(const ardourrun::ArdourHome& home)
     ASSERT_NE(scanned.output.find("name=\"Tessel 1\""), std::string::npos) << scanned.output;
 }
 
-// The peak of a 16-bit PCM WAVE file, 0..1; -1 when the file is not one.
-double wavePeak(const std::filesystem::path& path, int64_t& frames)
+// The first channel of a 16-bit PCM WAVE file, -1..1; false when the file is
+// not one. `frames` is its length.
+bool waveSamples(const std::filesystem::path& path, std::vector<float>& samples, int64_t& frames)
 {
     const std::string bytes = ardourrun::readText(path);
     auto u32 = [&](size_t at) {
@@ -65,29 +66,43 @@ double wavePeak(const std::filesystem::path& path, int64_t& frames)
                | uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
     };
     if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
-        return -1.0;
+        return false;
     int32_t channels = 0, bits = 0;
     for (size_t at = 12; at + 8 <= bytes.size();) {
         const uint32_t size = u32(at + 4);
         const size_t body = at + 8;
         if (size > bytes.size() - body)
-            return -1.0;
+            return false;
         if (bytes.compare(at, 4, "fmt ") == 0 && size >= 16) {
             channels = uint8_t(bytes[body + 2]) | uint8_t(bytes[body + 3]) << 8;
             bits = uint8_t(bytes[body + 14]) | uint8_t(bytes[body + 15]) << 8;
         } else if (bytes.compare(at, 4, "data") == 0) {
             if (bits != 16 || channels < 1)
-                return -1.0;
+                return false;
             frames = int64_t(size) / (2 * channels);
-            int32_t peak = 0;
-            for (size_t i = body; i + 1 < body + size; i += 2)
-                peak = std::max(peak, std::abs(int32_t(int16_t(uint16_t(uint8_t(bytes[i]))
-                                                                | uint16_t(uint8_t(bytes[i + 1])) << 8))));
-            return peak / 32768.0;
+            samples.clear();
+            for (int64_t f = 0; f < frames; ++f) {
+                const size_t i = body + size_t(f) * size_t(2 * channels);
+                samples.push_back(
+                    float(int16_t(uint16_t(uint8_t(bytes[i])) | uint16_t(uint8_t(bytes[i + 1])) << 8)) / 32768.0f);
+            }
+            return true;
         }
         at = body + size + (size & 1);
     }
-    return -1.0;
+    return false;
+}
+
+// The peak of a 16-bit PCM WAVE file, 0..1; -1 when the file is not one.
+double wavePeak(const std::filesystem::path& path, int64_t& frames)
+{
+    std::vector<float> samples;
+    if (!waveSamples(path, samples, frames))
+        return -1.0;
+    float peak = 0.0f;
+    for (float v : samples)
+        peak = std::max(peak, std::fabs(v));
+    return peak;
 }
 
 // The peak of the render track's takes (a file per channel) among the
@@ -145,31 +160,9 @@ local function endTakeAndStop()
 end
 )";
 
-TEST(ArdourPlays, ANoteRecordedThroughItsMidiSoundsWhenTheReopenedSessionPlaysIt)
-{
-    std::string why;
-    if (!ardourIsThere(why))
-        GTEST_SKIP() << why;
-    testsupport::TempHome quillmark;
-    ardourrun::ArdourHome home(TESSEL_PLAIN_MODULE);
-    // The bank beside the module, which Tessel loads at its first start: one
-    // zone on a sine over every key.
-    const auto wave = home.path() / "sine.wav";
-    plugintest::writeBytes(wave, plugintest::sineWave(88200));
-    const auto bank = home.vstFolder() / "tesseldef.fxb";
-    {
-        VstSamplerEdit maker(plugintest::quietHost);
-        maker.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
-        VstSamplerPatch* patch = maker.getProgramPatch(0);
-        ASSERT_TRUE(patch->addSample(plugintest::newPlainZone(maker, patch, wave, 0, 127, 60)));
-        ASSERT_TRUE(maker.saveBankFile(bank.c_str()));
-        maker.dispatcher(vst::effClose, 0, 0, nullptr, 0);
-    }
-    ASSERT_NO_FATAL_FAILURE(scan(home));
-
-    // Ardour's virtual keyboard, an input as a MIDI keyboard is, plays into
-    // the armed track while the session records: a second of middle C.
-    const std::string record = std::string(kLuaWaits) + R"(
+// Ardour's virtual keyboard, an input as a MIDI keyboard is, on the track's
+// input; play(status, key, velocity) sends one message through it.
+constexpr const char* kLuaKeyboard = R"(
 local keyboard = nil
 local _, ports = s:engine():get_ports(ARDOUR.DataType("midi"), ARDOUR.PortList())
 for p in ports[2]:iter() do
@@ -182,6 +175,54 @@ local function play(status, key, velocity)
   for _, byte in ipairs({status, key, velocity}) do parser:process_byte(byte) end
   keyboard:write(parser:midi_buffer(), parser:buffer_size(), 0)
 end
+)";
+
+// An audio track "Render" (`render`) whose inputs are the Tessel track's
+// outputs, after its fader and panner as the master bus hears them; its
+// takes are 16-bit WAVE files.
+constexpr const char* kLuaRenderTrack = R"(
+s:cfg():set_native_file_data_format(ARDOUR.SampleFormat.Int16)
+s:cfg():set_native_file_header_format(ARDOUR.HeaderFormat.WAVE)
+local tracks = s:new_audio_track(2, 2, nil, 1, "Render", ARDOUR.PresentationInfo.max_order,
+  ARDOUR.TrackMode.Normal, false, false)
+assert(tracks:size() == 1, "no render track")
+local render = tracks:front()
+for i = 0, 1 do
+  local input = render:input():nth(i)
+  input:disconnect_all()
+  assert(input:connect(track:output():nth(i):name()) == 0, "the render track's input does not connect")
+end
+)";
+
+// The bank beside the module, which Tessel loads at its first start: one
+// zone on a sine of `frames` frames over every key.
+void writeSineBank(const ardourrun::ArdourHome& home, int32_t frames)
+{
+    const auto wave = home.path() / "sine.wav";
+    plugintest::writeBytes(wave, plugintest::sineWave(frames));
+    const auto bank = home.vstFolder() / "tesseldef.fxb";
+    VstSamplerEdit maker(plugintest::quietHost);
+    maker.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+    VstSamplerPatch* patch = maker.getProgramPatch(0);
+    ASSERT_TRUE(patch->addSample(plugintest::newPlainZone(maker, patch, wave, 0, 127, 60)));
+    ASSERT_TRUE(maker.saveBankFile(bank.c_str()));
+    maker.dispatcher(vst::effClose, 0, 0, nullptr, 0);
+}
+
+TEST(ArdourPlays, ANoteRecordedThroughItsMidiSoundsWhenTheReopenedSessionPlaysIt)
+{
+    std::string why;
+    if (!ardourIsThere(why))
+        GTEST_SKIP() << why;
+    testsupport::TempHome quillmark;
+    ardourrun::ArdourHome home(TESSEL_PLAIN_MODULE);
+    ASSERT_NO_FATAL_FAILURE(writeSineBank(home, 88200));
+    const auto bank = home.vstFolder() / "tesseldef.fxb";
+    ASSERT_NO_FATAL_FAILURE(scan(home));
+
+    // Ardour's virtual keyboard, an input as a MIDI keyboard is, plays into
+    // the armed track while the session records: a second of middle C.
+    const std::string record = std::string(kLuaWaits) + kLuaKeyboard + R"(
 track:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
 s:maybe_enable_record(false)
 s:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
@@ -219,18 +260,7 @@ print("recorded regions: " .. track:to_track():playlist():region_list():size())
     // and then whatever it renders, and aborts in the export or when it
     // frees it.)
     ASSERT_TRUE(std::filesystem::remove(bank));
-    const std::string render = std::string(kLuaWaits) + R"(
-s:cfg():set_native_file_data_format(ARDOUR.SampleFormat.Int16)
-s:cfg():set_native_file_header_format(ARDOUR.HeaderFormat.WAVE)
-local tracks = s:new_audio_track(2, 2, nil, 1, "Render", ARDOUR.PresentationInfo.max_order,
-  ARDOUR.TrackMode.Normal, false, false)
-assert(tracks:size() == 1, "no render track")
-local render = tracks:front()
-for i = 0, 1 do
-  local input = render:input():nth(i)
-  input:disconnect_all()
-  assert(input:connect(track:output():nth(i):name()) == 0, "the render track's input does not connect")
-end
+    const std::string render = std::string(kLuaWaits) + kLuaRenderTrack + R"(
 track:rec_enable_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
 render:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
 local first, last = s:current_start_sample(), s:current_end_sample()
@@ -266,6 +296,147 @@ print("rendered regions: " .. render:to_track():playlist():region_list():size())
     // panner leaves a quarter of it.
     EXPECT_GT(peak, 0.01) << files << "\n" << played.output;
     EXPECT_LE(peak, 1.0);
+}
+
+// Ardour plays automation of a zone's Volume (host parameter 128) into a held
+// note: it sets the value on its process thread, in the cycle that holds the
+// point, and sends Tessel no idle call meanwhile. Played in real time (an
+// audio track records the Tessel track's output, and the Tessel track the
+// note) and exported three times from the recorded note, faster than real
+// time: each time the step from 0.5 to 0.25 at 2 s halves the level within
+// one of Ardour's buffers of its time, and the ramp back up from 4 s to 6 s
+// rises by a little each buffer, no jumps.
+TEST(ArdourPlays, ZoneVolumeAutomationStepsOnTimeAndRampsSmoothly)
+{
+    std::string why;
+    if (!ardourIsThere(why))
+        GTEST_SKIP() << why;
+    testsupport::TempHome quillmark;
+    ardourrun::ArdourHome home(TESSEL_PLAIN_MODULE);
+    ASSERT_NO_FATAL_FAILURE(writeSineBank(home, 441000));
+    ASSERT_NO_FATAL_FAILURE(scan(home));
+
+    const std::string automate = std::string(kLuaWaits) + kLuaKeyboard + kLuaRenderTrack + R"(
+local sr = s:nominal_sample_rate()
+local al, cl, pd = ARDOUR.LuaAPI.plugin_automation(track:nth_plugin(0), 128)
+assert(not al:isnil(), "no automation of the zone's Volume")
+-- The step falls in 2 ms: the list takes no two points closer than a little
+-- more than that.
+local function point(seconds, value)
+  cl:add(Temporal.timepos_t(math.floor(seconds * sr)), value, false, false)
+end
+point(0.0, 0.5)
+point(1.998, 0.5)
+point(2.0, 0.25)
+point(4.0, 0.25)
+point(6.0, 0.5)
+point(9.0, 0.5)
+local control = track:nth_plugin(0):to_insert():to_automatable():automation_control(
+  Evoral.Parameter(ARDOUR.AutomationType.PluginAutomation, 0, 128), false)
+assert(not control:isnil(), "no automation control")
+control:set_automation_state(ARDOUR.AutoState.Play)
+render:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
+track:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
+print("block: " .. s:get_block_size())
+s:request_locate(0, false, ARDOUR.LocateTransportDisposition.MustStop, ARDOUR.TransportRequestSource.TRS_UI)
+assert(await(function() return s:transport_sample() == 0 end, 300), "the playhead does not go to the start")
+s:maybe_enable_record(false)
+s:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
+assert(await(function() return s:actively_recording() end, 300), "the session does not record")
+play(0x90, 60, 100)
+rollTo(math.floor(7.0 * sr))
+play(0x80, 60, 0)
+roll(0.3)
+endTakeAndStop()
+assert(await(function() return render:to_track():playlist():region_list():size() > 0 end, 300), "nothing rendered")
+assert(await(function() return track:to_track():playlist():region_list():size() > 0 end, 300), "no note recorded")
+for region in render:to_track():playlist():region_list():iter() do
+  print("take at: " .. region:position():samples())
+  break
+end
+-- Ardour's "WAV @ session-rate" preset: 16-bit stereo WAVE.
+for i = 1, 3 do
+  local export = s:simple_export()
+  export:set_range(0, math.floor(7.5 * sr))
+  export:set_folder([[EXPORTS]])
+  export:set_name("export" .. i)
+  export:set_preset("75969a1c-3133-4694-864b-a1fa50e43348")
+  print("export " .. i .. ": " .. tostring(export:run_export()))
+end
+)";
+    const auto sessions = home.path() / "sessions";
+    const auto exports = home.path() / "exports";
+    std::filesystem::create_directories(sessions);
+    std::filesystem::create_directories(exports);
+    std::string script = automate;
+    script.replace(script.find("EXPORTS"), 7, exports.string());
+    const ardourrun::Outcome made =
+        home.lua("automate", ardourrun::tesselSessionScript(sessions / "automate", "automate", script));
+    ASSERT_TRUE(ardourrun::exitedWithZero(made)) << "status " << made.status << "\n" << made.output;
+    ASSERT_NE(made.output.find("session saved"), std::string::npos) << made.output;
+    auto number = [&](const std::string& key) {
+        const size_t at = made.output.find(key);
+        return at == std::string::npos ? -1 : std::strtoll(made.output.c_str() + at + key.size(), nullptr, 10);
+    };
+    const int64_t block = number("block: "), takeAt = number("take at: ");
+    ASSERT_GT(block, 0) << made.output;
+    ASSERT_GE(takeAt, 0) << made.output;
+    for (int32_t i = 1; i <= 3; ++i)
+        EXPECT_NE(made.output.find("export " + std::to_string(i) + ": true"), std::string::npos) << made.output;
+
+    // The level of each stretch of 256 frames of a take, by the session's time.
+    constexpr int64_t kStretch = 256;
+    auto expectAutomationHeard = [&](const std::vector<float>& take, int64_t frames, int64_t startsAt) {
+        ASSERT_GT(frames, 6 * 48000 - startsAt) << made.output;
+        auto levelAt = [&](int64_t sessionFrame) {
+            const int64_t from = std::clamp<int64_t>(sessionFrame - startsAt, 0, frames - kStretch);
+            float peak = 0.0f;
+            for (int64_t f = from; f < from + kStretch; ++f)
+                peak = std::max(peak, std::fabs(take[size_t(f)]));
+            return peak;
+        };
+        const float plain = levelAt(int64_t(1.5 * 48000));
+        ASSERT_GT(plain, 0.005f) << "the held note plays\n" << made.output;
+        // Where the level first falls below nine tenths of the plain one.
+        int64_t stepped = -1;
+        for (int64_t f = int64_t(1.0 * 48000); f < int64_t(3.0 * 48000) && stepped < 0; f += kStretch)
+            if (levelAt(f) < 0.9f * plain)
+                stepped = f;
+        ASSERT_GE(stepped, 0) << "the step never came\n" << made.output;
+        EXPECT_NEAR(double(stepped), 2.0 * 48000, double(block + 2 * kStretch)) << made.output;
+        EXPECT_NEAR(levelAt(int64_t(3.5 * 48000)) / plain, 0.5f, 0.03f);
+        // The ramp: from half the level up to the plain one, a buffer at a
+        // time, no buffer taking more than three times its share.
+        EXPECT_NEAR(levelAt(int64_t(6.5 * 48000)) / plain, 1.0f, 0.03f);
+        const double share = 0.5 * double(plain) * double(block) / (2.0 * 48000);
+        float last = levelAt(int64_t(4.0 * 48000));
+        for (int64_t f = int64_t(4.0 * 48000) + block; f <= int64_t(6.0 * 48000); f += block) {
+            const float now = levelAt(f);
+            EXPECT_LT(double(now - last), 3.0 * share + 0.01 * double(plain)) << "a jump at " << double(f) / 48000 << " s";
+            last = now;
+        }
+    };
+    std::vector<float> take;
+    int64_t frames = 0;
+    bool rendered = false;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(sessions / "automate" / "interchange" / "automate" / "audiofiles"))
+        if (entry.path().filename().string().find("Render") != std::string::npos) {
+            ASSERT_TRUE(waveSamples(entry.path(), take, frames)) << entry.path();
+            rendered = true;
+            break;
+        }
+    ASSERT_TRUE(rendered) << made.output;
+    {
+        SCOPED_TRACE("played in real time");
+        expectAutomationHeard(take, frames, takeAt);
+    }
+    for (int32_t i = 1; i <= 3; ++i) {
+        SCOPED_TRACE("export " + std::to_string(i));
+        const auto file = exports / ("export" + std::to_string(i) + ".wav");
+        ASSERT_TRUE(waveSamples(file, take, frames)) << file << "\n" << made.output;
+        expectAutomationHeard(take, frames, 0);
+    }
 }
 
 // --- The GUI ---------------------------------------------------------------
