@@ -598,8 +598,7 @@ bool GFolderViewer::onMouseDown(const UPoint& p)
     URect dragArea = label;
     if (editable)
         dragArea.right = dragArea.left + iconCellWidth(entry);
-    // The row is selected before the wait for a second click, which draws
-    // it: the click shows at once. Either way below selects it first.
+    // The row is selected first, on a double click's second press too.
     bool selectionTracked = isSelected(entry);
     if (!selectionTracked)
         selectRowState(row, label, true);

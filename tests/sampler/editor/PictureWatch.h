@@ -1,8 +1,8 @@
 #pragma once
 // Watches what X shows of an area of a window, on a connection and a thread
-// of its own, until a test on the picture holds: a press that waits for a
-// second click holds the host's thread inside one idle call, and what X
-// shows meanwhile is what the user sees.
+// of its own, until a test on the picture holds: a host call held long
+// holds the test's thread too, and what X shows meanwhile is what the user
+// sees, timed from the input.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -16,6 +16,22 @@
 #include <vector>
 
 namespace editortest {
+
+// How soon a click shows and the host's call that took it returns: within
+// 20 ms, and a sanitized build, some ten times slower, still far below the
+// double-click time a press once waited out inside that call.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TESSEL_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TESSEL_TEST_SANITIZED 1
+#endif
+#endif
+#ifdef TESSEL_TEST_SANITIZED
+inline constexpr double kPromptMs = 200.0;
+#else
+inline constexpr double kPromptMs = 20.0;
+#endif
 
 class PictureWatch
 {
