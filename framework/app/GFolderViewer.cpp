@@ -599,7 +599,8 @@ bool GFolderViewer::onMouseDown(const UPoint& p)
     if (editable)
         dragArea.right = dragArea.left + iconCellWidth(entry);
     // The row is selected first, on a double click's second press too.
-    bool selectionTracked = isSelected(entry);
+    const bool wasSelected = isSelected(entry);
+    bool selectionTracked = wasSelected;
     if (!selectionTracked)
         selectRowState(row, label, true);
     const bool doubleClick = controller && controller->isDoubleClick();
@@ -641,7 +642,9 @@ bool GFolderViewer::onMouseDown(const UPoint& p)
     }
     URect textArea = label;
     textArea.left += iconCellWidth(entry);
-    if (editable && !doubleClick && isSelected(entry) && textArea.contains(p) && !editControl)
+    // Only a row selected before the press is renamed: the first press of a
+    // double click on another row selects it, and the second opens it.
+    if (editable && !doubleClick && wasSelected && isSelected(entry) && textArea.contains(p) && !editControl)
         startRename(entry, label);
     if (doubleClick && entry->mayHaveChildren())
         openEntryInTree(entry);
