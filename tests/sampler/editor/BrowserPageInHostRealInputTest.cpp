@@ -384,19 +384,16 @@ TEST_F(BrowserPageInHostRealInput, RealInputAClickOnATreeRowShowsAtOnceAndHoldsN
     PictureWatch watch(
         Window(host.editorWindow()), from.x, from.y, kWide, 1,
         [&before](const std::vector<uint32_t>& px, int32_t, int32_t) { return px != before; }, start);
-    double longestCall = 0.0;
-    const auto timedIdle = [&] {
-        const auto at = std::chrono::steady_clock::now();
-        pump();
-        host.idleEditor();
-        longestCall = std::max(longestCall, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - at).count());
-        platform::sleepMilliseconds(2);
-    };
-    x.click();
-    x.sync();
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return watch.done(); }, timedIdle));
-    for (int32_t i = 0; i < 10; ++i)
-        timedIdle();
+    const double longestCall = longestIdleCallAfter(
+        watch,
+        [&] {
+            x.click();
+            x.sync();
+        },
+        [&] {
+            pump();
+            host.idleEditor();
+        });
     EXPECT_GE(watch.elapsedMs(), 0.0) << "the row never showed the click";
     std::printf("a tree row: the frame %.1f ms after the press, the longest idle call %.1f ms\n", watch.elapsedMs(),
                 longestCall);

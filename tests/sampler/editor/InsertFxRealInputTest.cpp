@@ -113,16 +113,6 @@ protected:
         audio.join();
         return heard;
     }
-    void clickAt(int32_t ex, int32_t ey)
-    {
-        const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
-        x.waitPointerFree();
-        x.moveTo(left + ex, top + ey);
-        editortest::delivered(x, settled);
-        x.click();
-        x.sync();
-        editortest::delivered(x, settled);
-    }
     // The Insert FX panel on X: the Sound page, its Effects area, then Insert FX.
     void openInsertPanel()
     {

@@ -556,19 +556,13 @@ TEST_F(KeyZonesRealInput, RealInputAClickShowsAtOnceAndHoldsNoHostCall)
             Window(host.editorWindow()), c.px, c.py, 1, 1,
             [selected, selects](const std::vector<uint32_t>& px, int32_t, int32_t) { return (px[0] == selected) == selects; },
             start);
-        double longestCall = 0.0;
-        const auto timedIdle = [&] {
-            const auto from = std::chrono::steady_clock::now();
-            host.idleEditor();
-            longestCall = std::max(longestCall, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count());
-            platform::sleepMilliseconds(2);
-        };
-        x.click();
-        x.sync();
-        EXPECT_TRUE(testsupport::pumpUntil([&] { return watch.done(); }, timedIdle));
-        // The calls that take the release and draw after it, too.
-        for (int32_t i = 0; i < 10; ++i)
-            timedIdle();
+        const double longestCall = editortest::longestIdleCallAfter(
+            watch,
+            [&] {
+                x.click();
+                x.sync();
+            },
+            [&] { host.idleEditor(); });
         delivered();
         const double ms = watch.elapsedMs();
         EXPECT_GE(ms, 0.0) << c.what << ": never shown, " << std::hex << shownAt(c.px, c.py);

@@ -39,16 +39,6 @@ protected:
         if (host.editorWindow())
             host.closeEditor();
     }
-    void clickAt(int32_t ex, int32_t ey)
-    {
-        const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
-        x.waitPointerFree();
-        x.moveTo(left + ex, top + ey);
-        editortest::delivered(x, settled);
-        x.click();
-        x.sync();
-        editortest::delivered(x, settled);
-    }
     // The peak of key 60 on output 1 at the MIDI volume.
     float peakAt(uint8_t volume)
     {

@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -88,5 +89,27 @@ private:
     std::atomic<double> elapsed{-1.0};
     std::thread thread;
 };
+
+// A click by `click`, then the host's idle calls (`idle`, a pause after
+// each) until the watch saw what it waits for, and ten more that take the
+// release and draw after it: the longest of those calls, in ms.
+inline double longestIdleCallAfter(const PictureWatch& watch, const std::function<void()>& click,
+                                   const std::function<void()>& idle)
+{
+    double longest = 0.0;
+    const auto timed = [&] {
+        const auto from = PictureWatch::Clock::now();
+        idle();
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(PictureWatch::Clock::now() - from).count());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    click();
+    const auto end = PictureWatch::Clock::now() + std::chrono::seconds(20);
+    while (!watch.done() && PictureWatch::Clock::now() < end)
+        timed();
+    for (int32_t i = 0; i < 10; ++i)
+        timed();
+    return longest;
+}
 
 } // namespace editortest
