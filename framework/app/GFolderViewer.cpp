@@ -598,9 +598,9 @@ bool GFolderViewer::onMouseDown(const UPoint& p)
     URect dragArea = label;
     if (editable)
         dragArea.right = dragArea.left + iconCellWidth(entry);
-    // The row is selected before the wait for a second click, which draws
-    // it: the click shows at once. Either way below selects it first.
-    bool selectionTracked = isSelected(entry);
+    // The row is selected first, on a double click's second press too.
+    const bool wasSelected = isSelected(entry);
+    bool selectionTracked = wasSelected;
     if (!selectionTracked)
         selectRowState(row, label, true);
     const bool doubleClick = controller && controller->isDoubleClick();
@@ -642,7 +642,9 @@ bool GFolderViewer::onMouseDown(const UPoint& p)
     }
     URect textArea = label;
     textArea.left += iconCellWidth(entry);
-    if (editable && !doubleClick && isSelected(entry) && textArea.contains(p) && !editControl)
+    // Only a row selected before the press is renamed: the first press of a
+    // double click on another row selects it, and the second opens it.
+    if (editable && !doubleClick && wasSelected && isSelected(entry) && textArea.contains(p) && !editControl)
         startRename(entry, label);
     if (doubleClick && entry->mayHaveChildren())
         openEntryInTree(entry);

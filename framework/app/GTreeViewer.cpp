@@ -1565,9 +1565,8 @@ bool GTreeViewer::onMouseDown(const UPoint& p)
     URect text = label;
     text.left += iconCellWidth(entry);
     const bool wasSelected = isSelected(entry);
-    // A row of a selectable column is selected before the wait for a second
-    // click, which draws it: the click shows at once. Each way below
-    // selects it first.
+    // A row of a selectable column is selected first, on a double click's
+    // second press too: each way below selects it.
     if (!wasSelected && informer && informer->isColumnSelectable(column))
         selectRowState(row, label, true);
     const bool doubleClick = isDoubleClick();

@@ -21,6 +21,7 @@
 #include "sampler/browser/PathImportItem.h"
 #include "sampler/browser/VstSamplesPack.h"
 #include "sampler/engine/IVsEditor.h"
+#include "sampler/plugin/VstProgramClipboard.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 
@@ -161,6 +162,14 @@ int32_t ImportItems::getItemCount() const
 bool ImportItems::importAll(ImportOptions& options)
 {
     VstSamplerPatch* target = options.resolveTarget();
+    // The items' own steps and the mapping after them take no copy of their
+    // own: Undo goes back to before the whole import.
+    VstSampler* owner = options.getSampler();
+    VstSamplerClipboard* clipboard = options.isUndoable() && owner && target ? owner->getClipboard() : nullptr;
+    if (clipboard) {
+        clipboard->takeUndoSnapshot(target);
+        clipboard->holdUndo(true);
+    }
     // From here on the zones the items make select themselves.
     if (target)
         target->deselectAllSamples(nullptr);
@@ -193,6 +202,8 @@ bool ImportItems::importAll(ImportOptions& options)
     target = patchAt(options.getSampler(), place, target);
     if (last && target)
         mapImportedZones(*target, options);
+    if (clipboard)
+        clipboard->holdUndo(false);
     if (VstSampler* sampler = options.getSampler())
         if (IVsEditor* editor = sampler->getEditorController())
             editor->onProgramChanged(1001);

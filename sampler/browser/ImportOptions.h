@@ -61,6 +61,9 @@ public:
     void setCopyZones(bool on) { copyZones = on; }
     bool isSettled() const { return settled; }
     void setSettled(bool on) { settled = on; }
+    // A drop onto the keyboard or the map: one Undo takes the whole import back.
+    bool isUndoable() const { return undoable; }
+    void setUndoable(bool on) { undoable = on; }
     bool getCreateFolders() const { return createFolders; }
     void setCreateFolders(bool on) { createFolders = on; }
     const ZoneRange& getRange() const { return range; }
@@ -76,6 +79,7 @@ private:
     bool merge = true;
     bool copyZones = true;
     bool settled = false;
+    bool undoable = false;
     bool createFolders = false;
     ZoneRange range;
     VstSampler* sampler;

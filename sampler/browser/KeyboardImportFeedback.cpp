@@ -88,6 +88,7 @@ int32_t ImportDragState::drop()
     if (!items || !options.getTarget())
         return 0;
     options.setSettled(true);
+    options.setUndoable(true);
     return items->postImport(options) ? 2 : 0;
 }
 

@@ -408,7 +408,6 @@ void KeyZonesView::mouse(CDrawContext* context, UPoint& where)
                 editor->buildProgramMenu(program);
             return;
         }
-        // Judged before the poll below, which would take the second press away.
         const bool twice = context->isDoubleClick();
         if (program->countSelectedSamples() > 0) {
             const bool changed = program->deselectAll();

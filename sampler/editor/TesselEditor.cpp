@@ -1080,7 +1080,9 @@ void TesselEditor::onSpecialParameter(int32_t hostIndex, float value)
         envelopes();
         break;
     case 133:
-        // A zone's output decides which insert slot hears it.
+        // The header's box holds a value of its own; the zone's output
+        // decides which insert slot hears it.
+        showZoneOutput();
         refresh("insertFx");
         break;
     case 139: case 140: case 148: case 151: case 339: case 361:

@@ -461,6 +461,8 @@ private:
     void showChannelActivity(int32_t channel, bool on);
     bool showingActivity = false;
     void refreshEditorValues(int32_t code);
+    // The header's Output box from the edited zone's output as the zone holds it now.
+    void showZoneOutput();
     void updateSelectionStatus();
     VstSample* findZoneByCommand(VstSamplerPatch* patch, int32_t command);
     int32_t totalOutputChannels() const;

@@ -586,12 +586,7 @@ void TesselEditor::refreshEditorValues(int32_t code)
         if (zone)
             zone->getName(name);
         values.setValueTextNotifyOf(kSampleNameTag, zone ? name : kNoSample, false);
-        if (UValue* output = values.getValueByTag(kSampleOutputTag)) {
-            const int32_t span = totalOutputChannels() + 8;
-            const float x = zone ? sampler->getZoneParameter(kZoneOutputParameter) : 0.0f;
-            output->setValue(zone ? int32_t(x * float(span) + 0.5f) - 9 : 0);
-            output->setEnabled(zone != nullptr);
-        }
+        showZoneOutput();
         refreshKeyboardMarks(false);
         break;
     }
@@ -622,6 +617,18 @@ void TesselEditor::refreshEditorValues(int32_t code)
     default:
         break;
     }
+}
+
+void TesselEditor::showZoneOutput()
+{
+    UValue* output = values.getValueByTag(kSampleOutputTag);
+    if (!output)
+        return;
+    VstSample* zone = sampler ? sampler->getEditSample() : nullptr;
+    const int32_t span = totalOutputChannels() + 8;
+    const float x = zone ? sampler->getZoneParameter(kZoneOutputParameter) : 0.0f;
+    output->setValue(zone ? int32_t(x * float(span) + 0.5f) - 9 : 0);
+    output->setEnabled(zone != nullptr);
 }
 
 void TesselEditor::setRamTrimRecording(bool on)

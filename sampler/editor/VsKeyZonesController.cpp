@@ -198,7 +198,11 @@ void VsKeyZonesController::navigationChanged()
     const CViewArea shown{area.x, area.y, area.zoomX, area.zoomY};
     if (view)
         view->setViewArea(shown);
-    if (KeyboardViewBase* keyboard = editor ? editor->getKeyboardView() : nullptr)
+    // The keyboard keeps in step with the map. With no map shown, the area a
+    // program stored moves nothing the user sees: the keyboard keeps its
+    // scale, and a drop lands on the key drawn where it was aimed.
+    KeyboardViewBase* keyboard = editor ? editor->getKeyboardView() : nullptr;
+    if (keyboard && (view || !restoring))
         keyboard->setViewArea(shown);
     if (double* stored = restoring ? nullptr : storedArea(currentProgram())) {
         stored[0] = area.x;

@@ -485,11 +485,10 @@ void VsListView::mouse(CDrawContext* context, UPoint& where)
     const int32_t boxLeft = v.left + kIndent * row.depth;
     const bool onBox = !zoneRow && where.x >= boxLeft && where.x <= boxLeft + 7;
     const int32_t held = b & (kLButton | kMButton | kRButton | kShift | kControl | kAlt | kApple);
-    // A plain left press selects its row alone, whatever the row held: it
-    // selects first and asks about a second click after, so the wait for it
-    // draws the selection and the click shows at once. Other presses may
-    // take selections away or open menus, which a double click must not
-    // have done: they ask first.
+    // A plain left press selects its row alone, whatever the row held, and
+    // the second press of a double click selects it again before it
+    // renames. Other presses may take selections away or open menus, which
+    // a double click's second press must not do: they ask first.
     const bool selectsFirst = held == kLButton && !onBox;
     if (!selectsFirst && context->isDoubleClick()) {
         doubleClicked();

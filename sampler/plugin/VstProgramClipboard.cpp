@@ -349,6 +349,8 @@ bool VstSamplerClipboard::resetZone(VstSample* zone)
 
 void VstSamplerClipboard::takeUndoSnapshot(VstSamplerPatch* patch)
 {
+    if (undoHolds > 0)
+        return;
     ++undoGeneration;
     undoSnapshot->resetSettings("Default");
     undoProgram = -1;

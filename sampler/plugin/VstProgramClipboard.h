@@ -56,6 +56,9 @@ public:
     bool resetSelectedZones(VstSamplerPatch* patch);
     bool resetZone(VstSample* zone);
     void takeUndoSnapshot(VstSamplerPatch* patch);
+    // While held no snapshot is taken: an edit made of several steps keeps
+    // the copy from before its first. Holds nest.
+    void holdUndo(bool on) { undoHolds += on ? 1 : -1; }
     bool undo();
     // A load replaced what the undo copy was taken of: there is nothing left to undo.
     void forgetUndo();
@@ -84,6 +87,7 @@ private:
     VstSample* zoneCopy = nullptr;
     int32_t undoProgram = -1;
     uint64_t undoGeneration = 0;
+    int32_t undoHolds = 0;
     PlatformClipboard systemClipboard;
     std::string lastDocument;
 };

@@ -541,7 +541,7 @@ platform::LResult UTextEditCell::windowProc(platform::WindowHandle hwnd, uint32_
         return r;
     }
     case platform::WM_LBUTTONDOWN: {
-        UController::resetDoubleClick();
+        UController::judgePress();
         int32_t buttons = 0;
         if (wParam & platform::MK_LBUTTON)
             buttons |= 1;

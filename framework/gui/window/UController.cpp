@@ -302,6 +302,17 @@ bool handedOverFlag = false;
 int32_t lastMouseButtons = 0;
 UPoint lastClickPosition;
 int32_t doubleClickState = UController::kClickUndecided;
+// The press judged last, the one the next press may be the second of.
+struct JudgedPress
+{
+    bool valid = false;
+    bool wasDouble = false;
+    uint32_t message = 0;
+    uint32_t time = 0;
+    platform::IPoint point;
+    platform::WindowHandle window = nullptr;
+};
+JudgedPress lastPress;
 std::string commandLine;
 bool hasCommandLine = false;
 
@@ -372,7 +383,7 @@ UController::UController(int32_t m) : mode(m)
 {
     instance = this;
     // A press judged under an earlier controller says nothing about this one's.
-    doubleClickState = kClickUndecided;
+    resetDoubleClick();
     startFailedFlag = false;
     handedOverFlag = false;
     guiThread = platform::currentThreadId();
@@ -1638,7 +1649,27 @@ int32_t UController::getLastMouseButtons() { return lastMouseButtons; }
 void UController::setLastMouseButtons(int32_t b) { lastMouseButtons = b; }
 UPoint UController::getLastClickPosition() { return lastClickPosition; }
 void UController::setLastClickPosition(const UPoint& p) { lastClickPosition = p; }
-void UController::resetDoubleClick() { doubleClickState = kClickUndecided; }
+void UController::resetDoubleClick()
+{
+    doubleClickState = kClickUndecided;
+    lastPress = {};
+}
+
+void UController::judgePress()
+{
+    const platform::Message& m = platform::currentMessage();
+    // A class that asks for double clicks gets the second press as its own kind.
+    const uint32_t kind = m.message == platform::WM_LBUTTONDBLCLK   ? platform::WM_LBUTTONDOWN
+                          : m.message == platform::WM_RBUTTONDBLCLK ? platform::WM_RBUTTONDOWN
+                          : m.message == platform::WM_MBUTTONDBLCLK ? platform::WM_MBUTTONDOWN
+                                                                    : m.message;
+    const bool twice = lastPress.valid && !lastPress.wasDouble && kind == platform::WM_LBUTTONDOWN &&
+                       lastPress.message == kind && lastPress.window == m.window &&
+                       m.time - lastPress.time <= platform::doubleClickTime() &&
+                       std::abs(m.point.x - lastPress.point.x) <= 3 && std::abs(m.point.y - lastPress.point.y) <= 3;
+    doubleClickState = twice ? kDoubleClick : kSingleClick;
+    lastPress = {true, twice, kind, m.time, m.point, m.window};
+}
 
 int32_t UController::getMouseButtonsNow() const
 {
@@ -1765,41 +1796,8 @@ bool UController::updateMouseOver(const UPoint& screen)
 
 bool UController::isDoubleClick()
 {
-    if (doubleClickState != kClickUndecided)
-        return doubleClickState == kDoubleClick;
-    doubleClickState = kSingleClick;
-    const platform::Message first = platform::currentMessage();
-    const UPoint click = lastClickPosition;
-    // The yields read the modifiers held now; the press goes on with its own.
-    const int32_t atPress = modifiers;
-    // What is queued is looked at first, however late the first press is
-    // handled: a second press there already is judged by the time it was made.
-    for (;;) {
-        platform::Message m;
-        if (platform::peekMessage(m, nullptr, platform::WM_MOUSEMOVE, platform::WM_MOUSEMOVE, platform::PM_NOREMOVE) &&
-            (std::abs(m.point.x - click.x) > 3 || std::abs(m.point.y - click.y) > 3))
-            break;
-        if (platform::peekMessage(m, nullptr, platform::WM_LBUTTONDOWN, platform::WM_LBUTTONDBLCLK,
-                                  platform::PM_NOREMOVE)) {
-            const bool press = m.message == platform::WM_LBUTTONDOWN || m.message == platform::WM_LBUTTONDBLCLK;
-            if (press && m.time - first.time > platform::doubleClickTime())
-                break; // a later click of its own
-            platform::peekMessage(m, nullptr, platform::WM_LBUTTONDOWN, platform::WM_LBUTTONDBLCLK, platform::PM_REMOVE);
-            if (!press)
-                continue; // the first click's release
-            const platform::Message& current = platform::currentMessage();
-            if (current.message != first.message ||
-                (current.wParam == m.wParam && current.window == m.window)) {
-                doubleClickState = kDoubleClick;
-                break;
-            }
-            continue; // a press elsewhere: dropped, and polling goes on
-        }
-        if (platform::tickCount() - first.time >= platform::doubleClickTime() || !yield())
-            break;
-        platform::sleepMilliseconds(5);
-    }
-    modifiers = atPress;
+    // Judged when the press came (judgePress): nothing waits here, so the
+    // first click shows at once and the host's call returns.
     return doubleClickState == kDoubleClick;
 }
 

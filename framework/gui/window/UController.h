@@ -227,7 +227,13 @@ public:
     static void setLastMouseButtons(int32_t buttons);
     static UPoint getLastClickPosition();
     static void setLastClickPosition(const UPoint& screen);
+    // Forgets the press judged last: the next press is a first click.
     static void resetDoubleClick();
+    // Judges the press being dispatched against the one before it, at once:
+    // the second of two presses of the same button in the same window,
+    // within the double-click time and 3 pixels, is a double click (a third
+    // starts anew). The first click acts without waiting for a second.
+    static void judgePress();
     int32_t getMouseButtonsNow() const;
     int32_t getMouseButtons() const { return getMouseButtonsNow(); }
     void getMousePosition(UPoint& screen) const;

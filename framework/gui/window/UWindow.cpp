@@ -1331,7 +1331,7 @@ platform::LResult UWindow::viewWindowProc(platform::WindowHandle hwnd, uint32_t 
                       : message == WM_MBUTTONDOWN || message == WM_MBUTTONDBLCLK ? 2
                                                                                  : 1;
         UController::setLastMouseButtons(buttons);
-        UController::resetDoubleClick();
+        UController::judgePress();
         UController::setLastClickPosition(UPoint(currentMessage().point.x, currentMessage().point.y));
         w->onMouseDown(UPoint(loWord(lParam), hiWord(lParam)));
         break;

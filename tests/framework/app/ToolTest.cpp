@@ -13,6 +13,7 @@
 #include "tests/framework/gui/controls/IdleScript.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/support/SourcePath.h"
+#include "tests/support/DoubleClick.h"
 
 #include "framework/app/GCommand.h"
 #include "framework/app/GCommandManager.h"
@@ -351,14 +352,13 @@ protected:
         if (g == "drag") {
             script.steps.emplace_back(now + 20, [moved] { platform::injectMouseMove({moved.x, moved.y}); });
             script.steps.emplace_back(now + 60, [moved] { platform::injectButton(1, false, {moved.x, moved.y}); });
-        } else if (g == "double") {
-            script.steps.emplace_back(now + 20, [s] { platform::injectButton(1, false, {s.x, s.y}); });
-            script.steps.emplace_back(now + 40, [s] { platform::injectButton(1, true, {s.x, s.y}); });
-            script.steps.emplace_back(now + 60, [s] { platform::injectButton(1, false, {s.x, s.y}); });
-        } else {
+        } else if (g != "double") {
             script.steps.emplace_back(now + 20, [s] { platform::injectButton(1, false, {s.x, s.y}); });
         }
-        platform::injectButton(1, true, {s.x, s.y});
+        if (g == "double")
+            testsupport::injectDoubleClick({s.x, s.y});
+        else
+            platform::injectButton(1, true, {s.x, s.y});
         pump();
         platform::advanceClock(1000);
         pump();
@@ -410,7 +410,8 @@ TEST_F(SelectTool, GesturesByModifier)
              {"drag keeps the selection", {}, "drag", 25, 25, "ab", "ab", ""},
              {"click selects an unselected object", {}, "click", 25, 25, "b", "a", ""},
              {"double click opens the only object", {}, "double", 25, 25, "a", "a", "Open Object=a!"},
-             {"double click of one of two", {}, "double", 25, 25, "ab", "ab", "Open"},
+             // Its first click reduces the selection, as a click does.
+             {"double click of one of two", {}, "double", 25, 25, "ab", "a", "Open Object=a!"},
              {"Shift toggles on", {VK_SHIFT}, "click", 25, 25, "b", "ab", ""},
              {"Shift toggles off", {VK_SHIFT}, "click", 25, 25, "ab", "b", ""},
              {"Ctrl toggles off", {VK_CONTROL}, "click", 25, 25, "ab", "b", ""},

@@ -15,7 +15,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +55,7 @@
 #include "tests/sampler/browser/BrowserRows.h"
 #include "tests/sampler/editor/DialogSteps.h"
 #include "tests/sampler/editor/EditorRealInput.h"
+#include "tests/sampler/editor/PictureWatch.h"
 #include "tests/sampler/import/ImportPlaySupport.h"
 #include "tests/sampler/import/Sf2TestFile.h"
 #include "tests/support/FolderChooserAnswer.h"
@@ -342,6 +345,62 @@ TEST_F(BrowserPageInHostRealInput, TypingJumpsToARowF5ListsAgainAndBackspaceGoes
     EXPECT_TRUE(waitFor([&] { return tree->getCurrentEntry() == drive(); })) << "Backspace did not go up";
     EXPECT_TRUE(fs::exists(library / "Drums" / "kick.wav")) << "Backspace deletes nothing";
     EXPECT_TRUE(testsupport::recordedAlerts().empty());
+}
+
+// A click on a folder's row of the tree shows it chosen at once: no host
+// call waits for a second click (timed: the frame after the press, the
+// longest idle call), and the folder view then lists that folder.
+TEST_F(BrowserPageInHostRealInput, RealInputAClickOnATreeRowShowsAtOnceAndHoldsNoHostCall)
+{
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    // Into Drums by a double click in the folder view: the drive's row in the tree is no longer the chosen one.
+    x.waitPointerFree();
+    const UPoint drums = rowOnRoot(files, listed("Drums"), 8);
+    x.moveTo(drums.x, drums.y);
+    x.doubleClick();
+    ASSERT_TRUE(waitFor([&] { return tree->getCurrentEntry() == listed("Drums"); }));
+    delivered();
+    GTreeRow row(drive());
+    URect rect;
+    ASSERT_TRUE(tree->getRowRectOf(row, rect));
+    // The row's label, in the editor's window as X shows it.
+    UPoint from(rect.left + 30, (rect.top + rect.bottom) / 2);
+    tree->localToWindow(from);
+    constexpr int32_t kWide = 40;
+    int32_t w = 0, h = 0;
+    const std::vector<uint32_t> shown = host.captureEditor(w, h);
+    ASSERT_TRUE(from.x + kWide <= w && from.y < h);
+    std::vector<uint32_t> before(shown.begin() + int64_t(from.y) * w + from.x,
+                                 shown.begin() + int64_t(from.y) * w + from.x + kWide);
+    for (uint32_t& p : before)
+        p &= 0xFFFFFF;
+    const UPoint icon = rowOnRoot(tree, drive(), 26);
+    // Well past the double-click time since the double click.
+    settleFor(int32_t(platform::doubleClickTime()) + 50);
+    x.moveTo(icon.x, icon.y);
+    x.sync();
+    delivered();
+    const auto start = PictureWatch::Clock::now();
+    PictureWatch watch(
+        Window(host.editorWindow()), from.x, from.y, kWide, 1,
+        [&before](const std::vector<uint32_t>& px, int32_t, int32_t) { return px != before; }, start);
+    const double longestCall = longestIdleCallAfter(
+        watch,
+        [&] {
+            x.click();
+            x.sync();
+        },
+        [&] {
+            pump();
+            host.idleEditor();
+        });
+    EXPECT_GE(watch.elapsedMs(), 0.0) << "the row never showed the click";
+    std::printf("a tree row: the frame %.1f ms after the press, the longest idle call %.1f ms\n", watch.elapsedMs(),
+                longestCall);
+    EXPECT_LT(watch.elapsedMs(), kPromptMs) << "the frame after the press";
+    EXPECT_LT(longestCall, kPromptMs) << "the host's idle call";
+    EXPECT_TRUE(waitFor([&] { return tree->getCurrentEntry() == drive() && listed("gamma.wav"); }))
+        << "the folder view does not list the drive again";
 }
 
 // After a Refresh that lists a file before it, the selection is still on

@@ -147,6 +147,8 @@ struct TesselInHost
     // The plug-in at 44.1 kHz with one zone of a sine over its keys, its
     // editor open in the host's window once X shows that window.
     void openWithSineZone();
+    // A click at a point of the editor's window, delivered before and after.
+    void clickAt(int32_t ex, int32_t ey);
 };
 
 // Tessel's skin as the build packs it, into the wizard.
@@ -310,6 +312,17 @@ inline void TesselInHost::openWithSineZone()
     ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
     ASSERT_EQ(host.openEditor(), 1);
     ASSERT_TRUE(waitUntilHostWindowShows(x, host, settled)) << "the host's window never showed";
+}
+
+inline void TesselInHost::clickAt(int32_t ex, int32_t ey)
+{
+    const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
+    x.waitPointerFree();
+    x.moveTo(left + ex, top + ey);
+    delivered(x, settled);
+    x.click();
+    x.sync();
+    delivered(x, settled);
 }
 
 inline platform::Bitmap toBitmap(const std::vector<uint32_t>& pixels, int32_t width, int32_t height)

@@ -83,14 +83,14 @@ protected:
         bool sounded = false;
         int32_t blocksAfterEnd = 0; // blocks still sounding once the voice has ended
     };
-    // A short note of key 60 on a thread of its own, as hosts render.
-    Heard note()
+    // A short note of key 60 on a thread of its own, as hosts render, heard on the output.
+    Heard note(size_t output = 0)
     {
         Heard heard;
         std::thread audio([&] {
             auto peak = [&] {
                 float p = 0.0f;
-                for (float v : host.outputs()[0])
+                for (float v : host.outputs().at(output))
                     p = std::max(p, std::fabs(v));
                 return p;
             };
@@ -112,16 +112,6 @@ protected:
         });
         audio.join();
         return heard;
-    }
-    void clickAt(int32_t ex, int32_t ey)
-    {
-        const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
-        x.waitPointerFree();
-        x.moveTo(left + ex, top + ey);
-        editortest::delivered(x, settled);
-        x.click();
-        x.sync();
-        editortest::delivered(x, settled);
     }
     // The Insert FX panel on X: the Sound page, its Effects area, then Insert FX.
     void openInsertPanel()
@@ -227,6 +217,59 @@ TEST_F(InsertFxRealInput, RealInputTheNoticeFollowsEveryChangeOfAZonesOutput)
     heard = note();
     EXPECT_TRUE(heard.sounded) << "the zone the host routed to Ins.1 FX is silent";
     EXPECT_GT(heard.blocksAfterEnd, 4);
+}
+
+// What the host sets from a thread of its own the header shows: the zone's
+// output set to 0.5 turns the Output box from "Ins.1 FX" to "Stereo 3", the
+// panel then says the slot hears no zone and the note plays dry on those
+// outputs; Note Low set to 64 shows in its box and key 60 falls silent.
+TEST_F(InsertFxRealInput, RealInputTheHeaderShowsWhatTheHostSets)
+{
+    ASSERT_NO_FATAL_FAILURE(loadProgram(-1));
+    Heard heard = note();
+    ASSERT_TRUE(heard.sounded) << "the zone on Ins.1 FX is silent";
+    ASSERT_GT(heard.blocksAfterEnd, 4) << "the delay was not heard";
+    ASSERT_NO_FATAL_FAILURE(openInsertPanel());
+    ASSERT_TRUE(noticeGone()) << "a fed slot has nothing to say";
+    vst::AEffect* effect = host.effect();
+    struct Case
+    {
+        const char* what;
+        int32_t parameter;
+        float value;
+        int32_t left, top, width, height; // the header's box
+        const char* before;
+        const char* after;
+        std::function<void()> heard;
+    };
+    const Case cases[] = {
+        {"the output", kOutputParameter, 0.5f, 116, 29, 56, 18, "header-output-insert.png", "header-output-stereo3.png",
+         [&] {
+             EXPECT_TRUE(noticeShown()) << "the panel still has the zone on Ins.1 FX";
+             // The first of the outputs the plug-in names for the value: those of Stereo 3.
+             char text[64] = {};
+             host.dispatch(vst::effGetParamDisplay, kOutputParameter, 0, text);
+             EXPECT_STREQ(text, "4");
+             const Heard dry = note(4);
+             EXPECT_TRUE(dry.sounded) << "outputs 5+6 are silent";
+             EXPECT_EQ(dry.blocksAfterEnd, 0) << "the zone still plays into the delay";
+             EXPECT_FALSE(note(0).sounded) << "output 1 plays the zone the box says is on Stereo 3";
+         }},
+        {"Note Low", 128 + 76, 64.0f / 127.0f, 416, 29, 32, 18, "header-note-low-0.png", "header-note-low-64.png",
+         [&] { EXPECT_FALSE(note().sounded) << "key 60 still plays below the zone's keys"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto box = [&](const char* reference) {
+            return editortest::shownInHostLike(host, settled, reference, 0, "tests/fixtures/tessel-skin", c.left, c.top,
+                                               c.width, c.height);
+        };
+        fieldtest::matchReferencePicture(box(c.before), c.before, 0x252930, "tests/fixtures/tessel-skin");
+        std::thread automation([&] { effect->setParameter(effect, c.parameter, c.value); });
+        automation.join();
+        fieldtest::matchReferencePicture(box(c.after), c.after, 0x252930, "tests/fixtures/tessel-skin");
+        c.heard();
+    }
 }
 
 } // namespace insertfxrealinput

@@ -3,8 +3,8 @@
 // without): zones of sines at distinct pitches are moved, resized, selected
 // and split on the map, and what the program then plays is heard in the
 // rendered blocks; the ranges are read back from the plug-in's bank chunk.
-// A click on a zone, on the map or in the program list, shows it selected
-// at once (watched on X while the press waits for a second click).
+// A click on a zone, on the map or in the program list, shows at once and
+// holds no host call (watched on X and timed).
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -495,10 +496,11 @@ TEST_F(KeyZonesRealInput, RealInputRightClicksOpenTheZonesOrTheProgramsMenu)
 }
 
 // A click on a zone shows it selected at once, on the map and in the program
-// list, though the press then waits out the double-click time for a second
-// click: also the first click in the list after the page was left for the
-// other page of its layout or for the compact layout's, and shown again.
-TEST_F(KeyZonesRealInput, RealInputAClickShowsItsZoneSelectedAtOnce)
+// list, and a click on an empty spot of the map shows it deselected: no host
+// call waits for a second click, each comes back at once (also the first
+// click in the list after the page was left for the other page of its
+// layout or for the compact layout's, and shown again).
+TEST_F(KeyZonesRealInput, RealInputAClickShowsAtOnceAndHoldsNoHostCall)
 {
     const auto mapShown = [&] { return shownAt(kMapLeft, kMapTop + 10) == 0x4A525E; };
     const auto clickHeader = [&](int32_t button) {
@@ -522,38 +524,51 @@ TEST_F(KeyZonesRealInput, RealInputAClickShowsItsZoneSelectedAtOnce)
         int32_t ex, ey;                       // where the click goes
         int32_t px, py;                       // the pixel that shows the selection
         uint32_t selected;
+        bool selects;                         // else the click takes the selection away
     };
     const int32_t aLeft = xOfC(12), aTop = yOfVelocity(64), bLeft = xOfC(36), bTop = yOfVelocity(128);
     const Case cases[] = {
         {"A on the map", [] {}, kMapLeft + aLeft + 40, kMapTop + yOfVelocity(30), kMapLeft + aLeft + 6, kMapTop + aTop + 1,
-         kSelectedFrame},
+         kSelectedFrame, true},
+        {"an empty spot of the map", [] {}, kMapLeft + aLeft + 40, kMapTop + yOfVelocity(100), kMapLeft + aLeft + 6,
+         kMapTop + aTop + 1, kSelectedFrame, false},
         {"B on the map", [] {}, kMapLeft + bLeft + 40, kMapTop + yOfVelocity(60), kMapLeft + bLeft + 6, kMapTop + bTop + 1,
-         kSelectedFrame},
-        {"A in the list", [] {}, kListLeft + 40, listRowY(2), kListZoneFill, listRowY(2) - 3, kListSelection},
+         kSelectedFrame, true},
+        {"A in the list", [] {}, kListLeft + 40, listRowY(2), kListZoneFill, listRowY(2) - 3, kListSelection, true},
         {"B in the list after the Global page", [&] { showAgainFrom(kGlobalButtonX); }, kListLeft + 40, listRowY(3),
-         kListZoneFill, listRowY(3) - 3, kListSelection},
+         kListZoneFill, listRowY(3) - 3, kListSelection, true},
         {"A in the list after the macro page", [&] { showAgainFrom(kMacroButtonX); }, kListLeft + 40, listRowY(2),
-         kListZoneFill, listRowY(2) - 3, kListSelection},
+         kListZoneFill, listRowY(2) - 3, kListSelection, true},
     };
     for (const Case& c : cases) {
         c.before();
-        ASSERT_NE(shownAt(c.px, c.py), c.selected) << c.what << ": selected before the click";
+        ASSERT_EQ(shownAt(c.px, c.py) == c.selected, !c.selects) << c.what << ": already shown so before the click";
         x.moveTo(editorLeft + c.ex, editorTop + c.ey);
         x.sync();
         delivered();
+        // Well past the double-click time since the last click: this one is a first click.
+        platform::sleepMilliseconds(int32_t(platform::doubleClickTime()) + 50);
+        settled();
         const auto start = editortest::PictureWatch::Clock::now();
         const uint32_t selected = c.selected;
+        const bool selects = c.selects;
         editortest::PictureWatch watch(
             Window(host.editorWindow()), c.px, c.py, 1, 1,
-            [selected](const std::vector<uint32_t>& px, int32_t, int32_t) { return px[0] == selected; }, start);
-        x.click();
-        x.sync();
-        EXPECT_TRUE(testsupport::pumpUntil([&] { return watch.done(); }, settled));
+            [selected, selects](const std::vector<uint32_t>& px, int32_t, int32_t) { return (px[0] == selected) == selects; },
+            start);
+        const double longestCall = editortest::longestIdleCallAfter(
+            watch,
+            [&] {
+                x.click();
+                x.sync();
+            },
+            [&] { host.idleEditor(); });
         delivered();
         const double ms = watch.elapsedMs();
-        EXPECT_GE(ms, 0.0) << c.what << ": never shown selected, " << std::hex << shownAt(c.px, c.py);
-        // Far below the double-click time the press waits out after.
-        EXPECT_LT(ms, 150.0) << c.what;
+        EXPECT_GE(ms, 0.0) << c.what << ": never shown, " << std::hex << shownAt(c.px, c.py);
+        std::printf("%s: the frame %.1f ms after the press, the longest idle call %.1f ms\n", c.what, ms, longestCall);
+        EXPECT_LT(ms, editortest::kPromptMs) << c.what << ": the frame after the press";
+        EXPECT_LT(longestCall, editortest::kPromptMs) << c.what << ": the host's idle call";
     }
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 // Watches what X shows of an area of a window, on a connection and a thread
-// of its own, until a test on the picture holds: a press that waits for a
-// second click holds the host's thread inside one idle call, and what X
-// shows meanwhile is what the user sees.
+// of its own, until a test on the picture holds: a host call held long
+// holds the test's thread too, and what X shows meanwhile is what the user
+// sees, timed from the input.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -16,6 +17,22 @@
 #include <vector>
 
 namespace editortest {
+
+// How soon a click shows and the host's call that took it returns: within
+// 20 ms, and a sanitized build, some ten times slower, still far below the
+// double-click time a press once waited out inside that call.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TESSEL_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TESSEL_TEST_SANITIZED 1
+#endif
+#endif
+#ifdef TESSEL_TEST_SANITIZED
+inline constexpr double kPromptMs = 200.0;
+#else
+inline constexpr double kPromptMs = 20.0;
+#endif
 
 class PictureWatch
 {
@@ -72,5 +89,27 @@ private:
     std::atomic<double> elapsed{-1.0};
     std::thread thread;
 };
+
+// A click by `click`, then the host's idle calls (`idle`, a pause after
+// each) until the watch saw what it waits for, and ten more that take the
+// release and draw after it: the longest of those calls, in ms.
+inline double longestIdleCallAfter(const PictureWatch& watch, const std::function<void()>& click,
+                                   const std::function<void()>& idle)
+{
+    double longest = 0.0;
+    const auto timed = [&] {
+        const auto from = PictureWatch::Clock::now();
+        idle();
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(PictureWatch::Clock::now() - from).count());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    click();
+    const auto end = PictureWatch::Clock::now() + std::chrono::seconds(20);
+    while (!watch.done() && PictureWatch::Clock::now() < end)
+        timed();
+    for (int32_t i = 0; i < 10; ++i)
+        timed();
+    return longest;
+}
 
 } // namespace editortest

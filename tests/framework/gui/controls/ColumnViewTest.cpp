@@ -12,6 +12,7 @@
 #include "tests/framework/gui/controls/IdleScript.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
+#include "tests/support/DoubleClick.h"
 
 #include "framework/core/FAttributes.h"
 #include "framework/foundation/FDefaults.h"
@@ -239,13 +240,8 @@ TEST_F(ColumnHeaders, ADoubleClickOnABorderTakesTheProvidersWidth)
         const UPoint s = toScreen(at);
         platform::setCursorPos({s.x, s.y});
         header->onMouseMove(at);
-        const uint32_t now = platform::tickCount();
-        script.steps = {{now + 10, [s] { platform::injectButton(1, false, {s.x, s.y}); }},
-                        {now + 20, [s] { platform::injectButton(1, true, {s.x, s.y}); }},
-                        {now + 30, [s] { platform::injectButton(1, false, {s.x, s.y}); }}};
-        platform::injectButton(1, true, {s.x, s.y});
+        testsupport::injectDoubleClick({s.x, s.y});
         pump();
-        script.steps.clear();
     };
     clickTwice(UPoint(100, 8));
     EXPECT_EQ(150, list->getColumn(0)->getWidth());

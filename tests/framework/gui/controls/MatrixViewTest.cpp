@@ -13,6 +13,7 @@
 #include "tests/framework/gui/controls/IdleScript.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
+#include "tests/support/DoubleClick.h"
 
 #include "framework/core/CmBitSet.h"
 #include "framework/core/FDependencies.h"
@@ -962,13 +963,8 @@ TEST_F(MatrixViews, ADoubleClickOnACellEndsAModalDialogAsOk)
     UPoint s(20, 24);
     list->getMatrixClient()->getScreenPosition(s);
     platform::setCursorPos({s.x, s.y});
-    const uint32_t now = platform::tickCount();
-    script.steps = {{now + 10, [s] { platform::injectButton(1, false, {s.x, s.y}); }},
-                    {now + 20, [s] { platform::injectButton(1, true, {s.x, s.y}); }},
-                    {now + 30, [s] { platform::injectButton(1, false, {s.x, s.y}); }}};
-    platform::injectButton(1, true, {s.x, s.y});
+    testsupport::injectDoubleClick({s.x, s.y});
     pump();
-    script.steps.clear();
     EXPECT_EQ("1", selected(list));
     EXPECT_EQ((std::vector<std::pair<int32_t, int32_t>>{{1, 1}}), dialog->told);
     dialog->close();

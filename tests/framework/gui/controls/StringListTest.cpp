@@ -11,6 +11,7 @@
 #include "tests/framework/gui/controls/IdleScript.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
+#include "tests/support/DoubleClick.h"
 
 #include "framework/core/FDependencies.h"
 #include "framework/core/FHostClassEntry.h"
@@ -183,13 +184,8 @@ TEST_F(StringLists, ADoubleClickRenamesTheItemAndASingleClickDoesNot)
 
     // A double click puts an edit field over the cell with the item's text.
     UController::resetDoubleClick();
-    const uint32_t t1 = platform::tickCount();
-    script.steps = {{t1 + 10, [s] { platform::injectButton(1, false, {s.x, s.y}); }},
-                    {t1 + 20, [s] { platform::injectButton(1, true, {s.x, s.y}); }},
-                    {t1 + 30, [s] { platform::injectButton(1, false, {s.x, s.y}); }}};
-    platform::injectButton(1, true, {s.x, s.y});
+    testsupport::injectDoubleClick({s.x, s.y});
     pump();
-    script.steps.clear();
     auto* edit = cmCast<UTextEdit>(list->getEditControl());
     ASSERT_NE(nullptr, edit);
     EXPECT_EQ(URect(0, 16, list->getMatrixClient()->getWidth(), 32), edit->getSize());

@@ -180,7 +180,7 @@ public:
 
 // However late a press is handled, a second press already queued is judged
 // by the time it was made: within the double-click time a double click,
-// after it a click of its own that reaches the view.
+// after it a click of its own. The first press is a single click either way.
 TEST_F(EventLoop, AQueuedSecondPressIsJudgedByItsOwnTimeHoweverLateTheFirstIsHandled)
 {
     auto* window = new UWindow(URect(50, 50, 250, 150), UWindow::kTitle, FString("clicks"));
@@ -196,7 +196,7 @@ TEST_F(EventLoop, AQueuedSecondPressIsJudgedByItsOwnTimeHoweverLateTheFirstIsHan
         std::vector<bool> expected;
     };
     const std::vector<Case> cases{
-        {"a quick second click", 100, {true}},
+        {"a quick second click", 100, {false, true}},
         {"a second click after the double-click time", platform::doubleClickTime() + 100, {false, false}},
     };
     for (const Case& c : cases) {

@@ -213,6 +213,9 @@ TEST_F(Windows, FocusLeavesWithItsWindowAndComesBackWithIt)
     b->close();
 }
 
+// Each press is judged when it comes, by its own time and place against the
+// press before: the first is a single click at once, the second a double
+// click only in time and in place, a third starts anew.
 TEST_F(Windows, DoubleClicksFollowTheVirtualClock)
 {
     platform::setDoubleClickTime(300);
@@ -227,23 +230,35 @@ TEST_F(Windows, DoubleClicksFollowTheVirtualClock)
     {
         uint32_t gap;
         int32_t secondX;
-        const char* first;
+        const char* second;
     } cases[] = {
-        {100, 10, "v down 10,10 double"}, // in time, same place: the second press is taken with the first
+        {100, 10, "v down 10,10 double"}, // in time, same place
+        {100, 13, "v down 13,10 double"}, // 3 pixels away still counts
         {400, 10, "v down 10,10 single"}, // too late
-        {100, 30, "v down 10,10 single"}, // moved away
+        {100, 14, "v down 14,10 single"}, // moved away
     };
     for (const Case& c : cases) {
         platform::advanceClock(1000);
         trace.clear();
         click(w, 10, 10);
+        pump();
+        // Judged before the second press exists: nothing waits for it.
+        ASSERT_EQ(trace, std::vector<std::string>{"v down 10,10 single"});
         platform::advanceClock(c.gap);
         click(w, c.secondX, 10);
         pump();
-        ASSERT_FALSE(trace.empty());
-        EXPECT_EQ(trace.front(), c.first) << c.gap << " " << c.secondX;
-        EXPECT_EQ(trace.size(), std::string(c.first).find("double") != std::string::npos ? 1u : 2u);
+        ASSERT_EQ(trace.size(), 2u);
+        EXPECT_EQ(trace[1], c.second) << c.gap << " " << c.secondX;
     }
+    // Three quick presses: the third is no second double click.
+    platform::advanceClock(1000);
+    trace.clear();
+    for (int32_t i = 0; i < 3; ++i) {
+        click(w, 10, 10);
+        platform::advanceClock(50);
+    }
+    pump();
+    EXPECT_EQ(trace, (std::vector<std::string>{"v down 10,10 single", "v down 10,10 double", "v down 10,10 single"}));
     w->close();
 }
 
