@@ -54,6 +54,18 @@ HeardNote programAndNote(VstTestHost& host, int32_t program, bool idles)
                     });
 }
 
+// Program 0 plays a 3-s sample on every key, program 1 is empty; channel 1
+// plays program 0.
+void loadThreeSecondProgram(VstTestHost& host, const testsupport::TempHome& home)
+{
+    const auto wave = std::filesystem::path(home.path()) / "sine.wav";
+    plugintest::writeBytes(wave, plugintest::sineWave(int32_t(3 * kRate)));
+    const std::vector<uint8_t> bank = plugintest::plainZoneChunk(wave, true);
+    ASSERT_TRUE(host.load()) << host.error();
+    host.start(float(kRate), kBlock);
+    ASSERT_EQ(host.dispatch(vst::effSetChunk, 0, intptr_t(bank.size()), const_cast<uint8_t*>(bank.data())), 1);
+}
+
 } // namespace
 
 class TesselProgramChange : public ::testing::TestWithParam<bool>
@@ -100,13 +112,8 @@ TEST_P(TesselProgramChange, EveryChangePlaysFromTheNextNoteAfterAStateLoad)
 TEST(TesselProgramChangeMemory, ManyRoundTripsKeepWhatTheFirstFewHeld)
 {
     testsupport::TempHome home;
-    const auto wave = std::filesystem::path(home.path()) / "sine.wav";
-    plugintest::writeBytes(wave, plugintest::sineWave(int32_t(3 * kRate)));
-    const std::vector<uint8_t> bank = plugintest::plainZoneChunk(wave, true);
     VstTestHost host;
-    ASSERT_TRUE(host.load()) << host.error();
-    host.start(float(kRate), kBlock);
-    ASSERT_EQ(host.dispatch(vst::effSetChunk, 0, intptr_t(bank.size()), const_cast<uint8_t*>(bank.data())), 1);
+    ASSERT_NO_FATAL_FAILURE(loadThreeSecondProgram(host, home));
     auto roundTrip = [&] {
         for (uint8_t program : {uint8_t(1), uint8_t(0)}) {
             host.sendMidi({{0, 0xC0, program, 0}, {16, 0x90, 60, 100}});
@@ -140,13 +147,8 @@ TEST(TesselProgramChangeMemory, ManyRoundTripsKeepWhatTheFirstFewHeld)
 TEST(TesselProgramChangeMemory, ANoteHeldAcrossTheChangePlaysOnAndIsFreedAfter)
 {
     testsupport::TempHome home;
-    const auto wave = std::filesystem::path(home.path()) / "sine.wav";
-    plugintest::writeBytes(wave, plugintest::sineWave(int32_t(3 * kRate)));
-    const std::vector<uint8_t> bank = plugintest::plainZoneChunk(wave, true);
     VstTestHost host;
-    ASSERT_TRUE(host.load()) << host.error();
-    host.start(float(kRate), kBlock);
-    ASSERT_EQ(host.dispatch(vst::effSetChunk, 0, intptr_t(bank.size()), const_cast<uint8_t*>(bank.data())), 1);
+    ASSERT_NO_FATAL_FAILURE(loadThreeSecondProgram(host, home));
     auto blocks = [&](int32_t count) {
         for (int32_t b = 0; b < count; ++b) {
             host.render(kBlock);
