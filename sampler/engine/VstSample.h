@@ -473,6 +473,11 @@ public:
     uint8_t velocityFadeLow = 0;
     uint8_t velocityFadeHigh = 0;
     std::atomic<int32_t> keyVoiceCount[128] = {};
+    // Voice references the audio thread handed back while the voices' ring
+    // of retired zones was full, and the link of the list that holds the
+    // zone meanwhile: another thread drops them (VstSamplerVoices).
+    std::atomic<int32_t> overflowReleases{0};
+    VstSample* nextOverflow = nullptr;
     int32_t renderMode = 0;
     int32_t activeRouteCount = 0;
     int32_t activeAmountCount = 0;

@@ -213,6 +213,12 @@ void SampleAudioFileNewDs::adviseWillNeed(int32_t firstPage, int32_t count)
 void SampleAudioFileNewDs::closeStreaming()
 {
     unpinAllPages();
+    // No voice holds the file any more (each stream keeps a reference). Once:
+    // the request's own reference ends in this release again. One try: this
+    // may run on the thread that empties the ring, and a refused request
+    // only leaves the pages to age out.
+    if (pathClosed.exchange(false, std::memory_order_acq_rel))
+        requestPages(makePriority(2, 0), 0, getPageCount(), kModeForget);
     AudioFile::close();
 }
 
@@ -709,6 +715,9 @@ void SampleAudioFileNewDs::Job::merge(synthcommon::IJob* other)
     if (!other || other->queryInterface(kIid, &same) != kResultOk)
         return;
     auto* job = static_cast<Job*>(same);
+    // Forgetting wins: the file is closing, what was asked of it is moot.
+    if (job->mode & kModeForget)
+        mode = kModeForget;
     if (job->mode & kModePin)
         ++pinDelta;
     else if (job->mode & kModeUnpin)
@@ -738,6 +747,11 @@ void SampleAudioFileNewDs::Job::execute(uint32_t context)
         synthcommon::IKey* pageKey = file->makePageKey(p);
         if (!pageKey)
             continue;
+        if (mode == kModeForget) {
+            cache->remove(pageKey);
+            pageKey->release();
+            continue;
+        }
         // An unpin never reads: a page that is gone needs no pin taken off.
         if (p - firstPage < readPages && !cache->contains(pageKey)) {
             if (auto* data = static_cast<SourceData*>(file->newSourceData())) {

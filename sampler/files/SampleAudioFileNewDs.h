@@ -55,6 +55,8 @@ public:
     static constexpr int32_t kModeUnpin = 1;
     static constexpr int32_t kModePin = 2;
     static constexpr int32_t kModePrefetch = 4;
+    // Takes the pages out of the cache: no open file names them any more.
+    static constexpr int32_t kModeForget = 8;
     // Flags.
     static constexpr uint32_t kWholeRange = 0x1;
     static constexpr uint32_t kReverse = 0x2;
@@ -89,6 +91,10 @@ public:
     void setVolumeIndex(int32_t index) { volumeIndex.store(index, std::memory_order_relaxed); }
     bool requestPages(uint64_t priority, int32_t firstPage, int32_t endPage, int32_t mode, bool nearestFirst = false);
     void unpinAllPages();
+    // The manager let go of the last open file of this path: a later open
+    // gets a new id, so once this file's last reference goes its pages are
+    // taken out of the cache rather than left there until they age out.
+    void markPathClosed() { pathClosed.store(true, std::memory_order_release); }
     void unpinPagesOutside(int32_t first, int32_t last);
     void preloadPages(int32_t first, int32_t last);
     bool isInCentralKeyRange();
@@ -165,6 +171,7 @@ private:
     // through `nextDeferred` while the count is above 0.
     std::atomic<int32_t> deferredReleases{0};
     SampleAudioFileNewDs* nextDeferred = nullptr;
+    std::atomic<bool> pathClosed{false};
     std::atomic<int32_t> volumeIndex;
     std::atomic<int32_t> zoneStart{0};
     std::atomic<int32_t> zoneEnd{0};

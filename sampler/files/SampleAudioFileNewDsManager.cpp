@@ -313,6 +313,7 @@ void Manager::releaseFile(SampleAudioFileNewDs*& file)
             names.erase(entry.path);
             StreamingFileHandles::instance().forget(found->first);
             files.erase(found);
+            file->markPathClosed();
         }
     }
     file->release();

@@ -206,6 +206,19 @@ void SampleAudioStreamNewDs::requestMissing(int32_t page)
                                     SampleAudioFileNewDs::kModePrefetch, true);
 }
 
+struct SampleAudioStreamNewDs::ReadSection
+{
+    explicit ReadSection(SampleAudioStreamNewDs& reading) : stream(reading)
+    {
+        stream.sectionTicket = CacheReadEpoch::enter();
+    }
+    ~ReadSection() { CacheReadEpoch::leave(stream.sectionTicket); }
+    ReadSection(const ReadSection&) = delete;
+    ReadSection& operator=(const ReadSection&) = delete;
+
+    SampleAudioStreamNewDs& stream;
+};
+
 bool SampleAudioStreamNewDs::awaitPage(int32_t position)
 {
     if (!source || !source->waitsForData() || waitGaveUp)
@@ -215,7 +228,12 @@ bool SampleAudioStreamNewDs::awaitPage(int32_t position)
     // stream that waited in vain once does not wait again).
     const int32_t page = position / framesPerPage;
     for (int32_t waited = 0; waited < kOfflineWaitMs; ++waited) {
+        // Asleep outside the read section: a job that puts a page in the
+        // cache may first wait for every section to end, this one's too.
+        // Nothing the section guarded is held across it (no page is pinned).
+        CacheReadEpoch::leave(sectionTicket);
         FThread::sleep(1);
+        sectionTicket = CacheReadEpoch::enter();
         holdPage(page);
         if (holds(position))
             return true;
@@ -374,7 +392,7 @@ const int16_t* SampleAudioStreamNewDs::readInPageFormat(float* output, int16_t* 
         read(output, position, frames);
         return nullptr;
     }
-    CacheReadEpoch::Section section;
+    ReadSection section(*this);
     checkHeldPage();
     readEnd = position + frames;
     loopTuning = 0.0;
@@ -422,7 +440,7 @@ bool SampleAudioStreamNewDs::read(float* output, int32_t position, int32_t frame
     plainEnd = -1;
     if (frames <= 0)
         return !(flags & kFailed);
-    CacheReadEpoch::Section section;
+    ReadSection section(*this);
     if ((flags & kFailed) || !source || !file)
         return fail(output, frames);
     // A page of a replaced cache, or of another page size, is let go.
@@ -556,6 +574,10 @@ bool SampleAudioStreamNewDs::read(float* output, int32_t position, int32_t frame
             target = loop->getCrossfadeStart();
         }
         const int32_t m = std::min(target - e, n);
+        // Taken first: a wait for the disk in readFrames leaves the read
+        // section, and the loop may be replaced meanwhile.
+        const int32_t loopStart = loop->getStart();
+        const double tuning = loop->getTuning();
         const int32_t got = readFrames(output, e, m);
         if (got < m) {
             // What arrived stays; the frames that did not are silence.
@@ -570,8 +592,8 @@ bool SampleAudioStreamNewDs::read(float* output, int32_t position, int32_t frame
             complete = false;
         }
         e += m;
-        if (e >= loop->getStart())
-            loopTuning = loop->getTuning();
+        if (e >= loopStart)
+            loopTuning = tuning;
         n -= m;
         output += static_cast<size_t>(m) * k;
     }

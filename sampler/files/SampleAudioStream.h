@@ -184,6 +184,10 @@ private:
     bool missPosted = false;
     int32_t currentPage = -1; // the page last played from
     bool waitGaveUp = false;  // an offline wait for a page timed out
+    // The read section (CacheReadEpoch) a read holds; a wait for the disk
+    // leaves it while it sleeps.
+    uint32_t sectionTicket = 0;
+    struct ReadSection;
     // The file position after the last read when it was a plain forward
     // read that got all its frames, else -1.
     int32_t plainStart = 0;

@@ -193,7 +193,9 @@ void SampleAudioFileNewDs::StreamingScheduler::dispatch(const StreamRequest& req
     if (backward && !request.nearestFirst)
         position -= hi - lo;
     const uint32_t step = request.nearestFirst ? 1 : 32;
-    if (request.nearestFirst && request.mode != SampleAudioFileNewDs::kModeUnpin && hi > lo)
+    // Only reads are worth advice.
+    const bool reads = request.mode != SampleAudioFileNewDs::kModeUnpin && request.mode != SampleAudioFileNewDs::kModeForget;
+    if (request.nearestFirst && reads && hi > lo)
         file->adviseWillNeed(static_cast<int32_t>(lo), static_cast<int32_t>(hi - lo));
     for (uint32_t page = lo; page < hi; page += step) {
         const int32_t count = static_cast<int32_t>(std::min<uint32_t>(hi - page, step));
@@ -203,7 +205,7 @@ void SampleAudioFileNewDs::StreamingScheduler::dispatch(const StreamRequest& req
             position = request.priorityPosition - distance;
         }
         if (synthcommon::IJob* job = file->newJob(static_cast<int32_t>(page), request.mode, count)) {
-            if (request.mode != SampleAudioFileNewDs::kModeUnpin && !request.nearestFirst)
+            if (reads && !request.nearestFirst)
                 file->adviseWillNeed(static_cast<int32_t>(page), count);
             jobScheduler->addJob(job, Priority{classWord, position});
             job->release();

@@ -11,8 +11,10 @@ class RenderPace
 {
 public:
     // Ahead once the host's blocks run this far beyond the clock, or three of
-    // its longest blocks (a real-time host renders a buffer or two ahead).
-    static constexpr double kAheadSeconds = 0.1;
+    // its longest blocks. A real-time host renders a buffer or two ahead,
+    // and some fill a quarter of a second in bursts (at start, after a
+    // seek): they must never wait for the disk.
+    static constexpr double kAheadSeconds = 0.4;
     static constexpr double kAheadBlocks = 3.0;
     // Judged again over each second of audio: back at real-time pace when it
     // played less than this much faster than the clock.

@@ -438,9 +438,15 @@ void VstSamplerVoices::retireZone(VstSample* zone)
         retiredWrite.store(w + 1, std::memory_order_release);
         return;
     }
-    // The ring is full only when nobody collects; the zone is still held by
-    // its program then, so dropping the reference here frees nothing.
-    zone->removeReference();
+    // Nobody collected for a while. The reference may be the zone's last
+    // (its program was replaced), and freeing it here would lock and free on
+    // this thread: it waits on the zone itself for the collector.
+    if (zone->overflowReleases.fetch_add(1, std::memory_order_acq_rel) != 0)
+        return;
+    VstSample* head = overflowHead.load(std::memory_order_relaxed);
+    do {
+        zone->nextOverflow = head;
+    } while (!overflowHead.compare_exchange_weak(head, zone, std::memory_order_release, std::memory_order_relaxed));
 }
 
 TESSEL_IDLE_PATH void VstSamplerVoices::collectRetiredZones()
@@ -450,4 +456,13 @@ TESSEL_IDLE_PATH void VstSamplerVoices::collectRetiredZones()
     for (; r != w; ++r)
         retired[r % uint32_t(retiredSize)].load(std::memory_order_relaxed)->removeReference();
     retiredRead.store(r, std::memory_order_release);
+    VstSample* zone = overflowHead.exchange(nullptr, std::memory_order_acquire);
+    while (zone) {
+        // The link is read before the count is taken: a zone retired again
+        // after that is linked anew, and holds that voice's reference till then.
+        VstSample* next = zone->nextOverflow;
+        for (int32_t n = zone->overflowReleases.exchange(0, std::memory_order_acq_rel); n > 0; --n)
+            zone->removeReference();
+        zone = next;
+    }
 }

@@ -332,4 +332,7 @@ private:
     int32_t retiredSize = 0;
     std::atomic<uint32_t> retiredWrite{0};
     std::atomic<uint32_t> retiredRead{0};
+    // Zones retired while the ring was full (a host that loads chunks and
+    // sends no idle call): linked once each, however many references wait.
+    std::atomic<VstSample*> overflowHead{nullptr};
 };

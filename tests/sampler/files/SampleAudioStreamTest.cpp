@@ -620,6 +620,32 @@ TEST_F(Streaming, OfflineReadWaitsForTheDisk)
     EXPECT_FALSE(stream->hasFailed());
 }
 
+// While an offline read waits for a page the disk holds back, the cache's
+// reclamation (which a job may wait on before it inserts that page) gets
+// through: the waiting read holds no read section.
+TEST_F(Streaming, AnOfflineWaitForAPageLeavesTheReadSection)
+{
+    ASSERT_NE(open("waiting.wav", 44100 * 5), nullptr);
+    SlowDisk disk(file->getFileId(), 2, true, 0);
+    zone.offline = true;
+    file->updateLayout(false, true);
+    makeStream();
+    ASSERT_TRUE(waitCached(file, 0, 1));
+    const int32_t F = file->getFramesPerPage();
+    constexpr int32_t kBlock = 512;
+    std::vector<float> out(kBlock * 2);
+    std::atomic<bool> read{false};
+    std::thread audio([&] { read = stream->read(out.data(), 2 * F, kBlock); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(read.load()) << "the page came before the disk let it";
+    EXPECT_TRUE(CacheReadEpoch::synchronize(1000)) << "a section stayed open through the wait";
+    disk.held = false;
+    audio.join();
+    EXPECT_TRUE(read.load());
+    for (int32_t i = 0; i < kBlock * 2; ++i)
+        ASSERT_EQ(out[i], floatAt(2 * F + i / 2, i % 2)) << i;
+}
+
 namespace {
 uint64_t noMemory()
 {

@@ -1,7 +1,8 @@
 // The pace of a host's blocks: a host at real-time pace, however it groups
-// its blocks, never makes the voices wait; one that renders as fast as it
-// can does so within a tenth of a second of audio, and stops once it plays
-// at real time again.
+// its blocks and however far it fills its buffer in bursts (up to a quarter
+// of a second), never makes the voices wait; one that renders as fast as it
+// can does so within 0.45 s of audio, and stops once it plays at real time
+// again.
 
 #include <gtest/gtest.h>
 
@@ -52,23 +53,36 @@ TEST(RenderPace, RealTimeHostsNeverWaitAndFastOnesDo)
          {{4000, kBlock512, [](int32_t b) { return b < 2 ? 0.0 : kBlock512 * (b % 2 ? 1.5 : 0.5); }}},
          {false},
          {false}},
+        {"real time after nine blocks at once",
+         {{4000, kBlock512, [](int32_t b) { return b < 8 ? 0.002 / 9 : kBlock512; }}},
+         {false},
+         {false}},
+        {"real time, a quarter of a second filled at once whenever the buffer ran out",
+         {{21 * 200, kBlock512, [](int32_t b) { return b % 21 == 20 ? 21 * kBlock512 : 0.0; }}},
+         {false},
+         {false}},
+        {"real time, topping a quarter of a second up in bursts of a tenth",
+         {{21, kBlock512, [](int32_t b) { return b == 20 ? 9 * kBlock512 : 0.0; }},
+          {9 * 300, kBlock512, [](int32_t b) { return b % 9 == 8 ? 9 * kBlock512 : 0.0; }}},
+         {false, false},
+         {false, false}},
         {"as fast as it can",
          {{2000, kBlock512, [](int32_t) { return 0.0005; }}},
          {true},
          {true},
-         0.1},
+         0.45},
         {"as fast as it can, the sampler waiting longer than real time each block",
          {{2000, kBlock512, [](int32_t) { return 0.0005 + 0.03; }, 0.03}},
          {true},
          {true},
-         0.1},
+         0.45},
         {"as fast as it can, then real time, then fast again",
          {{500, kBlock512, [](int32_t) { return 0.0005; }},
           {500, kBlock512, [](int32_t) { return kBlock512; }},
           {500, kBlock512, [](int32_t) { return 0.0005; }}},
          {true, true, true},
          {true, false, true},
-         0.1},
+         0.45},
         {"paused between two real-time stretches",
          {{300, kBlock512, [](int32_t b) { return b == 299 ? 5.0 : kBlock512; }},
           {300, kBlock512, [](int32_t) { return kBlock512; }}},

@@ -406,6 +406,36 @@ TEST(SamplerVoice, VoiceTakenOverGivesBackItsNote)
     EXPECT_EQ(zone->getRefCount(), references);
 }
 
+// Notes end faster than anyone collects (a host that loads chunks and sends
+// no idle call): the references of the zones they played beyond what the
+// ring of retired zones holds are kept for the collector too, never
+// dropped where the notes end, where the last one would free the zone.
+TEST(SamplerVoice, ZonesRetiredBeyondTheRingWaitForTheCollector)
+{
+    Engine engine(2);
+    VstSample* zone = engine.addZone(WaveSpec{44100 * 2, 1});
+    ASSERT_NE(zone, nullptr);
+    engine.assign(0, &engine.program);
+    ASSERT_TRUE(engine.waitPreloaded());
+    const int32_t references = zone->getRefCount();
+    // Two voices, so each note takes one over; the ring holds four.
+    constexpr int32_t kNotes = 20;
+    for (int32_t key = 40; key < 40 + kNotes; ++key) {
+        engine.noteOn(0, key);
+        engine.render(64);
+    }
+    engine.voices->killAllVoices();
+    EXPECT_EQ(zone->getRefCount(), references + kNotes) << "references dropped as the notes ended";
+    engine.voices->collectRetiredZones();
+    EXPECT_EQ(zone->getRefCount(), references);
+    // The list the collector emptied takes zones again.
+    engine.noteOn(0, 60);
+    engine.render(64);
+    engine.voices->killAllVoices();
+    engine.voices->collectRetiredZones();
+    EXPECT_EQ(zone->getRefCount(), references);
+}
+
 // A legato zone's new note takes over the envelope of the part's held note
 // instead of starting its attack from zero.
 TEST(SamplerVoice, LegatoCarriesTheEnvelope)

@@ -248,3 +248,83 @@ TEST(TesselIdle, AnIdleInstanceSleepsReadsInLargeBlocksAndAnUnchangedRunWritesNo
     const Snapshot after = snapshot(home.path());
     EXPECT_EQ(after, settled) << "before:\n" << describe(settled) << "after:\n" << describe(after);
 }
+
+namespace tesselidletest {
+
+namespace {
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// What MusE does with an idle instance: at load it reads every parameter's
+// value and name on its GUI thread; then, transport stopped, its audio thread
+// asks for a block every period and nothing else comes, no idle call
+// either. The CPU time of those calls, per parameter read and per block.
+struct MuseLikeCost
+{
+    double perParameterUs = 0.0;
+    double perBlockUs = 0.0;
+    int32_t hostCallsPerBlock = 0;
+};
+
+MuseLikeCost museLikeCost(VstTestHost& host)
+{
+    vst::AEffect* effect = host.effect();
+    MuseLikeCost cost;
+    const double readStart = threadCpuSeconds();
+    char name[256];
+    for (int32_t i = 0; i < effect->numParams; ++i) {
+        effect->getParameter(effect, i);
+        host.dispatch(vst::effGetParamName, i, 0, name);
+    }
+    cost.perParameterUs = 1e6 * (threadCpuSeconds() - readStart) / std::max(effect->numParams, 1);
+    for (int32_t b = 0; b < 20; ++b)
+        host.render(512);
+    const size_t seenBefore = host.opcodesSeen.size();
+    constexpr int32_t kBlocks = 400;
+    const double blockStart = threadCpuSeconds();
+    for (int32_t b = 0; b < kBlocks; ++b)
+        host.render(512);
+    cost.perBlockUs = 1e6 * (threadCpuSeconds() - blockStart) / kBlocks;
+    cost.hostCallsPerBlock = int32_t((host.opcodesSeen.size() - seenBefore) / kBlocks);
+    return cost;
+}
+
+} // namespace
+
+// Beside amsynth (its peer in MusE) in one test host: an idle Tessel's blocks
+// and its reads at load are cheap, and it calls the host for no more than
+// the process level in a block. (MusE's own cost of an idle Tessel is its
+// bookkeeping of 3,920 parameters, the count every host sees.)
+TEST(TesselIdle, WhatMuseCallsOfAnIdleInstanceCostsLittleBesideAmsynth)
+{
+    constexpr const char* kAmsynth = "/usr/lib/vst/amsynth_vst.so";
+    ASSERT_TRUE(fs::exists(kAmsynth)) << "scripts/install-deps installs amsynth";
+    testsupport::TempHome home;
+    VstTestHost tessel;
+    openInstance(tessel);
+    VstTestHost amsynth;
+    ASSERT_TRUE(amsynth.load(kAmsynth)) << amsynth.error();
+    amsynth.start(44100.0f, 512);
+    const MuseLikeCost ours = museLikeCost(tessel);
+    const MuseLikeCost peer = museLikeCost(amsynth);
+    std::string load;
+    std::getline(std::ifstream("/proc/loadavg"), load);
+    std::printf("idle block: Tessel %.2f us, amsynth %.2f us (%.2f x); a parameter read: Tessel %.3f us, "
+                "amsynth %.3f us; host calls a block: Tessel %d, amsynth %d; load %s\n",
+                ours.perBlockUs, peer.perBlockUs, ours.perBlockUs / std::max(peer.perBlockUs, 1e-3),
+                ours.perParameterUs, peer.perParameterUs, ours.hostCallsPerBlock, peer.hostCallsPerBlock,
+                load.c_str());
+    EXPECT_LE(ours.hostCallsPerBlock, 1);
+    // Far below a block's 11.6 ms, sanitized or not.
+    EXPECT_LT(ours.perBlockUs, 200.0);
+    EXPECT_LT(ours.perParameterUs, 50.0);
+    amsynth.unload();
+    tessel.unload();
+}
+
+} // namespace tesselidletest

@@ -483,6 +483,24 @@ std::vector<int32_t> firstKeys(int32_t count)
     return keys;
 }
 
+// One 6-s file in the folder, at a preload of 0.1 s, its head read; then the
+// disk is closed (it answers nothing until slowdisk::open) and key 0 struck.
+void strikeOverAClosedDisk(const std::filesystem::path& folder, Layout& layout, Instance& instance,
+                           std::vector<SampleAudioFileNewDs*>& files)
+{
+    layout.files = 1;
+    layout.zonesPerProgram = 1;
+    layout.frames = 6 * hostRate;
+    writeWave(folder, 0, layout.frames);
+    ASSERT_NO_FATAL_FAILURE(instance.open(makeChunk(layout, folder, 0.1, true)));
+    files = playedFiles(instance, 0, {0});
+    ASSERT_EQ(files.size(), 1u);
+    ASSERT_TRUE(awaitHeads(files));
+    slowdisk::folder = folder.string();
+    slowdisk::close();
+    instance.strike(0, {0});
+}
+
 } // namespace
 
 // A voice whose disk is too slow underruns: the frames that came late are
@@ -493,22 +511,12 @@ STREAMING_CHILD_TEST(ASlowDiskSilencesOnlyTheLateFramesAndTheNotePlaysOn)
     if (!inChild())
         GTEST_SKIP();
     testsupport::TempHome home;
-    const auto folder = std::filesystem::path(home.path()) / "slow";
     Layout layout;
-    layout.files = 1;
-    layout.zonesPerProgram = 1;
-    layout.frames = 6 * hostRate;
-    writeWave(folder, 0, layout.frames);
     Instance instance;
-    ASSERT_NO_FATAL_FAILURE(instance.open(makeChunk(layout, folder, 0.1, true)));
-    const std::vector<SampleAudioFileNewDs*> files = playedFiles(instance, 0, {0});
-    ASSERT_EQ(files.size(), 1u);
-    ASSERT_TRUE(awaitHeads(files));
-    slowdisk::folder = folder.string();
+    std::vector<SampleAudioFileNewDs*> files;
     // The disk answers nothing for 2.5 s of the note: what was read ahead at
     // the load (about 1.5 s) plays, then the voice is late.
-    slowdisk::close();
-    instance.strike(0, {0});
+    ASSERT_NO_FATAL_FAILURE(strikeOverAClosedDisk(std::filesystem::path(home.path()) / "slow", layout, instance, files));
     // At a real-time host's pace: one that renders faster waits for its pages.
     const int32_t closedBlocks = 5 * hostRate / 2 / kBlock;
     const auto start = std::chrono::steady_clock::now();
@@ -602,6 +610,50 @@ STREAMING_CHILD_TEST(AFasterThanRealTimeRenderAtLevel0WaitsForItsPages)
     if (!inChild())
         GTEST_SKIP();
     rendersWholeAsFastAsAsked(0, 0.5);
+}
+
+// A real-time host that renders ahead in bursts, nine blocks at once and
+// then a quarter of a second whenever its buffer runs low, over a disk that
+// answers nothing: no render call waits for it (a wait would last 0.5 s).
+STREAMING_CHILD_TEST(ARealTimeHostRenderingAheadInBurstsNeverWaitsForTheDisk)
+{
+    if (!inChild())
+        GTEST_SKIP();
+    testsupport::TempHome home;
+    Layout layout;
+    Instance instance;
+    std::vector<SampleAudioFileNewDs*> files;
+    ASSERT_NO_FATAL_FAILURE(
+        strikeOverAClosedDisk(std::filesystem::path(home.path()) / "bursts", layout, instance, files));
+    using Clock = std::chrono::steady_clock;
+    const double blockSeconds = double(kBlock) / hostRate;
+    double longest = 0.0;
+    auto timedRender = [&] {
+        const auto before = Clock::now();
+        instance.render();
+        longest = std::max(longest, std::chrono::duration<double>(Clock::now() - before).count());
+    };
+    for (int32_t b = 0; b < 9; ++b)
+        timedRender();
+    const auto start = Clock::now();
+    double rendered = 9 * blockSeconds;
+    // Bounded in wall time too: a render that waits may wait long.
+    while (rendered < 3.0 && Clock::now() - start < std::chrono::seconds(6)) {
+        const double played = std::chrono::duration<double>(Clock::now() - start).count();
+        const double buffered = rendered - played;
+        if (rendered < 1.0 + 9 * blockSeconds) {
+            // Real time after the first burst.
+            if (buffered < 9 * blockSeconds)
+                timedRender(), rendered += blockSeconds;
+        } else if (buffered < 2 * blockSeconds) {
+            while (rendered - played < 0.25)
+                timedRender(), rendered += blockSeconds;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    slowdisk::open();
+    EXPECT_LT(longest, 0.25) << "a render call waited for the disk";
+    EXPECT_EQ(instance.activeVoices(), 1);
 }
 
 // Under a limit of 1024 descriptors, 16 channels each play a program of
