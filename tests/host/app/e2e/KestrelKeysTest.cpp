@@ -15,10 +15,17 @@
 #include <set>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "KestrelPictures.h"
 #include "KestrelRealInput.h"
 #include "KestrelRun.h"
 #include "KestrelWindows.h"
+#include "PlainZoneChunk.h"
+#include "platform/audio/AudioDevice.h"
+#include "tests/host/VstTestHost.h"
 
 namespace kestrelkeystest {
 
@@ -34,6 +41,19 @@ platform::Bitmap nameRows(const platform::Bitmap& dialog)
 }
 
 uint32_t faceColour(const platform::Bitmap& picture) { return picture.at(2, 2) & 0xFFFFFF; }
+
+// Frames of the WAV's left channel that sound; -1 without a WAV.
+long soundingFrames(const std::string& path)
+{
+    platform::audio::Format format;
+    std::vector<int16_t> wav;
+    if (!platform::audio::readWav16(path, format, wav) || format.channels != 2)
+        return -1;
+    long frames = 0;
+    for (size_t f = 0; f + 1 < wav.size(); f += 2)
+        frames += wav[f] != 0;
+    return frames;
+}
 
 class KestrelKeys : public e2e::KestrelRealInput
 {
@@ -100,7 +120,38 @@ protected:
         return opened ? e2e::clientOf(input.display(), opened) : 0;
     }
 
-    std::string log, userHome;
+    // The program Kestrel loads at start: one zone on a sine over middle C,
+    // played from the pipe QUILLMARK_MIDI_IN names (no input is stored).
+    void playOneZoneFromPipe()
+    {
+        const auto wave = fs::path(dir) / "sine.wav";
+        plugintest::writeBytes(wave, plugintest::sineWave(100000));
+        VstTestHost reference;
+        ASSERT_TRUE(reference.load(fs::path(KESTREL_PROGRAM).replace_extension(".so").string()));
+        const std::string programFile = dir + "/sine.fxp";
+        e2e::writeProgramFile(programFile, plugintest::plainZoneChunk(wave, false), *reference.effect());
+        std::ofstream(dir + "/hook") << "program " << programFile << "\nsleep 300\n";
+        fifo = dir + "/midi-in";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        setenv("QUILLMARK_MIDI_IN", fifo.c_str(), 1);
+    }
+
+    // Middle C through the pipe, held for 0.4 s of the recording, and its release.
+    bool playMiddleC()
+    {
+        int fd = -1;
+        e2e::awaitState([&] { return (fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; });
+        if (fd < 0)
+            return false;
+        const uint8_t on[] = {0x90, 60, 100}, off[] = {0x80, 60, 0};
+        const bool written = write(fd, on, 3) == 3;
+        const bool held = e2e::awaitRecorded(pid, dir + "/out.wav", 0.4);
+        const bool ended = write(fd, off, 3) == 3;
+        close(fd);
+        return written && held && ended && e2e::awaitRecorded(pid, dir + "/out.wav", 0.3);
+    }
+
+    std::string log, userHome, fifo;
     pid_t pid = 0;
     Window program = 0;
 };
@@ -186,6 +237,73 @@ TEST_F(KestrelKeys, RealInputTheEditorAndThePreferencesHaveTheKeysWithoutAClick)
     EXPECT_TRUE(e2e::awaitState([&] { return differing(e2e::grab(d, editor), browser) > 20000; }))
         << "F11 after the Preferences closed did not reach the editor";
     EXPECT_TRUE(quit(pid)) << e2e::readText(log);
+}
+
+// The editor but for the lights at its top right, which light up as notes and resets come.
+platform::Bitmap withoutLights(const platform::Bitmap& editor)
+{
+    return e2e::cropped(editor, 0, 0, std::min(editor.width(), 740), editor.height());
+}
+
+// In the Preferences: the number in the Tempo box, and the Close button.
+constexpr int kTempoX = 80, kTempoY = 382, kCloseX = 267, kCloseY = 432;
+
+// The Preferences opened by Ctrl+F1 from the editor, which has the keys: a
+// click into the Tempo box (its popup slider, for the press), BackSpace three
+// times, "96", Return, F10 and F7 reach nothing behind; a right click opens
+// the box's field, where BackSpace, "96" and Return set the tempo to 96. No
+// key reached the editor: it asked nothing, shows the same page once the
+// Preferences closed, and the program's zone still plays.
+TEST_F(KestrelKeys, RealInputTypingIntoThePreferencesTempoReachesOnlyThePreferences)
+{
+    playOneZoneFromPipe();
+    const Window editor = startWithEditor();
+    unsetenv("QUILLMARK_MIDI_IN");
+    ASSERT_NE(editor, 0u) << e2e::readText(log);
+    Display* d = input.display();
+    pointerAway();
+    const platform::Bitmap before = settled(editor);
+    input.tapKey(XK_F1, ControlMask);
+    input.sync();
+    const Window preferences = e2e::awaitTitled(d, "Preferences");
+    ASSERT_NE(preferences, 0u) << "Ctrl+F1 in the editor opened no Preferences\n" << e2e::readText(log);
+    e2e::awaitManaged(d, preferences);
+    const std::set<Window> shown = e2e::shownTopLevels(d);
+    const auto origin = input.rootOrigin(preferences);
+    const int px = origin.first, py = origin.second;
+    const auto typeTempo = [&](unsigned button) {
+        input.moveTo(px + kTempoX, py + kTempoY);
+        input.click(button);
+        input.sync();
+        for (int i = 0; i < 3; ++i)
+            input.tapKey(XK_BackSpace);
+        input.typeText("96");
+        input.tapKey(XK_Return);
+        input.sync();
+    };
+    typeTempo(1);
+    input.tapKey(XK_F10);
+    input.tapKey(XK_F7);
+    input.sync();
+    settled(preferences);
+    EXPECT_EQ(e2e::shownTopLevels(d), shown) << "a key opened a window\n" << e2e::readText(log);
+    typeTempo(3);
+    settled(preferences);
+    EXPECT_EQ(e2e::shownTopLevels(d), shown) << "a key opened a window\n" << e2e::readText(log);
+
+    input.moveTo(px + kCloseX, py + kCloseY);
+    input.click();
+    input.sync();
+    EXPECT_TRUE(e2e::awaitGone(d, preferences));
+    pointerAway();
+    EXPECT_EQ(differing(withoutLights(settled(editor)), withoutLights(before)), 0)
+        << "a key typed into the Preferences reached the editor";
+    EXPECT_TRUE(playMiddleC()) << e2e::readText(log);
+    EXPECT_TRUE(quit(pid)) << e2e::readText(log);
+
+    EXPECT_GT(soundingFrames(dir + "/out.wav"), 1000) << "the zone was gone\n" << e2e::readText(log);
+    const std::string settings = e2e::readText(dir + "/Kestrel Standalone/Defaults.xml");
+    EXPECT_NE(settings.find("name=\"Tempo\" value=\"96\""), std::string::npos) << settings;
 }
 
 } // namespace kestrelkeystest
