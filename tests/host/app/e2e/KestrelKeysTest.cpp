@@ -306,4 +306,50 @@ TEST_F(KestrelKeys, RealInputTypingIntoThePreferencesTempoReachesOnlyThePreferen
     EXPECT_NE(settings.find("name=\"Tempo\" value=\"96\""), std::string::npos) << settings;
 }
 
+// Escape closes what Kestrel opens in front of its editor, the pointer over
+// it: the Preferences of the first start (brought to the front by a click),
+// those Ctrl+F1 opens, and the question Ctrl+Q asks, which it answers with
+// Cancel, Kestrel going on.
+TEST_F(KestrelKeys, RealInputEscapeClosesThePreferencesAndTheQuitQuestion)
+{
+    log = dir + "/kestrel.log";
+    pid = start(log);
+    ASSERT_NE(pid, 0);
+    ends = std::make_unique<e2e::EndsWithTest>(pid);
+    Display* d = input.display();
+    const auto escapeCloses = [&](Window shown) {
+        e2e::pointInto(input, shown, 10);
+        input.tapKey(XK_Escape);
+        input.sync();
+        return e2e::awaitGone(d, shown);
+    };
+    const Window first = e2e::awaitTitled(d, "Preferences", std::chrono::seconds(120));
+    ASSERT_NE(first, 0u) << e2e::readText(log);
+    e2e::awaitManaged(d, first);
+    ASSERT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(60)).empty());
+    ASSERT_TRUE(e2e::toFront(input, first));
+    EXPECT_TRUE(escapeCloses(first)) << "Escape left the first start's Preferences open";
+
+    program = e2e::clientOf(d, e2e::largestTopLevel(d));
+    e2e::pointInto(input, program, 100);
+    input.tapKey(XK_F1, ControlMask);
+    input.sync();
+    const Window again = e2e::awaitTitled(d, "Preferences");
+    ASSERT_NE(again, 0u) << "Ctrl+F1 opened no Preferences\n" << e2e::readText(log);
+    e2e::awaitManaged(d, again);
+    EXPECT_TRUE(escapeCloses(again)) << "Escape left the Preferences of Ctrl+F1 open";
+
+    e2e::pointInto(input, program, 100);
+    const std::set<Window> before = e2e::shownTopLevels(d);
+    input.tapKey(XK_q, ControlMask);
+    input.sync();
+    const Window question = e2e::awaitNewWindow(d, before);
+    ASSERT_NE(question, 0u) << "Ctrl+Q asked nothing\n" << e2e::readText(log);
+    e2e::awaitManaged(d, e2e::clientOf(d, question));
+    EXPECT_TRUE(escapeCloses(question)) << "Escape left the quit question open";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "Escape quit\n" << e2e::readText(log);
+    EXPECT_TRUE(quit(pid)) << e2e::readText(log);
+}
+
 } // namespace kestrelkeystest
