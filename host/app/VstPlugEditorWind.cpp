@@ -118,6 +118,14 @@ bool VstPlugEditorWind::canClose()
     return showQuestionAlert(question.c_str(), "Quit", "Cancel") == 1;
 }
 
+void VstPlugEditorWind::closeEditor()
+{
+    if (!plugin || !hasEditor)
+        return;
+    hasEditor = false;
+    plugin->dispatch(vst::effEditClose);
+}
+
 bool VstPlugEditorWind::destroy()
 {
     if (plugin) {
