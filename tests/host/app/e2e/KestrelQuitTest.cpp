@@ -415,6 +415,9 @@ TEST_F(KestrelQuit, TheCloseButtonAndASignalNameTheProgramAlike)
     }
 }
 
+// "Load Program..." and "Load Bank..." in the File menu, below "Save as Default Bank".
+constexpr int kLoadProgramRow = 60, kLoadBankRow = 120;
+
 // A signal ends Kestrel as at other times whatever modal dialog is open:
 // its own Load Bank file dialog, the plug-in's alert about a program's
 // missing audio file, or the folder dialog its "Manually" opens. SIGINT
@@ -453,14 +456,19 @@ TEST_F(KestrelQuit, ASignalEndsKestrelWhateverModalDialogIsOpen)
         Window dialog = 0;
         if (c.open == Open::LoadBankDialog) {
             start();
-            const std::set<Window> withMenu = e2e::chooseFromFileMenu(input, 100);
+            const std::set<Window> withMenu = e2e::chooseFromFileMenu(input, kLoadBankRow);
             ASSERT_FALSE(withMenu.empty()) << e2e::readText(log);
             dialog = e2e::awaitNewWindow(d, withMenu);
             ASSERT_NE(dialog, 0u) << "no file dialog\n" << e2e::readText(log);
+            // The file selector, not a message: its list and name rows.
+            XWindowAttributes a{};
+            XGetWindowAttributes(d, e2e::clientOf(d, dialog), &a);
+            EXPECT_GT(a.width, 400);
+            EXPECT_GT(a.height, 250);
         } else {
             // File > Load Program..., its path typed into the name field.
             start();
-            const std::set<Window> withMenu = e2e::chooseFromFileMenu(input, 60);
+            const std::set<Window> withMenu = e2e::chooseFromFileMenu(input, kLoadProgramRow);
             ASSERT_FALSE(withMenu.empty()) << e2e::readText(log);
             const Window selector = e2e::awaitNewWindow(d, withMenu);
             ASSERT_NE(selector, 0u) << "no file dialog\n" << e2e::readText(log);
