@@ -23,9 +23,6 @@
 #include "KestrelRealInput.h"
 #include "KestrelRun.h"
 #include "KestrelWindows.h"
-#include "PlainZoneChunk.h"
-#include "platform/audio/AudioDevice.h"
-#include "tests/host/VstTestHost.h"
 
 namespace kestrelkeystest {
 
@@ -41,19 +38,6 @@ platform::Bitmap nameRows(const platform::Bitmap& dialog)
 }
 
 uint32_t faceColour(const platform::Bitmap& picture) { return picture.at(2, 2) & 0xFFFFFF; }
-
-// Frames of the WAV's left channel that sound; -1 without a WAV.
-long soundingFrames(const std::string& path)
-{
-    platform::audio::Format format;
-    std::vector<int16_t> wav;
-    if (!platform::audio::readWav16(path, format, wav) || format.channels != 2)
-        return -1;
-    long frames = 0;
-    for (size_t f = 0; f + 1 < wav.size(); f += 2)
-        frames += wav[f] != 0;
-    return frames;
-}
 
 class KestrelKeys : public e2e::KestrelRealInput
 {
@@ -124,31 +108,10 @@ protected:
     // played from the pipe QUILLMARK_MIDI_IN names (no input is stored).
     void playOneZoneFromPipe()
     {
-        const auto wave = fs::path(dir) / "sine.wav";
-        plugintest::writeBytes(wave, plugintest::sineWave(100000));
-        VstTestHost reference;
-        ASSERT_TRUE(reference.load(fs::path(KESTREL_PROGRAM).replace_extension(".so").string()));
-        const std::string programFile = dir + "/sine.fxp";
-        e2e::writeProgramFile(programFile, plugintest::plainZoneChunk(wave, false), *reference.effect());
-        std::ofstream(dir + "/hook") << "program " << programFile << "\nsleep 300\n";
+        ASSERT_NO_FATAL_FAILURE(loadOneSineZoneAtStart());
         fifo = dir + "/midi-in";
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
         setenv("QUILLMARK_MIDI_IN", fifo.c_str(), 1);
-    }
-
-    // Middle C through the pipe, held for 0.4 s of the recording, and its release.
-    bool playMiddleC()
-    {
-        int fd = -1;
-        e2e::awaitState([&] { return (fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; });
-        if (fd < 0)
-            return false;
-        const uint8_t on[] = {0x90, 60, 100}, off[] = {0x80, 60, 0};
-        const bool written = write(fd, on, 3) == 3;
-        const bool held = e2e::awaitRecorded(pid, dir + "/out.wav", 0.4);
-        const bool ended = write(fd, off, 3) == 3;
-        close(fd);
-        return written && held && ended && e2e::awaitRecorded(pid, dir + "/out.wav", 0.3);
     }
 
     std::string log, userHome, fifo;
@@ -298,10 +261,10 @@ TEST_F(KestrelKeys, RealInputTypingIntoThePreferencesTempoReachesOnlyThePreferen
     pointerAway();
     EXPECT_EQ(differing(withoutLights(settled(editor)), withoutLights(before)), 0)
         << "a key typed into the Preferences reached the editor";
-    EXPECT_TRUE(playMiddleC()) << e2e::readText(log);
+    EXPECT_TRUE(e2e::playNote(pid, fifo, dir + "/out.wav")) << e2e::readText(log);
     EXPECT_TRUE(quit(pid)) << e2e::readText(log);
 
-    EXPECT_GT(soundingFrames(dir + "/out.wav"), 1000) << "the zone was gone\n" << e2e::readText(log);
+    EXPECT_GT(e2e::soundingFrames(dir + "/out.wav"), 1000) << "the zone was gone\n" << e2e::readText(log);
     const std::string settings = e2e::readText(dir + "/Kestrel Standalone/Defaults.xml");
     EXPECT_NE(settings.find("name=\"Tempo\" value=\"96\""), std::string::npos) << settings;
 }

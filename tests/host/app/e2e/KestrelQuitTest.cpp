@@ -142,6 +142,18 @@ protected:
         return true;
     }
 
+    // Return typed into a message, the pointer on its top; whether it went.
+    bool answerWithReturn(Window message)
+    {
+        const auto [x, y] = input.rootOrigin(message);
+        input.moveTo(x + 10, y + 4);
+        input.sync();
+        e2e::awaitKeysGoTo(input.display(), message);
+        input.tapKey(XK_Return);
+        input.sync();
+        return e2e::awaitGone(input.display(), message);
+    }
+
     // A clean end, with the WAV's header telling exactly what it holds.
     void expectCleanEndAndWholeWav(int status)
     {
@@ -324,13 +336,7 @@ TEST_F(KestrelQuit, ADamagedRegistryIsToldInAWindowOnce)
         platform::writePngFile(std::string(keep) + "/registry-reset.png", e2e::grab(d, DefaultRootWindow(d)), false);
     EXPECT_EQ(e2e::readText(log).find("was damaged and a new one was started"), std::string::npos)
         << "with a window, the message is not on the terminal";
-    const auto [x, y] = input.rootOrigin(message);
-    input.moveTo(x + 10, y + 4);
-    input.sync();
-    e2e::awaitKeysGoTo(d, message);
-    input.tapKey(XK_Return);
-    input.sync();
-    EXPECT_TRUE(e2e::awaitGone(d, message));
+    EXPECT_TRUE(answerWithReturn(message));
     ASSERT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(60)).empty());
     ASSERT_TRUE(e2e::awaitRecorded(pid, wav, 0.6));
     kill(pid, SIGTERM);
@@ -376,13 +382,7 @@ TEST_F(KestrelQuit, ADamagedRegistryFoundAtTheStartIsToldBeforeTheMissingDriver)
             EXPECT_TRUE(std::filesystem::exists(home.path() + "/registry.db.damaged")) << "told before it was moved";
         if (message == 1)
             EXPECT_NE(e2e::readText(log).find("No audio driver is registered"), std::string::npos) << e2e::readText(log);
-        const auto [x, y] = input.rootOrigin(window);
-        input.moveTo(x + 10, y + 4);
-        input.sync();
-        e2e::awaitKeysGoTo(d, window);
-        input.tapKey(XK_Return);
-        input.sync();
-        ASSERT_TRUE(e2e::awaitGone(d, window));
+        ASSERT_TRUE(answerWithReturn(window));
     }
     int status = 0;
     ASSERT_TRUE(endsWithin(pid, std::chrono::seconds(30), status)) << "the failure was answered\n" << e2e::readText(log);
