@@ -95,6 +95,12 @@ public:
         close();
     }
 
+    std::vector<std::string> takeNotices()
+    {
+        std::lock_guard lock(mutex);
+        return std::exchange(notices, {});
+    }
+
     std::mutex mutex;
 
     // The connection for the current per-user folder, or null. Call with the mutex held.
@@ -298,6 +304,7 @@ private:
             }
         }
         std::fprintf(stderr, "%s\n", line.c_str());
+        notices.push_back(line);
     }
 
     static int setUp(sqlite3* c)
@@ -379,6 +386,7 @@ private:
     std::string path;
     std::unordered_map<const char*, sqlite3_stmt*> statements;
     std::set<std::string> told;
+    std::vector<std::string> notices; // told here and not yet taken
     static inline std::atomic<bool> created{false};
 };
 
@@ -651,6 +659,11 @@ void Registry::closeConnection()
 {
     if (Database::exists())
         Database::instance().closeNow();
+}
+
+std::vector<std::string> Registry::takeNotices()
+{
+    return Database::exists() ? Database::instance().takeNotices() : std::vector<std::string>{};
 }
 
 std::int32_t Registry::openKey(const RegistryKey& parent, std::string_view subKey, std::uint32_t access,

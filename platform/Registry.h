@@ -175,6 +175,11 @@ public:
     // instance closed leaves no descriptor of it in its host); open keys stay
     // valid and the next call opens the file again.
     static void closeConnection();
+
+    // What this module told on standard error about the file (damaged,
+    // read-only, unreadable) since the last call, for a program that shows
+    // it in a window too.
+    static std::vector<std::string> takeNotices();
 };
 
 } // namespace platform

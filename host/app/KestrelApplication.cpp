@@ -11,13 +11,13 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "framework/app/GAction.h"
 #include "framework/app/GCommand.h"
 #include "framework/app/GCommandManager.h"
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FMessage.h"
-#include "framework/foundation/FMessenger.h"
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/core/FFileType.h"
 #include "framework/foundation/FNPath.h"
@@ -43,6 +43,7 @@
 #include "host/framework/PStudio.h"
 #include "platform/Module.h"
 #include "platform/Paths.h"
+#include "platform/Registry.h"
 #include "platform/gui/Menu.h"
 #include "platform/gui/Window.h"
 
@@ -74,8 +75,42 @@ void lookForQuitSignals(platform::WindowHandle, uint32_t, uintptr_t, uint32_t)
     }
 }
 
+// The question a quit signal asks, once.
+uintptr_t askTimer = 0;
+
+void askFromTimer(platform::WindowHandle, uint32_t, uintptr_t, uint32_t)
+{
+    platform::killTimer(nullptr, std::exchange(askTimer, 0));
+    if (signalListener)
+        signalListener->askToQuitOnSignal();
+}
+
+// Set once Kestrel quits at once: the plug-in's own modal loops end too.
+bool endingPluginLoops = false;
+
+// The plug-in asks for idle time from its own modal loops (an alert, a
+// folder dialog): our windows draw meanwhile, the quit signals are looked
+// for, and once Kestrel quits at once the plug-in's editor closes there,
+// which ends those loops.
+void idleDuringPluginLoops()
+{
+    platform::pumpPending();
+    if (endingPluginLoops && signalListener)
+        if (PluginInstance* plugin = signalListener->getPlugin(); plugin && plugin->editorWindow)
+            plugin->editorWindow->closeEditor();
+}
+
+// Loops that know nothing of the controller's quit request end as well: a
+// menu's, a file or folder dialog's (on the quit message, as each loop of
+// the window system does) and the plug-in's.
+void endLoopsOutsideTheController()
+{
+    platform::endMenus();
+    platform::postQuitMessage(0);
+    endingPluginLoops = true;
+}
+
 constexpr const char* kSection = "Kestrel";
-constexpr const char* kQuitSignalMessage = "Kestrel QuitSignal";
 constexpr const char* kFilesFolderKey = "Files Folder";
 constexpr const char* kPreferencesCommand = "Preferences";
 
@@ -244,6 +279,8 @@ KestrelApplication::~KestrelApplication()
         c->removeIdleHandler(&idle);
     if (signalListener == this) {
         platform::killTimer(nullptr, signalTimer);
+        if (askTimer)
+            platform::killTimer(nullptr, std::exchange(askTimer, 0));
         signalListener = nullptr;
     }
     // The open settings dialog goes first: its controller stores the tempo
@@ -371,10 +408,6 @@ void KestrelApplication::addDefaultBankItem()
 
 int32_t KestrelApplication::notify(FMessage& message)
 {
-    if (message.isNamed(kQuitSignalMessage)) {
-        askToQuitOnSignal();
-        return 1;
-    }
     if (message.isNamed("AppStartedTwice")) {
         // Kestrel opens no documents: a second start brings its window to
         // the front, with the Preferences, when open, above it.
@@ -490,7 +523,9 @@ void KestrelApplication::update(CmObject* sender, int32_t code)
 
 bool KestrelApplication::canQuit()
 {
-    if (quitConfirmed || !plugin || !plugin->editorWindow)
+    // A start-up that failed has told why and has nothing to lose; its quit
+    // request, already up, would end the question's loop before an answer.
+    if (quitConfirmed || startFailing || !plugin || !plugin->editorWindow)
         return true;
     const std::string question = quitQuestion(getApplicationName().text());
     if (showQuestionAlert(question.c_str(), "Quit", "Cancel") != 1)
@@ -567,20 +602,15 @@ void KestrelApplication::quitOnSignal(int signals)
     const bool again = signals > 1 || askingOnSignal || (lastQuitSignal && now - lastQuitSignal < kSecondSignalMs);
     lastQuitSignal = now ? now : 1;
     if (again) {
-        quitConfirmed = true;
-        c->requestQuit(); // also ends a question still open
-        platform::endMenus(); // and a menu, whose loop knows nothing of the request
+        quitAtOnce();
         return;
     }
-    // Asked from a message of its own, not inside the timer's call, so that
-    // the timer goes on looking for a second signal during the question.
-    FMessenger* messenger = FMessenger::getInstance();
-    if (!messenger) {
-        c->requestQuit();
-        return;
-    }
+    // Asked from a timer of its own, not inside the looking timer's call, so
+    // that this one goes on looking for a second signal during the question;
+    // a timer, not a posted message, as every loop runs timers: the question
+    // shows over a file dialog or the plug-in's alert too.
     askingOnSignal = true;
-    messenger->postMessage(this, new FMessage(kQuitSignalMessage));
+    askTimer = platform::setTimer(nullptr, 0, 0, &askFromTimer);
 }
 
 void KestrelApplication::quitAtOnce()
@@ -590,7 +620,7 @@ void KestrelApplication::quitAtOnce()
         return;
     quitConfirmed = true;
     c->requestQuit(); // also ends a question or message still open
-    platform::endMenus(); // and a menu, whose loop knows nothing of the request
+    endLoopsOutsideTheController();
 }
 
 void KestrelApplication::tellRegistryReset()
@@ -615,14 +645,25 @@ void KestrelApplication::tellRegistryReset()
           "The damaged file is kept as \"" + damaged + "\".");
 }
 
+void KestrelApplication::tellRegistryNotices()
+{
+    std::string text;
+    for (const std::string& line : platform::Registry::takeNotices())
+        if (line.find("was damaged") == std::string::npos)
+            text += (text.empty() ? "" : "\n") + line;
+    // The terminal has them already.
+    if (!text.empty() && alertsShowInWindows())
+        alert(text);
+}
+
 void KestrelApplication::askToQuitOnSignal()
 {
     // The question's own loop stops once the quit flag is up, so the flag
     // goes up only after the answer, as for a window closed by the user.
     const bool quit = canQuit();
     askingOnSignal = false;
-    if (UController* c = UController::getInstance(); c && (quit || quitConfirmed))
-        c->requestQuit();
+    if (quit || quitConfirmed)
+        quitAtOnce();
 }
 
 bool KestrelApplication::waitForSkin()
@@ -651,6 +692,7 @@ bool KestrelApplication::waitForSkin()
     c->addIdleHandler(&idle);
     // A settings registry started anew is told once everything runs.
     tellRegistryReset();
+    tellRegistryNotices();
     afterStartup();
     return true;
 }
@@ -663,7 +705,7 @@ bool KestrelApplication::startHost()
     manager = new PluginManager(true);
     manager->setHybridRewireMode(hybrid);
     // The plug-in's modal loops ask the host for idle time: our windows keep drawing meanwhile.
-    manager->idleHook = &platform::pumpPending;
+    manager->idleHook = &idleDuringPluginLoops;
     c->setWaitCursor(true);
     plugin = manager->loadPlugin(0);
     c->setWaitCursor(false);
@@ -695,6 +737,9 @@ bool KestrelApplication::startHost()
     asioSetHostWindow(plugin->editorWindow ? plugin->editorWindow->getHandle() : nullptr);
     if (!startAudio(plugin)) {
         startFailing = true;
+        // A registry started anew lost the driver's registration: that first.
+        tellRegistryReset();
+        tellRegistryNotices();
         bool noDriver = false;
         const std::string failure = audioFailureText(noDriver);
         // The command is for the terminal, where it can be copied and run.

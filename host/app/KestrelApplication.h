@@ -75,8 +75,14 @@ public:
     // SIGTERM, seen on the idle step: quits without asking (a session's end
     // or a shutdown sends it once and then kills).
     void quitAtOnce();
+    // The question a quit signal asks (from a timer, so that it shows in
+    // whatever loop runs); its answer Quit quits at once.
+    void askToQuitOnSignal();
     // Tells once what a settings registry started anew has lost.
     void tellRegistryReset();
+    // What the settings registry told on the terminal (read-only, unreadable)
+    // shows in a window too; its damage is tellRegistryReset's to tell.
+    void tellRegistryNotices();
 
     PluginManager* getPluginManager() const { return manager; }
     PluginInstance* getPlugin() const { return plugin; }
@@ -105,7 +111,6 @@ private:
     bool startHost();
     // Headless: which default bank plays, or why none does.
     void tellDefaultBank();
-    void askToQuitOnSignal();
     UMenuBar* mainBar() const;
 
     bool quitConfirmed = false;

@@ -65,6 +65,12 @@ bool VstPlugEditorWind::onKeyDown(const UKeyCode& key)
 {
     if (!plugin || !hasEditor)
         return false;
+    // The controller offers keys to the front document window whatever window
+    // they were typed into: the plug-in takes none typed into another window
+    // of ours (a BackSpace meant for a field of the Preferences in front of it).
+    if (const platform::WindowHandle active = platform::getActiveWindow();
+        active && active != getHandle() && platform::isVisible(active))
+        return false;
     // Shift 1 -> 1, Alt 2 -> 2, Ctrl 4 -> 8, the fourth key 8 -> 4.
     uint32_t bits = 0;
     if (key.modifiers & 1)
@@ -110,6 +116,14 @@ bool VstPlugEditorWind::canClose()
     if (editorCloseQuestion)
         return editorCloseQuestion(question);
     return showQuestionAlert(question.c_str(), "Quit", "Cancel") == 1;
+}
+
+void VstPlugEditorWind::closeEditor()
+{
+    if (!plugin || !hasEditor)
+        return;
+    hasEditor = false;
+    plugin->dispatch(vst::effEditClose);
 }
 
 bool VstPlugEditorWind::destroy()

@@ -31,6 +31,9 @@ public:
     void setPlugin(PluginInstance* instance, bool withEditor);
     PluginInstance* getPlugin() const { return plugin; }
     void setEditorChild(platform::WindowHandle child) { editorChild = child; }
+    // Closes the plug-in's editor while the window stays: from inside the
+    // plug-in's own modal loops, which end with it.
+    void closeEditor();
     platform::WindowHandle getEditorChild() const { return editorChild; }
 
     // "Wheel": the plug-in's wheel call; 1 whatever it answers.

@@ -232,6 +232,8 @@ void activate(WindowObject* w, bool click)
         sendMessage(old, WM_ACTIVATE, WA_INACTIVE, LParam(w));
     }
     s.active = w;
+    if (w)
+        w->activatedFrom = old;
     if (!w) {
         if (s.focus && alive(s.focus))
             setFocus(nullptr);
@@ -254,6 +256,12 @@ void activateNext(WindowObject* leaving)
     WindowObject* next = nullptr;
     if (alive(leaving->owner) && shown(leaving->owner) && !(leaving->owner->style & WS_DISABLED))
         next = leaving->owner;
+    // Without an owner the window it took the activation from has it back: a
+    // popup closed over a floating panel leaves the keys with the panel, not
+    // with the document window behind it.
+    if (WindowObject* from = leaving->activatedFrom;
+        !next && from != leaving && alive(from) && shown(from) && !(from->style & WS_DISABLED))
+        next = from;
     for (WindowObject* t : s.topLevels)
         if (!next && t != leaving && shown(t) && !(t->style & WS_DISABLED) && !(t->exStyle & WS_EX_TOOLWINDOW))
             next = t;

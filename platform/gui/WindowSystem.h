@@ -39,6 +39,8 @@ struct WindowObject
     bool minimized = false, maximized = false;
     IRect restoreRect;
     WindowObject* lastActivePopup = nullptr;
+    // Top-level windows: the one that was active before this one took it.
+    WindowObject* activatedFrom = nullptr;
     // Child windows with a frame of their own (document windows): its drawing is due, and how.
     bool framePending = false;
     bool frameActive = false;

@@ -218,10 +218,25 @@ int runApplication()
     return ran ? 0 : 1;
 }
 
+// Relative paths in the environment mean the folder Kestrel was started in:
+// the start-up moves the working folder (to the program's, then to the
+// user's home) before the driver and the MIDI input open what they name.
+void anchorStartFolderPaths()
+{
+    std::error_code error;
+    const std::filesystem::path start = std::filesystem::current_path(error);
+    if (error)
+        return;
+    for (const char* name : {"QUILLMARK_AUDIO_OUT", "QUILLMARK_MIDI_IN", "QUILLMARK_MIDI_OUT"})
+        if (const char* value = std::getenv(name); value && *value && value[0] != '/')
+            setenv(name, (start / value).lexically_normal().c_str(), 1);
+}
+
 } // namespace
 
 int main()
 {
+    anchorStartFolderPaths();
     // The crash log for the whole run: "Kestrel.LOG" in the per-user folder.
     CrashHandlerScope crashHandler;
     struct sigaction action{};

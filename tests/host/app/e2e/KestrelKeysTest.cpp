@@ -15,6 +15,10 @@
 #include <set>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "KestrelPictures.h"
 #include "KestrelRealInput.h"
 #include "KestrelRun.h"
@@ -100,7 +104,17 @@ protected:
         return opened ? e2e::clientOf(input.display(), opened) : 0;
     }
 
-    std::string log, userHome;
+    // The program Kestrel loads at start: one zone on a sine over middle C,
+    // played from the pipe QUILLMARK_MIDI_IN names (no input is stored).
+    void playOneZoneFromPipe()
+    {
+        ASSERT_NO_FATAL_FAILURE(loadOneSineZoneAtStart());
+        fifo = dir + "/midi-in";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        setenv("QUILLMARK_MIDI_IN", fifo.c_str(), 1);
+    }
+
+    std::string log, userHome, fifo;
     pid_t pid = 0;
     Window program = 0;
 };
@@ -185,6 +199,119 @@ TEST_F(KestrelKeys, RealInputTheEditorAndThePreferencesHaveTheKeysWithoutAClick)
     input.sync();
     EXPECT_TRUE(e2e::awaitState([&] { return differing(e2e::grab(d, editor), browser) > 20000; }))
         << "F11 after the Preferences closed did not reach the editor";
+    EXPECT_TRUE(quit(pid)) << e2e::readText(log);
+}
+
+// The editor but for the lights at its top right, which light up as notes and resets come.
+platform::Bitmap withoutLights(const platform::Bitmap& editor)
+{
+    return e2e::cropped(editor, 0, 0, std::min(editor.width(), 740), editor.height());
+}
+
+// In the Preferences: the number in the Tempo box, and the Close button.
+constexpr int kTempoX = 80, kTempoY = 382, kCloseX = 267, kCloseY = 432;
+
+// The Preferences opened by Ctrl+F1 from the editor, which has the keys: a
+// click into the Tempo box (its popup slider, for the press), BackSpace three
+// times, "96", Return, F10 and F7 reach nothing behind; a right click opens
+// the box's field, where BackSpace, "96" and Return set the tempo to 96. No
+// key reached the editor: it asked nothing, shows the same page once the
+// Preferences closed, and the program's zone still plays.
+TEST_F(KestrelKeys, RealInputTypingIntoThePreferencesTempoReachesOnlyThePreferences)
+{
+    playOneZoneFromPipe();
+    const Window editor = startWithEditor();
+    unsetenv("QUILLMARK_MIDI_IN");
+    ASSERT_NE(editor, 0u) << e2e::readText(log);
+    Display* d = input.display();
+    pointerAway();
+    const platform::Bitmap before = settled(editor);
+    input.tapKey(XK_F1, ControlMask);
+    input.sync();
+    const Window preferences = e2e::awaitTitled(d, "Preferences");
+    ASSERT_NE(preferences, 0u) << "Ctrl+F1 in the editor opened no Preferences\n" << e2e::readText(log);
+    e2e::awaitManaged(d, preferences);
+    const std::set<Window> shown = e2e::shownTopLevels(d);
+    const auto origin = input.rootOrigin(preferences);
+    const int px = origin.first, py = origin.second;
+    const auto typeTempo = [&](unsigned button) {
+        input.moveTo(px + kTempoX, py + kTempoY);
+        input.click(button);
+        input.sync();
+        for (int i = 0; i < 3; ++i)
+            input.tapKey(XK_BackSpace);
+        input.typeText("96");
+        input.tapKey(XK_Return);
+        input.sync();
+    };
+    typeTempo(1);
+    input.tapKey(XK_F10);
+    input.tapKey(XK_F7);
+    input.sync();
+    settled(preferences);
+    EXPECT_EQ(e2e::shownTopLevels(d), shown) << "a key opened a window\n" << e2e::readText(log);
+    typeTempo(3);
+    settled(preferences);
+    EXPECT_EQ(e2e::shownTopLevels(d), shown) << "a key opened a window\n" << e2e::readText(log);
+
+    input.moveTo(px + kCloseX, py + kCloseY);
+    input.click();
+    input.sync();
+    EXPECT_TRUE(e2e::awaitGone(d, preferences));
+    pointerAway();
+    EXPECT_EQ(differing(withoutLights(settled(editor)), withoutLights(before)), 0)
+        << "a key typed into the Preferences reached the editor";
+    EXPECT_TRUE(e2e::playNote(pid, fifo, dir + "/out.wav")) << e2e::readText(log);
+    EXPECT_TRUE(quit(pid)) << e2e::readText(log);
+
+    EXPECT_GT(e2e::soundingFrames(dir + "/out.wav"), 1000) << "the zone was gone\n" << e2e::readText(log);
+    const std::string settings = e2e::readText(dir + "/Kestrel Standalone/Defaults.xml");
+    EXPECT_NE(settings.find("name=\"Tempo\" value=\"96\""), std::string::npos) << settings;
+}
+
+// Escape closes what Kestrel opens in front of its editor, the pointer over
+// it: the Preferences of the first start (brought to the front by a click),
+// those Ctrl+F1 opens, and the question Ctrl+Q asks, which it answers with
+// Cancel, Kestrel going on.
+TEST_F(KestrelKeys, RealInputEscapeClosesThePreferencesAndTheQuitQuestion)
+{
+    log = dir + "/kestrel.log";
+    pid = start(log);
+    ASSERT_NE(pid, 0);
+    ends = std::make_unique<e2e::EndsWithTest>(pid);
+    Display* d = input.display();
+    const auto escapeCloses = [&](Window shown) {
+        e2e::pointInto(input, shown, 10);
+        input.tapKey(XK_Escape);
+        input.sync();
+        return e2e::awaitGone(d, shown);
+    };
+    const Window first = e2e::awaitTitled(d, "Preferences", std::chrono::seconds(120));
+    ASSERT_NE(first, 0u) << e2e::readText(log);
+    e2e::awaitManaged(d, first);
+    ASSERT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(60)).empty());
+    ASSERT_TRUE(e2e::toFront(input, first));
+    EXPECT_TRUE(escapeCloses(first)) << "Escape left the first start's Preferences open";
+
+    program = e2e::clientOf(d, e2e::largestTopLevel(d));
+    e2e::pointInto(input, program, 100);
+    input.tapKey(XK_F1, ControlMask);
+    input.sync();
+    const Window again = e2e::awaitTitled(d, "Preferences");
+    ASSERT_NE(again, 0u) << "Ctrl+F1 opened no Preferences\n" << e2e::readText(log);
+    e2e::awaitManaged(d, again);
+    EXPECT_TRUE(escapeCloses(again)) << "Escape left the Preferences of Ctrl+F1 open";
+
+    e2e::pointInto(input, program, 100);
+    const std::set<Window> before = e2e::shownTopLevels(d);
+    input.tapKey(XK_q, ControlMask);
+    input.sync();
+    const Window question = e2e::awaitNewWindow(d, before);
+    ASSERT_NE(question, 0u) << "Ctrl+Q asked nothing\n" << e2e::readText(log);
+    e2e::awaitManaged(d, e2e::clientOf(d, question));
+    EXPECT_TRUE(escapeCloses(question)) << "Escape left the quit question open";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "Escape quit\n" << e2e::readText(log);
     EXPECT_TRUE(quit(pid)) << e2e::readText(log);
 }
 

@@ -82,22 +82,6 @@ void expectOnTheRightOnly(const std::string& path, const std::string& log)
     EXPECT_EQ(left, 0u);
     EXPECT_GT(right, 1000u);
 }
-// A note written into the virtual port's FIFO once Kestrel reads it, held
-// for 0.4 s of the output's recording and then let go of; its release
-// recorded too. False when nobody opened the port for reading in time.
-bool playNote(pid_t pid, const std::string& fifo, const std::string& recording)
-{
-    int fd = -1;
-    e2e::awaitState([&] { return (fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; });
-    if (fd < 0)
-        return false;
-    const uint8_t on[] = {0x90, 60, 100}, off[] = {0x80, 60, 0};
-    const bool written = write(fd, on, 3) == 3;
-    const bool held = e2e::awaitRecorded(pid, recording, 0.4);
-    const bool ended = write(fd, off, 3) == 3;
-    close(fd);
-    return written && held && ended && e2e::awaitRecorded(pid, recording, 0.5);
-}
 
 // Stretches of sound in the WAV's left channel, 0.1 s of silence apart; -1 without a WAV.
 int soundsIn(const std::string& path)
@@ -338,7 +322,7 @@ TEST_F(KestrelPreferences, RealInputTheMidiInputChosenInItsPopupPlaysAlsoAfterAR
         input.sync();
         input.click();
         input.sync();
-        EXPECT_TRUE(playNote(pid, fifo, dir + "/first.wav")) << e2e::readText(log);
+        EXPECT_TRUE(e2e::playNote(pid, fifo, dir + "/first.wav")) << e2e::readText(log);
         EXPECT_TRUE(quit(pid)) << e2e::readText(log);
     }
     EXPECT_EQ(soundsIn(dir + "/first.wav"), 1);
@@ -351,7 +335,7 @@ TEST_F(KestrelPreferences, RealInputTheMidiInputChosenInItsPopupPlaysAlsoAfterAR
     {
         const e2e::EndsWithTest ends(second);
         ASSERT_FALSE(e2e::awaitLog(second, again, "editor window ", std::chrono::seconds(120)).empty());
-        EXPECT_TRUE(playNote(second, fifo, dir + "/second.wav")) << e2e::readText(again);
+        EXPECT_TRUE(e2e::playNote(second, fifo, dir + "/second.wav")) << e2e::readText(again);
 
         // "Preferences..." from the File menu: the popup marks the chosen
         // port, in bold, with Kestrel's input among its connections.

@@ -21,6 +21,9 @@
 
 #include "KestrelRun.h"
 #include "KestrelWindows.h"
+#include "PlainZoneChunk.h"
+#include "tests/host/VstTestHost.h"
+#include "platform/Registry.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/draw/ImageCodecs.h"
 #include "tests/support/RunProgram.h"
@@ -137,6 +140,18 @@ protected:
         input.sync();
         lastQuestion = question;
         return true;
+    }
+
+    // Return typed into a message, the pointer on its top; whether it went.
+    bool answerWithReturn(Window message)
+    {
+        const auto [x, y] = input.rootOrigin(message);
+        input.moveTo(x + 10, y + 4);
+        input.sync();
+        e2e::awaitKeysGoTo(input.display(), message);
+        input.tapKey(XK_Return);
+        input.sync();
+        return e2e::awaitGone(input.display(), message);
     }
 
     // A clean end, with the WAV's header telling exactly what it holds.
@@ -321,13 +336,7 @@ TEST_F(KestrelQuit, ADamagedRegistryIsToldInAWindowOnce)
         platform::writePngFile(std::string(keep) + "/registry-reset.png", e2e::grab(d, DefaultRootWindow(d)), false);
     EXPECT_EQ(e2e::readText(log).find("was damaged and a new one was started"), std::string::npos)
         << "with a window, the message is not on the terminal";
-    const auto [x, y] = input.rootOrigin(message);
-    input.moveTo(x + 10, y + 4);
-    input.sync();
-    e2e::awaitKeysGoTo(d, message);
-    input.tapKey(XK_Return);
-    input.sync();
-    EXPECT_TRUE(e2e::awaitGone(d, message));
+    EXPECT_TRUE(answerWithReturn(message));
     ASSERT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(60)).empty());
     ASSERT_TRUE(e2e::awaitRecorded(pid, wav, 0.6));
     kill(pid, SIGTERM);
@@ -344,6 +353,41 @@ TEST_F(KestrelQuit, ADamagedRegistryIsToldInAWindowOnce)
     ASSERT_TRUE(endsWithin(pid, std::chrono::seconds(30), status)) << e2e::readText(log);
     EXPECT_EQ(e2e::readText(log).find("was damaged"), std::string::npos) << e2e::readText(log);
     expectCleanEndAndWholeWav(status);
+}
+
+// A settings registry Kestrel itself finds damaged at the start has lost the
+// driver's registration: the window tells the damage first, then the missing
+// driver, each answered by Return; the second answer ends Kestrel.
+TEST_F(KestrelQuit, ADamagedRegistryFoundAtTheStartIsToldBeforeTheMissingDriver)
+{
+    ASSERT_TRUE(input.ok());
+    platform::Registry::closeConnection();
+    for (const char* end : {"-wal", "-shm"})
+        std::filesystem::remove(home.path() + "/registry.db" + end);
+    std::ofstream(home.path() + "/registry.db", std::ios::binary) << std::string(6000, '\x5a');
+    setenv("KESTREL_TEST_HOOK", hook.c_str(), 1);
+    pid = e2e::spawnLogged(KESTREL_PROGRAM, log);
+    unsetenv("KESTREL_TEST_HOOK");
+    ASSERT_NE(pid, 0);
+    Display* d = input.display();
+    Window last = 0;
+    for (int message = 0; message < 2; ++message) {
+        Window window = 0;
+        ASSERT_TRUE(e2e::awaitState([&] {
+            window = e2e::findTitled(d, "Kestrel Standalone");
+            return window != 0 && window != last;
+        }, std::chrono::seconds(120))) << "message " << message << " not shown\n" << e2e::readText(log);
+        last = window;
+        if (message == 0)
+            EXPECT_TRUE(std::filesystem::exists(home.path() + "/registry.db.damaged")) << "told before it was moved";
+        if (message == 1)
+            EXPECT_NE(e2e::readText(log).find("No audio driver is registered"), std::string::npos) << e2e::readText(log);
+        ASSERT_TRUE(answerWithReturn(window));
+    }
+    int status = 0;
+    ASSERT_TRUE(endsWithin(pid, std::chrono::seconds(30), status)) << "the failure was answered\n" << e2e::readText(log);
+    ended = true;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
 }
 
 // The close button of Kestrel's window (what a window manager sends for it)
@@ -368,6 +412,106 @@ TEST_F(KestrelQuit, TheCloseButtonAndASignalNameTheProgramAlike)
         EXPECT_NE(text.find("Question: Do you want to quit Kestrel Standalone?"), std::string::npos)
             << (byCloseButton ? "close button\n" : "signal\n") << text;
         expectCleanEndAndWholeWav(status);
+    }
+}
+
+// "Load Program..." and "Load Bank..." in the File menu, below "Save as Default Bank".
+constexpr int kLoadProgramRow = 60, kLoadBankRow = 120;
+
+// A signal ends Kestrel as at other times whatever modal dialog is open:
+// its own Load Bank file dialog, the plug-in's alert about a program's
+// missing audio file, or the folder dialog its "Manually" opens. SIGINT
+// asks first, and Return on the question quits.
+TEST_F(KestrelQuit, ASignalEndsKestrelWhateverModalDialogIsOpen)
+{
+    ASSERT_TRUE(input.ok());
+    enum class Open { LoadBankDialog, MissingFileAlert, SearchFolderDialog };
+    struct Case
+    {
+        const char* name;
+        Open open;
+        int signal;
+    };
+    const Case cases[] = {
+        {"Load Bank file dialog, SIGTERM", Open::LoadBankDialog, SIGTERM},
+        {"missing audio file alert, SIGHUP", Open::MissingFileAlert, SIGHUP},
+        {"Search folder dialog, SIGINT", Open::SearchFolderDialog, SIGINT},
+    };
+    // A program whose one zone's audio file is gone.
+    const auto wave = std::filesystem::path(home.path()) / "gone.wav";
+    plugintest::writeBytes(wave, plugintest::sineWave(20000));
+    const std::string programFile = home.path() + "/gone.fxp";
+    {
+        VstTestHost reference;
+        ASSERT_TRUE(reference.load(std::filesystem::path(KESTREL_PROGRAM).replace_extension(".so").string()));
+        e2e::writeProgramFile(programFile, plugintest::plainZoneChunk(wave, false), *reference.effect());
+    }
+    std::filesystem::remove(wave);
+    ASSERT_TRUE(e2e::skipFirstStart());
+    Display* d = input.display();
+    const std::string settings = home.path() + "/Kestrel Standalone/Defaults.xml";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ended = false;
+        Window dialog = 0;
+        if (c.open == Open::LoadBankDialog) {
+            start();
+            const std::set<Window> withMenu = e2e::chooseFromFileMenu(input, kLoadBankRow);
+            ASSERT_FALSE(withMenu.empty()) << e2e::readText(log);
+            dialog = e2e::awaitNewWindow(d, withMenu);
+            ASSERT_NE(dialog, 0u) << "no file dialog\n" << e2e::readText(log);
+            // The file selector, not a message: its list and name rows.
+            XWindowAttributes a{};
+            XGetWindowAttributes(d, e2e::clientOf(d, dialog), &a);
+            EXPECT_GT(a.width, 400);
+            EXPECT_GT(a.height, 250);
+        } else {
+            // File > Load Program..., its path typed into the name field.
+            start();
+            const std::set<Window> withMenu = e2e::chooseFromFileMenu(input, kLoadProgramRow);
+            ASSERT_FALSE(withMenu.empty()) << e2e::readText(log);
+            const Window selector = e2e::awaitNewWindow(d, withMenu);
+            ASSERT_NE(selector, 0u) << "no file dialog\n" << e2e::readText(log);
+            e2e::awaitManaged(d, e2e::clientOf(d, selector));
+            const auto [sx, sy] = input.rootOrigin(e2e::clientOf(d, selector));
+            input.moveTo(sx + 250, sy + 239);
+            input.click();
+            input.sync();
+            ASSERT_TRUE(input.typeText(programFile));
+            input.tapKey(XK_Return);
+            input.sync();
+            ASSERT_TRUE(e2e::awaitGone(d, selector));
+            dialog = e2e::awaitNewWindow(d, before);
+            ASSERT_NE(dialog, 0u) << "no alert\n" << e2e::readText(log);
+            if (c.open == Open::SearchFolderDialog) {
+                // A click on "Manually", the middle one of the alert's buttons, once it is drawn.
+                const std::set<Window> withAlert = shownTopLevels(d);
+                const Window client = e2e::clientOf(d, dialog);
+                ASSERT_TRUE(e2e::awaitManaged(d, client));
+                std::vector<ButtonEdge> buttons;
+                ASSERT_TRUE(e2e::awaitState([&] {
+                    buttons = buttonsOf(e2e::grab(d, client));
+                    return buttons.size() == 3 && buttons[1].right - buttons[1].left > 30;
+                })) << buttons.size() << " buttons found";
+                const auto [x, y] = input.rootOrigin(client);
+                input.moveTo(x + (buttons[1].left + buttons[1].right) / 2, y + (buttons[1].top + buttons[1].bottom) / 2);
+                input.sync();
+                input.click();
+                input.sync();
+                dialog = e2e::awaitNewWindow(d, withAlert);
+                ASSERT_NE(dialog, 0u) << "no folder dialog\n" << e2e::readText(log);
+            }
+        }
+        std::filesystem::remove(settings);
+        before = shownTopLevels(d);
+        kill(pid, c.signal);
+        if (c.signal == SIGINT) {
+            ASSERT_TRUE(answer(XK_Return)) << "no question\n" << e2e::readText(log);
+        }
+        int status = 0;
+        ASSERT_TRUE(endsWithin(pid, std::chrono::seconds(30), status)) << "still running\n" << e2e::readText(log);
+        expectCleanEndAndWholeWav(status);
+        EXPECT_TRUE(std::filesystem::exists(settings)) << "no setting saved";
     }
 }
 

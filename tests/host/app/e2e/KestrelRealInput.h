@@ -7,11 +7,14 @@
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -20,11 +23,30 @@
 
 #include "KestrelRun.h"
 #include "KestrelWindows.h"
+#include "PlainZoneChunk.h"
+#include "tests/host/VstTestHost.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/XTestInput.h"
 
 namespace e2e {
+
+// A note written into the virtual port's FIFO once Kestrel reads it, held
+// for 0.4 s of the output's recording and then let go of; its release
+// recorded too. False when nobody opened the port for reading in time.
+inline bool playNote(pid_t pid, const std::string& fifo, const std::string& recording)
+{
+    int fd = -1;
+    awaitState([&] { return (fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; });
+    if (fd < 0)
+        return false;
+    const uint8_t on[] = {0x90, 60, 100}, off[] = {0x80, 60, 0};
+    const bool written = write(fd, on, 3) == 3;
+    const bool held = awaitRecorded(pid, recording, 0.4);
+    const bool ended = write(fd, off, 3) == 3;
+    close(fd);
+    return written && held && ended && awaitRecorded(pid, recording, 0.5);
+}
 
 class KestrelRealInput : public ::testing::Test
 {
@@ -66,6 +88,19 @@ protected:
             return 0;
         ends = std::make_unique<EndsWithTest>(pid);
         return awaitLog(pid, log, "editor window ", std::chrono::seconds(120)).empty() ? 0 : pid;
+    }
+
+    // The hook loads, as Kestrel starts, a program of one zone on a sine over
+    // every key, root key 60.
+    void loadOneSineZoneAtStart()
+    {
+        const auto wave = std::filesystem::path(dir) / "sine.wav";
+        plugintest::writeBytes(wave, plugintest::sineWave(100000));
+        VstTestHost reference;
+        ASSERT_TRUE(reference.load(std::filesystem::path(KESTREL_PROGRAM).replace_extension(".so").string()));
+        const std::string programFile = dir + "/sine.fxp";
+        writeProgramFile(programFile, plugintest::plainZoneChunk(wave, false), *reference.effect());
+        std::ofstream(dir + "/hook") << "program " << programFile << "\nsleep 300\n";
     }
 
     // SIGTERM, which quits at once.

@@ -20,6 +20,7 @@
 
 #include "host/app/ByteStream.h"
 #include "host/app/HostSettings.h"
+#include "platform/audio/AudioDevice.h"
 #include "platform/Registry.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/support/RunProgram.h"
@@ -162,6 +163,19 @@ inline bool awaitRecorded(pid_t pid, const std::string& path, double seconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+// Frames of the WAV's left channel that sound; -1 without a stereo WAV.
+inline long soundingFrames(const std::string& path)
+{
+    platform::audio::Format format;
+    std::vector<int16_t> wav;
+    if (!platform::audio::readWav16(path, format, wav) || format.channels != 2)
+        return -1;
+    long frames = 0;
+    for (size_t f = 0; f + 1 < wav.size(); f += 2)
+        frames += wav[f] != 0;
+    return frames;
 }
 
 // SIGTERM, then whether the program exited cleanly.
