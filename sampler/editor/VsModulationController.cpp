@@ -55,12 +55,13 @@ constexpr int32_t kFirstAmountDestination = 6, kLastAmountDestination = 17, kPit
 // 170 + 3i, range 171 + 3i and function 172 + 3i.
 constexpr int32_t kStandardSources[8] = {14, 18, 3, 19, 4, 20, 5, 21};
 constexpr int32_t kNoteOffVelocity = 15;
-// The zone's thirteen curves as the voices read them: one per direct source
-// (note, note 2, velocity, velocity 2, note-off velocity, pitch wheels, mod
-// wheels), then the four MIDI controllers.
-constexpr int32_t kCurveSources[13] = {14, 18, 3, 19, 15, 4, 20, 5, 21, 7, 8, 9, 10};
-constexpr int32_t kStandardCurves[8] = {0, 1, 2, 3, 5, 6, 7, 8};
-constexpr int32_t kNoteOffCurve = 4, kFirstControllerCurve = 9;
+// The source each of the zone's thirteen curves shapes: the four MIDI
+// controllers, then note, note 2, velocity, velocity 2, the pitch wheels,
+// the mod wheels and the note-off velocity.
+constexpr int32_t kCurveSources[13] = {7, 8, 9, 10, 14, 18, 3, 19, 4, 20, 5, 21, 15};
+constexpr int32_t kStandardCurves[8] = {kCurveNote,  kCurveNote2,  kCurveVelocity, kCurveVelocity2,
+                                        kCurvePitch, kCurvePitch2, kCurveMod,      kCurveMod2};
+constexpr int32_t kNoteOffCurve = kCurveNoteOffVelocity, kFirstControllerCurve = kCurveController1;
 
 int32_t sourceOfCurve(int32_t curve) { return kCurveSources[std::clamp(curve, 0, 12)]; }
 

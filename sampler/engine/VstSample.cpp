@@ -520,10 +520,14 @@ ModShaping VstSampleParameters::shapingNow(int32_t curve) const
         return {};
     return readGroup(modEdits, shapingTaken[curve], [this, curve] {
         const uint16_t* table = loadShared(modTable[curve]);
-        if (curve < 9)
-            return ModShaping{loadShared(directMod[curve].offset), loadShared(directMod[curve].range),
-                              loadShared(directModShape[curve]), 0, table};
-        const int32_t k = curve - 9;
+        if (curve >= kCurveNote) {
+            // The direct rows list the note-off velocity fifth; its curve is the last.
+            static constexpr int32_t kDirectRow[9] = {0, 1, 2, 3, 5, 6, 7, 8, 4};
+            const int32_t d = kDirectRow[curve - kCurveNote];
+            return ModShaping{loadShared(directMod[d].offset), loadShared(directMod[d].range),
+                              loadShared(directModShape[d]), 0, table};
+        }
+        const int32_t k = curve - kCurveController1;
         return ModShaping{loadShared(controllerModOffset[k]), loadShared(controllerModRange[k]),
                           loadShared(controllerModShape[k]), loadShared(controllerNumber[k]), table};
     });

@@ -44,6 +44,23 @@ struct DirectModulation
     float range;
 };
 
+// The zone's thirteen shaped sources, numbered as its curves and tables are
+// (and as records store them): the four controllers first, then the direct
+// sources, whose offsets, ranges and shapes sit in another order.
+enum ModCurve : int32_t
+{
+    kCurveController1 = 0,
+    kCurveNote = 4,
+    kCurveNote2,
+    kCurveVelocity,
+    kCurveVelocity2,
+    kCurvePitch,
+    kCurvePitch2,
+    kCurveMod,
+    kCurveMod2,
+    kCurveNoteOffVelocity,
+};
+
 // What a voice reads of one modulation source's shaping (offset, range,
 // function, the curve's table when it has one) and, for the four controller
 // sources, the controller it follows.

@@ -344,13 +344,13 @@ void controlCrossfade(VstSample& zone, const UsfProg& node, int32_t& rows, int32
     };
     Route route;
     if (source == kUsfSourceModWheel)
-        route = {5, 189, 188, 10};
+        route = {5, 189, 188, kCurveMod};
     else if (source == kUsfSourceVelocity)
-        route = {3, 177, 176, 6};
+        route = {3, 177, 176, kCurveVelocity};
     else if (source == kUsfSourcePitchBend)
-        route = {4, 183, 182, 8};
+        route = {4, 183, 182, kCurvePitch};
     else if (source == 0 || (source >= 2 && source <= 127))
-        route = {7, 244, 243, 0};
+        route = {7, 244, 243, kCurveController1};
     else
         return;
     if (route.code == 7)
@@ -452,8 +452,7 @@ double drawVelocityPower(XFadeEnvelope& curve, double power)
 // when no row is free or the row's curve is taken.
 bool velocityPowerRow(VstSample& zone, const UsfProg& node, int32_t& rows, int32_t& slots)
 {
-    // The zone keeps its shaping curves in the order of its direct sources: velocity is the third.
-    constexpr int32_t kVelocitySource = 3, kVelocityCurve = 2, kVolumeTarget = 3;
+    constexpr int32_t kVelocitySource = 3, kVelocityCurve = kCurveVelocity, kVolumeTarget = 3;
     constexpr int32_t kVelocityOffset = 176, kVelocityRange = 177;
     if (rows >= kRows || slots >= kRows || zone.getModulationCurve(kVelocityCurve, false))
         return false;

@@ -476,7 +476,7 @@ bool VstSamplerVoice::release(double)
     const bool ampOn = loadShared(zone->ampEnvelopeOn) != 0;
     if (rs.sustainLoopMode == 3 || (rs.sustainLoopMode == 4 && !ampOn))
         return true;
-    rs.sourceValues[15] = modCurve(4, releaseVelocity);
+    rs.sourceValues[15] = modCurve(kCurveNoteOffVelocity, releaseVelocity);
     if (!ampOn)
         ampEnvelope.release(true);
     if (rs.flags & VoiceFlags::fadeOut)
@@ -577,8 +577,8 @@ void VstSamplerVoice::setPitchBend(double value)
     pitchBend = value;
     if (!rs.zone || (released && !(rs.zone->flagsNow() & VstSampleParameters::kControllerInRelease)))
         return;
-    rs.sourceValues[4] = modCurve(5, value);
-    rs.sourceValues[20] = modCurve(6, value);
+    rs.sourceValues[4] = modCurve(kCurvePitch, value);
+    rs.sourceValues[20] = modCurve(kCurvePitch2, value);
 }
 
 void VstSamplerVoice::setModWheel(double value)
@@ -586,8 +586,8 @@ void VstSamplerVoice::setModWheel(double value)
     modWheel = value;
     if (!rs.zone || (released && !(rs.zone->flagsNow() & VstSampleParameters::kControllerInRelease)))
         return;
-    rs.sourceValues[5] = modCurve(7, value);
-    rs.sourceValues[21] = modCurve(8, value);
+    rs.sourceValues[5] = modCurve(kCurveMod, value);
+    rs.sourceValues[21] = modCurve(kCurveMod2, value);
 }
 
 void VstSamplerVoice::setController(int32_t number, int32_t value)
@@ -596,7 +596,7 @@ void VstSamplerVoice::setController(int32_t number, int32_t value)
         return;
     const double x = value / 128.0;
     for (int32_t k = 0; k < 4; ++k) {
-        const ModShaping shaping = rs.zone->shapingNow(9 + k);
+        const ModShaping shaping = rs.zone->shapingNow(kCurveController1 + k);
         if (shaping.controller == number)
             rs.sourceValues[7 + k] = modCurve(shaping, x);
     }

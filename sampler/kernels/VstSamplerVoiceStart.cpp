@@ -244,7 +244,7 @@ void VstSamplerVoice::setUpModulation(const VstSample& zone, double& start)
     rs.velocityPower = float(velocity * velocity * velocity * velocity);
     setRoutings(zone);
     for (int32_t c = 0; c < 4; ++c) {
-        const ModShaping shaping = zone.shapingNow(9 + c);
+        const ModShaping shaping = zone.shapingNow(kCurveController1 + c);
         const double x = voices->getPartController(channel, shaping.controller) / 128.0;
         rs.sourceValues[7 + c] = modCurve(shaping, x);
     }
@@ -310,14 +310,14 @@ void VstSamplerVoice::setNoteSources()
     rs.pitchMod = 0.0f;
     // The release applies the note-off curve.
     rs.sourceValues[15] = float(releaseVelocity);
-    rs.sourceValues[14] = modCurve(0, rs.noteKey / 128.0);
-    rs.sourceValues[18] = modCurve(1, rs.noteKey / 128.0);
-    rs.sourceValues[3] = modCurve(2, velocity);
-    rs.sourceValues[19] = modCurve(3, rs.velocityPower);
-    rs.sourceValues[4] = modCurve(5, pitchBend);
-    rs.sourceValues[20] = modCurve(6, pitchBend);
-    rs.sourceValues[5] = modCurve(7, modWheel);
-    rs.sourceValues[21] = modCurve(8, modWheel);
+    rs.sourceValues[14] = modCurve(kCurveNote, rs.noteKey / 128.0);
+    rs.sourceValues[18] = modCurve(kCurveNote2, rs.noteKey / 128.0);
+    rs.sourceValues[3] = modCurve(kCurveVelocity, velocity);
+    rs.sourceValues[19] = modCurve(kCurveVelocity2, rs.velocityPower);
+    rs.sourceValues[4] = modCurve(kCurvePitch, pitchBend);
+    rs.sourceValues[20] = modCurve(kCurvePitch2, pitchBend);
+    rs.sourceValues[5] = modCurve(kCurveMod, modWheel);
+    rs.sourceValues[21] = modCurve(kCurveMod2, modWheel);
 }
 
 void VstSamplerVoice::setUpGlide(const VstSample&)

@@ -61,7 +61,7 @@ TEST(EnvelopeEditStress, CurveTablesWhileNotesStart)
     VstSample* zone = sampler.getProgramPatch(0)->getSample(0);
     ASSERT_NE(zone, nullptr);
     ASSERT_TRUE(sampler.setEditSample(zone));
-    constexpr int32_t kVelocityCurve = 2;
+    constexpr int32_t kVelocityCurve = kCurveVelocity;
     XFadeEnvelope* curve = zone->getModulationCurve(kVelocityCurve, true);
     ASSERT_NE(curve, nullptr);
 

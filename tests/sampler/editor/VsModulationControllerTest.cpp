@@ -288,10 +288,9 @@ TEST_F(ModulationPageInSkin, ShowsTwelveRowsAndTheMidiControllerPanel)
 {
     zone->setRouting(0, 8, 0.0f, 22, 1.0f, 5);
     zone->setRouting(1, 1, 0.0f, 0, 0.0f, 1);
-    // The voices read the second MIDI controller's curve as the eleventh.
-    XFadeEnvelope* curve = zone->getModulationCurve(10, true);
+    XFadeEnvelope* curve = zone->getModulationCurve(kCurveController1 + 1, true);
     curve->setPreset(4);
-    zone->setModulationCurveTable(10, true);
+    zone->setModulationCurveTable(kCurveController1 + 1, true);
     showModulation();
     page->refresh();
     pump();
@@ -338,11 +337,11 @@ TEST_F(ModulationPageInSkin, CurveViewsFollowTheEditedZoneAlsoInTheCrossfadeDial
     pump();
     VsModAdjustController* adjust = page->getAdjust();
     ASSERT_TRUE(adjust->getPreview());
-    EXPECT_EQ(adjust->getPreview()->getEnvelope(), zone->getModulationCurve(9, false));
+    EXPECT_EQ(adjust->getPreview()->getEnvelope(), zone->getModulationCurve(kCurveController1, false));
     sampler->setEditSample(second);
     pump();
     ASSERT_TRUE(adjust->getPreview());
-    EXPECT_EQ(adjust->getPreview()->getEnvelope(), second->getModulationCurve(9, false));
+    EXPECT_EQ(adjust->getPreview()->getEnvelope(), second->getModulationCurve(kCurveController1, false));
     sampler->setEditSample(nullptr);
     pump();
     if (adjust->getPreview())
@@ -372,8 +371,8 @@ TEST_F(ModulationPageInSkin, CurveViewsFollowTheEditedZoneAlsoInTheCrossfadeDial
     adjust->getParameter("function")->updateValue(VsModAdjustController::kUserDefined);
     adjust->getParameter("xfadeEdit")->updateValue(1);
     EXPECT_FALSE(editortest::DialogSteps::timedOut);
-    EXPECT_EQ(seenFirst, zone->getModulationCurve(9, false));
-    EXPECT_EQ(seenSecond, second->getModulationCurve(9, false));
+    EXPECT_EQ(seenFirst, zone->getModulationCurve(kCurveController1, false));
+    EXPECT_EQ(seenSecond, second->getModulationCurve(kCurveController1, false));
     EXPECT_EQ(seenNone, nullptr);
     EXPECT_EQ(adjust->getCurveEditor(), nullptr) << "the dialog's editor outlived it";
 }
@@ -385,7 +384,7 @@ TEST_F(ModulationPage, ShapeButtonsApplyAndAltStores)
     zone->setRouting(0, 3, 0.0f, 22, 1.0f, 3);
     page->refresh();
     VsModAdjustController* adjust = page->getAdjust();
-    XFadeEnvelope* curve = zone->getModulationCurve(2, true);
+    XFadeEnvelope* curve = zone->getModulationCurve(kCurveVelocity, true);
     ASSERT_TRUE(curve);
     curve->setPoint(1, 40, 1000, true);
     const XFadeEnvelope own = *curve;
@@ -395,16 +394,16 @@ TEST_F(ModulationPage, ShapeButtonsApplyAndAltStores)
     EXPECT_EQ(std::memcmp(curve->x, own.x, sizeof own.x), 0);
     EXPECT_EQ(std::memcmp(adjust->getShape(2).x, own.x, sizeof own.x), 0) << "Alt did not store the curve";
     EXPECT_EQ(std::memcmp(adjust->getShape(2).y, own.y, sizeof own.y), 0);
-    EXPECT_FALSE(zone->isModulationTableSet(2));
+    EXPECT_FALSE(zone->isModulationTableSet(kCurveVelocity));
 
     adjust->getParameter("xfadePreset1")->updateValue(1);
     XFadeEnvelope first(4);
     first.setPreset(0);
     EXPECT_EQ(std::memcmp(curve->x, first.x, sizeof first.x), 0);
-    EXPECT_TRUE(zone->isModulationTableSet(2));
+    EXPECT_TRUE(zone->isModulationTableSet(kCurveVelocity));
     // "Sine" after "User Defined": the four-point default, 3 / 9 stored.
     adjust->getParameter("function")->updateValue(3);
-    EXPECT_FALSE(zone->isModulationTableSet(2));
+    EXPECT_FALSE(zone->isModulationTableSet(kCurveVelocity));
     EXPECT_FLOAT_EQ(zone->getParameter(178), 3.0f / 9.0f);
 }
 
@@ -455,6 +454,57 @@ void runMenuStep(platform::WindowHandle, uint32_t, uintptr_t, uint32_t)
 {
     if (menuStep)
         menuStep();
+}
+
+// A shape clicked onto "NoteOn Velocity" on the page shapes what the
+// velocity does to the note: the falling shape plays a soft note louder than
+// a hard one, where the straight row plays it softer.
+TEST_F(ModulationPageInSkin, RealInputAVelocityShapeClickedShapesTheNotesLevel)
+{
+    testsupport::XTestInput x;
+    if (!x.ok())
+        GTEST_SKIP() << "no X display with the XTest extension";
+    zone->setRouting(0, 3, 0.0f, 22, 1.0f, 3);
+    showModulation();
+    page->refresh();
+    pump();
+    ASSERT_EQ(page->getAdjustedSource(), 3);
+    auto noteLevel = [this](uint8_t velocity) {
+        host.sendMidi({{0, 0x90, 60, velocity}});
+        float level = 0.0f;
+        for (int32_t b = 0; b < 8; ++b) {
+            host.render(512);
+            if (b >= 2)
+                level = std::max(level, peak(host.outputs()[0]));
+        }
+        host.sendMidi({{0, 0x80, 60, 0}});
+        for (int32_t b = 0; b < 200 && sampler->getVoicer()->getActiveCount() > 0; ++b)
+            host.render(512);
+        return level;
+    };
+    const float softPlain = noteLevel(30), hardPlain = noteLevel(120);
+    ASSERT_GT(hardPlain, softPlain);
+
+    platform::setTestMode(false);
+    const auto settle = [this] {
+        pump();
+        host.idleEditor();
+        platform::sleepMilliseconds(2);
+    };
+    editortest::delivered(x, settle);
+    UView* shape = editortest::findBoundControl(page->getAdjustView(), page->getAdjust()->getValue("xfadePreset2"));
+    ASSERT_TRUE(shape) << "the panel shows no second shape button";
+    UPoint middle(shape->getWidth() / 2, shape->getHeight() / 2);
+    shape->localToWindow(middle);
+    const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
+    x.moveTo(left + middle.x, top + middle.y);
+    x.click();
+    x.sync();
+    testsupport::pumpUntil([&] { return zone->isModulationTableSet(kCurveVelocity); }, settle);
+    platform::setTestMode(true);
+    ASSERT_TRUE(zone->isModulationTableSet(kCurveVelocity)) << "the click drew no velocity curve";
+    const float soft = noteLevel(30), hard = noteLevel(120);
+    EXPECT_GT(soft, 1.5f * hard) << "the velocity curve did not shape the note";
 }
 
 // Row 1's source menu opened by a click: its three separators between the

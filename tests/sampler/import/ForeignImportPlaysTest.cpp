@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,8 @@ protected:
     // A GigaStudio file of one instrument named after its mono wave at key
     // 60, whose dimension region loops (and, with `waveLoop`, the wave too).
     std::string writeGig(const char* name, const std::vector<int16_t>& frames, uint32_t loopStart,
-                         uint32_t loopLength, bool waveLoop)
+                         uint32_t loopLength, bool waveLoop,
+                         const std::function<void(gig::DimensionRegion&)>& shape = {})
     {
         const std::string file = (fs::path(home.path()) / (std::string(name) + ".gig")).string();
         gig::File gigFile;
@@ -67,6 +69,8 @@ protected:
         gig::Region* region = gigtest::addRegion(instrument, wave.sample, 0, 127, {});
         DLS::sample_loop_t loop{sizeof(DLS::sample_loop_t), 0, loopStart, loopLength};
         region->pDimensionRegions[0]->AddSampleLoop(&loop);
+        if (shape)
+            shape(*region->pDimensionRegions[0]);
         gigtest::save(gigFile, file, waves);
         return file;
     }
@@ -166,6 +170,63 @@ TEST_F(ForeignImportPlays, DlsRegionBoostsPlayTheirWholeGain)
     for (const int32_t gain : {60, 120, -60}) {
         SCOPED_TRACE(gain);
         EXPECT_NEAR(20.0 * std::log10(levelOf(gain) / plain), gain / 10.0, 0.2);
+    }
+}
+
+// A dimension region's crossfade on the velocity or the mod wheel plays,
+// against the same region without it, silent below the fade's start, the
+// fade's share within it and whole past its end.
+TEST_F(ForeignImportPlays, GigaStudioCrossfadePlaysItsLevelAtTheValuesItNames)
+{
+    std::vector<int16_t> frames(4410);
+    for (size_t i = 0; i < frames.size(); ++i)
+        frames[i] = int16_t(std::lround(8000 * std::sin(2 * M_PI * kSineHz * double(i) / kPlayRate)));
+    struct Case
+    {
+        const char* what;
+        gig::leverage_ctrl_t::type_t type;
+        uint controller;
+    };
+    const Case cases[] = {
+        {"velocity", gig::leverage_ctrl_t::type_velocity, 0},
+        {"mod wheel", gig::leverage_ctrl_t::type_controlchange, 1},
+    };
+    constexpr int32_t kFadeStart = 40, kFadeEnd = 80;
+    const int32_t values[] = {20, 60, 100};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool velocity = c.type == gig::leverage_ctrl_t::type_velocity;
+        auto levels = [&](const char* name, bool faded) {
+            importAndHandOver(kUsfFileGiga, writeGig(name, frames, 400, 4000, true, [&](gig::DimensionRegion& d) {
+                                  if (!faded)
+                                      return;
+                                  d.AttenuationController.type = c.type;
+                                  d.AttenuationController.controller_number = c.controller;
+                                  d.Crossfade = {uint8_t(kFadeStart), uint8_t(kFadeEnd), 127, 127};
+                              }));
+            std::vector<double> out;
+            for (const int32_t v : values) {
+                if (!velocity) {
+                    host.sendMidi({{0, 0xB0, 1, uint8_t(v)}});
+                    host.render(kPlayBlock);
+                }
+                const std::vector<float> note = play(60, 22050, uint8_t(velocity ? v : 100));
+                out.push_back(level(std::vector<float>(note.begin() + 4410, note.end())));
+            }
+            return out;
+        };
+        const std::vector<double> plain = levels(velocity ? "PlainV" : "PlainW", false);
+        const std::vector<double> faded = levels(velocity ? "FadedV" : "FadedW", true);
+        for (size_t i = 0; i < plain.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "at " << values[i]);
+            ASSERT_GT(plain[i], 0.0);
+            const double share = std::clamp(double(values[i] - kFadeStart) / (kFadeEnd - kFadeStart), 0.0, 1.0);
+            const double gain = faded[i] / plain[i];
+            if (share == 0.0)
+                EXPECT_LT(gain, 0.01) << "the fade's start let the note through";
+            else
+                EXPECT_NEAR(20.0 * std::log10(gain), 20.0 * std::log10(share), 1.0) << "gain " << gain;
+        }
     }
 }
 

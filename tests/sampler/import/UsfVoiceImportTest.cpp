@@ -342,9 +342,9 @@ TEST_F(UsfVoiceImportTest, ControlCrossfadeBecomesTheFirstRowAndItsCurve)
         int32_t source, code, range, curve;
     };
     const std::vector<Case> cases = {
-        {"modulation wheel", kUsfSourceModWheel, 5, 189, 10},
-        {"velocity", kUsfSourceVelocity, 3, 177, 6},
-        {"controller 11", 11, 7, 244, 0},
+        {"modulation wheel", kUsfSourceModWheel, 5, 189, kCurveMod},
+        {"velocity", kUsfSourceVelocity, 3, 177, kCurveVelocity},
+        {"controller 11", 11, 7, 244, kCurveController1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

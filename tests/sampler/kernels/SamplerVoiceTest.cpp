@@ -7,6 +7,7 @@
 #include "sampler/effects/VsEffect.h"
 #include "sampler/engine/ParameterMapping.h"
 #include "sampler/engine/VstSamplerChannel.h"
+#include "sampler/files/XFadeEnvelope.h"
 #include "sampler/kernels/RoutineTable.h"
 #include "tests/support/Signal.h"
 
@@ -578,6 +579,67 @@ TEST(SamplerVoice, ReleaseZoneTakesTheNoteOffVelocity)
         ASSERT_NE(played, nullptr);
         const double v = engine.voices->getValueTableEntry(c.expected);
         EXPECT_FLOAT_EQ(played->renderState().levelScale, float(v * v));
+    }
+}
+
+// Each of the zone's thirteen curves, as a record numbers them, shapes its
+// own source and no other: a flat table on curve k moves only that source's
+// cell, at note start or, for the note-off velocity, at the release.
+TEST(SamplerVoice, EachCurveShapesItsOwnSource)
+{
+    struct Case
+    {
+        int32_t curve, cell;
+    };
+    const Case cases[] = {{kCurveController1, 7},     {kCurveController1 + 1, 8}, {kCurveController1 + 2, 9},
+                          {kCurveController1 + 3, 10}, {kCurveNote, 14},           {kCurveNote2, 18},
+                          {kCurveVelocity, 3},         {kCurveVelocity2, 19},      {kCurvePitch, 4},
+                          {kCurvePitch2, 20},          {kCurveMod, 5},             {kCurveMod2, 21},
+                          {kCurveNoteOffVelocity, 15}};
+    constexpr int32_t kCells = 22;
+    // The source cells of a note of velocity 90, held, then released with 40.
+    auto cells = [](int32_t curve) {
+        Engine engine;
+        VstSample* zone = engine.addZone(WaveSpec{44100 * 2, 1});
+        EXPECT_NE(zone, nullptr);
+        std::vector<float> out;
+        if (!zone)
+            return out;
+        if (curve >= 0) {
+            XFadeEnvelope* flat = zone->getModulationCurve(curve, true);
+            for (int32_t i = 0; i < 4; ++i)
+                flat->x[i] = uint8_t(i * 40), flat->y[i] = 0x4000;
+            EXPECT_TRUE(zone->setModulationCurveTable(curve, true));
+        }
+        engine.assign(0, &engine.program);
+        EXPECT_TRUE(engine.waitPreloaded());
+        engine.noteOn(0, 60, 90);
+        engine.render(64);
+        VstSamplerVoice* voice = engine.newest();
+        EXPECT_NE(voice, nullptr);
+        if (!voice)
+            return out;
+        out.assign(voice->renderState().sourceValues, voice->renderState().sourceValues + kCells);
+        vst::VstMidiEvent off{};
+        off.type = vst::kVstMidiType;
+        off.midiData[0] = char(0x80);
+        off.midiData[1] = 60;
+        off.midiData[2] = 40;
+        engine.voices->processMidiEvent(&off, 0x80);
+        out[15] = voice->renderState().sourceValues[15];
+        return out;
+    };
+    const std::vector<float> plain = cells(-1);
+    ASSERT_EQ(plain.size(), size_t(kCells));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "curve " << c.curve);
+        const std::vector<float> shaped = cells(c.curve);
+        ASSERT_EQ(shaped.size(), size_t(kCells));
+        for (int32_t cell = 0; cell < kCells; ++cell)
+            if (cell == c.cell)
+                EXPECT_NE(shaped[size_t(cell)], plain[size_t(cell)]) << "its source stayed unshaped";
+            else
+                EXPECT_EQ(shaped[size_t(cell)], plain[size_t(cell)]) << "it shaped source " << cell;
     }
 }
 
