@@ -381,7 +381,7 @@ void VsEffectsController::refreshRouting()
     if (slots) {
         VstSampleIterator walk(program);
         while (VstSample* zone = walk.next())
-            if (const int32_t bus = -1 - zone->output; bus >= 0 && bus / 2 < kSlots)
+            if (const int32_t bus = -1 - loadShared(zone->output); bus >= 0 && bus / 2 < kSlots)
                 fed[bus / 2] = true;
     }
     std::string text;

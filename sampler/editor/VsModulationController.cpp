@@ -473,7 +473,7 @@ void VsModulationController::storePreset(PresetEntry* entry)
         e.rangeHi = parameter(kSlotRangeParameter + r);
     }
     for (int32_t k = 0; k < 4; ++k) {
-        preset->controllers[k] = zone->controllerNumber[k];
+        preset->controllers[k] = loadShared(zone->controllerNumber[k]);
         preset->controllerTriples[k] = {parameter(244 + 3 * k), parameter(243 + 3 * k), function(245 + 3 * k)};
     }
     for (int32_t i = 0; i < 8; ++i)

@@ -376,7 +376,7 @@ void VsModControllerValue::follow()
     if (!zone || !voicer)
         return;
     // The number comes from a program file: only 0..127 names a controller.
-    const int32_t number = zone->controllerNumber[target - kFirstModTarget];
+    const int32_t number = loadShared(zone->controllerNumber[target - kFirstModTarget]);
     if (number < 0 || number >= kControllerCount)
         return;
     const int32_t byte = voicer->getControllerValue(place.channel(), number);

@@ -340,7 +340,7 @@ void VsSoundEditorController::showZoneSettings()
         set(kVoiceGroup, intOf(zone->getParameter(kVoiceGroupParameter), 15) + 1);
         const bool vintage = intOf(zone->getParameter(kFilterVendorParameter), 2) == 1;
         const bool steep = zone->getParameter(kFilterDbParameter) >= 0.5f;
-        switch (zone->filterType) {
+        switch (loadShared(zone->filterType)) {
         case 0: filterItem = vintage ? (steep ? 6 : 5) : (steep ? 1 : 0); break;
         case 1: filterItem = vintage ? (steep ? 8 : 7) : 2; break;
         case 2: filterItem = vintage ? 9 : 3; break;

@@ -752,7 +752,7 @@ void VsWaveLoopEditorController::playLoop(int32_t n, bool start)
     }
     // What the file could not deliver plays as silence, not as old memory.
     std::fill(buffer + got * channels, buffer + count, 0.0f);
-    const float level = float(zone->volume);
+    const float level = float(loadShared(zone->volume));
     for (int64_t i = 0; i < got * channels; ++i)
         buffer[i] *= level;
     s->startPreparedAudition(channels, 0, 0, int32_t(frames));

@@ -158,7 +158,7 @@ bool writeRegionXml(const VstSample& zone, std::string& text, int32_t id)
         text += "</loop>\r\n";
     }
 
-    const int32_t cents = normalizedToInt(zone.tuneFine, -100, 100);
+    const int32_t cents = normalizedToInt(loadShared(zone.tuneFine), -100, 100);
     if (zone.octave - 5 != 0 || zone.tuneCoarse != 0 || cents != 0) {
         text += platform::formatText("<tune octave=\"%d\" coarse=\"%d\" cent=\"%d\"/>\r\n", int(zone.octave - 5),
                                      int(zone.tuneCoarse), int(cents));
