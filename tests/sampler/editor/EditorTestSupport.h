@@ -151,6 +151,24 @@ struct TesselInHost
     void clickAt(int32_t ex, int32_t ey);
 };
 
+// A test of the editor as a person uses it: the sine zone's program with its
+// editor open, skipped without an X display that takes XTest input.
+class SineZoneEditorTest : public ::testing::Test, protected TesselInHost
+{
+protected:
+    void SetUp() override
+    {
+        if (!x.ok())
+            GTEST_SKIP() << "no X display with the XTest extension";
+        ASSERT_NO_FATAL_FAILURE(openWithSineZone());
+    }
+    void TearDown() override
+    {
+        if (host.editorWindow())
+            host.closeEditor();
+    }
+};
+
 // Tessel's skin as the build packs it, into the wizard.
 // The registry's index of an effect by its name, -1 without one.
 inline int32_t registryIndex(const char* name)

@@ -48,20 +48,9 @@ std::ostream& operator<<(std::ostream& out, const Rect& r)
     return out << "(" << r.left << ", " << r.top << ") - (" << r.right << ", " << r.bottom << ")";
 }
 
-class FloatingPanelsInTessel : public ::testing::Test, protected editortest::TesselInHost
+class FloatingPanelsInTessel : public editortest::SineZoneEditorTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!x.ok())
-            GTEST_SKIP() << "no X display with the XTest extension";
-        ASSERT_NO_FATAL_FAILURE(openWithSineZone());
-    }
-    void TearDown() override
-    {
-        if (host.editorWindow())
-            host.closeEditor();
-    }
     // The window's rectangle on the root, as X has it.
     Rect onRoot(Window w)
     {

@@ -44,20 +44,9 @@ constexpr int32_t kPageMenuX = 440 + 28, kPageMenuY = kPageTop + 10 + 10;
 // Start/End Offsets to Loop).
 constexpr int32_t kDownsToLoopUntilRelease = 2, kDownsToLoopToOffsets = 5;
 
-class HeaderTipRealInput : public ::testing::Test, protected editortest::TesselInHost
+class HeaderTipRealInput : public editortest::SineZoneEditorTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!x.ok())
-            GTEST_SKIP() << "no X display with the XTest extension";
-        ASSERT_NO_FATAL_FAILURE(openWithSineZone());
-    }
-    void TearDown() override
-    {
-        if (host.editorWindow())
-            host.closeEditor();
-    }
     void moveOnEditor(int32_t ex, int32_t ey)
     {
         const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));

@@ -25,20 +25,9 @@ constexpr int32_t kBoxLeft = 272, kBoxTop = 52 + 106, kBoxSize = 16;
 constexpr uint32_t kPageGround = 0x252930;
 constexpr const char* kReferences = "tests/fixtures/tessel-skin";
 
-class OptionsVolumeCurve : public ::testing::Test, protected editortest::TesselInHost
+class OptionsVolumeCurve : public editortest::SineZoneEditorTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!x.ok())
-            GTEST_SKIP() << "no X display with the XTest extension";
-        ASSERT_NO_FATAL_FAILURE(openWithSineZone());
-    }
-    void TearDown() override
-    {
-        if (host.editorWindow())
-            host.closeEditor();
-    }
     // The peak of key 60 on output 1 at the MIDI volume.
     float peakAt(uint8_t volume)
     {

@@ -25,6 +25,7 @@
 #include "tests/host/VstTestHost.h"
 #include "tests/support/TempHome.h"
 #include "PlainZoneChunk.h"
+#include "ProgramPreloaded.h"
 
 namespace tesselautomationtest {
 
@@ -50,25 +51,6 @@ std::vector<uint8_t> twoZoneBank(const std::filesystem::path& wave)
     });
 }
 
-// Until the streaming thread has read program `number`'s preloads: a note
-// then plays from its first frame.
-bool preloaded(VstTestHost& host, int32_t number)
-{
-    auto* sampler = static_cast<VstSampler*>(AudioEffect::fromRecord(host.effect()));
-    VstSamplerPatch* program = sampler ? sampler->getProgramPatch(number) : nullptr;
-    return program && plugintest::pollUntil(
-                          [&] {
-                              for (int32_t z = 0; z < program->getSampleCount(); ++z) {
-                                  VstSample* zone = program->getSample(z);
-                                  SampleAudioFileNewDs* file = zone->loaded ? zone->getAudioFile() : nullptr;
-                                  if (!file || !file->arePinnedPagesCached())
-                                      return false;
-                              }
-                              return true;
-                          },
-                          5);
-}
-
 void loadBank(VstTestHost& host, const testsupport::TempHome& home)
 {
     const auto wave = std::filesystem::path(home.path()) / "sine.wav";
@@ -77,7 +59,7 @@ void loadBank(VstTestHost& host, const testsupport::TempHome& home)
     host.start(float(kRate), kBlock);
     std::vector<uint8_t> bank = twoZoneBank(wave);
     ASSERT_EQ(host.dispatch(vst::effSetChunk, 0, intptr_t(bank.size()), bank.data()), 1);
-    ASSERT_TRUE(preloaded(host, 0) && preloaded(host, 1)) << "the samples never reached memory";
+    ASSERT_TRUE(plugintest::programPreloaded(host, 0) && plugintest::programPreloaded(host, 1)) << "the samples never reached memory";
 }
 
 // The loudest sample of one output over the block's last quarter, where a

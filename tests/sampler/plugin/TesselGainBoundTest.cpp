@@ -20,6 +20,7 @@
 #include "tests/support/TempHome.h"
 #include "PlainZoneChunk.h"
 #include "PluginTestSupport.h"
+#include "ProgramPreloaded.h"
 
 namespace tesselgainboundtest {
 
@@ -72,25 +73,6 @@ protected:
 
     // Until the streaming thread has read the program's preload, as the
     // module's sampler tracks it: a note then plays from its first frame.
-    bool preloaded()
-    {
-        auto* sampler = static_cast<VstSampler*>(AudioEffect::fromRecord(host.effect()));
-        VstSamplerPatch* program = sampler ? sampler->getProgramPatch(0) : nullptr;
-        if (!program || program->getSampleCount() == 0)
-            return false;
-        return plugintest::pollUntil(
-            [&] {
-                for (int32_t z = 0; z < program->getSampleCount(); ++z) {
-                    VstSample* zone = program->getSample(z);
-                    SampleAudioFileNewDs* file = zone->loaded ? zone->getAudioFile() : nullptr;
-                    if (!file || !file->arePinnedPagesCached())
-                        return false;
-                }
-                return true;
-            },
-            5);
-    }
-
     // The loudest sample of every output while a note plays with the settings
     // made on a freshly restored bank (infinity for a sample that is no number).
     float peakWith(const std::vector<Setting>& settings)
@@ -107,7 +89,7 @@ protected:
     Peaks peaksOf(const std::vector<Setting>& settings)
     {
         host.dispatch(vst::effSetChunk, 0, intptr_t(bank.size()), bank.data());
-        EXPECT_TRUE(preloaded()) << "the sample never reached memory";
+        EXPECT_TRUE(plugintest::programPreloaded(host, 0)) << "the sample never reached memory";
         // From the thread that renders, as automation comes: the next idle applies it.
         for (const Setting& s : settings)
             host.effect()->setParameter(host.effect(), s.index, s.value);

@@ -27,6 +27,7 @@
 #include "tests/support/ZeroBomb.h"
 #include "PlainZoneChunk.h"
 #include "PluginTestSupport.h"
+#include "ProgramPreloaded.h"
 
 namespace hostileprogram {
 
@@ -62,28 +63,6 @@ float peakOfNote(VstTestHost& host, int32_t blocks)
                 peak = std::isfinite(v) ? std::max(peak, std::fabs(v)) : std::numeric_limits<float>::infinity();
     }
     return peak;
-}
-
-// Waits until the streaming thread has read the current program's preload
-// into memory, as the module's sampler tracks it: a note then plays from its
-// first frame.
-bool preloaded(VstTestHost& host)
-{
-    auto* sampler = static_cast<VstSampler*>(AudioEffect::fromRecord(host.effect()));
-    VstSamplerPatch* program = sampler ? sampler->getProgramPatch(sampler->getProgram()) : nullptr;
-    if (!program || program->getSampleCount() == 0)
-        return false;
-    return plugintest::pollUntil(
-        [&] {
-            for (int32_t z = 0; z < program->getSampleCount(); ++z) {
-                VstSample* zone = program->getSample(z);
-                SampleAudioFileNewDs* file = zone->loaded ? zone->getAudioFile() : nullptr;
-                if (!file || !file->arePinnedPagesCached())
-                    return false;
-            }
-            return true;
-        },
-        5);
 }
 
 } // namespace hostileprogram
@@ -189,7 +168,7 @@ TEST(TesselHostileProgram, OutOfRangeStoredValuesPlayAsTheValueTheyAreBroughtTo)
         }
         const int32_t index = VstSampler::kFirstZoneParameter + c.parameter;
         EXPECT_NEAR(host.effect()->getParameter(host.effect(), index), c.expected, 1e-6);
-        ASSERT_TRUE(hostileprogram::preloaded(host)) << "the sample never reached memory";
+        ASSERT_TRUE(plugintest::programPreloaded(host)) << "the sample never reached memory";
         const float peak = hostileprogram::peakOfNote(host, 8);
         ASSERT_TRUE(std::isfinite(peak));
         if (undamaged == 0.0f) {
@@ -387,7 +366,7 @@ TEST(TesselHostileProgram, NonFiniteAndHugeFloatSamplesPlayBounded)
         ASSERT_TRUE(host.load()) << host.error();
         host.start(44100.0f, hostileprogram::kHostBlock);
         ASSERT_TRUE(hostileprogram::setProgram(host, chunk).accepted);
-        ASSERT_TRUE(hostileprogram::preloaded(host)) << "the sample never reached memory";
+        ASSERT_TRUE(plugintest::programPreloaded(host)) << "the sample never reached memory";
         // Long enough to stream past the preloaded start and round the loop.
         const float peak = hostileprogram::peakOfNote(host, 120);
         ASSERT_TRUE(std::isfinite(peak));
