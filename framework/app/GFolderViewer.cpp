@@ -159,6 +159,7 @@ bool GFolderViewer::getSelectionRect(GSelection* s, URect& out)
 
 void GFolderViewer::followTreeViewer()
 {
+    cancelRenameLater();
     GTree* tree = getTree();
     if (selection)
         selection->removeAll();
@@ -238,6 +239,7 @@ void GFolderViewer::entryChanged(GTreeEntry* entry, int32_t code)
 {
     SavedRebuild& state = saved();
     if (entry->isRebuilding()) {
+        cancelRenameLater(); // its rows are made anew
         state.selection.removeAll();
         if (selection && selection->count() > 0 && informer) {
             informer->saveSelection(selection, state.selection);
@@ -573,6 +575,7 @@ bool GFolderViewer::selectParent() { return treeViewer && treeViewer->selectPare
 bool GFolderViewer::onMouseDown(const UPoint& p)
 {
     releaseObjectPointer hold(cmHold(static_cast<CmObject*>(this)));
+    cancelRenameLater();
     if (UView::onMouseDown(p))
         return true;
     UController* controller = UController::getInstance();
@@ -645,7 +648,7 @@ bool GFolderViewer::onMouseDown(const UPoint& p)
     // Only a row selected before the press is renamed: the first press of a
     // double click on another row selects it, and the second opens it.
     if (editable && !doubleClick && wasSelected && isSelected(entry) && textArea.contains(p) && !editControl)
-        startRename(entry, label);
+        renameLater(entry, index);
     if (doubleClick && entry->mayHaveChildren())
         openEntryInTree(entry);
     return true;

@@ -103,6 +103,7 @@ GTreeViewerBase::GTreeViewerBase(const GTreeViewerBase& other)
 
 GTreeViewerBase::~GTreeViewerBase()
 {
+    cancelRenameLater();
     // A reset of the editor still on its way must not reach a dead viewer.
     if (FMessenger* messenger = FMessenger::getInstance())
         messenger->cancelMessages(this);
@@ -540,6 +541,7 @@ void GTreeViewerBase::update(CmObject* sender, int32_t code)
 
 bool GTreeViewerBase::onKeyDown(const UKeyCode& key)
 {
+    cancelRenameLater();
     if ((options & kKeySelection) && keySelector && keySelector->onKeyDown(key))
         return true;
     const bool plain = key.modifiers == 0;
@@ -1541,6 +1543,7 @@ bool isDoubleClick()
 bool GTreeViewer::onMouseDown(const UPoint& p)
 {
     releaseObjectPointer hold(cmHold(static_cast<CmObject*>(this)));
+    cancelRenameLater();
     if (UView::onMouseDown(p))
         return true;
     setEditControl(nullptr);
@@ -1597,8 +1600,11 @@ bool GTreeViewer::onMouseDown(const UPoint& p)
             entry = again.entry;
             row = again;
         }
-        if (wasSelected && isSelected(entry) && !informer->isRenameForbidden() && text.contains(p))
-            return startRename(entry, label);
+        // The second press of a double click goes on to open the row.
+        if (!doubleClick && wasSelected && isSelected(entry) && !informer->isRenameForbidden() && text.contains(p)) {
+            renameLater(entry, index);
+            return true;
+        }
     }
     if (informer && informer->isOpenEditForbidden()) {
         if (doubleClick && entry == currentEntry && column == treeColumn)
@@ -1882,6 +1888,38 @@ bool GTreeViewerBase::startRename(GTreeEntry* entry, const URect& labelRect)
     return true;
 }
 
+void GTreeViewerBase::renameLater(GTreeEntry* entry, int32_t index)
+{
+    cancelRenameLater();
+    UController* c = UController::getInstance();
+    if (!c)
+        return;
+    renameEntry = entry;
+    renameIndex = index;
+    renameTimer = c->startTimer(this, 0, int32_t(platform::doubleClickTime()));
+}
+
+void GTreeViewerBase::renameNow()
+{
+    GTreeEntry* entry = renameEntry;
+    const int32_t index = renameIndex;
+    cancelRenameLater();
+    // Only the row still there, still selected, and while nothing else is edited.
+    GTreeRow row(index);
+    if (!entry || editControl || !isAttached() || !findRow(row) || row.entry != entry || !isSelected(entry))
+        return;
+    URect label;
+    if (getRowRect(row, label))
+        startRename(entry, label);
+}
+
+void GTreeViewerBase::cancelRenameLater()
+{
+    renameEntry = nullptr;
+    renameIndex = -1;
+    UTimer::stopHeld(renameTimer);
+}
+
 bool GTreeViewerBase::startRenameOf(GTreeEntry* entry)
 {
     GTreeRow row(entry);
@@ -1935,6 +1973,10 @@ void GTreeViewerBase::commitRename(UValue* value)
 
 int32_t GTreeViewerBase::notify(FMessage& message)
 {
+    if (message.isNamed("Timer") && renameTimer && message.getObjectAttribute("Timer") == renameTimer) {
+        renameNow();
+        return 1;
+    }
     if (message.isNamed("ResetEditControl")) {
         if (!editControl || message.getIntAttribute("Tag") != editTag)
             return 1;

@@ -21,6 +21,7 @@ class GTreeInformer;
 class GTreeIterator;
 class UColumnList;
 class UDrawPort;
+class UTimer;
 
 // A row: its index among the visible rows (-1 while not found), its depth
 // and its entry; operations that take one fill in the missing half.
@@ -183,6 +184,11 @@ public:
     void startCellEdit(UView* control, const URect& rect, int32_t mode);
     bool startRename(GTreeEntry* entry, const URect& labelRect);
     bool startRenameOf(GTreeEntry* entry);
+    // A press on a selected row's name renames it once the double-click time
+    // has passed with no second press: the field would take the second press
+    // of a double click, which opens the row.
+    void renameLater(GTreeEntry* entry, int32_t index);
+    void cancelRenameLater();
     bool createFolder(GTreeEntry* parent);
     int32_t deleteSelection(GAction* action, bool checkOnly);
     void dragSelection();
@@ -209,6 +215,7 @@ protected:
     bool acceptsDrop(GTreeEntry* candidate, CmContainer& dragged);
     UValue* editValue() const;
     void commitRename(UValue* value);
+    void renameNow();
     // Performs a macro through the edit controller's processor (the default one without edit unit).
     void performCommand(class GTreeCommand* command, GAction* action, const char* description);
     void insertObjects(GTreeEntry* target, CmContainer& objects, const char* description);
@@ -219,6 +226,9 @@ protected:
     UColumnList* columns = nullptr;
     GTreeEntry* currentEntry = nullptr;
     UView* editControl = nullptr;
+    UTimer* renameTimer = nullptr;
+    GTreeEntry* renameEntry = nullptr;
+    int32_t renameIndex = -1;
     GTreeEntry* editedEntry = nullptr;
     int32_t editColumn = 0;
     int32_t editRow = -1;

@@ -346,6 +346,9 @@ TEST_F(TreeInput, RenamesCommitCancelAndIgnoreEmptyTexts)
         clickRow(7);
         clickRow(6);
         clickRow(6); // a selected row's title starts the rename
+        EXPECT_EQ(viewer->getEditControl(), nullptr) << "before the double-click time has passed";
+        platform::advanceClock(platform::doubleClickTime() + 1);
+        pump();
         auto* edit = cmCast<UTextEdit>(viewer->getEditControl());
         ASSERT_NE(edit, nullptr) << c.typed;
         EXPECT_EQ(viewer->getEditMode(), GTreeViewerBase::kRenameEdit);

@@ -2,8 +2,9 @@
 // does through X (XTest, with a window manager and without), over a small
 // library the test makes: a right click on a row opens the node's own menu;
 // a click on a focused row's name renames the file in place (never over
-// another one, or says why not); typed letters jump to a row of the folder
-// view; F5 lists again, Backspace goes up; the selection follows its file
+// another one, or says why not), while a double click there opens the row,
+// in the folder view and in the tree; typed letters jump to a row of the
+// folder view; F5 lists again, Backspace goes up; the selection follows its file
 // across a Refresh and is emptied by a name filter; files that cannot be
 // read say so in the sample facts instead of showing the last file's; a
 // SoundFont preset sent by the page's Import asks where and how, then plays.
@@ -138,6 +139,21 @@ protected:
     void settleFor(int32_t ms)
     {
         testsupport::pumpUntil([] { return false; }, [this] { settle(); }, std::chrono::milliseconds(ms));
+    }
+    // Past the double-click time: the next press is a first one.
+    void pastDoubleClickTime() { settleFor(int32_t(platform::doubleClickTime()) + 100); }
+    void doubleClickAt(const UPoint& p)
+    {
+        x.waitPointerFree();
+        x.moveTo(p.x, p.y);
+        x.doubleClick();
+        x.sync();
+    }
+    // Into Drums by a double click on its icon in the folder view.
+    void openDrums()
+    {
+        doubleClickAt(rowOnRoot(files, listed("Drums"), 8));
+        ASSERT_TRUE(waitFor([&] { return tree->getCurrentEntry() == listed("Drums"); }));
     }
 
     // The page shown by its button, the drive clicked: the folder view lists the library.
@@ -279,9 +295,9 @@ TEST_F(BrowserPageInHostRealInput, ARightClickOnARowOpensTheNodesMenu)
                                                    "Assign to Category"}));
 }
 
-// A click on the name of the focused file opens the field; the typed name
-// renames the file on disk. Onto another file's name it says why not and
-// both files stay.
+// A click on the name of the focused file or folder opens the field once no
+// second click came; the typed name renames it on disk. Onto another file's
+// name it says why not and both files stay.
 TEST_F(BrowserPageInHostRealInput, RenameInPlaceRenamesTheFileAndNeverOverAnother)
 {
     ASSERT_NO_FATAL_FAILURE(openLibrary());
@@ -291,7 +307,7 @@ TEST_F(BrowserPageInHostRealInput, RenameInPlaceRenamesTheFileAndNeverOverAnothe
         const char* to;
         bool renamed;
     };
-    const Case cases[] = {{"beta.wav", "delta.wav", true}, {"gamma.wav", "alpha.wav", false}};
+    const Case cases[] = {{"beta.wav", "delta.wav", true}, {"Drums", "Kit", true}, {"gamma.wav", "alpha.wav", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
         testsupport::recordedAlerts().clear();
@@ -321,6 +337,86 @@ TEST_F(BrowserPageInHostRealInput, RenameInPlaceRenamesTheFileAndNeverOverAnothe
     }
 }
 
+// A double click on the name of a row already selected does what a double
+// click does, never a rename: a folder opens (the view lists its file), a
+// file stays chosen with no field. The first press alone would rename.
+TEST_F(BrowserPageInHostRealInput, ADoubleClickOnASelectedRowsNameOpensItWithoutARename)
+{
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    struct Case
+    {
+        const char* row;
+        bool opens;
+    };
+    const Case cases[] = {{"Drums", true}, {"beta.wav", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        ASSERT_NO_FATAL_FAILURE(pick(c.row));
+        pastDoubleClickTime();
+        doubleClickAt(rowOnRoot(files, listed(c.row), 40));
+        if (c.opens) {
+            ASSERT_TRUE(waitFor([&] {
+                return tree->getCurrentEntry() == listed(c.row) && files->getFolder() == listed(c.row);
+            })) << "the folder did not open";
+            pastDoubleClickTime();
+            EXPECT_EQ(files->getEditControl(), nullptr) << "a field opened";
+            UPoint corner(0, 0);
+            files->localToWindow(corner);
+            const platform::Bitmap shown = shownInHostLike(host, [this] { settle(); }, "browser-folder-opened.png",
+                                                           0x252930, kReferences, corner.x, corner.y, 160, 36);
+            fieldtest::matchReferencePicture(shown, "browser-folder-opened.png", 0x252930, kReferences);
+            EXPECT_TRUE(fs::exists(library / c.row)) << "the folder kept its name";
+            key(XK_BackSpace);
+            ASSERT_TRUE(waitFor([&] { return tree->getCurrentEntry() == drive() && listed("gamma.wav"); }));
+            delivered();
+        } else {
+            pastDoubleClickTime();
+            EXPECT_EQ(files->getEditControl(), nullptr) << "a field opened";
+            EXPECT_EQ(folderFocus(), c.row);
+            EXPECT_EQ(tree->getCurrentEntry(), drive());
+        }
+    }
+    EXPECT_TRUE(testsupport::recordedAlerts().empty());
+}
+
+// In the tree, a double click on a folder's name toggles it whether the row
+// was chosen before or not, never a rename; a single press on the chosen
+// folder's name renames it once no second click came.
+TEST_F(BrowserPageInHostRealInput, ADoubleClickOnATreeRowsNameTogglesItAndAPressOnItRenames)
+{
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    // Into Drums by the folder view: the drive's row is no longer the chosen one.
+    ASSERT_NO_FATAL_FAILURE(openDrums());
+    delivered();
+    ASSERT_TRUE(drive()->isExpanded());
+    for (const bool chosen : {false, true}) {
+        SCOPED_TRACE(chosen ? "the chosen row" : "another row");
+        const bool expanded = drive()->isExpanded();
+        pastDoubleClickTime();
+        doubleClickAt(rowOnRoot(tree, drive(), 40));
+        EXPECT_TRUE(waitFor([&] { return drive()->isExpanded() != expanded; })) << "the folder was not toggled";
+        EXPECT_TRUE(waitFor([&] { return tree->getCurrentEntry() == drive(); }));
+        pastDoubleClickTime();
+        EXPECT_EQ(tree->getEditControl(), nullptr) << "a field opened";
+    }
+    ASSERT_TRUE(drive()->isExpanded());
+
+    // Drums chosen again, then one press on its name.
+    clickAt(rowOnRoot(tree, listed("Drums"), 26));
+    ASSERT_TRUE(waitFor([&] { return tree->getCurrentEntry() == listed("Drums"); }));
+    pastDoubleClickTime();
+    clickAt(rowOnRoot(tree, listed("Drums"), 40));
+    ASSERT_TRUE(waitFor([&] { return tree->getEditControl() != nullptr; })) << "no field opened";
+    x.tapKey(XK_a, ControlMask);
+    ASSERT_TRUE(x.typeText("Kit"));
+    key(XK_Return);
+    ASSERT_TRUE(waitFor([&] { return tree->getEditControl() == nullptr; }));
+    delivered();
+    EXPECT_TRUE(waitFor([&] { return fs::exists(library / "Kit" / "kick.wav"); })) << "the folder is not renamed";
+    EXPECT_FALSE(fs::exists(library / "Drums"));
+    EXPECT_TRUE(testsupport::recordedAlerts().empty());
+}
+
 // While no field is open, letters typed in the folder view jump to the row
 // whose name begins with them; F5 lists a new file, Backspace goes up.
 TEST_F(BrowserPageInHostRealInput, TypingJumpsToARowF5ListsAgainAndBackspaceGoesUp)
@@ -336,11 +432,7 @@ TEST_F(BrowserPageInHostRealInput, TypingJumpsToARowF5ListsAgainAndBackspaceGoes
     EXPECT_TRUE(waitFor([&] { return listed("later.wav") != nullptr; })) << "F5 did not list the new file";
 
     // Drums opened by a double click in the folder view, then Backspace.
-    x.waitPointerFree();
-    const UPoint drums = rowOnRoot(files, listed("Drums"), 8);
-    x.moveTo(drums.x, drums.y);
-    x.doubleClick();
-    ASSERT_TRUE(waitFor([&] { return tree->getCurrentEntry() == listed("Drums"); }));
+    ASSERT_NO_FATAL_FAILURE(openDrums());
     key(XK_BackSpace);
     EXPECT_TRUE(waitFor([&] { return tree->getCurrentEntry() == drive(); })) << "Backspace did not go up";
     EXPECT_TRUE(fs::exists(library / "Drums" / "kick.wav")) << "Backspace deletes nothing";
@@ -354,11 +446,7 @@ TEST_F(BrowserPageInHostRealInput, RealInputAClickOnATreeRowShowsAtOnceAndHoldsN
 {
     ASSERT_NO_FATAL_FAILURE(openLibrary());
     // Into Drums by a double click in the folder view: the drive's row in the tree is no longer the chosen one.
-    x.waitPointerFree();
-    const UPoint drums = rowOnRoot(files, listed("Drums"), 8);
-    x.moveTo(drums.x, drums.y);
-    x.doubleClick();
-    ASSERT_TRUE(waitFor([&] { return tree->getCurrentEntry() == listed("Drums"); }));
+    ASSERT_NO_FATAL_FAILURE(openDrums());
     delivered();
     GTreeRow row(drive());
     URect rect;
