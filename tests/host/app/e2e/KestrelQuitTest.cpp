@@ -109,13 +109,19 @@ protected:
         setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
     }
 
-    // Kestrel up and playing, its windows shown.
-    void start()
+    // Kestrel started with the test's hook, its standard error in the log.
+    void spawn()
     {
         setenv("KESTREL_TEST_HOOK", hook.c_str(), 1);
         pid = e2e::spawnLogged(KESTREL_PROGRAM, log);
         unsetenv("KESTREL_TEST_HOOK");
         ASSERT_NE(pid, 0);
+    }
+
+    // Kestrel up and playing, its windows shown.
+    void start()
+    {
+        spawn();
         ASSERT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(120)).empty());
         ASSERT_TRUE(e2e::awaitManaged(input.display(), e2e::clientOf(input.display(), e2e::largestTopLevel(input.display()))));
         // More than half a second of audio in the file, for the checks of its end.
@@ -324,10 +330,7 @@ TEST_F(KestrelQuit, ADamagedRegistryIsToldInAWindowOnce)
     ASSERT_EQ(testsupport::runProgram({REGSERVER_TOOL, PELLOW_MODULE}), 0);
     ASSERT_TRUE(std::filesystem::exists(home.path() + "/registry.db.damaged"));
     ASSERT_TRUE(e2e::skipFirstStart());
-    setenv("KESTREL_TEST_HOOK", hook.c_str(), 1);
-    pid = e2e::spawnLogged(KESTREL_PROGRAM, log);
-    unsetenv("KESTREL_TEST_HOOK");
-    ASSERT_NE(pid, 0);
+    spawn();
     Display* d = input.display();
     // Told once the editor shows and plays, before the program's own steps.
     const Window message = e2e::awaitTitled(d, "Kestrel Standalone", std::chrono::seconds(120));
@@ -365,10 +368,7 @@ TEST_F(KestrelQuit, ADamagedRegistryFoundAtTheStartIsToldBeforeTheMissingDriver)
     for (const char* end : {"-wal", "-shm"})
         std::filesystem::remove(home.path() + "/registry.db" + end);
     std::ofstream(home.path() + "/registry.db", std::ios::binary) << std::string(6000, '\x5a');
-    setenv("KESTREL_TEST_HOOK", hook.c_str(), 1);
-    pid = e2e::spawnLogged(KESTREL_PROGRAM, log);
-    unsetenv("KESTREL_TEST_HOOK");
-    ASSERT_NE(pid, 0);
+    spawn();
     Display* d = input.display();
     Window last = 0;
     for (int message = 0; message < 2; ++message) {
