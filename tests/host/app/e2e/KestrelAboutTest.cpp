@@ -81,9 +81,12 @@ int leftShift(const platform::Bitmap& earlier, const platform::Bitmap& later)
 TEST_F(KestrelAbout, RealInputAboutTesselShowsTheHostsBoxWithTesselOnItsBottomLine)
 {
     const std::filesystem::path dist = std::filesystem::path(KESTREL_PROGRAM).parent_path();
-    const std::string program = dir + "/Tessel";
+    // In a folder of its own: the home's "Tessel" is the plug-in's settings folder.
+    const std::string folder = dir + "/program";
+    const std::string program = folder + "/Tessel";
+    std::filesystem::create_directories(folder);
     std::filesystem::copy_file(KESTREL_PROGRAM, program);
-    std::filesystem::create_symlink(dist / "Tessel.so", dir + "/Tessel.so");
+    std::filesystem::create_symlink(dist / "Tessel.so", folder + "/Tessel.so");
     // Tessel shows a box of its own: the hook answers for it that it has none.
     std::ofstream(dir + "/hook") << "decline about\nsleep 300\n";
     ASSERT_TRUE(e2e::skipFirstStart());

@@ -234,10 +234,19 @@ TEST_F(KestrelKeys, RealInputTypingIntoThePreferencesTempoReachesOnlyThePreferen
     const std::set<Window> shown = e2e::shownTopLevels(d);
     const auto origin = input.rootOrigin(preferences);
     const int px = origin.first, py = origin.second;
+    // The Tempo box as shown, the width of the box about the number.
+    const auto tempoBox = [&] { return e2e::cropped(e2e::grab(d, preferences), kTempoX - 24, kTempoY - 10, 48, 20); };
     const auto typeTempo = [&](unsigned button) {
         input.moveTo(px + kTempoX, py + kTempoY);
+        const platform::Bitmap closed = tempoBox();
         input.click(button);
         input.sync();
+        // A window manager may hold a click back until it has looked at it,
+        // while the keys go on: typing waits for the field to open (a person
+        // sees it open first). The left click's popup slider takes no keys.
+        if (button == 3)
+            EXPECT_TRUE(e2e::awaitState([&] { return differing(tempoBox(), closed) > 0; }))
+                << "the right click opened no field";
         for (int i = 0; i < 3; ++i)
             input.tapKey(XK_BackSpace);
         input.typeText("96");
