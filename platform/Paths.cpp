@@ -88,7 +88,10 @@ bool makeFolders(const std::string& path, unsigned mode)
     return isFolder(path);
 }
 
-std::string userFolder()
+namespace {
+
+// <user folder>, not made; empty when no home is known.
+std::string userFolderName()
 {
     std::string folder = environment("QUILLMARK_HOME");
     if (folder.empty()) {
@@ -103,22 +106,32 @@ std::string userFolder()
             folder = home + "/.config/Quillmark";
         }
     }
-    folder = withoutTrailingSlashes(folder);
-    // The folder holds the registry and settings: private to the user.
-    return makeFolders(folder, 0700) ? folder : std::string();
+    return withoutTrailingSlashes(folder);
 }
 
-std::string settingsFolder(std::string_view application)
+} // namespace
+
+std::string userFolder()
+{
+    const std::string folder = userFolderName();
+    // The folder holds the registry and settings: private to the user.
+    return !folder.empty() && makeFolders(folder, 0700) ? folder : std::string();
+}
+
+std::string settingsFolderName(std::string_view application)
 {
     // The name becomes one path component: it may not climb out of the user folder.
     if (application.empty() || application == "." || application == ".."
         || application.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos)
         return {};
-    const std::string base = userFolder();
-    if (base.empty())
-        return {};
-    const std::string folder = base + "/" + std::string(application);
-    return makeFolders(folder, 0700) ? folder : std::string();
+    const std::string base = userFolderName();
+    return base.empty() ? std::string() : base + "/" + std::string(application);
+}
+
+std::string settingsFolder(std::string_view application)
+{
+    const std::string folder = settingsFolderName(application);
+    return !folder.empty() && !userFolder().empty() && makeFolders(folder, 0700) ? folder : std::string();
 }
 
 std::string tempFolder()

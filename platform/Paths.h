@@ -13,6 +13,9 @@ namespace platform {
 std::string userFolder();
 // An application's settings folder, <user folder>/<application>, created when missing; empty for a name that is not one folder name.
 std::string settingsFolder(std::string_view application);
+// The folder settingsFolder makes, named also when it cannot be made (a read-only user folder, a file in its
+// place); empty only when no user folder is known or the name is not one folder name.
+std::string settingsFolderName(std::string_view application);
 // The folder for temporary files: $TMPDIR, else /tmp.
 std::string tempFolder();
 // The folder a file's path lies in: "." for a bare name, "/" for one at the root.

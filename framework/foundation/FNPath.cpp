@@ -167,7 +167,14 @@ int64_t trailingNumber(std::string_view text)
 bool registerStandardFolders(const char* applicationName)
 {
     std::string program = parentFolderOf(platform::ownModulePath());
+    // A settings folder that cannot be made (a read-only home, a file in its
+    // place) is still the one: settings are then read from the program's
+    // folder and saved nowhere, never written beside the program, which is
+    // shared by every user and every instance. Only with no home at all do
+    // they live there.
     std::string userData = platform::settingsFolder(applicationName ? applicationName : "");
+    if (userData.empty())
+        userData = platform::settingsFolderName(applicationName ? applicationName : "");
     std::string system = parentFolderOf(platform::modulePathOf(reinterpret_cast<const void*>(&std::fopen)));
     if (system.empty())
         system = "/usr/lib";

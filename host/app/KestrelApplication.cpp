@@ -630,6 +630,11 @@ void KestrelApplication::quitAtOnce()
     UController* c = UController::getInstance();
     if (!c)
         return;
+    // What is told from here on (a save that fails as the plug-in closes) is
+    // told on the terminal, ours and the plug-in's alike: an answer waited
+    // for would keep Kestrel from ending. The start named the variable, so
+    // this only replaces its value while other threads may read it.
+    setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
     quitConfirmed = true;
     c->requestQuit(); // also ends a question or message still open
     endLoopsOutsideTheController();

@@ -97,6 +97,7 @@ TEST(PathsTest, UserFolderFollowsTheEnvironment)
         ScopedEnv b("QUILLMARK_HOME", (blocked + "/sub").c_str());
         EXPECT_EQ(platform::userFolder(), "");
         EXPECT_EQ(platform::settingsFolder("App"), "");
+        EXPECT_EQ(platform::settingsFolderName("App"), blocked + "/sub/App"); // named all the same
     }
 }
 

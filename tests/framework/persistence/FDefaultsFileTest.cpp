@@ -8,6 +8,7 @@
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/persistence/FXmlArchive.h"
+#include "platform/Module.h"
 #include "tests/support/TempHome.h"
 
 namespace fs = std::filesystem;
@@ -160,4 +161,24 @@ TEST_F(FDefaultsFileTest, ADamagedFileChangesNothing)
         EXPECT_EQ(held.getDefaults("Before", 0, false)->getInt("kept"), 1) << text.size();
         EXPECT_EQ(saver.left, 7) << text.size();
     }
+}
+
+// Where the settings folder cannot be made the settings are saved nowhere:
+// never beside the program, which every user and instance share.
+TEST_F(FDefaultsFileTest, ASettingsFolderThatCannotBeMadeLeavesTheProgramsFolderAlone)
+{
+    const std::string program = fs::path(platform::ownModulePath()).parent_path().string();
+    const std::string blocked = home.path() + "/Blocked";
+    std::ofstream(blocked) << "a file where the folder would be";
+    unregisterStandardFolders();
+    ASSERT_TRUE(registerStandardFolders("Blocked"));
+    FString folder;
+    ASSERT_TRUE(getStandardFolderText(kFolderUserData, folder));
+    EXPECT_EQ(std::string(folder.text()), blocked);
+
+    FDefaultPool pool;
+    WindowState window;
+    fill(pool, window);
+    EXPECT_FALSE(pool.save(false));
+    EXPECT_FALSE(fs::exists(program + "/Defaults.xml"));
 }

@@ -8,6 +8,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -513,6 +515,55 @@ TEST_F(KestrelQuit, ASignalEndsKestrelWhateverModalDialogIsOpen)
         expectCleanEndAndWholeWav(status);
         EXPECT_TRUE(std::filesystem::exists(settings)) << "no setting saved";
     }
+}
+
+// Settings in a folder that cannot be written to: Kestrel plays with what it
+// reads, and a window, not only the terminal, says nothing will be saved. A
+// signal still ends it: what fails to be saved then is told on the terminal.
+TEST_F(KestrelQuit, AReadOnlySettingsFolderIsToldInAWindow)
+{
+    ASSERT_TRUE(input.ok());
+    const std::string settings = home.path() + "/settings";
+    std::filesystem::create_directories(settings);
+    platform::Registry::closeConnection();
+    setenv("QUILLMARK_HOME", settings.c_str(), 1);
+    ASSERT_EQ(testsupport::runProgram({REGSERVER_TOOL, PELLOW_MODULE}), 0);
+    ASSERT_TRUE(e2e::skipFirstStart());
+    platform::Registry::closeConnection();
+    std::filesystem::permissions(settings, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    // Root writes whatever a folder's mode says: Kestrel starts from a thread
+    // whose programs lose the capabilities that override it.
+    int error = 0;
+    std::thread([&] {
+        for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            if (::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0 && ::geteuid() == 0)
+                return;
+        error = EACCES;
+        spawn();
+        Display* d = input.display();
+        const Window message = e2e::awaitTitled(d, "Kestrel Standalone", std::chrono::seconds(120));
+        ASSERT_NE(message, 0u) << "nothing told in a window\n" << e2e::readText(log);
+        if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
+            platform::writePngFile(std::string(keep) + "/read-only-settings.png", e2e::grab(d, message), false);
+        EXPECT_NE(e2e::readText(log).find("settings are read but will not be saved"), std::string::npos)
+            << e2e::readText(log);
+        EXPECT_TRUE(answerWithReturn(message));
+        ASSERT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(60)).empty());
+        ASSERT_TRUE(e2e::awaitRecorded(pid, wav, 0.6));
+        kill(pid, SIGTERM);
+        int status = 0;
+        ASSERT_TRUE(endsWithin(pid, std::chrono::seconds(30), status)) << e2e::readText(log);
+        expectCleanEndAndWholeWav(status);
+        // What could not be saved as it ended is on the terminal; nothing went beside the program.
+        EXPECT_NE(e2e::readText(log).find("The file could not be saved."), std::string::npos) << e2e::readText(log);
+        const std::filesystem::path program = std::filesystem::path(KESTREL_PROGRAM).parent_path();
+        for (const char* name : {"Defaults.xml", "Key Commands.xml", "favorites.xml", "Compiled Skins"})
+            EXPECT_FALSE(std::filesystem::exists(program / name)) << name;
+    }).join();
+    std::filesystem::permissions(settings, std::filesystem::perms::owner_all);
+    platform::Registry::closeConnection();
+    setenv("QUILLMARK_HOME", home.path().c_str(), 1);
+    ASSERT_NE(error, 0) << "the folder could not be made read-only";
 }
 
 } // namespace
