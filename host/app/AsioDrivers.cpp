@@ -85,6 +85,16 @@ void pumpHost(void*)
     platform::pumpPaintsAndTimers();
 }
 
+// Around a driver call that may run a modal dialog of the driver's: what the
+// user did to our windows meanwhile is dropped once it returns.
+struct DriverDialogScope
+{
+    DriverDialogScope() = default;
+    DriverDialogScope(const DriverDialogScope&) = delete;
+    DriverDialogScope& operator=(const DriverDialogScope&) = delete;
+    ~DriverDialogScope() { platform::endForeignModal(); }
+};
+
 // The record lives as long as the program: a driver may keep the pointer.
 asio::AsioHostWindow* hostRecord()
 {
@@ -96,37 +106,25 @@ asio::AsioHostWindow* hostRecord()
     return &record;
 }
 
-// Around a driver call that may run a modal dialog of the driver's. The
-// dialog stands over the window it was asked from (the Preferences, which
-// stay above the editor, for the setup dialog), else the active one (a
-// question open when the driver tells why a device stopped): a window
-// manager gives that one the keys back once the dialog goes. Without one,
-// the dialog took X's focus from us and left none of our windows active,
-// so the one that was is made active again. What the user did to our
-// windows meanwhile is dropped once the call returns.
-struct DriverDialogScope
+// The driver's setup dialog stands over the window it was asked from (the
+// Preferences, which stay above the editor) for as long as it runs: the one
+// whose click or key is being handled, else the active one. The record names
+// the host's window again afterwards.
+struct PanelOwnerScope
 {
-    DriverDialogScope() : activeBefore(platform::getActiveWindow())
+    PanelOwnerScope()
     {
-        for (platform::WindowHandle w : {platform::currentMessage().window, activeBefore}) {
+        for (platform::WindowHandle w : {platform::currentMessage().window, platform::getActiveWindow()}) {
             const platform::WindowHandle top = w && platform::isWindow(w) ? platform::getTopLevel(w) : nullptr;
             if (const uintptr_t native = top && platform::isVisible(top) ? platform::nativeWindow(top) : 0) {
                 hostRecord()->xWindow = native;
-                break;
+                return;
             }
         }
     }
-    DriverDialogScope(const DriverDialogScope&) = delete;
-    DriverDialogScope& operator=(const DriverDialogScope&) = delete;
-    ~DriverDialogScope()
-    {
-        hostRecord();
-        platform::endForeignModal();
-        if (!platform::getActiveWindow() && activeBefore && platform::isWindow(activeBefore) &&
-            platform::isVisible(activeBefore) && platform::isEnabled(activeBefore))
-            platform::setActiveWindow(activeBefore);
-    }
-    const platform::WindowHandle activeBefore;
+    PanelOwnerScope(const PanelOwnerScope&) = delete;
+    PanelOwnerScope& operator=(const PanelOwnerScope&) = delete;
+    ~PanelOwnerScope() { hostRecord(); }
 };
 
 } // namespace
@@ -406,6 +404,7 @@ ASIOError ASIODisposeBuffers()
 ASIOError ASIOControlPanel()
 {
     const DriverDialogScope dialogs;
+    const PanelOwnerScope owner;
     IASIO* d = asioCurrentDriver();
     return d ? d->controlPanel() : ASE_NotPresent;
 }

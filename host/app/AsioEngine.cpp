@@ -189,22 +189,8 @@ int32_t AsioEngine::findDriver(const char* name) const
     return -1;
 }
 
-namespace {
-
-// Counts a call into the driver while it runs: the driver's dialogs run
-// loops in which a reset asked for meanwhile must wait.
-struct DriverCall
-{
-    explicit DriverCall(int32_t& calls) : depth(calls) { ++depth; }
-    ~DriverCall() { --depth; }
-    int32_t& depth;
-};
-
-} // namespace
-
 bool AsioEngine::selectDriver(int32_t index)
 {
-    const DriverCall call(driverCalls);
     char wanted[32];
     if (!getDriverName(wanted, index))
         return false;
@@ -236,7 +222,6 @@ bool AsioEngine::loadAnyDriver()
 
 bool AsioEngine::openDriver()
 {
-    const DriverCall call(driverCalls);
     if (driverOpen)
         return true;
     ASIODriverInfo info{};
@@ -297,10 +282,8 @@ bool AsioEngine::reopenDriver()
 
 void AsioEngine::handleResetRequest()
 {
-    if (driverCalls > 0 || !resetRequested.exchange(false))
-        return;
-    const DriverCall call(driverCalls);
-    reopenDriver();
+    if (resetRequested.exchange(false))
+        reopenDriver();
 }
 
 bool AsioEngine::createBuffers()
@@ -354,7 +337,6 @@ void AsioEngine::disposeBuffers()
 
 bool AsioEngine::start()
 {
-    const DriverCall call(driverCalls);
     if (!createBuffers())
         return false;
     if (client)
@@ -427,7 +409,6 @@ float* AsioEngine::getOutputBuffer(int32_t channel) const
 
 bool AsioEngine::openControlPanel()
 {
-    const DriverCall call(driverCalls);
     return ASIOControlPanel() == ASE_OK;
 }
 
