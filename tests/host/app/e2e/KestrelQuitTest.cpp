@@ -177,6 +177,18 @@ protected:
         EXPECT_GT(samples.size(), size_t(format.rate)) << "at least half a second of audio";
     }
 
+    // The message answered, Kestrel plays on, and SIGTERM ends it cleanly.
+    void answerThenEndBySigterm(Window message)
+    {
+        EXPECT_TRUE(answerWithReturn(message));
+        ASSERT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(60)).empty());
+        ASSERT_TRUE(e2e::awaitRecorded(pid, wav, 0.6));
+        kill(pid, SIGTERM);
+        int status = 0;
+        ASSERT_TRUE(endsWithin(pid, std::chrono::seconds(30), status)) << e2e::readText(log);
+        expectCleanEndAndWholeWav(status);
+    }
+
     testsupport::TempHome home;
     testsupport::XTestInput input;
     const std::string wav = home.path() + "/out.wav";
@@ -341,13 +353,7 @@ TEST_F(KestrelQuit, ADamagedRegistryIsToldInAWindowOnce)
         platform::writePngFile(std::string(keep) + "/registry-reset.png", e2e::grab(d, DefaultRootWindow(d)), false);
     EXPECT_EQ(e2e::readText(log).find("was damaged and a new one was started"), std::string::npos)
         << "with a window, the message is not on the terminal";
-    EXPECT_TRUE(answerWithReturn(message));
-    ASSERT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(60)).empty());
-    ASSERT_TRUE(e2e::awaitRecorded(pid, wav, 0.6));
-    kill(pid, SIGTERM);
-    int status = 0;
-    ASSERT_TRUE(endsWithin(pid, std::chrono::seconds(30), status)) << e2e::readText(log);
-    expectCleanEndAndWholeWav(status);
+    ASSERT_NO_FATAL_FAILURE(answerThenEndBySigterm(message));
 
     // The next start, headless, where it would be told on the terminal
     // before the editor's line: it is not told again.
@@ -355,6 +361,7 @@ TEST_F(KestrelQuit, ADamagedRegistryIsToldInAWindowOnce)
     ended = false;
     start();
     kill(pid, SIGTERM);
+    int status = 0;
     ASSERT_TRUE(endsWithin(pid, std::chrono::seconds(30), status)) << e2e::readText(log);
     EXPECT_EQ(e2e::readText(log).find("was damaged"), std::string::npos) << e2e::readText(log);
     expectCleanEndAndWholeWav(status);
@@ -547,13 +554,7 @@ TEST_F(KestrelQuit, AReadOnlySettingsFolderIsToldInAWindow)
             platform::writePngFile(std::string(keep) + "/read-only-settings.png", e2e::grab(d, message), false);
         EXPECT_NE(e2e::readText(log).find("settings are read but will not be saved"), std::string::npos)
             << e2e::readText(log);
-        EXPECT_TRUE(answerWithReturn(message));
-        ASSERT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(60)).empty());
-        ASSERT_TRUE(e2e::awaitRecorded(pid, wav, 0.6));
-        kill(pid, SIGTERM);
-        int status = 0;
-        ASSERT_TRUE(endsWithin(pid, std::chrono::seconds(30), status)) << e2e::readText(log);
-        expectCleanEndAndWholeWav(status);
+        ASSERT_NO_FATAL_FAILURE(answerThenEndBySigterm(message));
         // What could not be saved as it ended is on the terminal; nothing went beside the program.
         EXPECT_NE(e2e::readText(log).find("The file could not be saved."), std::string::npos) << e2e::readText(log);
         const std::filesystem::path program = std::filesystem::path(KESTREL_PROGRAM).parent_path();
