@@ -85,16 +85,6 @@ void pumpHost(void*)
     platform::pumpPaintsAndTimers();
 }
 
-// Around a driver call that may run a modal dialog of the driver's: what the
-// user did to our windows meanwhile is dropped once it returns.
-struct DriverDialogScope
-{
-    DriverDialogScope() = default;
-    DriverDialogScope(const DriverDialogScope&) = delete;
-    DriverDialogScope& operator=(const DriverDialogScope&) = delete;
-    ~DriverDialogScope() { platform::endForeignModal(); }
-};
-
 // The record lives as long as the program: a driver may keep the pointer.
 asio::AsioHostWindow* hostRecord()
 {
@@ -106,25 +96,37 @@ asio::AsioHostWindow* hostRecord()
     return &record;
 }
 
-// The driver's setup dialog stands over the window it was asked from (the
-// Preferences, which stay above the editor) for as long as it runs: the one
-// whose click or key is being handled, else the active one. The record names
-// the host's window again afterwards.
-struct PanelOwnerScope
+// Around a driver call that may run a modal dialog of the driver's. The
+// dialog stands over the window it was asked from (the Preferences, which
+// stay above the editor, for the setup dialog), else the active one (a
+// question open when the driver tells why a device stopped): a window
+// manager gives that one the keys back once the dialog goes. Without one,
+// the dialog took X's focus from us and left none of our windows active,
+// so the one that was is made active again. What the user did to our
+// windows meanwhile is dropped once the call returns.
+struct DriverDialogScope
 {
-    PanelOwnerScope()
+    DriverDialogScope() : activeBefore(platform::getActiveWindow())
     {
-        for (platform::WindowHandle w : {platform::currentMessage().window, platform::getActiveWindow()}) {
+        for (platform::WindowHandle w : {platform::currentMessage().window, activeBefore}) {
             const platform::WindowHandle top = w && platform::isWindow(w) ? platform::getTopLevel(w) : nullptr;
             if (const uintptr_t native = top && platform::isVisible(top) ? platform::nativeWindow(top) : 0) {
                 hostRecord()->xWindow = native;
-                return;
+                break;
             }
         }
     }
-    PanelOwnerScope(const PanelOwnerScope&) = delete;
-    PanelOwnerScope& operator=(const PanelOwnerScope&) = delete;
-    ~PanelOwnerScope() { hostRecord(); }
+    DriverDialogScope(const DriverDialogScope&) = delete;
+    DriverDialogScope& operator=(const DriverDialogScope&) = delete;
+    ~DriverDialogScope()
+    {
+        hostRecord();
+        platform::endForeignModal();
+        if (!platform::getActiveWindow() && activeBefore && platform::isWindow(activeBefore) &&
+            platform::isVisible(activeBefore) && platform::isEnabled(activeBefore))
+            platform::setActiveWindow(activeBefore);
+    }
+    const platform::WindowHandle activeBefore;
 };
 
 } // namespace
@@ -404,7 +406,6 @@ ASIOError ASIODisposeBuffers()
 ASIOError ASIOControlPanel()
 {
     const DriverDialogScope dialogs;
-    const PanelOwnerScope owner;
     IASIO* d = asioCurrentDriver();
     return d ? d->controlPanel() : ASE_NotPresent;
 }

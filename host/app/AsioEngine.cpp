@@ -189,8 +189,22 @@ int32_t AsioEngine::findDriver(const char* name) const
     return -1;
 }
 
+namespace {
+
+// Counts a call into the driver while it runs: the driver's dialogs run
+// loops in which a reset asked for meanwhile must wait.
+struct DriverCall
+{
+    explicit DriverCall(int32_t& calls) : depth(calls) { ++depth; }
+    ~DriverCall() { --depth; }
+    int32_t& depth;
+};
+
+} // namespace
+
 bool AsioEngine::selectDriver(int32_t index)
 {
+    const DriverCall call(driverCalls);
     char wanted[32];
     if (!getDriverName(wanted, index))
         return false;
@@ -222,6 +236,7 @@ bool AsioEngine::loadAnyDriver()
 
 bool AsioEngine::openDriver()
 {
+    const DriverCall call(driverCalls);
     if (driverOpen)
         return true;
     ASIODriverInfo info{};
@@ -282,8 +297,10 @@ bool AsioEngine::reopenDriver()
 
 void AsioEngine::handleResetRequest()
 {
-    if (resetRequested.exchange(false))
-        reopenDriver();
+    if (driverCalls > 0 || !resetRequested.exchange(false))
+        return;
+    const DriverCall call(driverCalls);
+    reopenDriver();
 }
 
 bool AsioEngine::createBuffers()
@@ -337,6 +354,7 @@ void AsioEngine::disposeBuffers()
 
 bool AsioEngine::start()
 {
+    const DriverCall call(driverCalls);
     if (!createBuffers())
         return false;
     if (client)
@@ -409,6 +427,7 @@ float* AsioEngine::getOutputBuffer(int32_t channel) const
 
 bool AsioEngine::openControlPanel()
 {
+    const DriverCall call(driverCalls);
     return ASIOControlPanel() == ASE_OK;
 }
 

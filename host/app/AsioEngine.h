@@ -107,6 +107,8 @@ public:
         resetRequested.store(true);
         return true;
     }
+    // Reopens the driver when it asked for it; waits while a call into the
+    // driver is on the stack (its dialogs run loops that come back here).
     void handleResetRequest();
     void outputReady();
 
@@ -155,6 +157,7 @@ private:
     bool buffersCreated = false;
     bool outputReadySupported = false;
     std::atomic<bool> resetRequested{false};
+    int32_t driverCalls = 0; // calls into the driver under way on the main thread
     std::atomic<bool> workerBusy{false};
     std::atomic<int32_t> switchCounter{0};
     std::atomic<int64_t> droppedBlocks{0};

@@ -75,6 +75,17 @@ void lookForQuitSignals(platform::WindowHandle, uint32_t, uintptr_t, uint32_t)
     }
 }
 
+// The driver's requests (a reset, which tells why a device stopped) are
+// served from a timer of their own: timers run in every loop, so what the
+// driver shows comes up at once over a question or dialog that is open.
+uintptr_t driverTimer = 0;
+
+void serveDriverRequests(platform::WindowHandle, uint32_t, uintptr_t, uint32_t)
+{
+    if (AudioClient* client = getAudioClient())
+        client->onIdle();
+}
+
 // The question a quit signal asks, once.
 uintptr_t askTimer = 0;
 
@@ -279,6 +290,7 @@ KestrelApplication::~KestrelApplication()
         c->removeIdleHandler(&idle);
     if (signalListener == this) {
         platform::killTimer(nullptr, signalTimer);
+        platform::killTimer(nullptr, std::exchange(driverTimer, 0));
         if (askTimer)
             platform::killTimer(nullptr, std::exchange(askTimer, 0));
         signalListener = nullptr;
@@ -695,6 +707,7 @@ bool KestrelApplication::waitForSkin()
         return false;
     }
     c->addIdleHandler(&idle);
+    driverTimer = platform::setTimer(nullptr, 0, 20, &serveDriverRequests);
     // A settings registry started anew is told once everything runs.
     tellRegistryReset();
     tellRegistryNotices();
@@ -797,13 +810,11 @@ void KestrelApplication::tellDefaultBank()
 
 void KestrelApplication::Idle::onIdle()
 {
-    // The plug-in's and the driver's idle work, every 20 ms.
+    // The plug-in's idle work, every 20 ms.
     const uint32_t now = platform::tickCount();
     if (now - last < 20)
         return;
     last = now;
     if (owner->plugin)
         owner->plugin->onIdle();
-    if (AudioClient* client = getAudioClient())
-        client->onIdle();
 }

@@ -4,16 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "KestrelRealInput.h"
 #include "platform/draw/ImageCodecs.h"
@@ -186,6 +191,38 @@ protected:
             platform::writePngFile(std::string(keep) + "/" + name,
                                    e2e::grab(input.display(), e2e::clientOf(input.display(), shown)), false);
     }
+
+    // Kestrel shown, recording half a second into "take.wav" in a folder of
+    // its own; 0 when it did not come up.
+    pid_t startRecording()
+    {
+        std::filesystem::create_directories(takes);
+        setenv("QUILLMARK_AUDIO_OUT", take.c_str(), 1);
+        const pid_t pid = startShown(log);
+        return pid && e2e::awaitRecorded(pid, take, 0.5) ? pid : 0;
+    }
+
+    // Escape, typed into the window, closes it.
+    bool escapeCloses(Window shown)
+    {
+        e2e::pointInto(input, shown, 10);
+        input.tapKey(XK_Escape);
+        input.sync();
+        return e2e::awaitGone(input.display(), shown);
+    }
+
+    // In the test's home, which the base's SetUp names.
+    void SetUp() override
+    {
+        KestrelRealInput::SetUp();
+        takes = dir + "/takes";
+        take = takes + "/take.wav";
+        log = dir + "/kestrel.log";
+    }
+
+    std::string takes;
+    std::string take;
+    std::string log;
 };
 
 TEST_F(KestrelTakeFaultsShown, RealInputAFullDiskIsToldInAWindow)
@@ -194,7 +231,6 @@ TEST_F(KestrelTakeFaultsShown, RealInputAFullDiskIsToldInAWindow)
     ASSERT_TRUE(disk.ok()) << "a tmpfs needs root";
     const std::string wav = dir + "/disk/take.wav";
     setenv("QUILLMARK_AUDIO_OUT", wav.c_str(), 1);
-    const std::string log = dir + "/kestrel.log";
     const pid_t pid = startShown(log);
     ASSERT_NE(pid, 0) << e2e::readText(log);
     Display* d = input.display();
@@ -215,7 +251,6 @@ TEST_F(KestrelTakeFaultsShown, RealInputAnOutputPathInNoFolderIsToldInAWindow)
     const std::string wav = dir + "/none/take.wav";
     setenv("QUILLMARK_AUDIO_OUT", wav.c_str(), 1);
     ASSERT_TRUE(e2e::skipFirstStart());
-    const std::string log = dir + "/kestrel.log";
     const pid_t pid = start(log);
     ASSERT_NE(pid, 0);
     ends = std::make_unique<e2e::EndsWithTest>(pid);
@@ -230,6 +265,81 @@ TEST_F(KestrelTakeFaultsShown, RealInputAnOutputPathInNoFolderIsToldInAWindow)
     EXPECT_TRUE(closeWithReturn(told));
     // Kestrel goes on without recording, and ends as asked.
     EXPECT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(60)).empty());
+    EXPECT_TRUE(quit(pid)) << e2e::readText(log);
+}
+
+// The take's folder removed while Ctrl+Q's question is open: Pellow tells it
+// at once, above the question, which still answers afterwards.
+TEST_F(KestrelTakeFaultsShown, RealInputADriverAlertShowsAboveTheQuitQuestion)
+{
+    const pid_t pid = startRecording();
+    ASSERT_NE(pid, 0) << e2e::readText(log);
+    Display* d = input.display();
+    const Window program = e2e::clientOf(d, e2e::largestTopLevel(d));
+    ASSERT_TRUE(e2e::awaitManaged(d, program));
+
+    e2e::pointInto(input, program, 100);
+    const std::set<Window> before = e2e::shownTopLevels(d);
+    input.tapKey(XK_q, ControlMask);
+    input.sync();
+    const Window question = e2e::awaitNewWindow(d, before);
+    ASSERT_NE(question, 0u) << "Ctrl+Q asked nothing\n" << e2e::readText(log);
+    ASSERT_TRUE(e2e::awaitManaged(d, e2e::clientOf(d, question)));
+
+    std::filesystem::remove_all(takes);
+    ASSERT_FALSE(e2e::awaitLog(pid, log, "was removed while recording", std::chrono::seconds(30)).empty());
+    // The terminal tells it within a second of audio; the window follows as soon.
+    const Window told = e2e::awaitTitled(d, "ASIO Ombrel Driver", std::chrono::seconds(5));
+    ASSERT_NE(told, 0u) << "the driver's alert waited behind the question\n" << e2e::readText(log);
+    EXPECT_TRUE(e2e::awaitStackedAbove(d, told, question)) << "the alert is below the question";
+    keepForALook(told, "removed-over-question.png");
+    EXPECT_TRUE(closeWithReturn(told));
+
+    // The question is still there and answers: Escape cancels, Kestrel goes on.
+    EXPECT_TRUE(escapeCloses(question)) << "Escape left the quit question open";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "Escape quit\n" << e2e::readText(log);
+    EXPECT_TRUE(quit(pid)) << e2e::readText(log);
+}
+
+// Once the driver's alert is answered, a click on the editor gives it the
+// keys again, Kestrel's own commands among them: Ctrl+F1 and Ctrl+Q.
+TEST_F(KestrelTakeFaultsShown, RealInputCtrlF1AndCtrlQWorkAfterADriverAlert)
+{
+    const pid_t pid = startRecording();
+    ASSERT_NE(pid, 0) << e2e::readText(log);
+    Display* d = input.display();
+    const Window editor = Window(std::strtoul(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(5)).c_str(),
+                                              nullptr, 10));
+    ASSERT_NE(editor, 0u) << e2e::readText(log);
+    std::filesystem::remove_all(takes);
+    const Window told = e2e::awaitTitled(d, "ASIO Ombrel Driver", std::chrono::seconds(30));
+    ASSERT_NE(told, 0u) << "no window told it\n" << e2e::readText(log);
+    ASSERT_TRUE(closeWithReturn(told));
+
+    const auto clickEditor = [&] {
+        // The Key Zones page's button: a click that changes nothing else.
+        const auto [x, y] = input.rootOrigin(editor);
+        input.moveTo(x + 108, y + 12);
+        input.click();
+        input.sync();
+    };
+    clickEditor();
+    input.tapKey(XK_F1, ControlMask);
+    input.sync();
+    const Window preferences = e2e::awaitTitled(d, "Preferences");
+    ASSERT_NE(preferences, 0u) << "Ctrl+F1 opened no Preferences\n" << e2e::readText(log);
+    e2e::awaitManaged(d, preferences);
+    EXPECT_TRUE(escapeCloses(preferences)) << "Escape left the Preferences open";
+
+    clickEditor();
+    const std::set<Window> before = e2e::shownTopLevels(d);
+    input.tapKey(XK_q, ControlMask);
+    input.sync();
+    const Window question = e2e::awaitNewWindow(d, before);
+    ASSERT_NE(question, 0u) << "Ctrl+Q asked nothing\n" << e2e::readText(log);
+    e2e::awaitManaged(d, e2e::clientOf(d, question));
+    EXPECT_TRUE(escapeCloses(question)) << "Escape left the quit question open";
     EXPECT_TRUE(quit(pid)) << e2e::readText(log);
 }
 
