@@ -113,11 +113,13 @@ void idleDuringPluginLoops()
 
 // Loops that know nothing of the controller's quit request end as well: a
 // menu's, a file or folder dialog's (on the quit message, as each loop of
-// the window system does) and the plug-in's.
+// the window system does), the plug-in's and a driver's dialog (asked to
+// close as its close box would).
 void endLoopsOutsideTheController()
 {
     platform::endMenus();
     platform::postQuitMessage(0);
+    platform::closeForeignDialogs();
     endingPluginLoops = true;
 }
 

@@ -150,6 +150,12 @@ void detail::foreignModalEnded()
     s.foreignModalOver = true;
 }
 
+void closeForeignDialogs()
+{
+    if (onGuiThread() && xb::connected())
+        xb::closeForeignDialogs();
+}
+
 void endForeignModal()
 {
     System& s = sys();

@@ -393,6 +393,10 @@ void pumpPaintsAndTimers();
 // the pump ran, the input the server sent up to now is dropped as well.
 // Nothing otherwise, or off the GUI thread.
 void endForeignModal();
+// Asks the dialogs of other programs (a driver's) that stand over our
+// windows to close, as their window's close box would: a quit that cannot
+// wait for an answer ends the loop the dialog runs inside our call.
+void closeForeignDialogs();
 // The X window of a top-level (or hosted) window or of a native child; 0 for
 // other child windows.
 uintptr_t nativeWindow(WindowHandle window);

@@ -373,6 +373,7 @@ void tellModalEnded(uintptr_t foreignOwner);
 // plug-in's view in a hosted root or a native child) take no pointer input,
 // which comes to us instead.
 void shieldNativeChildren(bool on);
+void closeForeignDialogs(); // the other clients' windows transient for ours
 void map(WindowObject* w);
 void mapPainted(WindowObject* w); // a shown window waiting to map, now that nothing of it waits to paint
 void unmap(WindowObject* w);

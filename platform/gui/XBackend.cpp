@@ -1444,6 +1444,54 @@ bool xb::windowExists(uintptr_t x)
 int xb::connectionFd() { return dpy ? ConnectionNumber(dpy) : -1; }
 bool xb::pending() { return dpy && XPending(dpy); }
 
+namespace {
+
+// Windows of other clients transient for ours: top-level ones, or the
+// clients inside a window manager's frames.
+void collectForeignDialogs(Window at, int depth, std::vector<Window>& found)
+{
+    Window root = None, parent = None, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(dpy, at, &root, &parent, &children, &count))
+        return;
+    for (unsigned i = 0; i < count; ++i) {
+        const Window child = children[i];
+        if (fromNative(child))
+            continue;
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(dpy, child, &a) || a.map_state != IsViewable || a.c_class != InputOutput)
+            continue;
+        Window owner = None;
+        if (XGetTransientForHint(dpy, child, &owner) && owner != None && fromNative(owner))
+            found.push_back(child);
+        else if (depth > 0)
+            collectForeignDialogs(child, depth - 1, found);
+    }
+    if (children)
+        XFree(children);
+}
+
+} // namespace
+
+void xb::closeForeignDialogs()
+{
+    if (!dpy)
+        return;
+    std::vector<Window> dialogs;
+    collectForeignDialogs(DefaultRootWindow(dpy), 2, dialogs);
+    for (Window dialog : dialogs) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = dialog;
+        e.xclient.message_type = atomProtocols;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = long(atomDelete);
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(dpy, dialog, False, NoEventMask, &e);
+    }
+    XFlush(dpy);
+}
+
 void xb::tellModalEnded(uintptr_t foreignOwner)
 {
     if (!dpy || !foreignOwner)

@@ -312,12 +312,8 @@ TEST_F(KestrelKeys, RealInputEscapeClosesThePreferencesAndTheQuitQuestion)
     EXPECT_TRUE(escapeCloses(again)) << "Escape left the Preferences of Ctrl+F1 open";
 
     e2e::pointInto(input, program, 100);
-    const std::set<Window> before = e2e::shownTopLevels(d);
-    input.tapKey(XK_q, ControlMask);
-    input.sync();
-    const Window question = e2e::awaitNewWindow(d, before);
+    const Window question = askToQuit();
     ASSERT_NE(question, 0u) << "Ctrl+Q asked nothing\n" << e2e::readText(log);
-    e2e::awaitManaged(d, e2e::clientOf(d, question));
     EXPECT_TRUE(escapeCloses(question)) << "Escape left the quit question open";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "Escape quit\n" << e2e::readText(log);

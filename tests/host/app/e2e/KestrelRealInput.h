@@ -106,6 +106,20 @@ protected:
     // SIGTERM, which quits at once.
     bool quit(pid_t pid) { return quitBySigterm(pid); }
 
+    // Ctrl+Q, typed where the keys go now: the quit question it shows (once
+    // a window manager has placed it), or 0.
+    Window askToQuit()
+    {
+        Display* d = input.display();
+        const std::set<Window> before = shownTopLevels(d);
+        input.tapKey(XK_q, ControlMask);
+        input.sync();
+        const Window question = awaitNewFramedWindow(d, before);
+        if (question)
+            awaitManaged(d, clientOf(d, question));
+        return question;
+    }
+
     // Return, typed into the window (an alert, a message), closes it.
     bool closeWithReturn(Window shown)
     {

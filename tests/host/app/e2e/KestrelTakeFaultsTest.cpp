@@ -202,13 +202,29 @@ protected:
         return pid && e2e::awaitRecorded(pid, take, 0.5) ? pid : 0;
     }
 
-    // Escape, typed into the window, closes it.
-    bool escapeCloses(Window shown)
+    // Escape, typed into Kestrel's window once it has the keys again (as a
+    // person sees it active after the alert above it went), closes it.
+    // Kestrel hands the keys of any of its windows to the one in front.
+    bool escapeCloses(Window shown, Window kestrel)
     {
+        Display* d = input.display();
         e2e::pointInto(input, shown, 10);
+        e2e::awaitState([&] { return e2e::keysGoTo(d, e2e::clientOf(d, shown)) || e2e::keysGoTo(d, kestrel); });
         input.tapKey(XK_Escape);
         input.sync();
-        return e2e::awaitGone(input.display(), shown);
+        return e2e::awaitGone(d, shown);
+    }
+
+    // The driver's alert, another program's window, takes Return once X
+    // gives it the keys; false when it never has them or stays.
+    bool answerDriverAlert(Window told)
+    {
+        e2e::pointInto(input, told, 10);
+        if (!e2e::awaitFocusOn(input.display(), told))
+            return false;
+        input.tapKey(XK_Return);
+        input.sync();
+        return e2e::awaitGone(input.display(), told);
     }
 
     // In the test's home, which the base's SetUp names.
@@ -242,7 +258,7 @@ TEST_F(KestrelTakeFaultsShown, RealInputAFullDiskIsToldInAWindow)
     EXPECT_EQ(before.count(told), 0u);
     keepForALook(told, "full-disk.png");
     EXPECT_TRUE(headerCoversFile(wav));
-    EXPECT_TRUE(closeWithReturn(told));
+    EXPECT_TRUE(answerDriverAlert(told));
     EXPECT_TRUE(quit(pid)) << e2e::readText(log);
 }
 
@@ -262,7 +278,7 @@ TEST_F(KestrelTakeFaultsShown, RealInputAnOutputPathInNoFolderIsToldInAWindow)
               std::string::npos)
         << e2e::readText(log);
     keepForALook(told, "no-folder.png");
-    EXPECT_TRUE(closeWithReturn(told));
+    EXPECT_TRUE(answerDriverAlert(told));
     // Kestrel goes on without recording, and ends as asked.
     EXPECT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(60)).empty());
     EXPECT_TRUE(quit(pid)) << e2e::readText(log);
@@ -279,12 +295,8 @@ TEST_F(KestrelTakeFaultsShown, RealInputADriverAlertShowsAboveTheQuitQuestion)
     ASSERT_TRUE(e2e::awaitManaged(d, program));
 
     e2e::pointInto(input, program, 100);
-    const std::set<Window> before = e2e::shownTopLevels(d);
-    input.tapKey(XK_q, ControlMask);
-    input.sync();
-    const Window question = e2e::awaitNewWindow(d, before);
+    const Window question = askToQuit();
     ASSERT_NE(question, 0u) << "Ctrl+Q asked nothing\n" << e2e::readText(log);
-    ASSERT_TRUE(e2e::awaitManaged(d, e2e::clientOf(d, question)));
 
     std::filesystem::remove_all(takes);
     ASSERT_FALSE(e2e::awaitLog(pid, log, "was removed while recording", std::chrono::seconds(30)).empty());
@@ -293,13 +305,26 @@ TEST_F(KestrelTakeFaultsShown, RealInputADriverAlertShowsAboveTheQuitQuestion)
     ASSERT_NE(told, 0u) << "the driver's alert waited behind the question\n" << e2e::readText(log);
     EXPECT_TRUE(e2e::awaitStackedAbove(d, told, question)) << "the alert is below the question";
     keepForALook(told, "removed-over-question.png");
-    EXPECT_TRUE(closeWithReturn(told));
+    EXPECT_TRUE(answerDriverAlert(told));
 
     // The question is still there and answers: Escape cancels, Kestrel goes on.
-    EXPECT_TRUE(escapeCloses(question)) << "Escape left the quit question open";
+    EXPECT_TRUE(escapeCloses(question, program)) << "Escape left the quit question open";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "Escape quit\n" << e2e::readText(log);
     EXPECT_TRUE(quit(pid)) << e2e::readText(log);
+}
+
+// SIGTERM while the driver's alert is open: the alert closes as its close
+// box would, and Kestrel ends as at other times.
+TEST_F(KestrelTakeFaultsShown, RealInputASignalEndsKestrelWhileTheDriversAlertIsOpen)
+{
+    const pid_t pid = startRecording();
+    ASSERT_NE(pid, 0) << e2e::readText(log);
+    std::filesystem::remove_all(takes);
+    const Window told = e2e::awaitTitled(input.display(), "ASIO Ombrel Driver", std::chrono::seconds(30));
+    ASSERT_NE(told, 0u) << "no window told it\n" << e2e::readText(log);
+    kill(pid, SIGTERM);
+    EXPECT_TRUE(e2e::awaitExit(pid, std::chrono::seconds(20))) << "Kestrel did not end cleanly\n" << e2e::readText(log);
 }
 
 // Once the driver's alert is answered, a click on the editor gives it the
@@ -315,7 +340,7 @@ TEST_F(KestrelTakeFaultsShown, RealInputCtrlF1AndCtrlQWorkAfterADriverAlert)
     std::filesystem::remove_all(takes);
     const Window told = e2e::awaitTitled(d, "ASIO Ombrel Driver", std::chrono::seconds(30));
     ASSERT_NE(told, 0u) << "no window told it\n" << e2e::readText(log);
-    ASSERT_TRUE(closeWithReturn(told));
+    ASSERT_TRUE(answerDriverAlert(told));
 
     const auto clickEditor = [&] {
         // The Key Zones page's button: a click that changes nothing else.
@@ -323,6 +348,7 @@ TEST_F(KestrelTakeFaultsShown, RealInputCtrlF1AndCtrlQWorkAfterADriverAlert)
         input.moveTo(x + 108, y + 12);
         input.click();
         input.sync();
+        e2e::awaitKeysGoTo(d, editor);
     };
     clickEditor();
     input.tapKey(XK_F1, ControlMask);
@@ -330,16 +356,12 @@ TEST_F(KestrelTakeFaultsShown, RealInputCtrlF1AndCtrlQWorkAfterADriverAlert)
     const Window preferences = e2e::awaitTitled(d, "Preferences");
     ASSERT_NE(preferences, 0u) << "Ctrl+F1 opened no Preferences\n" << e2e::readText(log);
     e2e::awaitManaged(d, preferences);
-    EXPECT_TRUE(escapeCloses(preferences)) << "Escape left the Preferences open";
+    EXPECT_TRUE(escapeCloses(preferences, editor)) << "Escape left the Preferences open";
 
     clickEditor();
-    const std::set<Window> before = e2e::shownTopLevels(d);
-    input.tapKey(XK_q, ControlMask);
-    input.sync();
-    const Window question = e2e::awaitNewWindow(d, before);
+    const Window question = askToQuit();
     ASSERT_NE(question, 0u) << "Ctrl+Q asked nothing\n" << e2e::readText(log);
-    e2e::awaitManaged(d, e2e::clientOf(d, question));
-    EXPECT_TRUE(escapeCloses(question)) << "Escape left the quit question open";
+    EXPECT_TRUE(escapeCloses(question, editor)) << "Escape left the quit question open";
     EXPECT_TRUE(quit(pid)) << e2e::readText(log);
 }
 

@@ -111,6 +111,17 @@ inline Window awaitNewWindow(Display* display, const std::set<Window>& before,
     return found;
 }
 
+// The first new window shown that a window manager frames (a question, a
+// dialog), not a pop-up (a tooltip of what the pointer rests on); 0 after
+// kStateLimit.
+inline Window awaitNewFramedWindow(Display* display, const std::set<Window>& before)
+{
+    return awaitNewWindow(display, before, [display](Window w) {
+        XWindowAttributes a{};
+        return XGetWindowAttributes(display, clientOf(display, w), &a) && !a.override_redirect;
+    });
+}
+
 // Until the top-level window (a frame or a client) no longer shows; false after kStateLimit.
 inline bool awaitGone(Display* display, Window top)
 {
@@ -249,6 +260,19 @@ inline bool keysGoTo(Display* display, Window client)
 inline bool awaitKeysGoTo(Display* display, Window client)
 {
     return awaitState([&] { return keysGoTo(display, client); });
+}
+
+// Until X gives the keys typed now to that window itself (to its frame, with
+// a window manager): another program's window, as a driver's dialog, reads
+// them only once it has the focus. False after kStateLimit.
+inline bool awaitFocusOn(Display* display, Window client)
+{
+    return awaitState([&] {
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        return focus != None && focus != PointerRoot && wmtest::frameOf(display, focus) == wmtest::frameOf(display, client);
+    });
 }
 
 // Whether the program has ended; its status is kept for the next call.
