@@ -239,7 +239,7 @@ int main()
     anchorStartFolderPaths();
     // Named now, while no other thread reads the environment: a quit on a
     // signal later only replaces its value.
-    setenv("QUILLMARK_NONINTERACTIVE", std::getenv("QUILLMARK_NONINTERACTIVE") ? std::getenv("QUILLMARK_NONINTERACTIVE") : "0", 1);
+    setenv("QUILLMARK_NONINTERACTIVE", "0", 0); // a value the caller gave stays
     // The crash log for the whole run: "Kestrel.LOG" in the per-user folder.
     CrashHandlerScope crashHandler;
     struct sigaction action{};

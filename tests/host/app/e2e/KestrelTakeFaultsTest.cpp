@@ -202,17 +202,14 @@ protected:
         return pid && e2e::awaitRecorded(pid, take, 0.5) ? pid : 0;
     }
 
-    // Escape, typed into Kestrel's window once it has the keys again (as a
+    // Escape, typed into the window once Kestrel has the keys again (as a
     // person sees it active after the alert above it went), closes it.
-    // Kestrel hands the keys of any of its windows to the one in front.
     bool escapeCloses(Window shown, Window kestrel)
     {
-        Display* d = input.display();
-        e2e::pointInto(input, shown, 10);
-        e2e::awaitState([&] { return e2e::keysGoTo(d, e2e::clientOf(d, shown)) || e2e::keysGoTo(d, kestrel); });
+        e2e::pointInto(input, shown, 10, kestrel);
         input.tapKey(XK_Escape);
         input.sync();
-        return e2e::awaitGone(d, shown);
+        return e2e::awaitGone(input.display(), shown);
     }
 
     // The driver's alert, another program's window, takes Return once X

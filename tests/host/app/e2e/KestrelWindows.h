@@ -344,17 +344,20 @@ inline Window openMenu(testsupport::XTestInput& input, int x)
 }
 
 // The pointer into the top area of a top-level window (without a window
-// manager the keyboard follows it), once it is managed and takes the keys.
-inline void pointInto(testsupport::XTestInput& input, Window top, int dy)
+// manager the keyboard follows it), once it is managed and takes the keys;
+// or, given Kestrel's window, once that has them: Kestrel hands the keys of
+// any of its windows to the one in front.
+inline void pointInto(testsupport::XTestInput& input, Window top, int dy, Window kestrel = 0)
 {
-    const Window window = clientOf(input.display(), top);
+    Display* display = input.display();
+    const Window window = clientOf(display, top);
     XWindowAttributes a{};
-    XGetWindowAttributes(input.display(), window, &a);
+    XGetWindowAttributes(display, window, &a);
     const auto [x, y] = input.rootOrigin(window);
     input.moveTo(x + a.width / 2, y + dy);
     input.sync();
-    awaitManaged(input.display(), window);
-    awaitKeysGoTo(input.display(), window);
+    awaitManaged(display, window);
+    awaitState([&] { return keysGoTo(display, window) || (kestrel && keysGoTo(display, kestrel)); });
 }
 
 // File, then a click on its entry `dy` pixels below the menu's top: the
