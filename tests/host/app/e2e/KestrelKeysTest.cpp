@@ -290,7 +290,7 @@ TEST_F(KestrelKeys, RealInputEscapeClosesThePreferencesAndTheQuitQuestion)
     ends = std::make_unique<e2e::EndsWithTest>(pid);
     Display* d = input.display();
     const auto escapeCloses = [&](Window shown) {
-        e2e::pointInto(input, shown, 10);
+        e2e::pointInto(input, shown, 10, program);
         input.tapKey(XK_Escape);
         input.sync();
         return e2e::awaitGone(d, shown);
