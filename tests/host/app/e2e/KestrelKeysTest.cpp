@@ -289,18 +289,12 @@ TEST_F(KestrelKeys, RealInputEscapeClosesThePreferencesAndTheQuitQuestion)
     ASSERT_NE(pid, 0);
     ends = std::make_unique<e2e::EndsWithTest>(pid);
     Display* d = input.display();
-    const auto escapeCloses = [&](Window shown) {
-        e2e::pointInto(input, shown, 10, program);
-        input.tapKey(XK_Escape);
-        input.sync();
-        return e2e::awaitGone(d, shown);
-    };
     const Window first = e2e::awaitTitled(d, "Preferences", std::chrono::seconds(120));
     ASSERT_NE(first, 0u) << e2e::readText(log);
     e2e::awaitManaged(d, first);
     ASSERT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(60)).empty());
     ASSERT_TRUE(e2e::toFront(input, first));
-    EXPECT_TRUE(escapeCloses(first)) << "Escape left the first start's Preferences open";
+    EXPECT_TRUE(escapeCloses(first, program)) << "Escape left the first start's Preferences open";
 
     program = e2e::clientOf(d, e2e::largestTopLevel(d));
     e2e::pointInto(input, program, 100);
@@ -309,12 +303,12 @@ TEST_F(KestrelKeys, RealInputEscapeClosesThePreferencesAndTheQuitQuestion)
     const Window again = e2e::awaitTitled(d, "Preferences");
     ASSERT_NE(again, 0u) << "Ctrl+F1 opened no Preferences\n" << e2e::readText(log);
     e2e::awaitManaged(d, again);
-    EXPECT_TRUE(escapeCloses(again)) << "Escape left the Preferences of Ctrl+F1 open";
+    EXPECT_TRUE(escapeCloses(again, program)) << "Escape left the Preferences of Ctrl+F1 open";
 
     e2e::pointInto(input, program, 100);
     const Window question = askToQuit();
     ASSERT_NE(question, 0u) << "Ctrl+Q asked nothing\n" << e2e::readText(log);
-    EXPECT_TRUE(escapeCloses(question)) << "Escape left the quit question open";
+    EXPECT_TRUE(escapeCloses(question, program)) << "Escape left the quit question open";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "Escape quit\n" << e2e::readText(log);
     EXPECT_TRUE(quit(pid)) << e2e::readText(log);

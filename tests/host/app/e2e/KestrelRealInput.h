@@ -120,6 +120,17 @@ protected:
         return question;
     }
 
+    // Escape, typed into the window once the keys go to it or, given
+    // Kestrel's window, to that (Kestrel hands them to the window in front),
+    // closes it.
+    bool escapeCloses(Window shown, Window kestrel = 0)
+    {
+        pointInto(input, shown, 10, kestrel);
+        input.tapKey(XK_Escape);
+        input.sync();
+        return awaitGone(input.display(), shown);
+    }
+
     // Return, typed into the window (an alert, a message), closes it.
     bool closeWithReturn(Window shown)
     {

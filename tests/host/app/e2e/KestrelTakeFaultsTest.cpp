@@ -202,22 +202,12 @@ protected:
         return pid && e2e::awaitRecorded(pid, take, 0.5) ? pid : 0;
     }
 
-    // Escape, typed into the window once Kestrel has the keys again (as a
-    // person sees it active after the alert above it went), closes it.
-    bool escapeCloses(Window shown, Window kestrel)
-    {
-        e2e::pointInto(input, shown, 10, kestrel);
-        input.tapKey(XK_Escape);
-        input.sync();
-        return e2e::awaitGone(input.display(), shown);
-    }
-
     // The driver's alert, another program's window, takes Return once X
     // gives it the keys; false when it never has them or stays.
     bool answerDriverAlert(Window told)
     {
         e2e::pointInto(input, told, 10);
-        if (!e2e::awaitFocusOn(input.display(), told))
+        if (!e2e::awaitState([&] { return testsupport::hasFocusOnX(input.display(), told); }))
             return false;
         input.tapKey(XK_Return);
         input.sync();

@@ -262,19 +262,6 @@ inline bool awaitKeysGoTo(Display* display, Window client)
     return awaitState([&] { return keysGoTo(display, client); });
 }
 
-// Until X gives the keys typed now to that window itself (to its frame, with
-// a window manager): another program's window, as a driver's dialog, reads
-// them only once it has the focus. False after kStateLimit.
-inline bool awaitFocusOn(Display* display, Window client)
-{
-    return awaitState([&] {
-        Window focus = None;
-        int revert = 0;
-        XGetInputFocus(display, &focus, &revert);
-        return focus != None && focus != PointerRoot && wmtest::frameOf(display, focus) == wmtest::frameOf(display, client);
-    });
-}
-
 // Whether the program has ended; its status is kept for the next call.
 class Ending
 {
